@@ -1,0 +1,62 @@
+#include "common/json.h"
+
+namespace velyn {
+
+namespace {
+std::string describe(JsonReadError::Kind kind) {
+    switch (kind) {
+    case JsonReadError::Kind::Malformed: return "malformed JSON";
+    case JsonReadError::Kind::WrongType: return "wrong JSON type";
+    case JsonReadError::Kind::UnknownName: return "unknown name";
+    case JsonReadError::Kind::MissingRequired: return "missing required value";
+    }
+    return "JSON error";
+}
+
+std::string message(JsonReadError::Kind kind, const std::string& path, const std::string& detail) {
+    std::string text = describe(kind);
+    if (!path.empty()) text += " at " + path;
+    if (!detail.empty()) text += ": " + detail;
+    return text;
+}
+} // namespace
+
+JsonReadError::JsonReadError(Kind kind, std::string path, std::string detail)
+    : std::runtime_error(message(kind, path, detail))
+    , m_kind(kind)
+    , m_path(std::move(path))
+    , m_detail(std::move(detail)) {}
+
+JsonReadError JsonReadError::under(std::string_view key) const {
+    std::string path(key);
+    if (!m_path.empty()) path += m_path.front() == '[' ? m_path : "." + m_path;
+    return {m_kind, std::move(path), m_detail};
+}
+
+JsonReadError JsonReadError::under(std::size_t index) const {
+    std::string path = "[" + std::to_string(index) + "]";
+    if (!m_path.empty()) path += m_path.front() == '[' ? m_path : "." + m_path;
+    return {m_kind, std::move(path), m_detail};
+}
+
+const char* jsonTypeName(const Json& value) { return value.type_name(); }
+
+Json parseJson(std::string_view text) {
+    try {
+        return Json::parse(text);
+    } catch (const Json::parse_error& error) {
+        throw JsonReadError(JsonReadError::Kind::Malformed, {}, error.what());
+    }
+}
+
+Json parseJson(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return parseJson(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+QString dumpJson(const Json& value) {
+    // Invalid UTF-8 from the outside is replaced rather than thrown on: writing a document never fails.
+    return fromStd(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+} // namespace velyn

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+
+#include <stdexcept>
+#include <string>
+
+namespace velyn {
+
+// Key order matters (written documents and the core's configuration keep it) and snowflake identifiers
+// exceed 2^53, so every JSON value of the program is an insertion-ordered document with exact integers.
+using Json = nlohmann::ordered_json;
+
+// The one failure of every JSON reader. `path` names where in the document the reader gave up
+// ("proxies[3].type"), so that a log line says what was wrong with a reply or a stored document.
+class JsonReadError : public std::runtime_error {
+public:
+    enum class Kind {
+        Malformed,       // the text is not JSON at all
+        WrongType,       // a value of another JSON type than the field's
+        UnknownName,     // an enumeration name (or stored form) outside the enumeration's values
+        MissingRequired, // a required value is missing or null
+    };
+
+    JsonReadError(Kind kind, std::string path, std::string detail);
+
+    Kind kind() const { return m_kind; }
+    const std::string& path() const { return m_path; }
+    const std::string& detail() const { return m_detail; }
+
+    // The same error seen from the enclosing object or array.
+    JsonReadError under(std::string_view key) const;
+    JsonReadError under(std::size_t index) const;
+
+private:
+    Kind m_kind;
+    std::string m_path;
+    std::string m_detail;
+};
+
+const char* jsonTypeName(const Json& value);
+
+// Parses a JSON text; malformed text fails with JsonReadError::Kind::Malformed.
+Json parseJson(std::string_view text);
+Json parseJson(const QString& text);
+
+// Compact text form, as the core and the preferences store expect it.
+QString dumpJson(const Json& value);
+
+inline std::string toStd(const QString& text) { return text.toStdString(); }
+inline QString fromStd(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace velyn
