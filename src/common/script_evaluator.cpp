@@ -1,9 +1,13 @@
 #include "common/script_evaluator.h"
 
+#include "common/utf8.h"
 #include "common/worker_job.h"
 
 #include <JavaScriptCore/JavaScript.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <optional>
 
 namespace velyn {
@@ -30,6 +34,16 @@ public:
 
     explicit operator bool() const { return m_ref != nullptr; }
     JSStringRef get() const { return m_ref; }
+
+    // Straight to UTF-8, for the JSON reader (a lone surrogate comes out as a replacement character).
+    std::string toUtf8() const {
+        if (!m_ref)
+            return {};
+        std::string out(JSStringGetMaximumUTF8CStringSize(m_ref), '\0');
+        const size_t written = JSStringGetUTF8CString(m_ref, out.data(), out.size());
+        out.resize(written > 0 ? written - 1 : 0); // without the terminating NUL
+        return out;
+    }
 
     QString toQString() const {
         if (!m_ref)
@@ -131,6 +145,143 @@ Json withProviders(Json config) {
     return config;
 }
 
+// Compact JSON in printable ASCII only. Every other character is a \u escape (a surrogate pair above the
+// basic plane), whatever a JavaScript parser might make of it raw: control characters, DEL, U+2028 and
+// U+2029, and all other non-ASCII text. Ill-formed UTF-8 becomes U+FFFD.
+class ScriptSafeJsonWriter {
+public:
+    explicit ScriptSafeJsonWriter(std::string& out)
+        : m_out(out) {}
+
+    void value(const Json& value) {
+        switch (value.type()) {
+        case Json::value_t::object: {
+            m_out += '{';
+            bool first = true;
+            for (auto it = value.begin(); it != value.end(); ++it) {
+                if (!first)
+                    m_out += ',';
+                first = false;
+                string(it.key());
+                m_out += ':';
+                this->value(it.value());
+            }
+            m_out += '}';
+            return;
+        }
+        case Json::value_t::array: {
+            m_out += '[';
+            bool first = true;
+            for (const Json& element : value) {
+                if (!first)
+                    m_out += ',';
+                first = false;
+                this->value(element);
+            }
+            m_out += ']';
+            return;
+        }
+        case Json::value_t::string:
+            string(value.get_ref<const std::string&>());
+            return;
+        case Json::value_t::boolean:
+            m_out += value.get<bool>() ? "true" : "false";
+            return;
+        case Json::value_t::number_integer:
+            number(value.get<std::int64_t>());
+            return;
+        case Json::value_t::number_unsigned:
+            number(value.get<std::uint64_t>());
+            return;
+        case Json::value_t::number_float: {
+            const double real = value.get<double>();
+            if (std::isfinite(real)) {
+                number(real);
+            } else {
+                m_out += "null"; // as JSON.stringify writes them
+            }
+            return;
+        }
+        case Json::value_t::null:
+        case Json::value_t::binary:
+        case Json::value_t::discarded:
+            m_out += "null";
+            return;
+        }
+    }
+
+private:
+    template <typename Number> void number(Number number) {
+        char buffer[32];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+        m_out.append(buffer, result.ptr);
+    }
+
+    void string(std::string_view text) {
+        m_out += '"';
+        std::size_t runStart = 0;
+        const auto flush = [&](std::size_t pos) { m_out.append(text.substr(runStart, pos - runStart)); };
+        for (std::size_t pos = 0; pos < text.size();) {
+            const auto byte = static_cast<unsigned char>(text[pos]);
+            if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
+                ++pos;
+                continue;
+            }
+            flush(pos);
+            std::size_t length = 1;
+            char32_t c = byte;
+            if (byte >= 0x80) {
+                length = utf8::sequenceLength(text, pos);
+                c = length == 0 ? utf8::kReplacement : utf8::decodeAt(text, pos, length);
+                length = std::max<std::size_t>(length, 1);
+            }
+            escape(c);
+            pos += length;
+            runStart = pos;
+        }
+        flush(text.size());
+        m_out += '"';
+    }
+
+    void escape(char32_t c) {
+        switch (c) {
+        case '"':
+            m_out += "\\\"";
+            return;
+        case '\\':
+            m_out += "\\\\";
+            return;
+        case '\n':
+            m_out += "\\n";
+            return;
+        case '\r':
+            m_out += "\\r";
+            return;
+        case '\t':
+            m_out += "\\t";
+            return;
+        default:
+            break;
+        }
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            unit(static_cast<char16_t>(0xD800 + (c >> 10)));
+            unit(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            unit(static_cast<char16_t>(c));
+        }
+    }
+
+    void unit(char16_t unit) {
+        static constexpr char hex[] = "0123456789abcdef";
+        m_out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4)
+            m_out += hex[(unit >> shift) & 0xF];
+    }
+
+    std::string& m_out;
+};
+
 } // namespace
 
 ScriptEvaluationError::ScriptEvaluationError(Kind kind, const QString& text)
@@ -138,14 +289,15 @@ ScriptEvaluationError::ScriptEvaluationError(Kind kind, const QString& text)
     , m_kind(kind) {}
 
 std::string scriptSafeJson(const Json& value) {
-    // ensure_ascii escapes every code point above U+007F (so U+2028 and U+2029 too) and the control
-    // characters; ill-formed UTF-8 becomes U+FFFD instead of failing.
-    return value.dump(-1, ' ', true, Json::error_handler_t::replace);
+    std::string out;
+    ScriptSafeJsonWriter(out).value(value);
+    return out;
 }
 
 QString overrideScriptText(const QString& script, const Json& config) {
+    // The JSON text is plain ASCII, so it widens to UTF-16 byte by byte.
     return QStringLiteral("      ") + script + QStringLiteral("\n      main(") +
-           fromStd(scriptSafeJson(config)) + QStringLiteral(")\n    ");
+           QString::fromLatin1(scriptSafeJson(config)) + QStringLiteral(")\n    ");
 }
 
 Json ScriptEvaluator::evaluate(const QString& script, Json config) const {
@@ -181,7 +333,7 @@ Json ScriptEvaluator::evaluate(const QString& script, Json config) const {
         wrongResult("a value without a JSON form");
     Json converted;
     try {
-        converted = parseJson(json.toQString());
+        converted = parseJson(json.toUtf8());
     } catch (const JsonReadError& error) {
         wrongResult(QStringLiteral("a value whose JSON form cannot be read (%1)").arg(fromStd(error.what())));
     }

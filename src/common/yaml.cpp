@@ -1,5 +1,6 @@
 #include "common/yaml.h"
 
+#include "common/utf8.h"
 #include "common/worker_job.h"
 
 #include <array>
@@ -13,77 +14,8 @@ namespace {
 
 // ---- Code points ---------------------------------------------------------------------------------------
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Length of the well-formed UTF-8 sequence at `pos`, or 0 when the bytes there are not one (overlong forms,
-// surrogates and values past U+10FFFF included).
-std::size_t sequenceLength(std::string_view text, std::size_t pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-    const auto continuation = [&](std::size_t i) {
-        return pos + i < text.size() && (byte(i) & 0xC0) == 0x80;
-    };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return continuation(1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (!continuation(1) || !continuation(2))
-            return 0;
-        if (lead == 0xE0 && byte(1) < 0xA0)
-            return 0; // overlong
-        if (lead == 0xED && byte(1) >= 0xA0)
-            return 0; // surrogate
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (!continuation(1) || !continuation(2) || !continuation(3))
-            return 0;
-        if (lead == 0xF0 && byte(1) < 0x90)
-            return 0; // overlong
-        if (lead == 0xF4 && byte(1) >= 0x90)
-            return 0; // past U+10FFFF
-        return 4;
-    }
-    return 0;
-}
-
-char32_t decodeAt(std::string_view text, std::size_t pos, std::size_t length) {
-    const auto byte = [&](std::size_t i) {
-        return static_cast<char32_t>(static_cast<unsigned char>(text[pos + i]));
-    };
-    switch (length) {
-    case 1:
-        return byte(0);
-    case 2:
-        return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-    case 3:
-        return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-    case 4:
-        return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) |
-               (byte(3) & 0x3F);
-    default:
-        return kReplacement;
-    }
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+using utf8::decodeAt;
+using utf8::sequenceLength;
 
 // Characters that a YAML reader would not hand back as they are when written raw: control characters,
 // the characters that YAML or a line-oriented reader take as line breaks (NEL, LS, PS), the byte-order mark
@@ -157,7 +89,7 @@ std::string wellFormed(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t length = sequenceLength(text, pos);
         if (length == 0) {
-            appendUtf8(out, kReplacement);
+            out += "\xEF\xBF\xBD"; // U+FFFD
             ++pos;
         } else {
             out.append(text.substr(pos, length));

@@ -118,8 +118,14 @@ TEST(HandleEvaluate, ConfigurationContentCannotChangeTheScript) {
     const std::string json = scriptSafeJson(config);
     for (char c : json)
         ASSERT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << int(static_cast<unsigned char>(c));
+    EXPECT_EQ(Json::parse(json), config);
     EXPECT_NE(json.find("line\\u2028separator"), std::string::npos);
     EXPECT_NE(json.find("para\\u2029graph"), std::string::npos);
+}
+
+TEST(HandleEvaluate, ScriptSafeJsonEscapesEverythingOutsidePrintableAscii) {
+    EXPECT_EQ(scriptSafeJson({{"k\x7f", "\x01 é 𝒳 bad\xff"}, {"n", {1, -2, 1.5, nullptr, true}}}),
+              R"({"k\u007f":"\u0001 \u00e9 \ud835\udcb3 bad\ufffd","n":[1,-2,1.5,null,true]})");
 }
 
 TEST(HandleEvaluate, ScriptTextIsFormedAroundTheCallOfMain) {
