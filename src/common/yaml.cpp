@@ -323,6 +323,8 @@ private:
             this->text(wellFormed(text), indent);
             return;
         }
+        // A literal block cannot escape anything but keeps tabs and line feeds raw. A document that is one
+        // text alone would need its block lines at column 0, which readers reject; it is quoted.
         if (scan.hasLineFeed && !scan.hasEscapeOtherThanTabAndLineFeed && indent > 0 &&
             literalKeepsText(text)) {
             literal(text, indent);
