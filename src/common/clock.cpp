@@ -16,21 +16,13 @@ qint64 Clock::nowMillis() const {
     return micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
 }
 
-QDateTime Clock::nowLocal() const {
-    return QDateTime::fromMSecsSinceEpoch(nowMillis());
-}
+QDateTime Clock::nowLocal() const { return QDateTime::fromMSecsSinceEpoch(nowMillis()); }
 
-QDateTime Clock::nowUtc() const {
-    return QDateTime::fromMSecsSinceEpoch(nowMillis(), Qt::UTC);
-}
+QDateTime Clock::nowUtc() const { return QDateTime::fromMSecsSinceEpoch(nowMillis(), Qt::UTC); }
 
-const Clock& Clock::instance() {
-    return *current.load();
-}
+const Clock& Clock::instance() { return *current.load(); }
 
-const Clock* Clock::swap(const Clock* clock) {
-    return current.exchange(clock);
-}
+const Clock* Clock::swap(const Clock* clock) { return current.exchange(clock); }
 
 qint64 SystemClock::nowMicros() const {
     using namespace std::chrono;

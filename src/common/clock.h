@@ -34,8 +34,7 @@ public:
 // A clock that only moves when told to.
 class ManualClock final : public Clock {
 public:
-    explicit ManualClock(qint64 micros = 0)
-        : m_micros(micros) {}
+    explicit ManualClock(qint64 micros = 0) : m_micros(micros) {}
     static ManualClock atMillis(qint64 millis) { return ManualClock(millis * 1000); }
 
     qint64 nowMicros() const override { return m_micros; }
@@ -50,8 +49,7 @@ private:
 // Installs a clock as the process-wide one for the lifetime of this object.
 class ScopedClock {
 public:
-    explicit ScopedClock(const Clock& clock)
-        : m_previous(Clock::swap(&clock)) {}
+    explicit ScopedClock(const Clock& clock) : m_previous(Clock::swap(&clock)) {}
     ~ScopedClock() { Clock::swap(m_previous); }
     ScopedClock(const ScopedClock&) = delete;
     ScopedClock& operator=(const ScopedClock&) = delete;

@@ -5,24 +5,18 @@ namespace velyn {
 namespace {
 std::string describe(JsonReadError::Kind kind) {
     switch (kind) {
-    case JsonReadError::Kind::Malformed:
-        return "malformed JSON";
-    case JsonReadError::Kind::WrongType:
-        return "wrong JSON type";
-    case JsonReadError::Kind::UnknownName:
-        return "unknown name";
-    case JsonReadError::Kind::MissingRequired:
-        return "missing required value";
+    case JsonReadError::Kind::Malformed: return "malformed JSON";
+    case JsonReadError::Kind::WrongType: return "wrong JSON type";
+    case JsonReadError::Kind::UnknownName: return "unknown name";
+    case JsonReadError::Kind::MissingRequired: return "missing required value";
     }
     return "JSON error";
 }
 
 std::string message(JsonReadError::Kind kind, const std::string& path, const std::string& detail) {
     std::string text = describe(kind);
-    if (!path.empty())
-        text += " at " + path;
-    if (!detail.empty())
-        text += ": " + detail;
+    if (!path.empty()) text += " at " + path;
+    if (!detail.empty()) text += ": " + detail;
     return text;
 }
 } // namespace
@@ -35,21 +29,17 @@ JsonReadError::JsonReadError(Kind kind, std::string path, std::string detail)
 
 JsonReadError JsonReadError::under(std::string_view key) const {
     std::string path(key);
-    if (!m_path.empty())
-        path += m_path.front() == '[' ? m_path : "." + m_path;
+    if (!m_path.empty()) path += m_path.front() == '[' ? m_path : "." + m_path;
     return {m_kind, std::move(path), m_detail};
 }
 
 JsonReadError JsonReadError::under(std::size_t index) const {
     std::string path = "[" + std::to_string(index) + "]";
-    if (!m_path.empty())
-        path += m_path.front() == '[' ? m_path : "." + m_path;
+    if (!m_path.empty()) path += m_path.front() == '[' ? m_path : "." + m_path;
     return {m_kind, std::move(path), m_detail};
 }
 
-const char* jsonTypeName(const Json& value) {
-    return value.type_name();
-}
+const char* jsonTypeName(const Json& value) { return value.type_name(); }
 
 Json parseJson(std::string_view text) {
     try {

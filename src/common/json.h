@@ -49,9 +49,7 @@ Json parseJson(const QString& text);
 // Compact text form, as the core and the preferences store expect it.
 QString dumpJson(const Json& value);
 
-inline std::string toStd(const QString& text) {
-    return text.toStdString();
-}
+inline std::string toStd(const QString& text) { return text.toStdString(); }
 inline QString fromStd(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }

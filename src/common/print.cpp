@@ -9,13 +9,9 @@ void CommonPrint::log(const QString& text, LogLevel) const {
     qDebug().noquote() << redact(QStringLiteral("[APP] ") + text);
 }
 
-QString CommonPrint::redact(const QString& line) {
-    return line;
-}
+QString CommonPrint::redact(const QString& line) { return line; }
 
-void CommonPrint::setInAppSink(InAppSink sink) {
-    m_inAppSink = std::move(sink);
-}
+void CommonPrint::setInAppSink(InAppSink sink) { m_inAppSink = std::move(sink); }
 
 CommonPrint& commonPrint() {
     static CommonPrint instance;
@@ -25,8 +21,7 @@ CommonPrint& commonPrint() {
 void reportUnhandledError(const QString& context, std::exception_ptr error) {
     QString what = QStringLiteral("unknown error");
     try {
-        if (error)
-            std::rethrow_exception(error);
+        if (error) std::rethrow_exception(error);
     } catch (const std::exception& e) {
         what = QString::fromUtf8(e.what());
     } catch (...) {
