@@ -61,7 +61,8 @@ QString AppLocalizations::plainMessage(const QString& key, QStringView english) 
     return MessageRegistry::instance().lookup({key, fallback, QVariant()}).value_or(fallback);
 }
 
-QString AppLocalizations::labelMessage(const QString& key, QStringView englishTemplate, const QString& label) {
+QString AppLocalizations::labelMessage(const QString& key, QStringView englishTemplate,
+                                       const QString& label) {
     const QString fallback = l10n::fillTemplate(englishTemplate, label);
     return MessageRegistry::instance().lookup({key, fallback, QVariant(label)}).value_or(fallback);
 }
@@ -77,22 +78,28 @@ QString AppLocalizations::pluralMessage(const QString& key, QStringView englishO
     // The table's own forms and plural rule win; the English forms answer only when no table has the key.
     if (const auto text = registry.lookup({key, std::nullopt, QVariant(n)}))
         return *text;
-    const l10n::PluralForms english{englishOne.toString(), std::nullopt, std::nullopt, englishOther.toString()};
-    return l10n::fillTemplate(l10n::choosePluralForm(english, static_cast<double>(n), registry.currentLanguageName()),
-                              QString::number(n));
+    const l10n::PluralForms english{englishOne.toString(), std::nullopt, std::nullopt,
+                                    englishOther.toString()};
+    return l10n::fillTemplate(
+        l10n::choosePluralForm(english, static_cast<double>(n), registry.currentLanguageName()),
+        QString::number(n));
 }
 
-#define VELYN_L10N_DEFINE_PLAIN(name, english)                                                                   \
-    QString AppLocalizations::name() const { return plainMessage(QStringLiteral(#name), english); }
-#define VELYN_L10N_DEFINE_LABEL(name, english)                                                                   \
-    QString AppLocalizations::name(const QString& label) const {                                                 \
-        return labelMessage(QStringLiteral(#name), english, label);                                              \
+#define VELYN_L10N_DEFINE_PLAIN(name, english)                                                               \
+    QString AppLocalizations::name() const {                                                                 \
+        return plainMessage(QStringLiteral(#name), english);                                                 \
     }
-#define VELYN_L10N_DEFINE_COUNT(name, english)                                                                   \
-    QString AppLocalizations::name(qint64 n) const { return countMessage(QStringLiteral(#name), english, n); }
-#define VELYN_L10N_DEFINE_PLURAL(name, englishOne, englishOther)                                                 \
-    QString AppLocalizations::name(qint64 n) const {                                                             \
-        return pluralMessage(QStringLiteral(#name), englishOne, englishOther, n);                                \
+#define VELYN_L10N_DEFINE_LABEL(name, english)                                                               \
+    QString AppLocalizations::name(const QString& label) const {                                             \
+        return labelMessage(QStringLiteral(#name), english, label);                                          \
+    }
+#define VELYN_L10N_DEFINE_COUNT(name, english)                                                               \
+    QString AppLocalizations::name(qint64 n) const {                                                         \
+        return countMessage(QStringLiteral(#name), english, n);                                              \
+    }
+#define VELYN_L10N_DEFINE_PLURAL(name, englishOne, englishOther)                                             \
+    QString AppLocalizations::name(qint64 n) const {                                                         \
+        return pluralMessage(QStringLiteral(#name), englishOne, englishOther, n);                            \
     }
 VELYN_L10N_PLAIN_MESSAGES(VELYN_L10N_DEFINE_PLAIN)
 VELYN_L10N_LABEL_MESSAGES(VELYN_L10N_DEFINE_LABEL)

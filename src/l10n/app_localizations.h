@@ -55,7 +55,8 @@ private:
     static QString plainMessage(const QString& key, QStringView english);
     static QString labelMessage(const QString& key, QStringView englishTemplate, const QString& label);
     static QString countMessage(const QString& key, QStringView englishTemplate, qint64 n);
-    static QString pluralMessage(const QString& key, QStringView englishOne, QStringView englishOther, qint64 n);
+    static QString pluralMessage(const QString& key, QStringView englishOne, QStringView englishOther,
+                                 qint64 n);
 };
 
 // The process-wide catalogue for code without a view context. Taken from the current instance at its first

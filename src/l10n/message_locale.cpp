@@ -33,7 +33,9 @@ const QHash<QString, QString>& deprecatedCountries() {
     return map;
 }
 
-bool isSeparator(QChar c) { return c == u'-' || c == u'_'; }
+bool isSeparator(QChar c) {
+    return c == u'-' || c == u'_';
+}
 
 // Where the language part of a name ends: a separator at index 2, else at index 3; -1 when neither.
 qsizetype separatorIndex(const QString& name) {

@@ -14,7 +14,9 @@ void MessageRegistry::create() {
         m_tables.emplace();
 }
 
-bool MessageRegistry::isRegistered(const QString& name) const { return m_tables && m_tables->contains(name); }
+bool MessageRegistry::isRegistered(const QString& name) const {
+    return m_tables && m_tables->contains(name);
+}
 
 void MessageRegistry::addLocale(const QString& name, TableFinder finder) {
     create();
@@ -34,7 +36,8 @@ const MessageTable* MessageRegistry::resolve(const QString& name) {
     if (m_lastResolution && m_lastResolution->name == name)
         return m_lastResolution->table;
     ++m_resolutionCount;
-    const auto match = matchLocaleName(name, [this](const QString& candidate) { return isRegistered(candidate); });
+    const auto match =
+        matchLocaleName(name, [this](const QString& candidate) { return isRegistered(candidate); });
     const MessageTable* table = match ? m_tables->value(*match) : nullptr;
     m_lastResolution = Resolution{name, table};
     return table;
@@ -56,12 +59,16 @@ std::optional<QString> MessageRegistry::lookup(const MessageRequest& request) {
     return entry->evaluate(request.argument, m_currentLanguageName);
 }
 
-QStringList MessageRegistry::registeredNames() const { return m_tables ? m_tables->keys() : QStringList(); }
+QStringList MessageRegistry::registeredNames() const {
+    return m_tables ? m_tables->keys() : QStringList();
+}
 
 const MessageTable* MessageRegistry::registeredTable(const QString& name) const {
     return m_tables ? m_tables->value(name) : nullptr;
 }
 
-void MessageRegistry::resetForTests() { *this = MessageRegistry(); }
+void MessageRegistry::resetForTests() {
+    *this = MessageRegistry();
+}
 
 } // namespace velyn::l10n

@@ -73,7 +73,8 @@ QString MessageEntry::evaluate(const QVariant& argument, const QString& language
     case MessageKind::plural:
         if (!isIntegerType(argument) && !isFloatingType(argument))
             throw std::invalid_argument("a counting message needs a number");
-        return fillTemplate(choosePluralForm(m_forms, argument.toDouble(), languageName), countText(argument));
+        return fillTemplate(choosePluralForm(m_forms, argument.toDouble(), languageName),
+                            countText(argument));
     }
     return m_forms.other;
 }

@@ -37,7 +37,9 @@ PluralCategory russianRule(Operands n) {
     return PluralCategory::many;
 }
 
-PluralCategory alwaysOther(Operands) { return PluralCategory::other; }
+PluralCategory alwaysOther(Operands) {
+    return PluralCategory::other;
+}
 
 using Rule = PluralCategory (*)(Operands);
 

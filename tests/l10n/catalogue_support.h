@@ -30,7 +30,9 @@ protected:
         return AppLocalizations::load(localeOf(language, std::move(country), std::move(script)));
     }
     static l10n::MessageRegistry& registry() { return l10n::MessageRegistry::instance(); }
-    static const l10n::MessageTable* table(const char* language) { return l10n::findExact(QString::fromLatin1(language)); }
+    static const l10n::MessageTable* table(const char* language) {
+        return l10n::findExact(QString::fromLatin1(language));
+    }
 };
 
 // One accessor of the catalogue, called with a fixed sample argument where it takes one.
@@ -44,11 +46,11 @@ inline constexpr qint64 kSampleCount = 5;
 
 inline std::vector<AccessorProbe> allAccessors() {
     std::vector<AccessorProbe> probes;
-#define VELYN_PROBE_PLAIN(name, english)                                                                         \
+#define VELYN_PROBE_PLAIN(name, english)                                                                     \
     probes.push_back({QStringLiteral(#name), [](const AppLocalizations& l) { return l.name(); }});
-#define VELYN_PROBE_LABEL(name, english)                                                                         \
+#define VELYN_PROBE_LABEL(name, english)                                                                     \
     probes.push_back({QStringLiteral(#name), [](const AppLocalizations& l) { return l.name(kSampleLabel); }});
-#define VELYN_PROBE_COUNT(name, english)                                                                         \
+#define VELYN_PROBE_COUNT(name, english)                                                                     \
     probes.push_back({QStringLiteral(#name), [](const AppLocalizations& l) { return l.name(kSampleCount); }});
 #define VELYN_PROBE_PLURAL(name, one, other) VELYN_PROBE_COUNT(name, other)
     VELYN_L10N_PLAIN_MESSAGES(VELYN_PROBE_PLAIN)

@@ -23,7 +23,8 @@ struct Sample {
 // Chinese and Japanese texts must come out as real glyphs, not as boxes: every character of the samples is
 // in the chosen font, and the rendering is written to a PNG in the temporary folder for a look by eye.
 TEST_F(CatalogueTest, ChineseAndJapaneseTextsRenderWithRealGlyphs) {
-    const QString chineseFamily = familyFor(QFontDatabase::SimplifiedChinese, QStringLiteral("Noto Sans CJK SC"));
+    const QString chineseFamily =
+        familyFor(QFontDatabase::SimplifiedChinese, QStringLiteral("Noto Sans CJK SC"));
     const QString japaneseFamily = familyFor(QFontDatabase::Japanese, QStringLiteral("Noto Sans CJK JP"));
     ASSERT_FALSE(chineseFamily.isEmpty()) << "no font for Simplified Chinese is installed";
     ASSERT_FALSE(japaneseFamily.isEmpty()) << "no font for Japanese is installed";

@@ -13,13 +13,23 @@ struct NameCase {
 
 TEST(LocaleName, CanonicalForm) {
     const NameCase cases[] = {
-        {"zh-cn", "zh_CN"},      {"zh_cn", "zh_CN"},           {"zh_CN", "zh_CN"},     {"en-us", "en_US"},
-        {"en", "en"},            {"zh", "zh"},                 {"abcd", "abcd"},       {"C", "en_ISO"},
-        {"fil_ph", "fil_PH"},    {"zh_Hans_CN", "zh_Hans_CN"}, {"english", "english"}, {"en_usa", "en_USA"},
+        {"zh-cn", "zh_CN"},
+        {"zh_cn", "zh_CN"},
+        {"zh_CN", "zh_CN"},
+        {"en-us", "en_US"},
+        {"en", "en"},
+        {"zh", "zh"},
+        {"abcd", "abcd"},
+        {"C", "en_ISO"},
+        {"fil_ph", "fil_PH"},
+        {"zh_Hans_CN", "zh_Hans_CN"},
+        {"english", "english"},
+        {"en_usa", "en_USA"},
         {"en_US_POSIX", "en_US_POSIX"},
     };
     for (const NameCase& c : cases)
-        EXPECT_EQ(canonicalLocaleName(QString::fromLatin1(c.name)), QString::fromLatin1(c.expected)) << c.name;
+        EXPECT_EQ(canonicalLocaleName(QString::fromLatin1(c.name)), QString::fromLatin1(c.expected))
+            << c.name;
 }
 
 TEST(LocaleName, LanguagePart) {
@@ -63,11 +73,11 @@ TEST(PluralRules, RussianCategoriesFollowTheLastDigits) {
         PluralCategory expected;
     };
     const Case cases[] = {
-        {0, PluralCategory::many},  {1, PluralCategory::one},   {2, PluralCategory::few},
-        {3, PluralCategory::few},   {4, PluralCategory::few},   {5, PluralCategory::many},
-        {11, PluralCategory::many}, {12, PluralCategory::many}, {14, PluralCategory::many},
-        {20, PluralCategory::many}, {21, PluralCategory::one},  {22, PluralCategory::few},
-        {25, PluralCategory::many}, {101, PluralCategory::one}, {104, PluralCategory::few},
+        {0, PluralCategory::many},   {1, PluralCategory::one},     {2, PluralCategory::few},
+        {3, PluralCategory::few},    {4, PluralCategory::few},     {5, PluralCategory::many},
+        {11, PluralCategory::many},  {12, PluralCategory::many},   {14, PluralCategory::many},
+        {20, PluralCategory::many},  {21, PluralCategory::one},    {22, PluralCategory::few},
+        {25, PluralCategory::many},  {101, PluralCategory::one},   {104, PluralCategory::few},
         {111, PluralCategory::many}, {1.5, PluralCategory::other},
     };
     for (const Case& c : cases) {

@@ -42,13 +42,15 @@ TEST_F(CatalogueTest, EachTableHoldsExactlyItsLanguagesKeys) {
 }
 
 TEST_F(CatalogueTest, AKeyHasTheSameKindOfEntryInEveryTable) {
-    const QSet<QString> functions{"daysAgo", "daysLeft",  "deleteMultipTip", "deleteTip", "details", "emptyTip",
-                                  "existsTip", "hoursAgo", "minutesAgo", "monthsAgo", "nullTip", "numberTip",
-                                  "portTip", "selectedCountTitle", "urlTip", "yearsAgo"};
+    const QSet<QString> functions{"daysAgo",    "daysLeft",           "deleteMultipTip", "deleteTip",
+                                  "details",    "emptyTip",           "existsTip",       "hoursAgo",
+                                  "minutesAgo", "monthsAgo",          "nullTip",         "numberTip",
+                                  "portTip",    "selectedCountTitle", "urlTip",          "yearsAgo"};
     for (const char* language : {"en", "zh_CN", "ja", "ru"}) {
         const MessageTable& messages = *table(language);
         for (const QString& key : messages.keys()) {
-            EXPECT_EQ(messages.find(key)->takesArgument(), functions.contains(key)) << language << " " << qPrintable(key);
+            EXPECT_EQ(messages.find(key)->takesArgument(), functions.contains(key))
+                << language << " " << qPrintable(key);
             EXPECT_EQ(messages.find(key)->kind() == MessageKind::label,
                       table("en")->find(key)->kind() == MessageKind::label)
                 << language << " " << qPrintable(key);
@@ -61,8 +63,8 @@ TEST_F(CatalogueTest, TheAccessorsAreTheLookedUpKeys) {
     QSet<QString> plainFixed;
     for (const FixedText& text : kFixedEnglish)
         plainFixed.insert(QString::fromLatin1(text.key));
-    const QSet<QString> withArgument{"minutesAgo", "hoursAgo", "daysAgo", "monthsAgo", "yearsAgo",
-                                     "emptyTip",   "existsTip", "details", "nullTip",  "daysLeft",
+    const QSet<QString> withArgument{"minutesAgo", "hoursAgo",  "daysAgo", "monthsAgo", "yearsAgo",
+                                     "emptyTip",   "existsTip", "details", "nullTip",   "daysLeft",
                                      "numberTip",  "portTip",   "urlTip"};
     const QSet<QString> notAccessors{"global", "direct", "ja", "ru", "zh_CN", "subscription"};
     const QSet<QString> accessors = (plainFixed - notAccessors) + withArgument;
@@ -106,7 +108,8 @@ TEST_F(CatalogueTest, EnglishTextsAreTheFixedOnes) {
         }
     }
     for (const FixedText& fixed : kFixedEnglish)
-        EXPECT_EQ(entryText(*table("en"), QString::fromLatin1(fixed.key)), QString::fromUtf16(fixed.text)) << fixed.key;
+        EXPECT_EQ(entryText(*table("en"), QString::fromLatin1(fixed.key)), QString::fromUtf16(fixed.text))
+            << fixed.key;
 
     EXPECT_EQ(withoutTable.connectionIssueDesc(),
               "Unable to route traffic through the selected node. Please try the following:\n\n"
@@ -114,7 +117,8 @@ TEST_F(CatalogueTest, EnglishTextsAreTheFixedOnes) {
     EXPECT_TRUE(withoutTable.globalModeHelpBody().contains("won't open"));
     EXPECT_TRUE(withoutTable.tunModeHelpBody().contains("system's traffic"));
     EXPECT_TRUE(withoutTable.tunModeHelpBody().contains("don't need it"));
-    EXPECT_EQ(withoutTable.subscriptionRefreshFailed(), "Couldn't refresh subscription. Using the last config for now.");
+    EXPECT_EQ(withoutTable.subscriptionRefreshFailed(),
+              "Couldn't refresh subscription. Using the last config for now.");
 }
 
 TEST_F(CatalogueTest, TranslatedTablesHoldTheFixedTextsExactly) {
@@ -125,7 +129,8 @@ TEST_F(CatalogueTest, TranslatedTablesHoldTheFixedTextsExactly) {
     const Language languages[] = {{"zh_CN", kFixedChinese}, {"ja", kFixedJapanese}, {"ru", kFixedRussian}};
     for (const Language& language : languages) {
         for (const FixedText& fixed : language.texts)
-            EXPECT_EQ(entryText(*table(language.name), QString::fromLatin1(fixed.key)), QString::fromUtf16(fixed.text))
+            EXPECT_EQ(entryText(*table(language.name), QString::fromLatin1(fixed.key)),
+                      QString::fromUtf16(fixed.text))
                 << language.name << " " << fixed.key;
     }
     EXPECT_EQ(entryText(*table("zh_CN"), "discovery"), entryText(*table("zh_CN"), "discoverNewVersion"));
@@ -141,7 +146,8 @@ TEST_F(CatalogueTest, TranslationsOfLookedUpKeysDifferFromEnglish) {
     const Exception exceptions[] = {{"ja", "tun"}, {"ru", "tun"}};
     const auto isException = [&](const char* language, const QString& key) {
         for (const Exception& e : exceptions) {
-            if (QLatin1StringView(e.language) == QLatin1StringView(language) && key == QLatin1StringView(e.key))
+            if (QLatin1StringView(e.language) == QLatin1StringView(language) &&
+                key == QLatin1StringView(e.key))
                 return true;
         }
         return false;
@@ -162,9 +168,11 @@ TEST_F(CatalogueTest, TranslationsOfLookedUpKeysDifferFromEnglish) {
                 continue; // answers in English by design
             const QString text = probe.call(catalogue);
             if (isException(language, probe.key)) {
-                EXPECT_EQ(text, english[static_cast<qsizetype>(i)]) << language << " " << qPrintable(probe.key);
+                EXPECT_EQ(text, english[static_cast<qsizetype>(i)])
+                    << language << " " << qPrintable(probe.key);
             } else {
-                EXPECT_NE(text, english[static_cast<qsizetype>(i)]) << language << " " << qPrintable(probe.key);
+                EXPECT_NE(text, english[static_cast<qsizetype>(i)])
+                    << language << " " << qPrintable(probe.key);
             }
         }
         for (const char* mode : {"rule", "global", "direct"})
@@ -213,7 +221,8 @@ TEST_F(CatalogueTest, MessageFunctionsOfTheTables) {
         {"ru", "minutesAgo", 1, "1 минута назад"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(entryText(*table(c.language), QString::fromLatin1(c.key), c.argument, QString::fromLatin1(c.language)),
+        EXPECT_EQ(entryText(*table(c.language), QString::fromLatin1(c.key), c.argument,
+                            QString::fromLatin1(c.language)),
                   c.expected)
             << c.language << " " << c.key;
     }
@@ -222,7 +231,8 @@ TEST_F(CatalogueTest, MessageFunctionsOfTheTables) {
 TEST_F(CatalogueTest, ACountingMessageRefusesANonNumber) {
     const l10n::MessageEntry* daysAgo = table("en")->find(u"daysAgo");
     ASSERT_NE(daysAgo, nullptr);
-    EXPECT_THROW(daysAgo->evaluate(QVariant(QStringLiteral("three")), QStringLiteral("en")), std::invalid_argument);
+    EXPECT_THROW(daysAgo->evaluate(QVariant(QStringLiteral("three")), QStringLiteral("en")),
+                 std::invalid_argument);
 }
 
 TEST_F(CatalogueTest, TheTimeAndErrorTextsOfTheLowerLayersAreReachable) {
