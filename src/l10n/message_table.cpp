@@ -57,10 +57,10 @@ QString countText(const QVariant& count) {
     return count.toString();
 }
 
-MessageEntry::MessageEntry(const MessageSpec& spec)
-    : m_kind(spec.kind)
-    , m_forms{optionalText(spec.one), optionalText(spec.few), optionalText(spec.many),
-              QString::fromUtf16(spec.text)} {}
+MessageEntry::MessageEntry(const MessageSpec& row)
+    : m_kind(row.kind)
+    , m_forms{optionalText(row.one), optionalText(row.few), optionalText(row.many),
+              QString::fromUtf16(row.text)} {}
 
 QString MessageEntry::evaluate(const QVariant& argument, const QString& languageName) const {
     switch (m_kind) {

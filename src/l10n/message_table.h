@@ -39,7 +39,7 @@ QString countText(const QVariant& count);
 // One entry of a message table.
 class MessageEntry {
 public:
-    explicit MessageEntry(const MessageSpec& spec);
+    explicit MessageEntry(const MessageSpec& row);
 
     MessageKind kind() const { return m_kind; }
     bool takesArgument() const { return m_kind != MessageKind::text; }
