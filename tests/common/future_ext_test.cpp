@@ -18,30 +18,6 @@ using namespace std::chrono_literals;
 constexpr auto kTimeout = 80ms;
 constexpr auto kMargin = 40ms;
 
-// test::await never returns when the task fails (the waiting helper drops the failure); this one hands the
-// failure back to the test.
-template <typename T> T awaitOrThrow(QCoro::Task<T>&& task) {
-    using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
-    std::exception_ptr failure;
-    auto guarded = [](QCoro::Task<T> inner, std::exception_ptr& error) -> QCoro::Task<Stored> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(inner);
-                co_return Stored{};
-            } else {
-                co_return co_await std::move(inner);
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        co_return Stored{};
-    };
-    [[maybe_unused]] Stored result = test::await(guarded(std::move(task), failure));
-    if (failure)
-        std::rethrow_exception(failure);
-    if constexpr (!std::is_void_v<T>)
-        return result;
-}
 
 QCoro::Task<QString> answerAfter(std::chrono::milliseconds delay, QString answer) {
     co_await QCoro::sleepFor(delay);
@@ -96,7 +72,7 @@ TEST(WithTimeout, ResultInTimeIsYieldedAndCleanUpStillRunsAtItsTime) {
 }
 
 TEST(WithTimeout, FailureInTimePassesOn) {
-    EXPECT_THROW(awaitOrThrow(withTimeout(failAfter(5ms), {.timeout = kTimeout})), std::runtime_error);
+    EXPECT_THROW(test::await(withTimeout(failAfter(5ms), {.timeout = kTimeout})), std::runtime_error);
 }
 
 TEST(WithTimeout, LateResultOrFailureIsIgnored) {
@@ -160,7 +136,7 @@ TEST(Completer, FailureReachesWaiters) {
     Completer<int> slot;
     slot.completeError(std::make_exception_ptr(std::runtime_error("gone")));
     EXPECT_FALSE(slot.complete(1));
-    EXPECT_THROW(awaitOrThrow(slot.future()), std::runtime_error);
+    EXPECT_THROW(test::await(slot.future()), std::runtime_error);
 }
 
 TEST(Retry, YieldsTheFirstUnwantedResult) {
@@ -175,7 +151,7 @@ TEST(Retry, YieldsTheFirstUnwantedResult) {
 TEST(Retry, FailsWithRetryErrorAfterThreeUnwantedResults) {
     int tries = 0;
     try {
-        awaitOrThrow(retry(
+        test::await(retry(
             [&]() -> QCoro::Task<QString> {
                 ++tries;
                 co_return QString();
@@ -195,7 +171,7 @@ TEST(Retry, TaskFailurePassesOnUnchanged) {
         throw std::logic_error("bind failed");
         co_return 0;
     };
-    EXPECT_THROW(awaitOrThrow(retry(failing, [](int) { return true; })), std::logic_error);
+    EXPECT_THROW(test::await(retry(failing, [](int) { return true; })), std::logic_error);
     EXPECT_EQ(tries, 1);
 }
 
