@@ -44,7 +44,8 @@ const char* jsonTypeName(const Json& value) { return value.type_name(); }
 Json parseJson(std::string_view text) {
     try {
         return Json::parse(text);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // Besides syntax errors this covers numbers beyond the range of a double ("1e400").
         throw JsonReadError(JsonReadError::Kind::Malformed, {}, error.what());
     }
 }
