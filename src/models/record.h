@@ -493,7 +493,14 @@ template <> struct TextForm<QDateTime> {
         if (!value.isValid()) return QStringLiteral("null");
         QString text = value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
         if (value.timeSpec() == Qt::UTC) text += QLatin1Char('Z');
-        else if (value.timeSpec() == Qt::OffsetFromUTC) text += value.toString(QStringLiteral("t"));
+        else if (value.timeSpec() == Qt::OffsetFromUTC) {
+            const int offset = value.offsetFromUtc();
+            const int minutes = (offset < 0 ? -offset : offset) / 60;
+            text += QStringLiteral("%1%2:%3")
+                        .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+        }
         return text;
     }
 };
