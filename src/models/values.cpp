@@ -42,7 +42,9 @@ IpInfo ipInfoFrom(const Json& json, const char* ipKey, const char* countryKey) {
 } // namespace
 
 QCoro::Task<std::optional<QString>> scriptContent(QString path) {
-    const ScriptFile file = co_await QtConcurrent::run([path] { return readScriptFile(path); });
+    // The future is kept in its own statement: temporaries inside a co_await expression are fragile.
+    QFuture<ScriptFile> reading = QtConcurrent::run(readScriptFile, path);
+    const ScriptFile file = co_await reading;
     if (!file.failure.isEmpty())
         throw std::runtime_error("Cannot read the script " + path.toStdString() + ": " + file.failure.toStdString());
     co_return file.text;
