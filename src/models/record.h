@@ -181,9 +181,8 @@ template <> struct JsonCodec<QString> {
     static Json write(const QString& value) { return value.toStdString(); }
 };
 
-// Free JSON values are copied, compared and written recursively, so a hostile document nested thousands of
-// levels deep would exhaust the stack there; such values are refused when they are read.
-inline constexpr int kMaxJsonDepth = 256;
+// Free JSON values are copied, compared and written recursively, so a value nested deeper than
+// kMaxJsonDepth (one not made by parseJson, which refuses such texts) is refused when it is read.
 
 namespace detail {
 // True when no value inside `json` is nested deeper than `limit` containers. Iterative on purpose.

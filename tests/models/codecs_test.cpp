@@ -123,14 +123,30 @@ TEST(Codecs, DurationTextForm) {
     EXPECT_EQ(toText(std::chrono::seconds(-61)), QStringLiteral("-0:01:01.000000"));
 }
 
-TEST(Codecs, FreeJsonNestedTooDeeplyIsRefused) {
+TEST(Codecs, JsonNestedTooDeeplyIsRefused) {
     const auto nested = [](int depth) {
         return QString(depth, QLatin1Char('[')) + QString(depth, QLatin1Char(']'));
     };
-    const QString shallow = QStringLiteral("{\"data\": ") + nested(kMaxJsonDepth) + QLatin1Char('}');
-    EXPECT_NO_THROW(fromJsonText<Holder>(shallow));
-    const QString deep = QStringLiteral("{\"data\": ") + nested(100'000) + QLatin1Char('}');
-    EXPECT_EQ(readFailure([&] { fromJsonText<Holder>(deep); }), (ReadFailure{Kind::Malformed, "data"}));
+    EXPECT_NO_THROW(fromJsonText<Holder>(QStringLiteral("{\"data\": ") + nested(kMaxJsonDepth - 1) + QLatin1Char('}')));
+    EXPECT_EQ(readFailure([&] { fromJsonText<Holder>(QStringLiteral("{\"data\": ") + nested(kMaxJsonDepth) + QLatin1Char('}')); }),
+              (ReadFailure{Kind::Malformed, ""}));
+    for (const char* open : {"[", "{\"a\":"}) {
+        std::string deep;
+        for (int i = 0; i < 200'000; ++i) deep += open;
+        EXPECT_EQ(readFailure([&] { parseJson(std::string_view(deep)); }), (ReadFailure{Kind::Malformed, ""}));
+    }
+    // Brackets inside texts do not count.
+    const QString quoted = QStringLiteral("{\"data\": \"") + QString(1000, QLatin1Char('[')) + QStringLiteral("\\\"{\"}");
+    EXPECT_EQ(fromJsonText<Holder>(quoted).data, Json(std::string(1000, '[') + "\"{"));
+
+    // A value built in memory rather than parsed is checked when a record reads it.
+    Json value = Json::object();
+    Json* inner = &value["data"];
+    for (int i = 0; i < kMaxJsonDepth + 10; ++i) {
+        *inner = Json::array({nullptr});
+        inner = &(*inner)[0];
+    }
+    EXPECT_EQ(readFailure([&] { fromJson<Holder>(value); }), (ReadFailure{Kind::Malformed, "data"}));
 }
 
 TEST(Codecs, MalformedTextsFailWithTheReaderError) {
