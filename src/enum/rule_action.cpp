@@ -11,11 +11,13 @@ QString ruleActionText(RuleAction action) {
 std::optional<RuleAction> ruleActionFromText(const QString& text) {
     static const QHash<QString, RuleAction> byText = [] {
         QHash<QString, RuleAction> table;
-        for (RuleAction action : enumValues<RuleAction>()) table.insert(ruleActionText(action), action);
+        for (RuleAction action : enumValues<RuleAction>())
+            table.insert(ruleActionText(action), action);
         return table;
     }();
     const auto it = byText.constFind(text);
-    if (it == byText.cend()) return std::nullopt;
+    if (it == byText.cend())
+        return std::nullopt;
     return *it;
 }
 

@@ -12,10 +12,10 @@
 namespace velyn {
 
 // The rule types of the core's rule lines, in the order in which a rule line's type is looked up.
-VELYN_ENUM(RuleAction, DOMAIN, DOMAIN_SUFFIX, DOMAIN_KEYWORD, DOMAIN_REGEX, GEOSITE, IP_CIDR, IP_CIDR6, IP_SUFFIX,
-           IP_ASN, GEOIP, SRC_GEOIP, SRC_IP_ASN, SRC_IP_CIDR, SRC_IP_SUFFIX, DST_PORT, SRC_PORT, IN_PORT, IN_TYPE,
-           IN_USER, IN_NAME, PROCESS_PATH, PROCESS_PATH_REGEX, PROCESS_NAME, PROCESS_NAME_REGEX, UID, NETWORK,
-           DSCP, RULE_SET, AND, OR, NOT, SUB_RULE, MATCH)
+VELYN_ENUM(RuleAction, DOMAIN, DOMAIN_SUFFIX, DOMAIN_KEYWORD, DOMAIN_REGEX, GEOSITE, IP_CIDR, IP_CIDR6,
+           IP_SUFFIX, IP_ASN, GEOIP, SRC_GEOIP, SRC_IP_ASN, SRC_IP_CIDR, SRC_IP_SUFFIX, DST_PORT, SRC_PORT,
+           IN_PORT, IN_TYPE, IN_USER, IN_NAME, PROCESS_PATH, PROCESS_PATH_REGEX, PROCESS_NAME,
+           PROCESS_NAME_REGEX, UID, NETWORK, DSCP, RULE_SET, AND, OR, NOT, SUB_RULE, MATCH)
 
 // The type as a rule line writes it: its name with "-" in place of "_" ("DOMAIN-SUFFIX").
 QString ruleActionText(RuleAction action);
@@ -32,8 +32,10 @@ constexpr bool hasParams(RuleAction action) {
     case RuleAction::IP_CIDR:
     case RuleAction::IP_CIDR6:
     case RuleAction::IP_SUFFIX:
-    case RuleAction::RULE_SET: return true;
-    default: return false;
+    case RuleAction::RULE_SET:
+        return true;
+    default:
+        return false;
     }
 }
 

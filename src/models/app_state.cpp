@@ -13,8 +13,8 @@ AppState AppState::initial(Brightness brightness, qint64 version) {
 
 QString TextForm<AppState>::of(const AppState& s) {
     const auto size = [](const QSizeF& value) {
-        return QStringLiteral("Size(") + toText(value.width()) + QStringLiteral(", ") + toText(value.height()) +
-               QLatin1Char(')');
+        return QStringLiteral("Size(") + toText(value.width()) + QStringLiteral(", ") +
+               toText(value.height()) + QLatin1Char(')');
     };
     const QStringList fields{
         QStringLiteral("isInit: ") + toText(s.isInit),

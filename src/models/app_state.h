@@ -27,7 +27,8 @@ public:
     explicit AppStateBoundedList(qsizetype maxLength = 0, QList<T> items = {})
         : m_maxLength(maxLength)
         , m_items(std::make_shared<QList<T>>(std::move(items))) {
-        if (m_maxLength > 0 && m_items->size() > m_maxLength) m_items->remove(0, m_items->size() - m_maxLength);
+        if (m_maxLength > 0 && m_items->size() > m_maxLength)
+            m_items->remove(0, m_items->size() - m_maxLength);
     }
 
     qsizetype maxLength() const { return m_maxLength; }
@@ -87,8 +88,6 @@ struct AppState {
 };
 
 // "AppState(isInit: false, backBlock: false, ...)"
-template <> struct TextForm<AppState> {
-    static QString of(const AppState& state);
-};
+template <> struct TextForm<AppState> { static QString of(const AppState& state); };
 
 } // namespace velyn

@@ -42,8 +42,8 @@ struct FallbackFilter {
     QList<QString> domain{QStringLiteral("+.google.com"), QStringLiteral("+.facebook.com"),
                           QStringLiteral("+.youtube.com")};
 
-    VELYN_RECORD(FallbackFilter, VELYN_FIELD(geoip), VELYN_FIELD_KEY(geoipCode, "geoip-code"), VELYN_FIELD(geosite),
-                 VELYN_FIELD(ipcidr), VELYN_FIELD(domain))
+    VELYN_RECORD(FallbackFilter, VELYN_FIELD(geoip), VELYN_FIELD_KEY(geoipCode, "geoip-code"),
+                 VELYN_FIELD(geosite), VELYN_FIELD(ipcidr), VELYN_FIELD(domain))
 };
 
 // The core's DNS settings. A value of `nameserverPolicy` may list several servers separated by commas,
@@ -78,7 +78,8 @@ struct Dns {
                  VELYN_FIELD_KEY(useHosts, "use-hosts"), VELYN_FIELD_KEY(useSystemHosts, "use-system-hosts"),
                  VELYN_FIELD_KEY(respectRules, "respect-rules"), VELYN_FIELD(ipv6),
                  VELYN_FIELD_KEY(defaultNameserver, "default-nameserver"),
-                 VELYN_FIELD_KEY(enhancedMode, "enhanced-mode"), VELYN_FIELD_KEY(fakeIpRange, "fake-ip-range"),
+                 VELYN_FIELD_KEY(enhancedMode, "enhanced-mode"),
+                 VELYN_FIELD_KEY(fakeIpRange, "fake-ip-range"),
                  VELYN_FIELD_KEY(fakeIpFilter, "fake-ip-filter"),
                  VELYN_FIELD_KEY(nameserverPolicy, "nameserver-policy"), VELYN_FIELD(nameserver),
                  VELYN_FIELD(fallback), VELYN_FIELD_KEY(proxyServerNameserver, "proxy-server-nameserver"),
@@ -128,13 +129,15 @@ struct ProxyGroup {
 
     VELYN_RECORD(ProxyGroup, VELYN_FIELD_REQUIRED(name),
                  VELYN_FIELD_CODEC_REQUIRED(type, "type", codec::ProfileGroupType), VELYN_FIELD(proxies),
-                 VELYN_FIELD(use), VELYN_FIELD_CODEC(interval, "interval", codec::Truncating<std::optional<qint64>>),
+                 VELYN_FIELD(use),
+                 VELYN_FIELD_CODEC(interval, "interval", codec::Truncating<std::optional<qint64>>),
                  VELYN_FIELD(lazy), VELYN_FIELD(url),
                  VELYN_FIELD_CODEC(timeout, "timeout", codec::Truncating<std::optional<qint64>>),
-                 VELYN_FIELD_CODEC(maxFailedTimes, "max-failed-times", codec::Truncating<std::optional<qint64>>),
+                 VELYN_FIELD_CODEC(maxFailedTimes, "max-failed-times",
+                                   codec::Truncating<std::optional<qint64>>),
                  VELYN_FIELD(filter), VELYN_FIELD_KEY(excludeFilter, "expected-filter"),
-                 VELYN_FIELD_KEY(excludeType, "exclude-type"), VELYN_FIELD_KEY(expectedStatus, "expected-status"),
-                 VELYN_FIELD(hidden), VELYN_FIELD(icon))
+                 VELYN_FIELD_KEY(excludeType, "exclude-type"),
+                 VELYN_FIELD_KEY(expectedStatus, "expected-status"), VELYN_FIELD(hidden), VELYN_FIELD(icon))
 };
 
 namespace codec {
@@ -142,7 +145,8 @@ namespace codec {
 // part's never-failing reader then reads.
 template <typename Part, Part (*safeRead)(const Json&)> struct SafePart {
     static Part read(const Json& json) {
-        if (!json.is_object()) detail::wrongType("object", json);
+        if (!json.is_object())
+            detail::wrongType("object", json);
         return safeRead(json);
     }
     static Json write(const Part& part) { return toJson(part); }
@@ -185,15 +189,18 @@ struct ClashConfig {
                  VELYN_FIELD_CODEC(port, "port", codec::Truncating<qint64>),
                  VELYN_FIELD_CODEC(redirPort, "redir-port", codec::Truncating<qint64>),
                  VELYN_FIELD_CODEC(tproxyPort, "tproxy-port", codec::Truncating<qint64>), VELYN_FIELD(mode),
-                 VELYN_FIELD_KEY(allowLan, "allow-lan"), VELYN_FIELD_KEY(logLevel, "log-level"), VELYN_FIELD(ipv6),
+                 VELYN_FIELD_KEY(allowLan, "allow-lan"), VELYN_FIELD_KEY(logLevel, "log-level"),
+                 VELYN_FIELD(ipv6),
                  VELYN_FIELD_CODEC(findProcessMode, "find-process-mode", codec::LenientFindProcessMode),
                  VELYN_FIELD_CODEC(keepAliveInterval, "keep-alive-interval", codec::Truncating<qint64>),
-                 VELYN_FIELD_KEY(unifiedDelay, "unified-delay"), VELYN_FIELD_KEY(tcpConcurrent, "tcp-concurrent"),
+                 VELYN_FIELD_KEY(unifiedDelay, "unified-delay"),
+                 VELYN_FIELD_KEY(tcpConcurrent, "tcp-concurrent"),
                  VELYN_FIELD_CODEC(tun, "tun", codec::SafePart<Tun, &Tun::safeFormJson>),
                  VELYN_FIELD_CODEC(dns, "dns", codec::SafePart<Dns, &Dns::safeDnsFromJson>),
                  VELYN_FIELD_CODEC(geoXUrl, "geox-url", codec::SafePart<GeoXUrl, &GeoXUrl::safeFormJson>),
-                 VELYN_FIELD_KEY(geodataLoader, "geodata-loader"), VELYN_FIELD_KEY(proxyGroups, "proxy-groups"),
-                 VELYN_FIELD(rule), VELYN_FIELD_KEY(globalUa, "global-ua"),
+                 VELYN_FIELD_KEY(geodataLoader, "geodata-loader"),
+                 VELYN_FIELD_KEY(proxyGroups, "proxy-groups"), VELYN_FIELD(rule),
+                 VELYN_FIELD_KEY(globalUa, "global-ua"),
                  VELYN_FIELD_KEY(externalController, "external-controller"), VELYN_FIELD(hosts))
 };
 

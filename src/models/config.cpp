@@ -4,26 +4,27 @@ namespace velyn {
 
 const QList<DashboardWidget>& defaultDashboardWidgets() {
     static const QList<DashboardWidget> widgets{
-        DashboardWidget::networkSpeed,     DashboardWidget::systemProxyButton, DashboardWidget::tunButton,
-        DashboardWidget::outboundMode,     DashboardWidget::networkDetection,  DashboardWidget::trafficUsage,
+        DashboardWidget::networkSpeed, DashboardWidget::systemProxyButton, DashboardWidget::tunButton,
+        DashboardWidget::outboundMode, DashboardWidget::networkDetection,  DashboardWidget::trafficUsage,
         DashboardWidget::intranetIp,
     };
     return widgets;
 }
 
 QList<DashboardWidget> dashboardWidgetsSafeFormJson(const Json& json) {
-    if (json.is_null()) return defaultDashboardWidgets();
+    if (json.is_null())
+        return defaultDashboardWidgets();
     return fromJsonOr<QList<DashboardWidget>>(json, defaultDashboardWidgets());
 }
 
 const QList<QString>& defaultBypassDomain() {
     static const QList<QString> domains{
-        QStringLiteral("*baidu.com"),   QStringLiteral("*bdstatic.com"), QStringLiteral("*qq.com"),
-        QStringLiteral("www.taobao.com"), QStringLiteral("*alicdn.com"), QStringLiteral("localhost"),
-        QStringLiteral("*.local"),      QStringLiteral("127.*"),         QStringLiteral("10.*"),
-        QStringLiteral("172.16.*"),     QStringLiteral("172.17.*"),      QStringLiteral("172.18.*"),
-        QStringLiteral("172.19.*"),     QStringLiteral("172.2*"),        QStringLiteral("172.30.*"),
-        QStringLiteral("172.31.*"),     QStringLiteral("192.168.*"),
+        QStringLiteral("*baidu.com"),     QStringLiteral("*bdstatic.com"), QStringLiteral("*qq.com"),
+        QStringLiteral("www.taobao.com"), QStringLiteral("*alicdn.com"),   QStringLiteral("localhost"),
+        QStringLiteral("*.local"),        QStringLiteral("127.*"),         QStringLiteral("10.*"),
+        QStringLiteral("172.16.*"),       QStringLiteral("172.17.*"),      QStringLiteral("172.18.*"),
+        QStringLiteral("172.19.*"),       QStringLiteral("172.2*"),        QStringLiteral("172.30.*"),
+        QStringLiteral("172.31.*"),       QStringLiteral("192.168.*"),
     };
     return domains;
 }
@@ -44,34 +45,40 @@ const ThemeProps& defaultThemeProps() {
 }
 
 AppSettingProps AppSettingProps::safeFromJson(const Json& json) {
-    if (json.is_null()) return AppSettingProps{};
+    if (json.is_null())
+        return AppSettingProps{};
     return fromJson<AppSettingProps>(json);
 }
 
 ThemeProps ThemeProps::safeFromJson(const Json& json) {
-    if (json.is_null()) return defaultThemeProps();
+    if (json.is_null())
+        return defaultThemeProps();
     return fromJsonOr<ThemeProps>(json, defaultThemeProps());
 }
 
 QSizeF WindowProps::size() const {
-    if (width <= 0 || height <= 0) return {680, 580};
+    if (width <= 0 || height <= 0)
+        return {680, 580};
     return storedSize();
 }
 
 Config Config::realFromJson(const Json& json) {
-    if (json.is_null()) return Config{};
+    if (json.is_null())
+        return Config{};
     return fromJson<Config>(json);
 }
 
 namespace codec {
 
 QList<DashboardWidget> DashboardWidgets::read(const Json& json) {
-    if (!json.is_array()) detail::wrongType("array", json);
+    if (!json.is_array())
+        detail::wrongType("array", json);
     return dashboardWidgetsSafeFormJson(json);
 }
 
 ThemeProps ThemePart::read(const Json& json) {
-    if (!json.is_object()) detail::wrongType("object", json);
+    if (!json.is_object())
+        detail::wrongType("object", json);
     return ThemeProps::safeFromJson(json);
 }
 

@@ -26,7 +26,8 @@ struct HotKeyAction {
     OrderedSet<KeyboardModifier> modifiers;
 
     VELYN_RECORD(HotKeyAction, VELYN_FIELD_REQUIRED(action),
-                 VELYN_FIELD_CODEC(key, "key", codec::Truncating<std::optional<qint64>>), VELYN_FIELD(modifiers))
+                 VELYN_FIELD_CODEC(key, "key", codec::Truncating<std::optional<qint64>>),
+                 VELYN_FIELD(modifiers))
 };
 
 // The dashboard cards shown when the user has chosen none.
@@ -76,11 +77,12 @@ struct AppSettingProps {
     VELYN_RECORD(AppSettingProps, VELYN_FIELD(locale),
                  VELYN_FIELD_CODEC(dashboardWidgets, "dashboardWidgets", codec::DashboardWidgets),
                  VELYN_FIELD(onlyStatisticsProxy), VELYN_FIELD(autoLaunch), VELYN_FIELD(silentLaunch),
-                 VELYN_FIELD(autoRun), VELYN_FIELD(openLogs), VELYN_FIELD(closeConnections), VELYN_FIELD(testUrl),
-                 VELYN_FIELD(isAnimateToPage), VELYN_FIELD(autoCheckUpdate), VELYN_FIELD(showLabel),
-                 VELYN_FIELD(showNodeType), VELYN_FIELD(disclaimerAccepted), VELYN_FIELD(crashlyticsTip),
-                 VELYN_FIELD(crashlytics), VELYN_FIELD(minimizeOnExit), VELYN_FIELD(hidden),
-                 VELYN_FIELD(developerMode), VELYN_FIELD(restoreStrategy), VELYN_FIELD(showTrayTitle))
+                 VELYN_FIELD(autoRun), VELYN_FIELD(openLogs), VELYN_FIELD(closeConnections),
+                 VELYN_FIELD(testUrl), VELYN_FIELD(isAnimateToPage), VELYN_FIELD(autoCheckUpdate),
+                 VELYN_FIELD(showLabel), VELYN_FIELD(showNodeType), VELYN_FIELD(disclaimerAccepted),
+                 VELYN_FIELD(crashlyticsTip), VELYN_FIELD(crashlytics), VELYN_FIELD(minimizeOnExit),
+                 VELYN_FIELD(hidden), VELYN_FIELD(developerMode), VELYN_FIELD(restoreStrategy),
+                 VELYN_FIELD(showTrayTitle))
 };
 
 // WebDAV backup settings. The password lives in the platform's credential store: it is read from a
@@ -91,8 +93,8 @@ struct DAVProps {
     QString password;
     QString fileName = QStringLiteral("backup.zip");
 
-    VELYN_RECORD(DAVProps, VELYN_FIELD_REQUIRED(uri), VELYN_FIELD_REQUIRED(user), VELYN_FIELD_SECRET(password),
-                 VELYN_FIELD(fileName))
+    VELYN_RECORD(DAVProps, VELYN_FIELD_REQUIRED(uri), VELYN_FIELD_REQUIRED(user),
+                 VELYN_FIELD_SECRET(password), VELYN_FIELD(fileName))
 };
 
 // The hosts and patterns that bypass the system proxy by default.
@@ -156,9 +158,11 @@ struct ThemeProps {
     // None, or a theme part that does not read, gives `defaultThemeProps`. Never fails.
     static ThemeProps safeFromJson(const Json& json);
 
-    VELYN_RECORD(ThemeProps, VELYN_FIELD_CODEC(primaryColor, "primaryColor", codec::Truncating<std::optional<qint64>>),
+    VELYN_RECORD(ThemeProps,
+                 VELYN_FIELD_CODEC(primaryColor, "primaryColor", codec::Truncating<std::optional<qint64>>),
                  VELYN_FIELD_CODEC(primaryColors, "primaryColors", codec::Truncating<QList<qint64>>),
-                 VELYN_FIELD(themeMode), VELYN_FIELD(schemeVariant), VELYN_FIELD(pureBlack), VELYN_FIELD(textScale))
+                 VELYN_FIELD(themeMode), VELYN_FIELD(schemeVariant), VELYN_FIELD(pureBlack),
+                 VELYN_FIELD(textScale))
 };
 
 // The theme of a document that has none: the constructor's defaults with the sixth preset as the primary
@@ -216,11 +220,12 @@ struct Config {
     static Config realFromJson(const Json& json);
 
     VELYN_RECORD(Config,
-                 VELYN_FIELD_CODEC(currentProfileId, "currentProfileId", codec::Truncating<std::optional<qint64>>),
+                 VELYN_FIELD_CODEC(currentProfileId, "currentProfileId",
+                                   codec::Truncating<std::optional<qint64>>),
                  VELYN_FIELD(overrideDns), VELYN_FIELD(hotKeyActions), VELYN_FIELD(appSettingProps),
                  VELYN_FIELD(davProps), VELYN_FIELD(networkProps), VELYN_FIELD(vpnProps),
-                 VELYN_FIELD_CODEC(themeProps, "themeProps", codec::ThemePart), VELYN_FIELD(proxiesStyleProps),
-                 VELYN_FIELD(windowProps), VELYN_FIELD(patchClashConfig))
+                 VELYN_FIELD_CODEC(themeProps, "themeProps", codec::ThemePart),
+                 VELYN_FIELD(proxiesStyleProps), VELYN_FIELD(windowProps), VELYN_FIELD(patchClashConfig))
 };
 
 } // namespace velyn

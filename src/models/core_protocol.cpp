@@ -3,16 +3,21 @@
 namespace velyn {
 
 Result<Json> ActionResult::toResult() const {
-    if (code == ResultType::success) return Result<Json>::success(data);
-    return Result<Json>::error(data.is_string() ? fromStd(data.get_ref<const std::string&>()) : dumpJson(data));
+    if (code == ResultType::success)
+        return Result<Json>::success(data);
+    return Result<Json>::error(data.is_string() ? fromStd(data.get_ref<const std::string&>())
+                                                : dumpJson(data));
 }
 
 std::optional<SubscriptionInfo> subscriptionInfoFormCore(const Json& json) {
-    if (json.is_null()) return std::nullopt;
-    if (!json.is_object()) detail::wrongType("object", json);
+    if (json.is_null())
+        return std::nullopt;
+    if (!json.is_object())
+        detail::wrongType("object", json);
     const auto counter = [&](const char* key) -> qint64 {
         const auto it = json.find(key);
-        if (it == json.end() || it->is_null()) return 0;
+        if (it == json.end() || it->is_null())
+            return 0;
         try {
             return codec::Truncating<qint64>::read(*it);
         } catch (const JsonReadError& error) {
@@ -28,7 +33,9 @@ std::optional<SubscriptionInfo> subscriptionInfoFormCore(const Json& json) {
 }
 
 namespace codec {
-std::optional<SubscriptionInfo> CoreSubscriptionInfo::read(const Json& json) { return subscriptionInfoFormCore(json); }
+std::optional<SubscriptionInfo> CoreSubscriptionInfo::read(const Json& json) {
+    return subscriptionInfoFormCore(json);
+}
 } // namespace codec
 
 } // namespace velyn

@@ -30,7 +30,9 @@ struct Action {
 
 // A parameter record as the "data" of a command: its compact JSON text, so the record travels encoded
 // twice (a JSON string inside the command line).
-template <typename Params> Json commandData(const Params& params) { return dumpJson(toJson(params)).toStdString(); }
+template <typename Params> Json commandData(const Params& params) {
+    return dumpJson(toJson(params)).toStdString();
+}
 
 // One line received from the core: a reply, or an event when `id` is empty.
 struct ActionResult {
@@ -42,7 +44,8 @@ struct ActionResult {
     // Success holding `data`, or an error whose message is the text form of `data` ("null" for none).
     Result<Json> toResult() const;
 
-    VELYN_RECORD(ActionResult, VELYN_FIELD_REQUIRED(method), VELYN_FIELD(data), VELYN_FIELD(id), VELYN_FIELD(code))
+    VELYN_RECORD(ActionResult, VELYN_FIELD_REQUIRED(method), VELYN_FIELD(data), VELYN_FIELD(id),
+                 VELYN_FIELD(code))
 };
 
 // One event of the core: an object for log, delay and request; a text for loaded (the provider's name)
@@ -107,7 +110,8 @@ struct SetupParams {
     OrderedMap<QString, QString> selectedMap;
     QString testUrl;
 
-    VELYN_RECORD(SetupParams, VELYN_FIELD_KEY(selectedMap, "selected-map"), VELYN_FIELD_KEY(testUrl, "test-url"))
+    VELYN_RECORD(SetupParams, VELYN_FIELD_KEY(selectedMap, "selected-map"),
+                 VELYN_FIELD_KEY(testUrl, "test-url"))
 };
 
 // The live core settings that change without a new setup.
@@ -124,8 +128,9 @@ struct UpdateParams {
     bool unifiedDelay = true;
 
     VELYN_RECORD(UpdateParams, VELYN_FIELD(tun), VELYN_FIELD_KEY(mixedPort, "mixed-port"),
-                 VELYN_FIELD_KEY(allowLan, "allow-lan"), VELYN_FIELD_KEY(findProcessMode, "find-process-mode"),
-                 VELYN_FIELD(mode), VELYN_FIELD_KEY(logLevel, "log-level"), VELYN_FIELD(ipv6),
+                 VELYN_FIELD_KEY(allowLan, "allow-lan"),
+                 VELYN_FIELD_KEY(findProcessMode, "find-process-mode"), VELYN_FIELD(mode),
+                 VELYN_FIELD_KEY(logLevel, "log-level"), VELYN_FIELD(ipv6),
                  VELYN_FIELD_KEY(tcpConcurrent, "tcp-concurrent"),
                  VELYN_FIELD_KEY(externalController, "external-controller"),
                  VELYN_FIELD_KEY(unifiedDelay, "unified-delay"))
@@ -143,7 +148,8 @@ struct ChangeProxyParams {
     QString groupName;
     QString proxyName;
 
-    VELYN_RECORD(ChangeProxyParams, VELYN_FIELD_KEY(groupName, "group-name"), VELYN_FIELD_KEY(proxyName, "proxy-name"))
+    VELYN_RECORD(ChangeProxyParams, VELYN_FIELD_KEY(groupName, "group-name"),
+                 VELYN_FIELD_KEY(proxyName, "proxy-name"))
 };
 
 // The kind and the file name of one geo-data file.
@@ -151,7 +157,8 @@ struct UpdateGeoDataParams {
     QString geoType;
     QString geoName;
 
-    VELYN_RECORD(UpdateGeoDataParams, VELYN_FIELD_KEY(geoType, "geo-type"), VELYN_FIELD_KEY(geoName, "geo-name"))
+    VELYN_RECORD(UpdateGeoDataParams, VELYN_FIELD_KEY(geoType, "geo-type"),
+                 VELYN_FIELD_KEY(geoName, "geo-name"))
 };
 
 } // namespace velyn

@@ -10,12 +10,14 @@ QString logTimestampNow() {
     return Clock::instance().nowLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-Log Log::app(const QString& payload) { return Log{LogLevel::info, payload, logTimestampNow()}; }
+Log Log::app(const QString& payload) {
+    return Log{LogLevel::info, payload, logTimestampNow()};
+}
 
 Log Log::readJson(const Json& json) {
     if (!json.is_object())
-        throw JsonReadError(JsonReadError::Kind::WrongType, {}, std::string("Log expects an object, got ") +
-                                                                    json.type_name());
+        throw JsonReadError(JsonReadError::Kind::WrongType, {},
+                            std::string("Log expects an object, got ") + json.type_name());
     Log log;
     if (const auto it = json.find("LogLevel"); it != json.end() && !it->is_null()) {
         try {
@@ -40,10 +42,12 @@ QList<Log> LogsState::list() const {
     QList<Log> shown;
     for (const auto& log : logs) {
         const QString level = enumQName(log.logLevel);
-        const bool keywordsMatch =
-            std::all_of(keywords.cbegin(), keywords.cend(), [&](const QString& keyword) { return keyword == level; });
-        if (!keywordsMatch) continue;
-        if (!log.payload.toLower().contains(lowerQuery) && !level.contains(lowerQuery)) continue;
+        const bool keywordsMatch = std::all_of(keywords.cbegin(), keywords.cend(),
+                                               [&](const QString& keyword) { return keyword == level; });
+        if (!keywordsMatch)
+            continue;
+        if (!log.payload.toLower().contains(lowerQuery) && !level.contains(lowerQuery))
+            continue;
         shown.append(log);
     }
     return shown;

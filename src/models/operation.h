@@ -21,16 +21,15 @@ public:
     Operation() = default;
 
     template <typename F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, Operation> && std::is_invocable_r_v<R, F, Args...>)
-    Operation(F function) // NOLINT(google-explicit-constructor): built in place of a plain callable
+    requires(!std::is_same_v<std::remove_cvref_t<F>, Operation> && std::is_invocable_r_v<R, F, Args...>)
+        Operation(F function) // NOLINT(google-explicit-constructor): built in place of a plain callable
         : m_function(std::make_shared<std::function<R(Args...)>>(std::move(function)))
         , m_identity(m_function.get()) {}
 
     // `object->method(args...)`; equal to every binding of the same method to the same object.
     template <typename Object, typename Method> static Operation bound(Object* object, Method method) {
-        Operation operation([object, method](Args... args) -> R {
-            return (object->*method)(std::forward<Args>(args)...);
-        });
+        Operation operation(
+            [object, method](Args... args) -> R { return (object->*method)(std::forward<Args>(args)...); });
         operation.m_identity = object;
         operation.m_method = QByteArray(reinterpret_cast<const char*>(&method), sizeof method);
         return operation;

@@ -14,7 +14,8 @@ template <typename T> class OrderedSet {
 public:
     OrderedSet() = default;
     OrderedSet(std::initializer_list<T> values) {
-        for (const auto& value : values) insert(value);
+        for (const auto& value : values)
+            insert(value);
     }
 
     qsizetype size() const { return m_values.size(); }
@@ -23,7 +24,8 @@ public:
 
     // Adds a value that the set does not hold yet; a repeated value keeps its first place.
     bool insert(const T& value) {
-        if (contains(value)) return false;
+        if (contains(value))
+            return false;
         m_values.append(value);
         return true;
     }

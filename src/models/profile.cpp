@@ -13,13 +13,17 @@ namespace {
 QString nextOverwriteLabel(const QString& label) {
     static const QRegularExpression trailingNumber(QStringLiteral("\\((\\d+)\\)$"));
     const auto match = trailingNumber.match(label);
-    if (!match.hasMatch()) return label + QStringLiteral("(1)");
+    if (!match.hasMatch())
+        return label + QStringLiteral("(1)");
     // The digits may exceed any integer type; count up on the decimal text itself.
     QString digits = match.captured(1);
     qsizetype at = digits.size() - 1;
-    while (at >= 0 && digits[at] == QLatin1Char('9')) digits[at--] = QLatin1Char('0');
-    if (at < 0) digits.prepend(QLatin1Char('1'));
-    else digits[at] = QChar(digits[at].unicode() + 1);
+    while (at >= 0 && digits[at] == QLatin1Char('9'))
+        digits[at--] = QLatin1Char('0');
+    if (at < 0)
+        digits.prepend(QLatin1Char('1'));
+    else
+        digits[at] = QChar(digits[at].unicode() + 1);
     return label.left(match.capturedStart(0)) + QLatin1Char('(') + digits + QLatin1Char(')');
 }
 
@@ -32,7 +36,8 @@ QString uniqueLabel(const QList<Profile>& profiles, QString label, qint64 id) {
     for (;;) {
         const QString trimmed = label.trimmed();
         const QString effective = trimmed.isEmpty() ? QString::number(id) : trimmed;
-        if (!labelTakenByOther(profiles, effective, id)) return label;
+        if (!labelTakenByOther(profiles, effective, id))
+            return label;
         label = nextOverwriteLabel(effective);
     }
 }
@@ -41,12 +46,15 @@ QString uniqueLabel(const QList<Profile>& profiles, QString label, qint64 id) {
 
 SubscriptionInfo SubscriptionInfo::formHString(const std::optional<QString>& header) {
     SubscriptionInfo info;
-    if (!header) return info;
+    if (!header)
+        return info;
     std::optional<qint64> expire;
     for (const QString& piece : header->split(QLatin1Char(';'))) {
         const QStringList parts = piece.trimmed().split(QLatin1Char('='));
-        if (parts.size() != 2) continue;
-        if (parts[0].trimmed() != QLatin1String("expire")) continue;
+        if (parts.size() != 2)
+            continue;
+        if (parts[0].trimmed() != QLatin1String("expire"))
+            continue;
         bool ok = false;
         const qint64 value = parts[1].trimmed().toLongLong(&ok, 10);
         expire = ok ? std::optional<qint64>(value) : std::nullopt;
@@ -68,16 +76,20 @@ Profile Profile::normal(const std::function<qint64()>& nextId, const std::option
 
 QString ProfileRuleLink::key() const {
     QStringList parts;
-    if (profileId) parts << QString::number(*profileId);
+    if (profileId)
+        parts << QString::number(*profileId);
     parts << QString::number(ruleId);
-    if (scene) parts << enumQName(*scene);
+    if (scene)
+        parts << enumQName(*scene);
     return parts.join(QLatin1Char('_'));
 }
 
 std::optional<Profile> getProfile(const QList<Profile>& profiles, std::optional<qint64> id) {
-    if (!id) return std::nullopt;
+    if (!id)
+        return std::nullopt;
     for (const auto& profile : profiles)
-        if (profile.id == *id) return profile;
+        if (profile.id == *id)
+            return profile;
     return std::nullopt;
 }
 
@@ -85,9 +97,12 @@ VM2<QList<Profile>, Profile> copyAndAddProfile(const QList<Profile>& profiles, c
     QList<Profile> copy = profiles;
     Profile stored = profile;
     stored.label = uniqueLabel(profiles, profile.label, profile.id);
-    const auto it = std::find_if(copy.begin(), copy.end(), [&](const Profile& p) { return p.id == profile.id; });
-    if (it == copy.end()) copy.append(stored);
-    else *it = stored;
+    const auto it =
+        std::find_if(copy.begin(), copy.end(), [&](const Profile& p) { return p.id == profile.id; });
+    if (it == copy.end())
+        copy.append(stored);
+    else
+        *it = stored;
     return {copy, stored};
 }
 

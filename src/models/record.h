@@ -285,7 +285,8 @@ template <> struct JsonCodec<QDateTime> {
         const QDateTime value = QDateTime::fromString(fromStd(json.get_ref<const std::string&>()).trimmed(),
                                                       Qt::ISODateWithMs);
         if (!value.isValid())
-            throw JsonReadError(JsonReadError::Kind::WrongType, {}, "not an ISO 8601 date-time: " + json.dump());
+            throw JsonReadError(JsonReadError::Kind::WrongType, {},
+                                "not an ISO 8601 date-time: " + json.dump());
         return value;
     }
     static Json write(const QDateTime& value) {
@@ -446,8 +447,8 @@ template <typename T> struct TextForm {
             bool first = true;
             const auto append = [&](const auto& field) {
                 if (field.secret) return;
-                text += (first ? QString() : QStringLiteral(", ")) + fromStd(field.name) + QStringLiteral(": ") +
-                        toText(value.*(field.member));
+                text += (first ? QString() : QStringLiteral(", ")) + fromStd(field.name) +
+                        QStringLiteral(": ") + toText(value.*(field.member));
                 first = false;
             };
             std::apply([&](const auto&... fields) { (append(fields), ...); }, T::fields());
@@ -527,7 +528,8 @@ template <typename T> QString toText(const T& value) { return TextForm<T>::of(va
 #define VELYN_FIELD_REQUIRED(member) ::velyn::record::requiredField(#member, &Self::member)
 #define VELYN_FIELD_KEY_REQUIRED(member, key) ::velyn::record::field(#member, key, &Self::member, true)
 // A field read and written by its own codec (for example `codec::Truncating<qint64>`).
-#define VELYN_FIELD_CODEC(member, key, ...) ::velyn::record::codecField<__VA_ARGS__>(#member, key, &Self::member)
+#define VELYN_FIELD_CODEC(member, key, ...)                                                                \
+    ::velyn::record::codecField<__VA_ARGS__>(#member, key, &Self::member)
 #define VELYN_FIELD_CODEC_REQUIRED(member, key, ...)                                                       \
     ::velyn::record::codecField<__VA_ARGS__>(#member, key, &Self::member, true)
 // Read from JSON, never written back and left out of the text form (a password).

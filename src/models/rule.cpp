@@ -17,7 +17,8 @@ ParsedRule ParsedRule::parseString(const QString& line) {
 
     QStringList proper;
     for (const QString& part : parts)
-        if (part != kSrc && part != kNoResolve) proper << part;
+        if (part != kSrc && part != kNoResolve)
+            proper << part;
     if (proper.size() < 2)
         throw RuleFormatError("The rule \"" + line.toStdString() +
                               "\" needs a type and a target separated by a comma");
@@ -26,10 +27,14 @@ ParsedRule ParsedRule::parseString(const QString& line) {
     const QString middle = proper.mid(1, proper.size() - 2).join(QLatin1Char(','));
     const QString last = proper.last();
 
-    if (rule.ruleAction == RuleAction::RULE_SET) rule.ruleProvider = middle;
-    else rule.content = middle;
-    if (rule.ruleAction == RuleAction::SUB_RULE) rule.subRule = last;
-    else rule.ruleTarget = last;
+    if (rule.ruleAction == RuleAction::RULE_SET)
+        rule.ruleProvider = middle;
+    else
+        rule.content = middle;
+    if (rule.ruleAction == RuleAction::SUB_RULE)
+        rule.subRule = last;
+    else
+        rule.ruleTarget = last;
     return rule;
 }
 
@@ -39,8 +44,10 @@ QString ParsedRule::value() const {
     // Hand-made rules may leave a part unset; it is written empty.
     QStringList parts{ruleActionText(ruleAction), payload.value_or(QString()), target.value_or(QString())};
     if (hasParams(ruleAction)) {
-        if (src) parts << kSrc;
-        if (noResolve) parts << kNoResolve;
+        if (src)
+            parts << kSrc;
+        if (noResolve)
+            parts << kNoResolve;
     }
     return parts.join(QLatin1Char(','));
 }

@@ -16,8 +16,8 @@ struct Rule {
     QString value;
     std::optional<QString> order;
 
-    VELYN_RECORD(Rule, VELYN_FIELD_CODEC_REQUIRED(id, "id", codec::Truncating<qint64>), VELYN_FIELD_REQUIRED(value),
-                 VELYN_FIELD(order))
+    VELYN_RECORD(Rule, VELYN_FIELD_CODEC_REQUIRED(id, "id", codec::Truncating<qint64>),
+                 VELYN_FIELD_REQUIRED(value), VELYN_FIELD(order))
 };
 
 // A rule line that lacks a type and a target.

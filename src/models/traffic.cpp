@@ -27,8 +27,10 @@ Scaled scale(double bytes) {
 QString trafficText(double bytes) {
     const auto [amount, unit] = scale(bytes);
     QString value = QString::number(amount, 'f', 1);
-    while (value.endsWith(QLatin1Char('0'))) value.chop(1);
-    if (value.endsWith(QLatin1Char('.'))) value.chop(1);
+    while (value.endsWith(QLatin1Char('0')))
+        value.chop(1);
+    if (value.endsWith(QLatin1Char('.')))
+        value.chop(1);
     return value + enumQName(unit);
 }
 
@@ -45,8 +47,8 @@ QString Traffic::speedText() const {
 }
 
 QString Traffic::trayTitle() const {
-    return detail::shortTrafficText(double(up)) + QStringLiteral("/s \n ") + detail::shortTrafficText(double(down)) +
-           QStringLiteral("/s");
+    return detail::shortTrafficText(double(up)) + QStringLiteral("/s \n ") +
+           detail::shortTrafficText(double(down)) + QStringLiteral("/s");
 }
 
 QString Traffic::desc() const {

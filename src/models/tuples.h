@@ -12,14 +12,22 @@ namespace velyn {
 
 // The name of a type as the tuples' text forms show their type arguments.
 template <typename T> QString typeNameOf() {
-    if constexpr (Record<T>) return fromStd(T::recordName);
-    else if constexpr (std::is_same_v<T, QString>) return QStringLiteral("String");
-    else if constexpr (std::is_same_v<T, bool>) return QStringLiteral("bool");
-    else if constexpr (std::is_integral_v<T>) return QStringLiteral("int");
-    else if constexpr (std::is_floating_point_v<T>) return QStringLiteral("double");
-    else if constexpr (VelynEnum<T>) return fromStd(enumInfo<T>().typeName);
-    else if constexpr (std::is_same_v<T, Json>) return QStringLiteral("dynamic");
-    else return QStringLiteral("Object");
+    if constexpr (Record<T>)
+        return fromStd(T::recordName);
+    else if constexpr (std::is_same_v<T, QString>)
+        return QStringLiteral("String");
+    else if constexpr (std::is_same_v<T, bool>)
+        return QStringLiteral("bool");
+    else if constexpr (std::is_integral_v<T>)
+        return QStringLiteral("int");
+    else if constexpr (std::is_floating_point_v<T>)
+        return QStringLiteral("double");
+    else if constexpr (VelynEnum<T>)
+        return fromStd(enumInfo<T>().typeName);
+    else if constexpr (std::is_same_v<T, Json>)
+        return QStringLiteral("dynamic");
+    else
+        return QStringLiteral("Object");
 }
 
 template <typename A, typename B> struct VM2 {
@@ -71,9 +79,9 @@ template <typename A, typename B, typename C> struct TextForm<VM3<A, B, C>> {
 
 template <typename A, typename B, typename C, typename D, typename E> struct TextForm<VM5<A, B, C, D, E>> {
     static QString of(const VM5<A, B, C, D, E>& v) {
-        return detail::tupleText("VM5",
-                                 {typeNameOf<A>(), typeNameOf<B>(), typeNameOf<C>(), typeNameOf<D>(), typeNameOf<E>()},
-                                 {toText(v.a), toText(v.b), toText(v.c), toText(v.d), toText(v.e)});
+        return detail::tupleText(
+            "VM5", {typeNameOf<A>(), typeNameOf<B>(), typeNameOf<C>(), typeNameOf<D>(), typeNameOf<E>()},
+            {toText(v.a), toText(v.b), toText(v.c), toText(v.d), toText(v.e)});
     }
 };
 

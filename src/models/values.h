@@ -62,7 +62,9 @@ template <typename T> struct Result {
     QString message;
 
     static Result success(T value) { return Result{std::move(value), ResultType::success, QString()}; }
-    static Result error(QString message) { return Result{std::nullopt, ResultType::error, std::move(message)}; }
+    static Result error(QString message) {
+        return Result{std::nullopt, ResultType::error, std::move(message)};
+    }
 
     bool isSuccess() const { return type == ResultType::success; }
 
@@ -71,9 +73,9 @@ template <typename T> struct Result {
 
 template <typename T> struct TextForm<Result<T>> {
     static QString of(const Result<T>& result) {
-        return QStringLiteral("Result<") + typeNameOf<T>() + QStringLiteral(">(data: ") + toText(result.data) +
-               QStringLiteral(", type: ") + toText(result.type) + QStringLiteral(", message: ") + result.message +
-               QLatin1Char(')');
+        return QStringLiteral("Result<") + typeNameOf<T>() + QStringLiteral(">(data: ") +
+               toText(result.data) + QStringLiteral(", type: ") + toText(result.type) +
+               QStringLiteral(", message: ") + result.message + QLatin1Char(')');
     }
 };
 

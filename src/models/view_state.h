@@ -40,8 +40,9 @@ struct SetupState {
     // one of a run, which is forced anyway and so answers false).
     bool needSetup(const std::optional<SetupState>& last) const;
 
-    VELYN_RECORD(SetupState, VELYN_FIELD(profileId), VELYN_FIELD(profileLastUpdateDate), VELYN_FIELD(overwriteType),
-                 VELYN_FIELD(addedRules), VELYN_FIELD(script), VELYN_FIELD(overrideDns), VELYN_FIELD(dns))
+    VELYN_RECORD(SetupState, VELYN_FIELD(profileId), VELYN_FIELD(profileLastUpdateDate),
+                 VELYN_FIELD(overwriteType), VELYN_FIELD(addedRules), VELYN_FIELD(script),
+                 VELYN_FIELD(overrideDns), VELYN_FIELD(dns))
 };
 
 // Everything the tray icon, tooltip and menu are built from.
@@ -58,9 +59,10 @@ struct TrayState {
     OrderedMap<QString, QString> selectedMap;
     bool showTrayTitle = false;
 
-    VELYN_RECORD(TrayState, VELYN_FIELD(mode), VELYN_FIELD(port), VELYN_FIELD(autoLaunch), VELYN_FIELD(systemProxy),
-                 VELYN_FIELD(tunEnable), VELYN_FIELD(isStart), VELYN_FIELD(locale), VELYN_FIELD(brightness),
-                 VELYN_FIELD(groups), VELYN_FIELD(selectedMap), VELYN_FIELD(showTrayTitle))
+    VELYN_RECORD(TrayState, VELYN_FIELD(mode), VELYN_FIELD(port), VELYN_FIELD(autoLaunch),
+                 VELYN_FIELD(systemProxy), VELYN_FIELD(tunEnable), VELYN_FIELD(isStart), VELYN_FIELD(locale),
+                 VELYN_FIELD(brightness), VELYN_FIELD(groups), VELYN_FIELD(selectedMap),
+                 VELYN_FIELD(showTrayTitle))
 };
 
 // What the tray's title shows.

@@ -32,7 +32,8 @@ TEST(RuleActions, TextsFlagsAndLookup) {
 
     QList<RuleAction> withFlags;
     for (RuleAction action : enumValues<RuleAction>())
-        if (hasParams(action)) withFlags << action;
+        if (hasParams(action))
+            withFlags << action;
     EXPECT_EQ(withFlags, (QList<RuleAction>{RuleAction::IP_CIDR, RuleAction::IP_CIDR6, RuleAction::IP_SUFFIX,
                                             RuleAction::IP_ASN, RuleAction::GEOIP, RuleAction::SRC_IP_ASN,
                                             RuleAction::RULE_SET}));

@@ -43,7 +43,8 @@ TEST(AppStates, TextForm) {
     AppState state = AppState::initial(Brightness::light, 14);
     state.traffics = AppStateList<Traffic>(30, {Traffic{1, 2}});
     const QString text = toText(state);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("AppState(isInit: false, backBlock: false, pageLabel: PageLabel.dashboard, ")))
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("AppState(isInit: false, backBlock: false, pageLabel: PageLabel.dashboard, ")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral(", viewSize: Size(0.0, 0.0), ")));
     EXPECT_TRUE(text.contains(QStringLiteral(", traffics: [Traffic(up: 1, down: 2)], ")));

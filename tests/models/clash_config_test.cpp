@@ -9,7 +9,9 @@ namespace {
 using test::ReadFailure;
 using Kind = JsonReadError::Kind;
 
-ClashConfig read(const char* json) { return fromJson<ClashConfig>(Json::parse(json)); }
+ClashConfig read(const char* json) {
+    return fromJson<ClashConfig>(Json::parse(json));
+}
 
 TEST(ClashConfig, EmptyObjectsReadAsDefaultsAndRoundTrip) {
     test::expectEmptyObjectReadsDefault<ClashConfig>();
@@ -37,15 +39,17 @@ TEST(ClashConfig, EmptyObjectsReadAsDefaultsAndRoundTrip) {
 }
 
 TEST(ClashConfig, KeyOrder) {
-    EXPECT_EQ(test::keysOf(toJson(ClashConfig{})),
-              QStringLiteral("mixed-port,socks-port,port,redir-port,tproxy-port,mode,allow-lan,log-level,ipv6,"
-                             "find-process-mode,keep-alive-interval,unified-delay,tcp-concurrent,tun,dns,geox-url,"
-                             "geodata-loader,proxy-groups,rule,global-ua,external-controller,hosts"));
+    EXPECT_EQ(
+        test::keysOf(toJson(ClashConfig{})),
+        QStringLiteral("mixed-port,socks-port,port,redir-port,tproxy-port,mode,allow-lan,log-level,ipv6,"
+                       "find-process-mode,keep-alive-interval,unified-delay,tcp-concurrent,tun,dns,geox-url,"
+                       "geodata-loader,proxy-groups,rule,global-ua,external-controller,hosts"));
     EXPECT_EQ(toJson(ClashConfig{})["global-ua"], Json(nullptr));
     EXPECT_EQ(test::keysOf(toJson(Dns{})),
-              QStringLiteral("enable,listen,prefer-h3,use-hosts,use-system-hosts,respect-rules,ipv6,default-nameserver,"
-                             "enhanced-mode,fake-ip-range,fake-ip-filter,nameserver-policy,nameserver,fallback,"
-                             "proxy-server-nameserver,fallback-filter"));
+              QStringLiteral(
+                  "enable,listen,prefer-h3,use-hosts,use-system-hosts,respect-rules,ipv6,default-nameserver,"
+                  "enhanced-mode,fake-ip-range,fake-ip-filter,nameserver-policy,nameserver,fallback,"
+                  "proxy-server-nameserver,fallback-filter"));
 }
 
 TEST(ClashConfig, DefaultsHaveTheirStatedShapes) {
@@ -60,7 +64,8 @@ TEST(ClashConfig, DefaultsHaveTheirStatedShapes) {
     EXPECT_EQ(dns.nameserverPolicy.entries()[2].second, dns.nameserver[0]);
     EXPECT_EQ(dns.proxyServerNameserver, QList<QString>{dns.nameserver[0]});
     EXPECT_EQ(dns.fallback.size(), 2);
-    for (const auto& server : dns.fallback) EXPECT_TRUE(server.startsWith(QStringLiteral("tls://")));
+    for (const auto& server : dns.fallback)
+        EXPECT_TRUE(server.startsWith(QStringLiteral("tls://")));
     EXPECT_EQ(FallbackFilter{}.domain.size(), 3);
     const GeoXUrl urls;
     EXPECT_TRUE(urls.mmdb.endsWith(QStringLiteral("/geoip.metadb")));
@@ -74,7 +79,8 @@ TEST(ClashConfig, ReaderEdgeCases) {
     EXPECT_EQ(read(R"({"find-process-mode":"off"})").findProcessMode, FindProcessMode::off);
     EXPECT_EQ(read(R"({"mixed-port":7890.9})").mixedPort, 7890);
     EXPECT_EQ(read(R"({"external-controller":""})").externalController, ExternalControllerStatus::close);
-    EXPECT_EQ(read(R"({"external-controller":"127.0.0.1:9090"})").externalController, ExternalControllerStatus::open);
+    EXPECT_EQ(read(R"({"external-controller":"127.0.0.1:9090"})").externalController,
+              ExternalControllerStatus::open);
     EXPECT_EQ(read(R"({"global-ua":null})").globalUa, std::nullopt);
     EXPECT_EQ(read(R"({"tun":null,"dns":null,"geox-url":null})"), ClashConfig{});
 
@@ -102,7 +108,8 @@ TEST(ClashConfig, ReaderEdgeCases) {
         {R"({"proxy-groups":[{"type":"select"}]})", {Kind::MissingRequired, "proxy-groups[0].name"}},
         {R"({"proxy-groups":[{"name":"g","type":"URL-TEST"}]})", {Kind::UnknownName, "proxy-groups[0].type"}},
     };
-    for (const auto& c : failures) EXPECT_EQ(test::readFailureOf<ClashConfig>(c.json), c.failure) << c.json;
+    for (const auto& c : failures)
+        EXPECT_EQ(test::readFailureOf<ClashConfig>(c.json), c.failure) << c.json;
 }
 
 TEST(ClashConfig, SafeReadersNeverFail) {
@@ -117,8 +124,8 @@ TEST(ClashConfig, SafeReadersNeverFail) {
 }
 
 TEST(ClashConfig, ProxyGroups) {
-    const auto group = fromJson<ProxyGroup>(
-        Json::parse(R"({"name":"g","type":"url-test","expected-filter":"HK","timeout":5000.5,"expected-status":"200/302"})"));
+    const auto group = fromJson<ProxyGroup>(Json::parse(
+        R"({"name":"g","type":"url-test","expected-filter":"HK","timeout":5000.5,"expected-status":"200/302"})"));
     EXPECT_EQ(group.type, GroupType::URLTest);
     EXPECT_EQ(group.excludeFilter, QStringLiteral("HK"));
     EXPECT_EQ(group.timeout, 5000);
@@ -128,7 +135,8 @@ TEST(ClashConfig, ProxyGroups) {
     EXPECT_EQ(written["type"], "url-test");
     EXPECT_FALSE(written.contains("excludeFilter"));
     test::expectRoundTrip(group);
-    EXPECT_EQ(test::readFailureOf<ProxyGroup>(R"({"name":"g"})"), (ReadFailure{Kind::MissingRequired, "type"}));
+    EXPECT_EQ(test::readFailureOf<ProxyGroup>(R"({"name":"g"})"),
+              (ReadFailure{Kind::MissingRequired, "type"}));
 }
 
 TEST(ClashConfig, RealTunRoutesAutomaticallyForEveryRouteMode) {

@@ -42,8 +42,8 @@ struct Holder {
 };
 
 TEST(Codecs, TruncatingIntegersAcceptAnyNumberAndDropTheFraction) {
-    const auto counters = fromJson<Counters>(
-        Json::parse(R"({"count": -12.9, "limit": 7.5, "colors": [1, 2.99], "small": 3.0, "every": 86400000000.7})"));
+    const auto counters = fromJson<Counters>(Json::parse(
+        R"({"count": -12.9, "limit": 7.5, "colors": [1, 2.99], "small": 3.0, "every": 86400000000.7})"));
     EXPECT_EQ(counters.count, -12);
     EXPECT_EQ(counters.limit, 7);
     EXPECT_EQ(counters.colors, (QList<qint64>{1, 2}));
@@ -127,16 +127,23 @@ TEST(Codecs, JsonNestedTooDeeplyIsRefused) {
     const auto nested = [](int depth) {
         return QString(depth, QLatin1Char('[')) + QString(depth, QLatin1Char(']'));
     };
-    EXPECT_NO_THROW(fromJsonText<Holder>(QStringLiteral("{\"data\": ") + nested(kMaxJsonDepth - 1) + QLatin1Char('}')));
-    EXPECT_EQ(readFailure([&] { fromJsonText<Holder>(QStringLiteral("{\"data\": ") + nested(kMaxJsonDepth) + QLatin1Char('}')); }),
+    EXPECT_NO_THROW(
+        fromJsonText<Holder>(QStringLiteral("{\"data\": ") + nested(kMaxJsonDepth - 1) + QLatin1Char('}')));
+    EXPECT_EQ(readFailure([&] {
+                  fromJsonText<Holder>(QStringLiteral("{\"data\": ") + nested(kMaxJsonDepth) +
+                                       QLatin1Char('}'));
+              }),
               (ReadFailure{Kind::Malformed, ""}));
     for (const char* open : {"[", "{\"a\":"}) {
         std::string deep;
-        for (int i = 0; i < 200'000; ++i) deep += open;
-        EXPECT_EQ(readFailure([&] { parseJson(std::string_view(deep)); }), (ReadFailure{Kind::Malformed, ""}));
+        for (int i = 0; i < 200'000; ++i)
+            deep += open;
+        EXPECT_EQ(readFailure([&] { parseJson(std::string_view(deep)); }),
+                  (ReadFailure{Kind::Malformed, ""}));
     }
     // Brackets inside texts do not count.
-    const QString quoted = QStringLiteral("{\"data\": \"") + QString(1000, QLatin1Char('[')) + QStringLiteral("\\\"{\"}");
+    const QString quoted =
+        QStringLiteral("{\"data\": \"") + QString(1000, QLatin1Char('[')) + QStringLiteral("\\\"{\"}");
     EXPECT_EQ(fromJsonText<Holder>(quoted).data, Json(std::string(1000, '[') + "\"{"));
 
     // A value built in memory rather than parsed is checked when a record reads it.

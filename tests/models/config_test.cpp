@@ -11,14 +11,17 @@ namespace {
 using test::ReadFailure;
 using Kind = JsonReadError::Kind;
 
-Config read(const char* json) { return Config::realFromJson(Json::parse(json)); }
+Config read(const char* json) {
+    return Config::realFromJson(Json::parse(json));
+}
 
 // Reports every key where two documents differ (value, type or order), with its path.
 void expectSameDocument(const Json& actual, const Json& expected, const std::string& path = "$") {
     if (expected.is_object() && actual.is_object()) {
         EXPECT_EQ(test::keysOf(actual), test::keysOf(expected)) << "keys of " << path;
         for (const auto& [key, value] : expected.items())
-            if (actual.contains(key)) expectSameDocument(actual[key], value, path + "." + key);
+            if (actual.contains(key))
+                expectSameDocument(actual[key], value, path + "." + key);
         return;
     }
     if (expected.is_array() && actual.is_array() && expected.size() == actual.size()) {
@@ -51,8 +54,9 @@ TEST(Config, AbsentOrEmptyDocumentGivesEveryDefault) {
         EXPECT_EQ(config.windowProps.storedSize(), QSizeF(0, 0));
         EXPECT_EQ(config.windowProps.size(), QSizeF(680, 580));
     }
-    for (const auto& part : {"appSettingProps", "networkProps", "vpnProps", "proxiesStyleProps", "windowProps",
-                             "patchClashConfig", "themeProps", "davProps", "hotKeyActions", "currentProfileId"})
+    for (const auto& part :
+         {"appSettingProps", "networkProps", "vpnProps", "proxiesStyleProps", "windowProps",
+          "patchClashConfig", "themeProps", "davProps", "hotKeyActions", "currentProfileId"})
         EXPECT_EQ(Config::realFromJson(Json{{part, nullptr}}), Config{}) << part;
     test::expectEmptyObjectReadsDefault<AppSettingProps>();
     test::expectEmptyObjectReadsDefault<NetworkProps>();
@@ -96,8 +100,10 @@ TEST(Config, DashboardWidgets) {
     const auto widgets = [](const char* json) { return read(json).appSettingProps.dashboardWidgets; };
     EXPECT_EQ(widgets(R"({"appSettingProps":{"dashboardWidgets":["memoryInfo","vpnButton"]}})"),
               (QList<DashboardWidget>{DashboardWidget::memoryInfo, DashboardWidget::vpnButton}));
-    EXPECT_EQ(widgets(R"({"appSettingProps":{"dashboardWidgets":["memoryInfo","clock"]}})"), defaultDashboardWidgets());
-    EXPECT_EQ(widgets(R"({"appSettingProps":{"dashboardWidgets":["memoryInfo",null]}})"), defaultDashboardWidgets());
+    EXPECT_EQ(widgets(R"({"appSettingProps":{"dashboardWidgets":["memoryInfo","clock"]}})"),
+              defaultDashboardWidgets());
+    EXPECT_EQ(widgets(R"({"appSettingProps":{"dashboardWidgets":["memoryInfo",null]}})"),
+              defaultDashboardWidgets());
     EXPECT_EQ(widgets(R"({"appSettingProps":{"dashboardWidgets":[]}})"), QList<DashboardWidget>{});
     EXPECT_EQ(widgets(R"({"appSettingProps":{"dashboardWidgets":null}})"), defaultDashboardWidgets());
     EXPECT_EQ(dashboardWidgetsSafeFormJson(Json(nullptr)), defaultDashboardWidgets());
@@ -114,11 +120,13 @@ TEST(Config, UnreadableDocuments) {
         {R"({"appSettingProps":[]})", {Kind::WrongType, "appSettingProps"}},
         {R"({"themeProps":"dark"})", {Kind::WrongType, "themeProps"}},
         {R"({"proxiesStyleProps":{"sortType":"speed"}})", {Kind::UnknownName, "proxiesStyleProps.sortType"}},
-        {R"({"hotKeyActions":[{"key":4,"modifiers":["meta"]}]})", {Kind::MissingRequired, "hotKeyActions[0].action"}},
+        {R"({"hotKeyActions":[{"key":4,"modifiers":["meta"]}]})",
+         {Kind::MissingRequired, "hotKeyActions[0].action"}},
         {R"({"hotKeyActions":[{"action":"start","modifiers":["Meta"]}]})",
          {Kind::UnknownName, "hotKeyActions[0].modifiers[0]"}},
         {R"({"davProps":{"uri":"https://dav"}})", {Kind::MissingRequired, "davProps.user"}},
-        {R"({"davProps":{"uri":"https://dav","user":"u","password":5}})", {Kind::WrongType, "davProps.password"}},
+        {R"({"davProps":{"uri":"https://dav","user":"u","password":5}})",
+         {Kind::WrongType, "davProps.password"}},
         {R"({"overrideDns":"true"})", {Kind::WrongType, "overrideDns"}},
         {R"({"currentProfileId":"7"})", {Kind::WrongType, "currentProfileId"}},
         {R"({"networkProps":{"routeMode":"Config"}})", {Kind::UnknownName, "networkProps.routeMode"}},
@@ -146,12 +154,14 @@ TEST(Config, WindowSize) {
 }
 
 TEST(Config, HotKeys) {
-    const Config config = read(R"({"hotKeyActions":[{"action":"tun","key":4.0,"modifiers":["meta","meta","shift"]}]})");
+    const Config config =
+        read(R"({"hotKeyActions":[{"action":"tun","key":4.0,"modifiers":["meta","meta","shift"]}]})");
     ASSERT_EQ(config.hotKeyActions.size(), 1);
     const HotKeyAction& hotKey = config.hotKeyActions[0];
     EXPECT_EQ(hotKey.action, HotAction::tun);
     EXPECT_EQ(hotKey.key, 4);
-    EXPECT_EQ(hotKey.modifiers.values(), (QList<KeyboardModifier>{KeyboardModifier::meta, KeyboardModifier::shift}));
+    EXPECT_EQ(hotKey.modifiers.values(),
+              (QList<KeyboardModifier>{KeyboardModifier::meta, KeyboardModifier::shift}));
     EXPECT_EQ(toJsonText(hotKey), QStringLiteral(R"({"action":"tun","key":4,"modifiers":["meta","shift"]})"));
 }
 
@@ -170,15 +180,17 @@ TEST(Config, WebDavPasswordIsReadButNeverWritten) {
     const QString written = toJsonText(config);
     EXPECT_FALSE(written.contains(QStringLiteral("s3cret!")));
     EXPECT_FALSE(written.contains(QStringLiteral("password")));
-    EXPECT_EQ(toJsonText(*config.davProps), QStringLiteral(R"({"uri":"https://dav","user":"u","fileName":"backup.zip"})"));
-    EXPECT_EQ(toText(*config.davProps), QStringLiteral("DAVProps(uri: https://dav, user: u, fileName: backup.zip)"));
+    EXPECT_EQ(toJsonText(*config.davProps),
+              QStringLiteral(R"({"uri":"https://dav","user":"u","fileName":"backup.zip"})"));
+    EXPECT_EQ(toText(*config.davProps),
+              QStringLiteral("DAVProps(uri: https://dav, user: u, fileName: backup.zip)"));
     EXPECT_FALSE(toText(config).contains(QStringLiteral("s3cret!")));
 
     EXPECT_EQ(read(R"({"davProps":{"uri":"https://dav","user":"u"}})").davProps->password, QString());
     // Written and read back, the document is the same but for the password, which returns through the
     // credential store.
-    EXPECT_EQ(fromJsonText<Config>(written), with(config, &Config::davProps,
-                                                  with(*config.davProps, &DAVProps::password, QString())));
+    EXPECT_EQ(fromJsonText<Config>(written),
+              with(config, &Config::davProps, with(*config.davProps, &DAVProps::password, QString())));
 }
 
 TEST(Config, EveryChangedDocumentRoundTrips) {
@@ -188,7 +200,8 @@ TEST(Config, EveryChangedDocumentRoundTrips) {
     config.hotKeyActions = {HotKeyAction{HotAction::mode, 44, {KeyboardModifier::alt}}};
     config.appSettingProps.locale = QStringLiteral("zh_Hans_CN");
     config.appSettingProps.restoreStrategy = RestoreStrategy::override;
-    config.davProps = DAVProps{QStringLiteral("https://dav"), QStringLiteral("u"), QString(), QStringLiteral("b.zip")};
+    config.davProps =
+        DAVProps{QStringLiteral("https://dav"), QStringLiteral("u"), QString(), QStringLiteral("b.zip")};
     config.networkProps.routeMode = RouteMode::bypassPrivate;
     config.vpnProps.accessControlProps.acceptList = {QStringLiteral("com.app")};
     config.themeProps.themeMode = ThemeMode::system;

@@ -30,7 +30,8 @@ template <typename... T> void expectAllReadOrFailCleanly(const std::string& text
 std::vector<std::string> hostileDocuments() {
     const std::string deepArray = std::string(200'000, '[') + std::string(200'000, ']');
     std::string deepObject;
-    for (int i = 0; i < 50'000; ++i) deepObject += "{\"a\":";
+    for (int i = 0; i < 50'000; ++i)
+        deepObject += "{\"a\":";
     deepObject += "1" + std::string(50'000, '}');
     return {
         deepArray,
@@ -57,8 +58,9 @@ std::vector<std::string> hostileDocuments() {
 
 TEST(HostileInput, ReadersFailCleanly) {
     for (const auto& document : hostileDocuments()) {
-        expectAllReadOrFailCleanly<ActionResult, CoreEvent, Delay, ProxiesData, ExternalProvider, Config, ClashConfig,
-                                   ProxyGroup, Profile, SubscriptionInfo, TrackerInfo, Group, Log>(document);
+        expectAllReadOrFailCleanly<ActionResult, CoreEvent, Delay, ProxiesData, ExternalProvider, Config,
+                                   ClashConfig, ProxyGroup, Profile, SubscriptionInfo, TrackerInfo, Group,
+                                   Log>(document);
         EXPECT_NO_THROW(Tun::safeFormJson(Json::object()));
         try {
             const Json json = parseJson(std::string_view(document));

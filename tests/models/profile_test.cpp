@@ -32,8 +32,9 @@ TEST(SubscriptionInfos, FromHeader) {
 
 TEST(SubscriptionInfos, Json) {
     test::expectEmptyObjectReadsDefault<SubscriptionInfo>();
-    EXPECT_EQ(fromJson<SubscriptionInfo>(Json::parse(R"({"upload":1.9,"download":null,"total":9007199254740993})")),
-              (SubscriptionInfo{1, 0, 9007199254740993, 0}));
+    EXPECT_EQ(
+        fromJson<SubscriptionInfo>(Json::parse(R"({"upload":1.9,"download":null,"total":9007199254740993})")),
+        (SubscriptionInfo{1, 0, 9007199254740993, 0}));
     EXPECT_EQ(toJsonText(SubscriptionInfo{0, 0, 0, 99}),
               QStringLiteral(R"({"upload":0,"download":0,"total":0,"expire":99})"));
     EXPECT_EQ(toText(SubscriptionInfo{0, 0, 0, 99}),
@@ -58,7 +59,8 @@ TEST(Profiles, NormalProfiles) {
     EXPECT_TRUE(p.autoUpdate);
     EXPECT_EQ(p.overwriteType, OverwriteType::standard);
     EXPECT_EQ(p.lastUpdateDate, std::nullopt);
-    EXPECT_EQ(Profile::normal([] { return qint64(1); }, QStringLiteral("Work")).label, QStringLiteral("Work"));
+    EXPECT_EQ(Profile::normal([] { return qint64(1); }, QStringLiteral("Work")).label,
+              QStringLiteral("Work"));
 }
 
 TEST(Profiles, JsonForm) {
@@ -72,11 +74,12 @@ TEST(Profiles, JsonForm) {
     p.scriptId = 7421806616956936194;
     p.order = 3;
     EXPECT_EQ(toJsonText(p),
-              QStringLiteral(R"({"id":7421806616956936193,"label":"Work","currentGroupName":"Proxy","url":"",)"
-                             R"("lastUpdateDate":"2024-03-05T01:07:02.000Z","autoUpdateDuration":86400000000,)"
-                             R"("subscriptionInfo":{"upload":0,"download":0,"total":0,"expire":99},"autoUpdate":true,)"
-                             R"("selectedMap":{"Proxy":"HK 01"},"unfoldSet":["Proxy"],"overwriteType":"script",)"
-                             R"("scriptId":7421806616956936194,"order":3})"));
+              QStringLiteral(
+                  R"({"id":7421806616956936193,"label":"Work","currentGroupName":"Proxy","url":"",)"
+                  R"("lastUpdateDate":"2024-03-05T01:07:02.000Z","autoUpdateDuration":86400000000,)"
+                  R"("subscriptionInfo":{"upload":0,"download":0,"total":0,"expire":99},"autoUpdate":true,)"
+                  R"("selectedMap":{"Proxy":"HK 01"},"unfoldSet":["Proxy"],"overwriteType":"script",)"
+                  R"("scriptId":7421806616956936194,"order":3})"));
     test::expectRoundTrip(p);
     test::expectRoundTrip(profile(1, ""));
 
@@ -94,20 +97,24 @@ TEST(Profiles, JsonForm) {
         {R"({"autoUpdateDuration":1})", {Kind::MissingRequired, "id"}},
         {R"({"id":1})", {Kind::MissingRequired, "autoUpdateDuration"}},
         {R"({"id":"1","autoUpdateDuration":1})", {Kind::WrongType, "id"}},
-        {R"({"id":1,"autoUpdateDuration":1,"lastUpdateDate":"03/05/2024"})", {Kind::WrongType, "lastUpdateDate"}},
+        {R"({"id":1,"autoUpdateDuration":1,"lastUpdateDate":"03/05/2024"})",
+         {Kind::WrongType, "lastUpdateDate"}},
         {R"({"id":1,"autoUpdateDuration":1,"overwriteType":"custom"})", {Kind::UnknownName, "overwriteType"}},
         {R"({"id":1,"autoUpdateDuration":1,"selectedMap":{"a":1}})", {Kind::WrongType, "selectedMap.a"}},
         {R"({"id":1,"autoUpdateDuration":1,"unfoldSet":[1]})", {Kind::WrongType, "unfoldSet[0]"}},
     };
-    for (const auto& c : failures) EXPECT_EQ(test::readFailureOf<Profile>(c.json), c.failure) << c.json;
+    for (const auto& c : failures)
+        EXPECT_EQ(test::readFailureOf<Profile>(c.json), c.failure) << c.json;
 }
 
 TEST(ProfileRuleLinks, Keys) {
     EXPECT_EQ((ProfileRuleLink{7, 42, RuleScene::added, std::nullopt}.key()), QStringLiteral("7_42_added"));
-    EXPECT_EQ((ProfileRuleLink{7, 42, RuleScene::disabled, std::nullopt}.key()), QStringLiteral("7_42_disabled"));
+    EXPECT_EQ((ProfileRuleLink{7, 42, RuleScene::disabled, std::nullopt}.key()),
+              QStringLiteral("7_42_disabled"));
     EXPECT_EQ((ProfileRuleLink{std::nullopt, 42, std::nullopt, std::nullopt}.key()), QStringLiteral("42"));
-    EXPECT_EQ((ProfileRuleLink{7421806616956936193, 7421806616956936194, RuleScene::custom, std::nullopt}.key()),
-              QStringLiteral("7421806616956936193_7421806616956936194_custom"));
+    EXPECT_EQ(
+        (ProfileRuleLink{7421806616956936193, 7421806616956936194, RuleScene::custom, std::nullopt}.key()),
+        QStringLiteral("7421806616956936193_7421806616956936194_custom"));
 }
 
 TEST(Profiles, Lookup) {
@@ -119,7 +126,8 @@ TEST(Profiles, Lookup) {
 
 QString labels(const QList<Profile>& profiles) {
     QStringList list;
-    for (const auto& p : profiles) list << QString::number(p.id) + QLatin1Char('=') + p.label;
+    for (const auto& p : profiles)
+        list << QString::number(p.id) + QLatin1Char('=') + p.label;
     return list.join(QLatin1Char(','));
 }
 
@@ -132,16 +140,24 @@ TEST(Profiles, CopyAndAdd) {
         const char* storedLabel;
         const char* result;
     } cases[] = {
-        {"new identifier appends", profiles, profile(4, "Travel"), "Travel", "1=Work,2=Work(1),3=Home,4=Travel"},
-        {"taken labels count up", profiles, profile(4, "Work"), "Work(2)", "1=Work,2=Work(1),3=Home,4=Work(2)"},
-        {"known identifier replaces in place", profiles, profile(3, "Home 2"), "Home 2", "1=Work,2=Work(1),3=Home 2"},
-        {"saving under its own label keeps it", profiles, profile(2, "Work(1)"), "Work(1)", "1=Work,2=Work(1),3=Home"},
-        {"labels compare trimmed", profiles, profile(4, " Home "), "Home(1)", "1=Work,2=Work(1),3=Home,4=Home(1)"},
+        {"new identifier appends", profiles, profile(4, "Travel"), "Travel",
+         "1=Work,2=Work(1),3=Home,4=Travel"},
+        {"taken labels count up", profiles, profile(4, "Work"), "Work(2)",
+         "1=Work,2=Work(1),3=Home,4=Work(2)"},
+        {"known identifier replaces in place", profiles, profile(3, "Home 2"), "Home 2",
+         "1=Work,2=Work(1),3=Home 2"},
+        {"saving under its own label keeps it", profiles, profile(2, "Work(1)"), "Work(1)",
+         "1=Work,2=Work(1),3=Home"},
+        {"labels compare trimmed", profiles, profile(4, " Home "), "Home(1)",
+         "1=Work,2=Work(1),3=Home,4=Home(1)"},
         {"an untaken label stays untrimmed", profiles, profile(4, " Gym "), " Gym ",
          "1=Work,2=Work(1),3=Home,4= Gym "},
         {"a blank label stays blank", profiles, profile(4, ""), "", "1=Work,2=Work(1),3=Home,4="},
         {"a blank label whose identifier is taken", {profile(1, "4")}, profile(4, " "), "4(1)", "1=4,4=4(1)"},
-        {"only the first duplicate identifier is replaced", {profile(5, "x"), profile(5, "y")}, profile(5, "z"), "z",
+        {"only the first duplicate identifier is replaced",
+         {profile(5, "x"), profile(5, "y")},
+         profile(5, "z"),
+         "z",
          "5=z,5=y"},
         {"numbers count past nine", {profile(1, "A(9)")}, profile(2, "A(9)"), "A(10)", "1=A(9),2=A(10)"},
     };

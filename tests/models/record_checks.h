@@ -8,7 +8,9 @@
 #include <ostream>
 
 // Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 // Checks every record family shares: defaults from an empty object, equal after a write and a read, and the
 // reader's failures.
@@ -28,7 +30,8 @@ template <typename T> void expectRoundTrip(const T& value) {
 // The keys of an object in written order, joined by commas.
 inline QString keysOf(const Json& object) {
     QStringList keys;
-    for (const auto& [key, value] : object.items()) keys << fromStd(key);
+    for (const auto& [key, value] : object.items())
+        keys << fromStd(key);
     return keys.join(QLatin1Char(','));
 }
 

@@ -10,9 +10,11 @@ using test::ReadFailure;
 using Kind = JsonReadError::Kind;
 
 TEST(Rules, RecordJson) {
-    const Rule rule{7421806616956936193, QStringLiteral("DOMAIN-SUFFIX,example.com,Proxy"), QStringLiteral("a0")};
+    const Rule rule{7421806616956936193, QStringLiteral("DOMAIN-SUFFIX,example.com,Proxy"),
+                    QStringLiteral("a0")};
     EXPECT_EQ(toJsonText(rule),
-              QStringLiteral(R"({"id":7421806616956936193,"value":"DOMAIN-SUFFIX,example.com,Proxy","order":"a0"})"));
+              QStringLiteral(
+                  R"({"id":7421806616956936193,"value":"DOMAIN-SUFFIX,example.com,Proxy","order":"a0"})"));
     test::expectRoundTrip(rule);
     EXPECT_EQ(fromJson<Rule>(Json::parse(R"({"id":12.7,"value":"x"})")).id, 12);
     EXPECT_EQ(test::readFailureOf<Rule>(R"({"value":"x"})"), (ReadFailure{Kind::MissingRequired, "id"}));
@@ -26,8 +28,8 @@ struct ParseCase {
 };
 
 ParsedRule parsed(RuleAction action, std::optional<QString> content, std::optional<QString> target,
-                  std::optional<QString> provider = {}, std::optional<QString> subRule = {}, bool noResolve = false,
-                  bool src = false) {
+                  std::optional<QString> provider = {}, std::optional<QString> subRule = {},
+                  bool noResolve = false, bool src = false) {
     return ParsedRule{action, content, target, provider, subRule, noResolve, src};
 }
 
@@ -36,16 +38,18 @@ TEST(Rules, ParseAndJoin) {
     const ParseCase cases[] = {
         {"DOMAIN-SUFFIX,example.com,Proxy", parsed(RuleAction::DOMAIN_SUFFIX, "example.com", "Proxy"),
          "DOMAIN-SUFFIX,example.com,Proxy"},
-        {"IP-CIDR,10.0.0.0/8,DIRECT,no-resolve", parsed(RuleAction::IP_CIDR, "10.0.0.0/8", "DIRECT", {}, {}, true),
+        {"IP-CIDR,10.0.0.0/8,DIRECT,no-resolve",
+         parsed(RuleAction::IP_CIDR, "10.0.0.0/8", "DIRECT", {}, {}, true),
          "IP-CIDR,10.0.0.0/8,DIRECT,no-resolve"},
-        {"DOMAIN,example.com,DIRECT,no-resolve", parsed(RuleAction::DOMAIN, "example.com", "DIRECT", {}, {}, true),
-         "DOMAIN,example.com,DIRECT"},
+        {"DOMAIN,example.com,DIRECT,no-resolve",
+         parsed(RuleAction::DOMAIN, "example.com", "DIRECT", {}, {}, true), "DOMAIN,example.com,DIRECT"},
         {"GEOIP,no-resolve,CN,src,DIRECT", parsed(RuleAction::GEOIP, "CN", "DIRECT", {}, {}, true, true),
          "GEOIP,CN,DIRECT,src,no-resolve"},
-        {"DOMAIN-SUFFIX,srcdomain.com,no-resolve.example", parsed(RuleAction::DOMAIN_SUFFIX, "srcdomain.com",
-                                                                   "no-resolve.example"),
+        {"DOMAIN-SUFFIX,srcdomain.com,no-resolve.example",
+         parsed(RuleAction::DOMAIN_SUFFIX, "srcdomain.com", "no-resolve.example"),
          "DOMAIN-SUFFIX,srcdomain.com,no-resolve.example"},
-        {"RULE-SET,ads,REJECT", parsed(RuleAction::RULE_SET, std::nullopt, "REJECT", "ads"), "RULE-SET,ads,REJECT"},
+        {"RULE-SET,ads,REJECT", parsed(RuleAction::RULE_SET, std::nullopt, "REJECT", "ads"),
+         "RULE-SET,ads,REJECT"},
         {"SUB-RULE,(NETWORK,tcp),sub", parsed(RuleAction::SUB_RULE, "(NETWORK,tcp)", std::nullopt, {}, "sub"),
          "SUB-RULE,(NETWORK,tcp),sub"},
         {"AND,((DOMAIN,a.com),(NETWORK,udp)),REJECT",

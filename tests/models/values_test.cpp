@@ -26,36 +26,46 @@ ManualClock localClock() {
 TEST(Logs, CoreLinesAreStampedWhenReceived) {
     const ManualClock clock = localClock();
     const ScopedClock scoped(clock);
-    const Log warning = fromJson<Log>(Json::parse(R"({"LogLevel":"warning","Payload":"x","dateTime":"2001-01-01"})"));
+    const Log warning =
+        fromJson<Log>(Json::parse(R"({"LogLevel":"warning","Payload":"x","dateTime":"2001-01-01"})"));
     EXPECT_EQ(warning, (Log{LogLevel::warning, QStringLiteral("x"), QStringLiteral("2024-03-05 09:07:02")}));
-    EXPECT_EQ(fromJson<Log>(Json::object()), (Log{LogLevel::info, QString(), QStringLiteral("2024-03-05 09:07:02")}));
+    EXPECT_EQ(fromJson<Log>(Json::object()),
+              (Log{LogLevel::info, QString(), QStringLiteral("2024-03-05 09:07:02")}));
     EXPECT_EQ(fromJson<Log>(Json::parse(R"({"LogLevel":null,"Payload":null})")).logLevel, LogLevel::info);
     EXPECT_EQ(Log::app(QStringLiteral("hello")),
               (Log{LogLevel::info, QStringLiteral("hello"), QStringLiteral("2024-03-05 09:07:02")}));
 
-    EXPECT_EQ(test::readFailureOf<Log>(R"({"LogLevel":"fatal"})"), (ReadFailure{Kind::UnknownName, "LogLevel"}));
+    EXPECT_EQ(test::readFailureOf<Log>(R"({"LogLevel":"fatal"})"),
+              (ReadFailure{Kind::UnknownName, "LogLevel"}));
     EXPECT_EQ(test::readFailureOf<Log>(R"({"Payload":3})"), (ReadFailure{Kind::WrongType, "Payload"}));
     EXPECT_EQ(test::readFailureOf<Log>(R"("line")"), (ReadFailure{Kind::WrongType, ""}));
-    EXPECT_EQ(toJsonText(warning), QStringLiteral(R"({"LogLevel":"warning","Payload":"x","dateTime":"2024-03-05 09:07:02"})"));
+    EXPECT_EQ(toJsonText(warning),
+              QStringLiteral(R"({"LogLevel":"warning","Payload":"x","dateTime":"2024-03-05 09:07:02"})"));
 }
 
 TEST(Logs, TextFormIsTheExportLineFormat) {
-    const QList<Log> logs{{LogLevel::info, QStringLiteral("first"), QStringLiteral("2024-03-05 09:07:02")},
-                          {LogLevel::error, QStringLiteral("two\nlines"), QStringLiteral("2024-03-05 09:07:03")}};
+    const QList<Log> logs{
+        {LogLevel::info, QStringLiteral("first"), QStringLiteral("2024-03-05 09:07:02")},
+        {LogLevel::error, QStringLiteral("two\nlines"), QStringLiteral("2024-03-05 09:07:03")}};
     QStringList lines;
-    for (const auto& log : logs) lines << toText(log);
-    EXPECT_EQ(lines.join(QLatin1Char('\n')),
-              QStringLiteral("Log(logLevel: LogLevel.info, payload: first, dateTime: 2024-03-05 09:07:02)\n"
-                             "Log(logLevel: LogLevel.error, payload: two\nlines, dateTime: 2024-03-05 09:07:03)"));
+    for (const auto& log : logs)
+        lines << toText(log);
+    EXPECT_EQ(
+        lines.join(QLatin1Char('\n')),
+        QStringLiteral("Log(logLevel: LogLevel.info, payload: first, dateTime: 2024-03-05 09:07:02)\n"
+                       "Log(logLevel: LogLevel.error, payload: two\nlines, dateTime: 2024-03-05 09:07:03)"));
 }
 
 TEST(Logs, Filter) {
-    const auto log = [](LogLevel level, const char* payload) { return Log{level, QString::fromUtf8(payload), {}}; };
+    const auto log = [](LogLevel level, const char* payload) {
+        return Log{level, QString::fromUtf8(payload), {}};
+    };
     const QList<Log> logs{log(LogLevel::info, "started"), log(LogLevel::error, "Info missing"),
                           log(LogLevel::warning, "slow"), log(LogLevel::debug, "information")};
     const auto payloads = [&](QList<QString> keywords, const char* query) {
         QStringList shown;
-        for (const auto& line : LogsState{logs, keywords, QString::fromUtf8(query), true}.list()) shown << line.payload;
+        for (const auto& line : LogsState{logs, keywords, QString::fromUtf8(query), true}.list())
+            shown << line.payload;
         return shown.join(QLatin1Char('|'));
     };
     EXPECT_EQ(payloads({}, ""), QStringLiteral("started|Info missing|slow|information"));
@@ -123,12 +133,15 @@ TEST(TrackerInfos, ReadAndWrite) {
     EXPECT_EQ(info.downloadSpeed, 3);
     EXPECT_EQ(info.uploadSpeed, std::nullopt);
     test::expectRoundTrip(info);
-    EXPECT_EQ(test::keysOf(toJson(info)), QStringLiteral("id,upload,download,start,metadata,chains,rule,rulePayload,"
-                                                         "downloadSpeed,uploadSpeed"));
+    EXPECT_EQ(test::keysOf(toJson(info)),
+              QStringLiteral("id,upload,download,start,metadata,chains,rule,rulePayload,"
+                             "downloadSpeed,uploadSpeed"));
     EXPECT_EQ(toJson(info)["start"], "2024-03-05T01:07:02.123Z");
-    EXPECT_EQ(test::readFailureOf<TrackerInfo>(R"({"id":"c1","start":"2024-03-05T01:07:02Z","metadata":{},"chains":[],"rule":"r"})"),
+    EXPECT_EQ(test::readFailureOf<TrackerInfo>(
+                  R"({"id":"c1","start":"2024-03-05T01:07:02Z","metadata":{},"chains":[],"rule":"r"})"),
               (ReadFailure{Kind::MissingRequired, "rulePayload"}));
-    EXPECT_EQ(test::readFailureOf<Metadata>(R"({"dnsMode":"fakeIp"})"), (ReadFailure{Kind::UnknownName, "dnsMode"}));
+    EXPECT_EQ(test::readFailureOf<Metadata>(R"({"dnsMode":"fakeIp"})"),
+              (ReadFailure{Kind::UnknownName, "dnsMode"}));
 }
 
 TEST(TrackerInfos, Texts) {
@@ -142,9 +155,11 @@ TEST(TrackerInfos, Texts) {
 
 TEST(TrackerInfos, Filter) {
     const QList<TrackerInfo> infos{
-        tracker("tcp", "api.example.com", "1.2.3.4", "Safari", {QStringLiteral("Proxy"), QStringLiteral("HK 01")}),
+        tracker("tcp", "api.example.com", "1.2.3.4", "Safari",
+                {QStringLiteral("Proxy"), QStringLiteral("HK 01")}),
         tracker("udp", "", "10.0.0.8", "curl", {QStringLiteral("DIRECT")}),
-        tracker("tcp", "cdn.other.net", "5.6.7.8", "Safari", {QStringLiteral("Proxy"), QStringLiteral("JP 02")}),
+        tracker("tcp", "cdn.other.net", "5.6.7.8", "Safari",
+                {QStringLiteral("Proxy"), QStringLiteral("JP 02")}),
     };
     const auto ids = [&](QList<QString> keywords, const char* query) {
         QStringList shown;
@@ -157,18 +172,19 @@ TEST(TrackerInfos, Filter) {
     EXPECT_EQ(ids({QStringLiteral("Safari"), QStringLiteral("JP 02")}, ""), QStringLiteral("5.6.7.8"));
     EXPECT_EQ(ids({QStringLiteral("safari")}, ""), QString());
     EXPECT_EQ(ids({}, "UDP"), QStringLiteral("10.0.0.8"));
-    EXPECT_EQ(ids({}, "EXAMPLE "), QStringLiteral("1.2.3.4"));      // trimmed for hosts
-    EXPECT_EQ(ids({}, "proxyhk"), QStringLiteral("1.2.3.4"));       // chains joined without separator
-    EXPECT_EQ(ids({}, "curl "), QStringLiteral("10.0.0.8"));        // trimmed for processes
+    EXPECT_EQ(ids({}, "EXAMPLE "), QStringLiteral("1.2.3.4")); // trimmed for hosts
+    EXPECT_EQ(ids({}, "proxyhk"), QStringLiteral("1.2.3.4"));  // chains joined without separator
+    EXPECT_EQ(ids({}, "curl "), QStringLiteral("10.0.0.8"));   // trimmed for processes
     EXPECT_EQ(ids({}, "10.0.0"), QStringLiteral("10.0.0.8"));
-    EXPECT_EQ(ids({}, "10.0.0.8 "), QString());                     // never by address with a blank
+    EXPECT_EQ(ids({}, "10.0.0.8 "), QString()); // never by address with a blank
 }
 
 Group group(GroupType type, QList<const char*> members, std::optional<QString> now = {}) {
     Group g;
     g.type = type;
     g.name = QStringLiteral("G");
-    for (const char* member : members) g.all.append(Proxy{QString::fromUtf8(member), QStringLiteral("ss"), {}});
+    for (const char* member : members)
+        g.all.append(Proxy{QString::fromUtf8(member), QStringLiteral("ss"), {}});
     g.now = std::move(now);
     return g;
 }
@@ -203,18 +219,22 @@ TEST(Groups, ReadAndWrite) {
     Group full = group(GroupType::Relay, {"a", "b"}, QStringLiteral("a"));
     full.hidden = false;
     full.testUrl = QStringLiteral("https://t");
-    EXPECT_EQ(toJsonText(full),
-              QStringLiteral(R"({"type":"Relay","all":[{"name":"a","type":"ss","now":null},{"name":"b","type":"ss","now":null}],)"
-                             R"("now":"a","hidden":false,"testUrl":"https://t","icon":"","name":"G"})"));
+    EXPECT_EQ(
+        toJsonText(full),
+        QStringLiteral(
+            R"({"type":"Relay","all":[{"name":"a","type":"ss","now":null},{"name":"b","type":"ss","now":null}],)"
+            R"("now":"a","hidden":false,"testUrl":"https://t","icon":"","name":"G"})"));
     test::expectRoundTrip(full);
     EXPECT_EQ(test::readFailureOf<Group>(R"({"name":"x"})"), (ReadFailure{Kind::MissingRequired, "type"}));
-    EXPECT_EQ(test::readFailureOf<Group>(R"({"type":"Selector"})"), (ReadFailure{Kind::MissingRequired, "name"}));
-    EXPECT_EQ(test::readFailureOf<Group>(R"({"type":"select","name":"x"})"), (ReadFailure{Kind::UnknownName, "type"}));
+    EXPECT_EQ(test::readFailureOf<Group>(R"({"type":"Selector"})"),
+              (ReadFailure{Kind::MissingRequired, "name"}));
+    EXPECT_EQ(test::readFailureOf<Group>(R"({"type":"select","name":"x"})"),
+              (ReadFailure{Kind::UnknownName, "type"}));
     EXPECT_EQ(test::readFailureOf<Group>(R"({"type":"Selector","name":"x","all":[{"name":"a"}]})"),
               (ReadFailure{Kind::MissingRequired, "all[0].type"}));
 
-    const QList<Group> groups{group(GroupType::Selector, {}), with(group(GroupType::Relay, {}), &Group::name,
-                                                                   QStringLiteral("R"))};
+    const QList<Group> groups{group(GroupType::Selector, {}),
+                              with(group(GroupType::Relay, {}), &Group::name, QStringLiteral("R"))};
     EXPECT_EQ(getGroup(groups, QStringLiteral("R"))->type, GroupType::Relay);
     EXPECT_EQ(getGroup(groups, QStringLiteral("X")), std::nullopt);
 }
@@ -234,7 +254,8 @@ TEST(IpInfos, LookupReplies) {
         {&IpInfo::fromLookup7Json, R"({"ip":"1.2.3.4","country":"US"})"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.factory(Json::parse(c.reply)), (IpInfo{QStringLiteral("1.2.3.4"), QStringLiteral("US")})) << c.reply;
+        EXPECT_EQ(c.factory(Json::parse(c.reply)), (IpInfo{QStringLiteral("1.2.3.4"), QStringLiteral("US")}))
+            << c.reply;
         for (const char* bad : {R"({"ip":"1.2.3.4"})", R"({"ip":1234,"query":1234})", "[]", "null"}) {
             try {
                 c.factory(Json::parse(bad));
@@ -255,15 +276,18 @@ TEST(Results, FactoriesAndTextForm) {
     const auto failed = Result<QString>::error(QStringLiteral("boom"));
     EXPECT_EQ(failed.data, std::nullopt);
     EXPECT_EQ(failed.type, ResultType::error);
-    EXPECT_EQ(toText(failed), QStringLiteral("Result<String>(data: null, type: ResultType.error, message: boom)"));
+    EXPECT_EQ(toText(failed),
+              QStringLiteral("Result<String>(data: null, type: ResultType.error, message: boom)"));
     EXPECT_NE(failed, Result<QString>::error(QStringLiteral("other")));
 }
 
 TEST(Scripts, JsonLookupAndContent) {
     const Script script{7421806616956936193, QStringLiteral("mine"),
                         QDateTime(QDate(2024, 3, 5), QTime(1, 7, 2), Qt::UTC)};
-    EXPECT_EQ(toJsonText(script),
-              QStringLiteral(R"({"id":7421806616956936193,"label":"mine","lastUpdateTime":"2024-03-05T01:07:02.000Z"})"));
+    EXPECT_EQ(
+        toJsonText(script),
+        QStringLiteral(
+            R"({"id":7421806616956936193,"label":"mine","lastUpdateTime":"2024-03-05T01:07:02.000Z"})"));
     const QList<Script> scripts{script, with(script, &Script::id, qint64(2))};
     EXPECT_EQ(getScript(scripts, 2)->id, 2);
     EXPECT_EQ(getScript(scripts, std::nullopt), std::nullopt);
@@ -300,7 +324,8 @@ TEST(FileInfos, Desc) {
 TEST(Fields, CompareTheirValidator) {
     const Operation<std::optional<QString>(const QString&)> notEmpty(
         [](const QString& text) -> std::optional<QString> {
-            if (text.isEmpty()) return QStringLiteral("required");
+            if (text.isEmpty())
+                return QStringLiteral("required");
             return std::nullopt;
         });
     const Field field{QStringLiteral("Host"), QString(), notEmpty};

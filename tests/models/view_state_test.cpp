@@ -7,8 +7,12 @@
 namespace velyn {
 namespace {
 
-Rule rule(qint64 id, const char* value) { return Rule{id, QString::fromUtf8(value), std::nullopt}; }
-Script script(qint64 id) { return Script{id, QStringLiteral("s"), QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC)}; }
+Rule rule(qint64 id, const char* value) {
+    return Rule{id, QString::fromUtf8(value), std::nullopt};
+}
+Script script(qint64 id) {
+    return Script{id, QStringLiteral("s"), QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC)};
+}
 
 SetupState base() {
     SetupState state;
@@ -21,8 +25,11 @@ SetupState base() {
 
 TEST(SetupStates, NeedSetup) {
     const SetupState last = base();
-    const auto in = [](OverwriteType type, SetupState state) { return with(state, &SetupState::overwriteType, type); };
-    const auto rulesSwapped = with(base(), &SetupState::addedRules, QList<Rule>{base().addedRules[1], base().addedRules[0]});
+    const auto in = [](OverwriteType type, SetupState state) {
+        return with(state, &SetupState::overwriteType, type);
+    };
+    const auto rulesSwapped =
+        with(base(), &SetupState::addedRules, QList<Rule>{base().addedRules[1], base().addedRules[0]});
     const auto otherScript = with(base(), &SetupState::script, std::optional<Script>(script(10)));
     const auto otherRules = with(base(), &SetupState::addedRules, QList<Rule>{rule(3, "MATCH,DIRECT")});
     Dns otherDns;
@@ -34,16 +41,18 @@ TEST(SetupStates, NeedSetup) {
         std::optional<SetupState> last;
         bool expected;
     } cases[] = {
-        {"no last state, even for another profile", with(base(), &SetupState::profileId, std::optional<qint64>(2)),
-         std::nullopt, false},
+        {"no last state, even for another profile",
+         with(base(), &SetupState::profileId, std::optional<qint64>(2)), std::nullopt, false},
         {"equal states", base(), last, false},
         {"another profile", with(base(), &SetupState::profileId, std::optional<qint64>(2)), last, true},
-        {"a newer profile file", with(base(), &SetupState::profileLastUpdateDate, std::optional<qint64>(2000)), last,
-         true},
+        {"a newer profile file",
+         with(base(), &SetupState::profileLastUpdateDate, std::optional<qint64>(2000)), last, true},
         {"script mode, same script, other rules", in(OverwriteType::script, otherRules),
          in(OverwriteType::script, last), false},
-        {"script mode, other script", in(OverwriteType::script, otherScript), in(OverwriteType::script, last), true},
-        {"script mode, script removed", in(OverwriteType::script, with(base(), &SetupState::script, std::optional<Script>())),
+        {"script mode, other script", in(OverwriteType::script, otherScript), in(OverwriteType::script, last),
+         true},
+        {"script mode, script removed",
+         in(OverwriteType::script, with(base(), &SetupState::script, std::optional<Script>())),
          in(OverwriteType::script, last), true},
         {"standard mode, same rules in another order", rulesSwapped, last, true},
         {"standard mode, other script", otherScript, last, false},
@@ -58,7 +67,8 @@ TEST(SetupStates, NeedSetup) {
         {"DNS override on in both, same DNS", with(base(), &SetupState::overrideDns, true),
          with(last, &SetupState::overrideDns, true), false},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.current.needSetup(c.last), c.expected) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.current.needSetup(c.last), c.expected) << c.name;
 }
 
 Group group(const char* name, std::optional<bool> hidden, std::optional<QString> now = {}) {
@@ -71,11 +81,13 @@ Group group(const char* name, std::optional<bool> hidden, std::optional<QString>
 }
 
 TEST(GroupsStates, PerMode) {
-    const QList<Group> groups{group("GLOBAL", false, QStringLiteral("a")), group("Proxy", false, QStringLiteral("b")),
-                              group("Hidden", true), group("NoFlag", std::nullopt)};
+    const QList<Group> groups{group("GLOBAL", false, QStringLiteral("a")),
+                              group("Proxy", false, QStringLiteral("b")), group("Hidden", true),
+                              group("NoFlag", std::nullopt)};
     const auto names = [](const GroupsState& state) {
         QStringList list;
-        for (const auto& g : state.value) list << g.name;
+        for (const auto& g : state.value)
+            list << g.name;
         return list.join(QLatin1Char(','));
     };
     EXPECT_EQ(names(GroupsState::of(groups, Mode::rule)), QStringLiteral("Proxy"));
@@ -93,14 +105,16 @@ TEST(GroupsStates, PerMode) {
 
 TEST(TrayTitleStates, NewestSampleOrZeros) {
     EXPECT_EQ(TrayTitleState::of({}, true), (TrayTitleState{Traffic{0, 0}, true}));
-    EXPECT_EQ(TrayTitleState::of({Traffic{1, 2}, Traffic{3, 4}}, false), (TrayTitleState{Traffic{3, 4}, false}));
+    EXPECT_EQ(TrayTitleState::of({Traffic{1, 2}, Traffic{3, 4}}, false),
+              (TrayTitleState{Traffic{3, 4}, false}));
 }
 
 Group selector(const char* name, QList<const char*> members, std::optional<QString> now = {},
                std::optional<QString> testUrl = {}) {
     Group g;
     g.name = QString::fromUtf8(name);
-    for (const char* member : members) g.all.append(Proxy{QString::fromUtf8(member), QStringLiteral("x"), {}});
+    for (const char* member : members)
+        g.all.append(Proxy{QString::fromUtf8(member), QStringLiteral("x"), {}});
     g.now = std::move(now);
     g.testUrl = std::move(testUrl);
     return g;
@@ -122,12 +136,14 @@ TEST(SelectedProxyStates, FollowTheChainOfGroups) {
     };
     EXPECT_EQ(resolve(""), (SelectedProxyState{QString(), false, std::nullopt}));
     EXPECT_EQ(resolve("n9"), (SelectedProxyState{QStringLiteral("n9"), true, std::nullopt}));
-    EXPECT_EQ(resolve("Tested"), (SelectedProxyState{QStringLiteral("n5"), true, QStringLiteral("https://tested")}));
+    EXPECT_EQ(resolve("Tested"),
+              (SelectedProxyState{QStringLiteral("n5"), true, QStringLiteral("https://tested")}));
     // The test address comes from the last group passed through, absent when it has none.
     EXPECT_EQ(resolve("Outer"), (SelectedProxyState{QStringLiteral("n2"), true, std::nullopt}));
     EXPECT_EQ(resolve("Empty"), (SelectedProxyState{QStringLiteral("Empty"), true, std::nullopt}));
     // Cycles end at the first group met a second time.
-    EXPECT_EQ(resolve("LoopA"), (SelectedProxyState{QStringLiteral("LoopA"), true, QStringLiteral("https://b")}));
+    EXPECT_EQ(resolve("LoopA"),
+              (SelectedProxyState{QStringLiteral("LoopA"), true, QStringLiteral("https://b")}));
     EXPECT_EQ(resolve("Self"), (SelectedProxyState{QStringLiteral("Self"), true, std::nullopt}));
 }
 
@@ -137,7 +153,8 @@ TEST(Tuples, CompareByContent) {
     second << QStringLiteral("a") << QStringLiteral("b");
     EXPECT_EQ((VM2<bool, QList<QString>>{true, first}), (VM2<bool, QList<QString>>{true, second}));
     EXPECT_NE((VM2<bool, QList<QString>>{false, first}), (VM2<bool, QList<QString>>{true, second}));
-    EXPECT_EQ((VM3<Mode, qint64, bool>{Mode::rule, 7890, true}), (VM3<Mode, qint64, bool>{Mode::rule, 7890, true}));
+    EXPECT_EQ((VM3<Mode, qint64, bool>{Mode::rule, 7890, true}),
+              (VM3<Mode, qint64, bool>{Mode::rule, 7890, true}));
     EXPECT_EQ(toText(VM3<Mode, qint64, bool>{Mode::rule, 7890, true}),
               QStringLiteral("VM3<Mode, int, bool>(a: Mode.rule, b: 7890, c: true)"));
     EXPECT_EQ(toText(VM5<qint64, qint64, qint64, qint64, qint64>{7890, 0, 0, 0, 0}),
@@ -152,7 +169,8 @@ TEST(Messages, SameMessageWhateverItsDuration) {
     EXPECT_EQ(message, with(message, &CommonMessage::duration, std::chrono::milliseconds(100)));
     EXPECT_NE(message, with(message, &CommonMessage::text, QStringLiteral("Other")));
     EXPECT_NE(message, with(message, &CommonMessage::actionState,
-                            std::optional<MessageAction>(MessageAction{QStringLiteral("Retry"), Operation<void()>([] {})})));
+                            std::optional<MessageAction>(
+                                MessageAction{QStringLiteral("Retry"), Operation<void()>([] {})})));
     message.actionState->action();
     EXPECT_EQ(pressed, 1);
     EXPECT_EQ(CommonMessage{}.duration, std::chrono::seconds(3));
@@ -165,7 +183,8 @@ TEST(AppBars, SearchStatesCompareTheirCallbackAndQuery) {
     } page;
     using Search = Operation<void(const QString&)>;
     const AppBarSearchState closed{Search::bound(&page, &Page::search), true, std::nullopt};
-    const AppBarSearchState opened = with(closed, &AppBarSearchState::query, std::optional<QString>(QString()));
+    const AppBarSearchState opened =
+        with(closed, &AppBarSearchState::query, std::optional<QString>(QString()));
     EXPECT_NE(closed, opened);
     EXPECT_EQ(with(opened, &AppBarSearchState::query, std::optional<QString>()),
               (AppBarSearchState{Search::bound(&page, &Page::search), true, std::nullopt}));
