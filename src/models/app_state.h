@@ -19,9 +19,10 @@
 
 namespace velyn {
 
-// Note for integration: `AppStateList` stands in for the program's bounded list `FixedList<T>` until both
-// meet; AppState uses only its construction (capacity, items), `maxLength()`, `list()` and its identity
-// equality, so the alias below is the one line to change (and this stand-in to delete).
+// Note for integration: `AppStateBoundedList` stands in for the bounded list `FixedList<T>` of
+// common/fixed_list.h until both meet. AppState uses only what both share (construction from capacity and
+// items, `maxLength()`, `list()`, identity equality), so the alias below becomes `FixedList<T>` and this
+// stand-in goes.
 template <typename T> class AppStateBoundedList {
 public:
     explicit AppStateBoundedList(qsizetype maxLength = 0, QList<T> items = {})

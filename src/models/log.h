@@ -42,8 +42,8 @@ struct LogsState {
 };
 
 // The current local time as log lines carry it, yyyy-MM-dd HH:mm:ss.
-// Note for integration: the shared date-time helpers offer this as `showFull`; this one reads the same
-// process-wide clock and can be replaced by it.
+// Note for integration: this equals `showFull(Clock::instance().nowLocal())` of common/extensions.h and can
+// forward there.
 QString logTimestampNow();
 
 } // namespace velyn

@@ -8,8 +8,8 @@ namespace velyn {
 namespace {
 
 // The next label of the series label, label(1), label(2), ...
-// Note for integration: the shared utilities offer the same operation as `getOverwriteLabel`; this copy
-// exists only until both meet and can then be replaced by it.
+// Note for integration: this is `getOverwriteLabel` of common/utils.h, kept here until both meet; the
+// unique-label search below can then call that one.
 QString nextOverwriteLabel(const QString& label) {
     static const QRegularExpression trailingNumber(QStringLiteral("\\((\\d+)\\)$"));
     const auto match = trailingNumber.match(label);

@@ -43,7 +43,7 @@ IpInfo ipInfoFrom(const Json& json, const char* ipKey, const char* countryKey) {
             return IpInfo{fromStd(ip->get_ref<const std::string&>()),
                           fromStd(country->get_ref<const std::string&>())};
     }
-    throw FormatError("invalid json");
+    throw IpInfoFormatError("invalid json");
 }
 } // namespace
 

@@ -33,13 +33,15 @@ std::optional<Script> getScript(const QList<Script>& scripts, std::optional<qint
 QCoro::Task<std::optional<QString>> scriptContent(QString path);
 
 // A reply of a public-address lookup service that lacks the expected texts.
-class FormatError : public std::runtime_error {
+// Note for integration: this is the same kind of failure as `FormatError` of common/utils.h and can become
+// an alias of it once both meet.
+class IpInfoFormatError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // The answer of a public-address lookup. One factory per lookup service, in the services' order; each
-// fails with FormatError("invalid json") unless both of its keys hold texts.
+// fails with IpInfoFormatError("invalid json") unless both of its keys hold texts.
 struct IpInfo {
     QString ip;
     QString countryCode;

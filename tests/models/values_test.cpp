@@ -260,7 +260,7 @@ TEST(IpInfos, LookupReplies) {
             try {
                 c.factory(Json::parse(bad));
                 ADD_FAILURE() << "no failure for " << bad;
-            } catch (const FormatError& error) {
+            } catch (const IpInfoFormatError& error) {
                 EXPECT_STREQ(error.what(), "invalid json");
             }
         }
