@@ -51,6 +51,7 @@ template <std::size_t N> constexpr std::array<std::string_view, N> splitEnumerat
     }
     return names;
 }
+
 // A stored form matches only a value of the same JSON kind: the number 0 is not the text "0", and a real
 // number is not an integer. A parsed non-negative integer is unsigned, the stored form signed: both count
 // as integers.

@@ -6,7 +6,6 @@
 #include "models/ordered_set.h"
 
 #include <QDateTime>
-
 #include <QList>
 #include <QString>
 
@@ -183,7 +182,6 @@ template <> struct JsonCodec<QString> {
 
 // Free JSON values are copied, compared and written recursively, so a value nested deeper than
 // kMaxJsonDepth (one not made by parseJson, which refuses such texts) is refused when it is read.
-
 namespace detail {
 // True when no value inside `json` is nested deeper than `limit` containers. Iterative on purpose.
 inline bool jsonDepthWithin(const Json& json, int limit) {
