@@ -4,6 +4,7 @@
 // Run: build/bench/bench_config_build. After the table it prints how much faster the YAML encoder is than
 // yaml-cpp's emitter on the same tree, from the same run.
 
+#include "common/profile_patch.h"
 #include "common/script_evaluator.h"
 #include "common/yaml.h"
 
@@ -133,6 +134,46 @@ const Json& stressConfig() {
     static const Json config = buildStressConfig();
     return config;
 }
+
+// ---- Patch step
+// ---------------------------------------------------------------------------------------------
+
+velyn::MakeRealProfileState stressState() {
+    velyn::MakeRealProfileState state;
+    state.profilesPath = QStringLiteral("/Users/u/Library/Application Support/Velyn/profiles");
+    state.profileId = 7379894305591369728;
+    state.rawConfig = stressConfig();
+    state.realPatchConfig.hosts = {
+        {QStringLiteral("router.lan"), QStringLiteral("192.168.1.1, 192.168.1.2")}};
+    state.appendSystemDns = true;
+    for (int i = 0; i < 20; ++i) {
+        const QString target = i % 4 == 0 ? QStringLiteral("match") : QStringLiteral("DIRECT");
+        state.addedRules.append(
+            {i + 1, QStringLiteral("DOMAIN-SUFFIX,added%1.example.com,%2").arg(i).arg(target), {}});
+    }
+    state.defaultUA = QStringLiteral("clash.meta Velyn/1.0.0");
+    return state;
+}
+
+// The step's own work on a copy that a worker would have received.
+void BM_MakeRealProfile(benchmark::State& state) {
+    const velyn::MakeRealProfileState input = stressState();
+    for (auto _ : state) {
+        state.PauseTiming();
+        velyn::MakeRealProfileState copy = input;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(velyn::makeRealProfile(std::move(copy)));
+    }
+}
+BENCHMARK(BM_MakeRealProfile)->Unit(benchmark::kMillisecond);
+
+// With the copy of the input that travels to the worker.
+void BM_MakeRealProfileWithInputCopy(benchmark::State& state) {
+    const velyn::MakeRealProfileState input = stressState();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(velyn::makeRealProfile(input));
+}
+BENCHMARK(BM_MakeRealProfileWithInputCopy)->Unit(benchmark::kMillisecond);
 
 // ---- YAML ----------------------------------------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 #include "common/script_evaluator.h"
 
-#include "await_result.h"
+#include "support/async.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 const QString kIdentity = "function main(config) { return config; }";
 
 Json evaluate(const QString& script, const Json& config) {
-    return test::awaitResult(ScriptEvaluator().handleEvaluate(script, config));
+    return test::await(ScriptEvaluator().handleEvaluate(script, config));
 }
 
 ScriptEvaluationError failure(const QString& script, const Json& config = Json::object()) {
