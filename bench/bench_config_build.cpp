@@ -246,14 +246,26 @@ BENCHMARK(BM_YamlCppEmitter)->Unit(benchmark::kMillisecond);
 
 // ---- Override script -------------------------------------------------------------------------------------
 
-// The whole configuration into a fresh context as JSON, through `main`, and back into an ordered map.
+const QString kIdentityScript = QStringLiteral("function main(config) { return config; }");
+
+// The whole round trip as the setup awaits it: the copy to the worker, the configuration into a fresh
+// context as JSON, through `main`, and back into an ordered map.
 void BM_HandleEvaluateIdentity(benchmark::State& state) {
     const Json& config = stressConfig();
     const velyn::ScriptEvaluator evaluator;
     for (auto _ : state)
-        benchmark::DoNotOptimize(evaluator.evaluate("function main(config) { return config; }", config));
+        benchmark::DoNotOptimize(QCoro::waitFor(evaluator.handleEvaluate(kIdentityScript, config)));
 }
 BENCHMARK(BM_HandleEvaluateIdentity)->Unit(benchmark::kMillisecond);
+
+// The evaluation alone, on the calling thread.
+void BM_EvaluateIdentityInPlace(benchmark::State& state) {
+    const Json& config = stressConfig();
+    const velyn::ScriptEvaluator evaluator;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(evaluator.evaluate(kIdentityScript, config));
+}
+BENCHMARK(BM_EvaluateIdentityInPlace)->Unit(benchmark::kMillisecond);
 
 // Keeps the mean time of every benchmark so that ratios come from this one run.
 class RecordingReporter : public benchmark::ConsoleReporter {

@@ -5,7 +5,6 @@
 
 #include <QRegularExpression>
 
-#include <charconv>
 #include <cmath>
 
 namespace velyn {
