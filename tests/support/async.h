@@ -9,45 +9,30 @@
 #include <exception>
 #include <optional>
 #include <type_traits>
+#include <variant>
 
 namespace velyn::test {
 
-namespace detail {
-// QCoro's waitFor never returns when the task fails; the failure is carried out of the loop instead.
-template <typename T> struct Settled {
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
-    std::exception_ptr error;
-};
-
-template <typename T> QCoro::Task<Settled<T>> settle(QCoro::Task<T> task) {
-    Settled<T> settled;
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(task);
-            settled.value = true;
-        } else {
-            settled.value = co_await std::move(task);
-        }
-    } catch (...) {
-        settled.error = std::current_exception();
-    }
-    co_return settled;
-}
-} // namespace detail
-
-// Runs a coroutine task to completion on the current thread's event loop and hands back its result, or
-// rethrows its failure.
+// Runs a coroutine task to completion on the current thread's event loop and hands back its result; a
+// failure of the task is rethrown here (the library's own waiting helper would drop it and never return).
 template <typename T> T await(QCoro::Task<T>&& task) {
-    auto settled = QCoro::waitFor(detail::settle(std::move(task)));
-    if (settled.error)
-        std::rethrow_exception(settled.error);
-    return std::move(*settled.value);
-}
-
-inline void await(QCoro::Task<void>&& task) {
-    auto settled = QCoro::waitFor(detail::settle(std::move(task)));
-    if (settled.error)
-        std::rethrow_exception(settled.error);
+    std::exception_ptr failure;
+    std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>> result;
+    auto guarded = [](QCoro::Task<T> inner, std::exception_ptr& error, auto& out) -> QCoro::Task<void> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(inner);
+                out.emplace();
+            } else {
+                out.emplace(co_await std::move(inner));
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+    QCoro::waitFor(guarded(std::move(task), failure, result));
+    if (failure) std::rethrow_exception(failure);
+    if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
 // Spins the event loop for the given time, so that short injected timers can fire.
@@ -63,8 +48,7 @@ bool spinUntil(Predicate&& predicate, std::chrono::milliseconds limit = std::chr
     QElapsedTimer elapsed;
     elapsed.start();
     while (!predicate()) {
-        if (elapsed.elapsed() > limit.count())
-            return false;
+        if (elapsed.elapsed() > limit.count()) return false;
         QEventLoop loop;
         QTimer::singleShot(1, &loop, &QEventLoop::quit);
         loop.exec();
