@@ -1,13 +1,12 @@
 #include "common/app_path.h"
 
 #include "common/background.h"
-#include "common/clock.h"
 #include "common/file_ext.h"
+#include "common/identifiers.h"
 #include "common/print.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 
 namespace velyn {
@@ -15,15 +14,6 @@ namespace velyn {
 namespace {
 
 AppPath* installed = nullptr;
-
-// A fresh text identifier: the time in microseconds and 8 random lower-case letters.
-QString freshTextId() {
-    QString id = QString::number(Clock::instance().nowMicros());
-    auto* random = QRandomGenerator::global();
-    for (int i = 0; i < 8; ++i)
-        id += QLatin1Char(static_cast<char>('a' + random->bounded(26)));
-    return id;
-}
 
 AppDirectories platformDirectories() {
     AppDirectories directories{
@@ -140,7 +130,7 @@ QCoro::Task<QString> AppPath::lockFilePath() const {
 }
 
 QCoro::Task<QString> AppPath::tempFilePath() const {
-    co_return join((co_await directories()).temporary, QStringLiteral("temp") + freshTextId());
+    co_return join((co_await directories()).temporary, QStringLiteral("temp") + Ids::id());
 }
 
 QString AppPath::executableDirPath() const {

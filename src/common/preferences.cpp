@@ -5,6 +5,7 @@
 #include "common/credential_store.h"
 #include "common/file_ext.h"
 #include "common/print.h"
+#include "models/config.h"
 
 #include <QFile>
 #include <QFileDevice>
@@ -320,6 +321,11 @@ QCoro::Task<void> Preferences::moveClearDavPassword(KeyValueStore& store, Json s
                               QString::fromUtf8(error.what()),
                           LogLevel::warning);
     }
+}
+
+QCoro::Task<bool> Preferences::saveConfig(const Config& config) {
+    return saveConfigJson(toJson(config),
+                          config.davProps ? std::optional<QString>(config.davProps->password) : std::nullopt);
 }
 
 QCoro::Task<bool> Preferences::saveConfigJson(Json document, std::optional<QString> davPassword) {

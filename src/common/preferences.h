@@ -17,6 +17,7 @@ class QSettings;
 namespace velyn {
 
 class CredentialStore;
+struct Config;
 
 // The preferences store could not keep a value, or a stored value has the wrong type.
 class PreferencesError : public std::runtime_error {
@@ -96,6 +97,10 @@ public:
     // object; never fails. A stored text that still holds the password in the clear is saved again at once
     // with the password moved to the credential store.
     QCoro::Task<std::optional<Json>> getConfigMap();
+
+    // Stores the settings document's JSON text under "config" and its WebDAV password in the credential
+    // store. False without a store; write errors reach the caller.
+    QCoro::Task<bool> saveConfig(const Config& config);
 
     // Stores the document's JSON text under "config"; a "password" of its "davProps" is never written
     // there. When the document has WebDAV settings, `davPassword` (or a password found in "davProps")

@@ -29,6 +29,21 @@ void Database::setAll(Batch& batch, const TableInfo& table, const QList<ColumnVa
     batch.remove(table, deleteWhere);
 }
 
+QCoro::Task<void> Database::restore(const QList<Profile>& profiles, const QList<Script>& scripts,
+                                    const QList<Rule>& rules, const QList<ProfileRuleLink>& links) {
+    if (profiles.isEmpty() && scripts.isEmpty() && rules.isEmpty() && links.isEmpty())
+        return runBatch(Batch());
+    Batch batch;
+    QList<ProfilesCompanion> companions;
+    companions.reserve(profiles.size());
+    for (const Profile& profile : profiles)
+        companions.append(Conversions::toCompanion(profile));
+    ProfilesDao::putAllWithBatch(batch, companions);
+    ScriptsDao::setAllWithBatch(batch, scripts);
+    RulesDao::restoreWithBatch(batch, rules, links);
+    return runBatch(std::move(batch));
+}
+
 namespace {
 Database* installed = nullptr;
 } // namespace

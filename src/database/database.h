@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/daos.h"
 #include "database/database_connection.h"
 #include "database/query.h"
 #include "database/schema.h"
@@ -37,8 +38,21 @@ public:
     }
     QCoro::Task<void> runBatch(Batch batch) { return m_connection->runBatch(std::move(batch)); }
 
+    ProfilesDao& profilesDao() { return m_profilesDao; }
+    ScriptsDao& scriptsDao() { return m_scriptsDao; }
+    RulesDao& rulesDao() { return m_rulesDao; }
+
+    // Writes migrated data in one batch: the profiles are added or updated (each keeps its own order, the
+    // others stay), and the scripts, rules and links become exactly the given lists. Nothing at all is
+    // written when every list is empty.
+    QCoro::Task<void> restore(const QList<Profile>& profiles, const QList<Script>& scripts,
+                              const QList<Rule>& rules, const QList<ProfileRuleLink>& links);
+
 private:
     std::unique_ptr<DatabaseConnection> m_connection;
+    ProfilesDao m_profilesDao{*this};
+    ScriptsDao m_scriptsDao;
+    RulesDao m_rulesDao;
 };
 
 // The process-wide database over the home folder's file, unless a test installed another one.

@@ -1,6 +1,7 @@
 #include "common/preferences.h"
 
 #include "common/credential_store.h"
+#include "models/config.h"
 #include "support/async.h"
 #include "temp_home.h"
 
@@ -97,6 +98,23 @@ TEST_F(PreferencesTest, TheWebDavPasswordGoesToTheCredentialStoreAndComesBack) {
     Json expected = document;
     expected["davProps"]["password"] = "s3cret";
     EXPECT_EQ(await(open()->getConfigMap()), expected);
+}
+
+TEST_F(PreferencesTest, ASavedSettingsDocumentReadsBackEqual) {
+    Config config;
+    config.currentProfileId = 7421806616956936192;
+    config.overrideDns = true;
+    config.davProps = DAVProps{QStringLiteral("https://dav.example"), QStringLiteral("u"),
+                               QStringLiteral("pässword"), QStringLiteral("backup.zip")};
+    config.appSettingProps.locale = QStringLiteral("ru");
+    EXPECT_TRUE(await(open()->saveConfig(config)));
+    EXPECT_FALSE(readAll(file()).contains("pässword"));
+    EXPECT_EQ(Config::realFromJson(*await(open()->getConfigMap())), config);
+    EXPECT_EQ(*await(open()->getConfigMap()), [&] {
+        Json expected = toJson(config);
+        expected["davProps"]["password"] = "pässword";
+        return expected;
+    }());
 }
 
 TEST_F(PreferencesTest, APasswordInsideTheDocumentNeverReachesTheFile) {
