@@ -263,17 +263,23 @@ QCoro::Task<Config> Migration::migrationIfNeeded(std::optional<Json> configMap, 
     }
 
     MigrationData data{configMap, {}, {}, {}, {}};
-    if (version == 0 && configMap && !isCurrentLayout(*configMap)) {
-        Json map = *configMap;
-        if (const auto legacy = co_await m_preferences.getClashConfigMap())
-            map["patchClashConfig"] = *legacy;
-        data = co_await oldToNowTask(std::move(map));
+    // Whether the document to be stored holds the legacy core settings: merged now, or by an earlier start
+    // whose document was stored in the current layout.
+    bool holdsLegacySettings = false;
+    if (version == 0 && configMap) {
+        holdsLegacySettings = true;
+        if (!isCurrentLayout(*configMap)) {
+            Json map = *configMap;
+            if (const auto legacy = co_await m_preferences.getClashConfigMap())
+                map["patchClashConfig"] = *legacy;
+            data = co_await oldToNowTask(std::move(map));
+        }
     }
 
     const Config config = co_await store(std::move(data));
     co_await m_preferences.setVersion();
-    // The legacy core settings are in the stored document now; until then they stayed for another attempt.
-    if (version == 0)
+    // Until the converted document was stored, the legacy core settings stayed for another attempt.
+    if (holdsLegacySettings)
         co_await m_preferences.clearClashConfig();
     co_return config;
 }

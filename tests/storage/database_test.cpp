@@ -329,12 +329,15 @@ TEST_F(DatabaseTest, AReleasedWatchHearsNothingMore) {
     int delivered = 0;
     auto stream = std::make_unique<QueryStream<qint64>>(db->connection(), idsOf(Schema::rules()),
                                                         [&](const QueryResult<qint64>&) { ++delivered; });
+    settle(*db);
+    ASSERT_EQ(delivered, 1);
+    // Released before the re-run after this write has been handed over: nothing more reaches the listener.
     await(db->put(Schema::rules(), ruleRow(1, QStringLiteral("x"))));
     stream.reset();
     settle(*db);
     await(db->put(Schema::rules(), ruleRow(2, QStringLiteral("x"))));
     settle(*db);
-    EXPECT_LE(delivered, 2);
+    EXPECT_EQ(delivered, 1);
 }
 
 TEST_F(DatabaseTest, TheProcessWideDatabaseUsesTheHomeFolder) {

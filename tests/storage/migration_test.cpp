@@ -103,6 +103,13 @@ TEST_F(MigrationTest, AFirstStartStoresTheDefaultDocumentAndTheVersion) {
     EXPECT_TRUE(profiles().isEmpty());
 }
 
+TEST_F(MigrationTest, LegacyCoreSettingsWithoutADocumentAreLeftAlone) {
+    await(preferences->sharedStore())
+        ->setString(QLatin1String(PreferenceKeys::clashConfig), QStringLiteral(R"({"mixed-port": 7891})"));
+    EXPECT_EQ(migrate(), Config{});
+    EXPECT_EQ(await(preferences->getClashConfigMap()), Json::parse(R"({"mixed-port": 7891})"));
+}
+
 TEST_F(MigrationTest, ACurrentDocumentIsReadAsItIsWithoutWriting) {
     Config saved;
     saved.overrideDns = true;
