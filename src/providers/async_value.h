@@ -29,26 +29,32 @@ template <typename T> struct AsyncValue {
     friend bool operator==(const AsyncValue&, const AsyncValue&) = default;
 };
 
+namespace detail {
+// Keeps the provider observed (through the subscription) until the value has come.
+template <typename T> QCoro::Task<T> awaitLoaded(Completer<T> loaded, [[maybe_unused]] Subscription subscription) {
+    co_return co_await loaded;
+}
+} // namespace detail
+
 // The provider's value once it has loaded; its failure is rethrown. Does not wait when it has already
 // loaded. The provider stays alive while this waits.
 template <typename P>
-QCoro::Task<typename P::State::Value> loadedValue(ProviderContainer& container, P provider) {
+QCoro::Task<typename P::State::Value> loadedValue(ProviderContainer& container, const P& provider) {
     using T = typename P::State::Value;
-    const AsyncValue<T> now = container.read(provider);
-    if (now.hasValue())
-        co_return *now.value;
-    if (now.hasError())
-        std::rethrow_exception(now.error);
-
     Completer<T> loaded;
-    const Subscription subscription =
-        container.listen(provider, [loaded](const AsyncValue<T>&, const AsyncValue<T>& next) mutable {
-            if (next.hasValue())
-                loaded.complete(*next.value);
-            else if (next.hasError())
-                loaded.completeError(next.error);
+    auto settle = [loaded](const AsyncValue<T>& value) mutable {
+        if (value.hasValue())
+            loaded.complete(*value.value);
+        else if (value.hasError())
+            loaded.completeError(value.error);
+    };
+    settle(container.read(provider));
+    Subscription subscription;
+    if (!loaded.isCompleted())
+        subscription = container.listen(provider, [settle](const AsyncValue<T>&, const AsyncValue<T>& next) mutable {
+            settle(next);
         });
-    co_return co_await loaded;
+    return detail::awaitLoaded(std::move(loaded), std::move(subscription));
 }
 
 } // namespace velyn
