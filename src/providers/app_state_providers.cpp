@@ -9,17 +9,18 @@ constexpr Lifetime autoDispose = Lifetime::autoDispose;
 
 const NotifierProvider<Init> initProvider{QStringLiteral("initProvider"), kept};
 const NotifierProvider<BackBlock> backBlockProvider{QStringLiteral("backBlockProvider"), kept};
-const NotifierProvider<CurrentPageLabel> currentPageLabelProvider{QStringLiteral("currentPageLabelProvider"), kept,
-                                                                  PageLabel::dashboard};
+const NotifierProvider<CurrentPageLabel> currentPageLabelProvider{QStringLiteral("currentPageLabelProvider"),
+                                                                  kept, PageLabel::dashboard};
 const NotifierProvider<Packages> packagesProvider{QStringLiteral("packagesProvider"), kept};
 const NotifierProvider<SortNum> sortNumProvider{QStringLiteral("sortNumProvider"), kept};
 const NotifierProvider<ViewSize> viewSizeProvider{QStringLiteral("viewSizeProvider"), kept, QSizeF(0, 0)};
 const NotifierProvider<SideWidth> sideWidthProvider{QStringLiteral("sideWidthProvider"), kept};
-const NotifierProvider<DelayDataSource> delayDataSourceProvider{QStringLiteral("delayDataSourceProvider"), kept};
+const NotifierProvider<DelayDataSource> delayDataSourceProvider{QStringLiteral("delayDataSourceProvider"),
+                                                                kept};
 const NotifierProvider<Groups> groupsProvider{QStringLiteral("groupsProvider"), kept};
 const NotifierProvider<CheckIpNum> checkIpNumProvider{QStringLiteral("checkIpNumProvider"), kept};
-const NotifierProvider<SystemBrightness> systemBrightnessProvider{QStringLiteral("systemBrightnessProvider"), kept,
-                                                                  Brightness::dark};
+const NotifierProvider<SystemBrightness> systemBrightnessProvider{QStringLiteral("systemBrightnessProvider"),
+                                                                  kept, Brightness::dark};
 const NotifierProvider<RunTime> runTimeProvider{QStringLiteral("runTimeProvider"), kept};
 const NotifierProvider<Providers> providersProvider{QStringLiteral("providersProvider"), kept};
 const NotifierProvider<LocalIp> localIpProvider{QStringLiteral("localIpProvider"), kept};
@@ -28,7 +29,8 @@ const NotifierProvider<Version> versionProvider{QStringLiteral("versionProvider"
 const NotifierProvider<Logs> logsProvider{QStringLiteral("logsProvider"), kept};
 const NotifierProvider<Traffics> trafficsProvider{QStringLiteral("trafficsProvider"), kept};
 const NotifierProvider<TotalTraffic> totalTrafficProvider{QStringLiteral("totalTrafficProvider"), kept};
-const NotifierProvider<RealTunEnable> realTunEnableProvider{QStringLiteral("realTunEnableProvider"), autoDispose};
+const NotifierProvider<RealTunEnable> realTunEnableProvider{QStringLiteral("realTunEnableProvider"),
+                                                            autoDispose};
 const NotifierProvider<SystemUiOverlayStyleState> systemUiOverlayStyleStateProvider{
     QStringLiteral("systemUiOverlayStyleStateProvider"), kept, SystemUiOverlayStyle::standard};
 const NotifierProvider<CoreStatusNotifier> coreStatusProvider{QStringLiteral("coreStatusProvider"), kept,
@@ -37,7 +39,8 @@ const NotifierProvider<CoreStatusNotifier> coreStatusProvider{QStringLiteral("co
 const NotifierFamily<Loading, LoadingTag> loadingProvider{QStringLiteral("loadingProvider"), kept};
 const NotifierFamily<SelectedItems, QString> selectedItemsProvider{QStringLiteral("selectedItemsProvider"),
                                                                    autoDispose};
-const NotifierFamily<IsUpdating, QString> isUpdatingProvider{QStringLiteral("isUpdatingProvider"), autoDispose};
+const NotifierFamily<IsUpdating, QString> isUpdatingProvider{QStringLiteral("isUpdatingProvider"),
+                                                             autoDispose};
 const NotifierProvider<CoreErrorNotifier> coreErrorProvider{QStringLiteral("coreErrorProvider"), kept};
 
 std::vector<Override> buildAppStateOverrides(const AppState& state) {

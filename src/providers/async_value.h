@@ -31,7 +31,8 @@ template <typename T> struct AsyncValue {
 
 namespace detail {
 // Keeps the provider observed (through the subscription) until the value has come.
-template <typename T> QCoro::Task<T> awaitLoaded(Completer<T> loaded, [[maybe_unused]] Subscription subscription) {
+template <typename T>
+QCoro::Task<T> awaitLoaded(Completer<T> loaded, [[maybe_unused]] Subscription subscription) {
     co_return co_await loaded;
 }
 } // namespace detail
@@ -51,9 +52,8 @@ QCoro::Task<typename P::State::Value> loadedValue(ProviderContainer& container, 
     settle(container.read(provider));
     Subscription subscription;
     if (!loaded.isCompleted())
-        subscription = container.listen(provider, [settle](const AsyncValue<T>&, const AsyncValue<T>& next) mutable {
-            settle(next);
-        });
+        subscription = container.listen(
+            provider, [settle](const AsyncValue<T>&, const AsyncValue<T>& next) mutable { settle(next); });
     return detail::awaitLoaded(std::move(loaded), std::move(subscription));
 }
 

@@ -28,7 +28,9 @@ ViewMode viewModeOf(double width) {
     return ViewMode::desktop; // also NaN, which compares false to everything
 }
 
-bool isPresent(const std::optional<qint64>& runTime) { return runTime.has_value(); }
+bool isPresent(const std::optional<qint64>& runTime) {
+    return runTime.has_value();
+}
 
 Traffic newestSample(const FixedList<Traffic>& traffics) {
     return traffics.isEmpty() ? Traffic{} : traffics[traffics.size() - 1];
@@ -67,9 +69,9 @@ const Provider<bool> isMobileViewProvider{QStringLiteral("isMobileViewProvider")
                                               return ref.watch(viewModeProvider) == ViewMode::mobile;
                                           }};
 
-const Provider<double> contentWidthProvider{QStringLiteral("contentWidthProvider"), autoDispose, [](Ref& ref) {
-                                                return ref.watch(viewWidthProvider) - ref.watch(sideWidthProvider);
-                                            }};
+const Provider<double> contentWidthProvider{
+    QStringLiteral("contentWidthProvider"), autoDispose,
+    [](Ref& ref) { return ref.watch(viewWidthProvider) - ref.watch(sideWidthProvider); }};
 
 const Provider<double> overlayTopOffsetProvider{
     QStringLiteral("overlayTopOffsetProvider"), autoDispose, [](Ref& ref) {
@@ -104,8 +106,9 @@ const Provider<GroupsState> currentGroupsStateProvider{
 const Provider<UpdateParams> updateParamsProvider{
     QStringLiteral("updateParamsProvider"), autoDispose, [](Ref& ref) {
         const RouteMode routeMode = ref.watch(networkSettingProvider, &NetworkProps::routeMode);
-        return ref.watch(patchClashConfigProvider,
-                         [routeMode](const ClashConfig& config) { return updateParamsOf(config, routeMode); });
+        return ref.watch(patchClashConfigProvider, [routeMode](const ClashConfig& config) {
+            return updateParamsOf(config, routeMode);
+        });
     }};
 
 const Provider<ProxyState> proxyStateProvider{
@@ -130,7 +133,8 @@ const Provider<TrayState> trayStateProvider{
             return VM3<Mode, qint64, bool>{config.mode, config.mixedPort, config.tun.enable};
         });
         const auto app = ref.watch(appSettingProvider, [](const AppSettingProps& props) {
-            return VM3<bool, std::optional<QString>, bool>{props.autoLaunch, props.locale, props.showTrayTitle};
+            return VM3<bool, std::optional<QString>, bool>{props.autoLaunch, props.locale,
+                                                           props.showTrayTitle};
         });
         return TrayState{
             .mode = core.a,
@@ -157,7 +161,8 @@ const Provider<TrayTitleState> trayTitleStateProvider{
     }};
 
 const ProviderFamily<QString, std::optional<QString>> realTestUrlProvider{
-    QStringLiteral("realTestUrlProvider"), autoDispose, [](Ref& ref, const std::optional<QString>& preferred) {
+    QStringLiteral("realTestUrlProvider"), autoDispose,
+    [](Ref& ref, const std::optional<QString>& preferred) {
         return takeFirstValid(preferred, {ref.watch(appSettingProvider).testUrl});
     }};
 
@@ -195,12 +200,14 @@ const Provider<VM3<bool, qint64, ProxiesSortType>> needUpdateGroupsProvider{
 const Provider<std::optional<Profile>> currentProfileProvider{
     QStringLiteral("currentProfileProvider"), autoDispose, [](Ref& ref) {
         const std::optional<qint64> id = ref.watch(currentProfileIdProvider);
-        return ref.watch(profilesProvider, [id](const QList<Profile>& profiles) { return getProfile(profiles, id); });
+        return ref.watch(profilesProvider,
+                         [id](const QList<Profile>& profiles) { return getProfile(profiles, id); });
     }};
 
 const ProviderFamily<std::optional<Profile>, std::optional<qint64>> profileProvider{
     QStringLiteral("profileProvider"), autoDispose, [](Ref& ref, const std::optional<qint64>& id) {
-        return ref.watch(profilesProvider, [id](const QList<Profile>& profiles) { return getProfile(profiles, id); });
+        return ref.watch(profilesProvider,
+                         [id](const QList<Profile>& profiles) { return getProfile(profiles, id); });
     }};
 
 const Provider<OrderedMap<QString, QString>> selectedMapProvider{

@@ -18,8 +18,9 @@ void Providers::setProvider(const std::optional<ExternalProvider>& provider) {
     if (!provider)
         return;
     update([&](const QList<ExternalProvider>& providers) -> std::optional<QList<ExternalProvider>> {
-        const auto found = std::find_if(providers.begin(), providers.end(),
-                                        [&](const ExternalProvider& entry) { return entry.name == provider->name; });
+        const auto found =
+            std::find_if(providers.begin(), providers.end(),
+                         [&](const ExternalProvider& entry) { return entry.name == provider->name; });
         if (found == providers.end())
             return std::nullopt;
         QList<ExternalProvider> next = providers;

@@ -112,7 +112,7 @@ public:
 
 private:
     std::chrono::milliseconds m_minimumVisible;
-    std::optional<qint64> m_startedAt; // milliseconds since the epoch; stop does not clear it
+    std::optional<qint64> m_startedAt;       // milliseconds since the epoch; stop does not clear it
     std::unique_ptr<QObject> m_pendingStops; // owns the delayed switch-offs; dropping it cancels them
 };
 

@@ -4,7 +4,7 @@ namespace velyn {
 
 const NotifierProvider<ProfilesInput> profilesProvider{QStringLiteral("profilesProvider"), Lifetime::kept};
 const NotifierProvider<ScriptsInput> scriptsProvider{QStringLiteral("scriptsProvider"), Lifetime::kept};
-const NotifierFamily<AddedRulesInput, qint64> addedRuleStreamProvider{QStringLiteral("addedRuleStreamProvider"),
-                                                                      Lifetime::autoDispose};
+const NotifierFamily<AddedRulesInput, qint64> addedRuleStreamProvider{
+    QStringLiteral("addedRuleStreamProvider"), Lifetime::autoDispose};
 
 } // namespace velyn

@@ -14,12 +14,14 @@ const NotifierProvider<WindowSetting> windowSettingProvider{QStringLiteral("wind
 const NotifierProvider<VpnSetting> vpnSettingProvider{QStringLiteral("vpnSettingProvider"), autoDispose};
 const NotifierProvider<NetworkSetting> networkSettingProvider{QStringLiteral("networkSettingProvider"),
                                                               autoDispose};
-const NotifierProvider<ThemeSetting> themeSettingProvider{QStringLiteral("themeSettingProvider"), autoDispose};
+const NotifierProvider<ThemeSetting> themeSettingProvider{QStringLiteral("themeSettingProvider"),
+                                                          autoDispose};
 const NotifierProvider<CurrentProfileId> currentProfileIdProvider{QStringLiteral("currentProfileIdProvider"),
                                                                   autoDispose};
 const NotifierProvider<DavSetting> davSettingProvider{QStringLiteral("davSettingProvider"), autoDispose};
 const NotifierProvider<OverrideDns> overrideDnsProvider{QStringLiteral("overrideDnsProvider"), autoDispose};
-const NotifierProvider<HotKeyActions> hotKeyActionsProvider{QStringLiteral("hotKeyActionsProvider"), autoDispose};
+const NotifierProvider<HotKeyActions> hotKeyActionsProvider{QStringLiteral("hotKeyActionsProvider"),
+                                                            autoDispose};
 const NotifierProvider<ProxiesStyleSetting> proxiesStyleSettingProvider{
     QStringLiteral("proxiesStyleSettingProvider"), autoDispose};
 const NotifierProvider<PatchClashConfig> patchClashConfigProvider{QStringLiteral("patchClashConfigProvider"),

@@ -24,16 +24,22 @@ void ElementBase::markDependants() {
     }
 }
 
-void ElementBase::propagate() { m_container.flush(); }
+void ElementBase::propagate() {
+    m_container.flush();
+}
 
-void ElementBase::listenerAdded() { ++m_listenerCount; }
+void ElementBase::listenerAdded() {
+    ++m_listenerCount;
+}
 
 void ElementBase::listenerRemoved() {
     --m_listenerCount;
     m_container.considerDisposal(*this);
 }
 
-std::weak_ptr<void> ElementBase::aliveToken() const { return m_container.m_alive; }
+std::weak_ptr<void> ElementBase::aliveToken() const {
+    return m_container.m_alive;
+}
 
 } // namespace detail
 
@@ -91,9 +97,8 @@ detail::ElementBase* ProviderContainer::takeShallowestDirty() {
     std::erase_if(m_dirty, [](const detail::ElementBase* element) { return !element->m_dirty; });
     if (m_dirty.empty())
         return nullptr;
-    const auto shallowest = std::min_element(m_dirty.begin(), m_dirty.end(), [](const auto* a, const auto* b) {
-        return a->m_depth < b->m_depth;
-    });
+    const auto shallowest = std::min_element(
+        m_dirty.begin(), m_dirty.end(), [](const auto* a, const auto* b) { return a->m_depth < b->m_depth; });
     detail::ElementBase* element = *shallowest;
     m_dirty.erase(shallowest);
     return element;

@@ -183,11 +183,13 @@ protected:
     // Tells dependants and listeners of a new value, then lets the change run through the graph.
     void publish(const T& previous, const T& next) {
         markDependants();
-        // A listener may change state or (un)subscribe: work on a snapshot and skip those cancelled meanwhile.
+        // A listener may change state or (un)subscribe: work on a snapshot and skip those cancelled
+        // meanwhile.
         const auto snapshot = m_listeners;
         for (const auto& [key, listener] : snapshot) {
-            const bool stillListening = std::any_of(m_listeners.begin(), m_listeners.end(),
-                                                    [key = key](const auto& entry) { return entry.first == key; });
+            const bool stillListening =
+                std::any_of(m_listeners.begin(), m_listeners.end(),
+                            [key = key](const auto& entry) { return entry.first == key; });
             if (!stillListening)
                 continue;
             try {
@@ -377,8 +379,8 @@ public:
     using Factory = std::function<std::unique_ptr<N>(ProviderContainer&)>;
 
     // The notifier made from its initial state.
-    explicit NotifierProvider(QString name, Lifetime lifetime, State initial = State{})
-    requires std::constructible_from<N, State>
+    explicit NotifierProvider(QString name, Lifetime lifetime,
+                              State initial = State{}) requires std::constructible_from<N, State>
         : NotifierProvider(std::move(name), lifetime, fromValue(std::move(initial))) {}
 
     template <typename F>
@@ -400,8 +402,8 @@ public:
     Lifetime lifetime() const { return m_lifetime; }
     detail::ProviderKey key() const { return {this, nullptr}; }
 
-    std::unique_ptr<detail::ValueElement<State>> createElement(ProviderContainer& container, detail::ProviderKey key,
-                                                               const std::any* override) const {
+    std::unique_ptr<detail::ValueElement<State>>
+    createElement(ProviderContainer& container, detail::ProviderKey key, const std::any* override) const {
         const Factory& factory = override ? std::any_cast<const Factory&>(*override) : m_factory;
         return std::make_unique<detail::NotifierElement<N>>(container, std::move(key), m_name, m_lifetime,
                                                             made(factory(container)));
@@ -443,10 +445,11 @@ public:
     Lifetime lifetime() const { return m_lifetime; }
     detail::ProviderKey key() const { return {this, nullptr}; }
 
-    std::unique_ptr<detail::ValueElement<T>> createElement(ProviderContainer& container, detail::ProviderKey key,
-                                                           const std::any* override) const {
+    std::unique_ptr<detail::ValueElement<T>>
+    createElement(ProviderContainer& container, detail::ProviderKey key, const std::any* override) const {
         const Compute& compute = override ? std::any_cast<const Compute&>(*override) : m_compute;
-        return std::make_unique<detail::DerivedElement<T>>(container, std::move(key), m_name, m_lifetime, compute);
+        return std::make_unique<detail::DerivedElement<T>>(container, std::move(key), m_name, m_lifetime,
+                                                           compute);
     }
 
 private:
@@ -471,7 +474,8 @@ public:
     QString name() const { return m_family->name() + QLatin1Char('(') + toText(m_arg) + QLatin1Char(')'); }
     detail::ProviderKey key() const { return {m_family, std::make_shared<detail::BoxedArg<Arg>>(m_arg)}; }
 
-    auto createElement(ProviderContainer& container, detail::ProviderKey key, const std::any* override) const {
+    auto createElement(ProviderContainer& container, detail::ProviderKey key,
+                       const std::any* override) const {
         return m_family->createElement(container, std::move(key), name(), m_arg, override);
     }
 
@@ -492,8 +496,8 @@ public:
     using Arg = A;
     using Factory = std::function<std::unique_ptr<N>(ProviderContainer&, const Arg&)>;
 
-    explicit NotifierFamily(QString name, Lifetime lifetime, State initial = State{})
-    requires std::constructible_from<N, State>
+    explicit NotifierFamily(QString name, Lifetime lifetime,
+                            State initial = State{}) requires std::constructible_from<N, State>
         : NotifierFamily(std::move(name), lifetime, fromValue(std::move(initial))) {}
 
     template <typename F>
@@ -514,8 +518,9 @@ public:
     const QString& name() const { return m_name; }
     Lifetime lifetime() const { return m_lifetime; }
 
-    std::unique_ptr<detail::ValueElement<State>> createElement(ProviderContainer& container, detail::ProviderKey key,
-                                                               QString memberName, const Arg& arg,
+    std::unique_ptr<detail::ValueElement<State>> createElement(ProviderContainer& container,
+                                                               detail::ProviderKey key, QString memberName,
+                                                               const Arg& arg,
                                                                const std::any* override) const {
         const Factory& factory = override ? std::any_cast<const Factory&>(*override) : m_factory;
         std::unique_ptr<N> notifier = factory(container, arg);
@@ -560,9 +565,9 @@ public:
     const QString& name() const { return m_name; }
     Lifetime lifetime() const { return m_lifetime; }
 
-    std::unique_ptr<detail::ValueElement<T>> createElement(ProviderContainer& container, detail::ProviderKey key,
-                                                           QString memberName, const Arg& arg,
-                                                           const std::any* override) const {
+    std::unique_ptr<detail::ValueElement<T>> createElement(ProviderContainer& container,
+                                                           detail::ProviderKey key, QString memberName,
+                                                           const Arg& arg, const std::any* override) const {
         const Compute& compute = override ? std::any_cast<const Compute&>(*override) : m_compute;
         return std::make_unique<detail::DerivedElement<T>>(
             container, std::move(key), std::move(memberName), m_lifetime,
@@ -577,7 +582,8 @@ private:
 
 // ---- Template definitions -------------------------------------------------------------------------------
 
-template <typename P> detail::ValueElement<typename P::State>& ProviderContainer::elementFor(const P& provider) {
+template <typename P>
+detail::ValueElement<typename P::State>& ProviderContainer::elementFor(const P& provider) {
     using Element = detail::ValueElement<typename P::State>;
     detail::ProviderKey key = provider.key();
     if (const auto found = m_elements.find(key); found != m_elements.end())
@@ -622,7 +628,9 @@ template <typename P, typename F> auto Ref::watch(const P& provider, F projectio
     return *last;
 }
 
-template <typename P> typename P::State Ref::read(const P& provider) { return m_container.read(provider); }
+template <typename P> typename P::State Ref::read(const P& provider) {
+    return m_container.read(provider);
+}
 
 template <typename T> void detail::DerivedElement<T>::refresh() {
     ProviderContainer& owner = this->container();

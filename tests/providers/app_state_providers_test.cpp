@@ -110,7 +110,8 @@ TEST(AppStateProviders, SetProviderOnlyReplacesAnEntryOfTheSameName) {
 
     container.notifier(providersProvider).setProvider(externalProvider("b", 20));
     EXPECT_EQ(heard.count, 1);
-    EXPECT_EQ(container.read(providersProvider), (QList{externalProvider("a", 1), externalProvider("b", 20)}));
+    EXPECT_EQ(container.read(providersProvider),
+              (QList{externalProvider("a", 1), externalProvider("b", 20)}));
 }
 
 TEST(AppStateProviders, SetDelayStoresByAddressThenNameAndIgnoresTheSameValue) {
@@ -138,9 +139,8 @@ protected:
     static constexpr auto kMinimum = 100ms;
     ManualClock clock = ManualClock::atMillis(1'000'000);
     ScopedClock useClock{clock};
-    ProviderContainer container{{loadingProvider.overrideWith([](ProviderContainer&, const LoadingTag&) {
-        return std::make_unique<Loading>(false, kMinimum);
-    })}};
+    ProviderContainer container{{loadingProvider.overrideWith(
+        [](ProviderContainer&, const LoadingTag&) { return std::make_unique<Loading>(false, kMinimum); })}};
     Loading& loading = container.notifier(loadingProvider(LoadingTag::profiles));
     bool isOn() { return container.read(loadingProvider(LoadingTag::profiles)); }
 };
@@ -180,7 +180,8 @@ TEST_F(LoadingFlag, StopsAtOnceAfterTheMinimumOrWhenNeverStarted) {
 TEST_F(LoadingFlag, TagsAreIndependent) {
     loading.start();
     EXPECT_FALSE(container.read(loadingProvider(LoadingTag::proxies)));
-    EXPECT_EQ(loadingProvider(LoadingTag::proxies).name(), QStringLiteral("loadingProvider(LoadingTag.proxies)"));
+    EXPECT_EQ(loadingProvider(LoadingTag::proxies).name(),
+              QStringLiteral("loadingProvider(LoadingTag.proxies)"));
 }
 
 TEST(AppStateProviders, PerPageFamiliesAreReleasedWhenThePageGoes) {

@@ -67,7 +67,9 @@ TEST(SettingsProviders, ChangingOnlyTheThemeModeChangesOnlyTheThemeOfTheDocument
     ProviderContainer container(buildConfigOverrides(storedDocument()));
     std::optional<std::pair<Config, Config>> change;
     const auto subscription =
-        container.listen(configProvider, [&](const Config& previous, const Config& next) { change = {previous, next}; });
+        container.listen(configProvider, [&](const Config& previous, const Config& next) {
+            change = {previous, next};
+        });
 
     container.notifier(themeSettingProvider).update([](ThemeProps theme) {
         theme.themeMode = ThemeMode::system;
@@ -120,7 +122,8 @@ TEST_F(Autosave, ABurstOfChangesSavesOnceAfterTheLast) {
 
 TEST_F(Autosave, AnEqualValueNotifiesNobodyAndSavesNothing) {
     int heard = 0;
-    const auto subscription = container.listen(appSettingProvider, [&](const auto&, const auto&) { ++heard; });
+    const auto subscription =
+        container.listen(appSettingProvider, [&](const auto&, const auto&) { ++heard; });
     container.notifier(appSettingProvider).update([](const AppSettingProps& props) { return props; });
     setAutoRun(true); // already on in the stored document
     container.notifier(currentProfileIdProvider).setState(42);

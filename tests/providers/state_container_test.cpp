@@ -65,7 +65,9 @@ const Provider<int> loopA{QStringLiteral("loopA"), Lifetime::autoDispose,
 
 const NotifierProvider<Notifier<AsyncValue<int>>> loadable{QStringLiteral("loadable"), Lifetime::kept};
 
-void settle() { test::spin(5ms); }
+void settle() {
+    test::spin(5ms);
+}
 
 TEST(StateContainer, DerivedProviderFollowsItsInputAndIsSilentWhenItsResultIsEqual) {
     ProviderContainer container;
@@ -110,7 +112,8 @@ TEST(StateContainer, ListenerOfAnInputReadsDerivedStateAlreadyCurrent) {
     ProviderContainer container;
     const auto keepSum = container.listen(sum, [](int, int) {});
     int readInListener = 0;
-    const auto subscription = container.listen(source, [&](int, int) { readInListener = container.read(sum); });
+    const auto subscription =
+        container.listen(source, [&](int, int) { readInListener = container.read(sum); });
     container.notifier(source).setState(10);
     EXPECT_EQ(readInListener, 10 * 2 + 11);
 }
