@@ -98,7 +98,8 @@ QCoro::Task<std::optional<QStringList>> MacOS::systemDns() {
     const std::optional<QString> service = co_await defaultServiceName();
     if (!service) co_return std::nullopt;
     m_saved = co_await readServers(*service);
-    co_return m_saved;
+    // QCoro moves from a non-const lvalue given to co_return, so hand it a copy of the member.
+    co_return std::optional<QStringList>(m_saved);
 }
 
 QCoro::Task<void> MacOS::setServers(const QString& service, const QStringList& servers) {

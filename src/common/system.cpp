@@ -34,13 +34,14 @@ QCoro::Task<AuthorizeCode> System::authorizeCore() {
 QCoro::Task<int> System::version() { co_return co_await m_deviceInfo.majorVersion(); }
 
 QCoro::Task<std::optional<QString>> System::deviceIdentifier() {
-    if (m_identifier) co_return m_identifier;
+    // Copies: QCoro moves from a non-const lvalue given to co_return, which would empty the cache.
+    if (m_identifier) co_return std::optional<QString>(m_identifier);
     try {
         m_identifier = co_await m_deviceInfo.systemGuid();
     } catch (...) {
         m_identifier.reset();
     }
-    co_return m_identifier;
+    co_return std::optional<QString>(m_identifier);
 }
 
 QCoro::Task<void> System::exit() {

@@ -48,8 +48,10 @@ QList<QStringList> proxyOffCommands(const QString& service) {
 
 Proxy::Proxy(MacTools tools) : m_tools(std::move(tools)) {}
 
+// Plain functions, not coroutines: GCC 12 destroys a lambda's captures twice when the lambda is a
+// temporary inside a co_await expression.
 QCoro::Task<bool> Proxy::startProxy(int port, QStringList bypassDomains) {
-    co_return co_await m_queue.run([this, port, bypassDomains] {
+    return m_queue.run([this, port, bypassDomains] {
         return walk([port, bypassDomains](const QString& service) { return proxyOnCommands(service, port, bypassDomains); },
                     OnLaunchFailure::stopWalk);
     });
@@ -58,7 +60,7 @@ QCoro::Task<bool> Proxy::startProxy(int port, QStringList bypassDomains) {
 QCoro::Task<bool> Proxy::stopProxy() {
     // Switching off goes on past a broken service: every other service should still lose a proxy that
     // points at a core that may be gone.
-    co_return co_await m_queue.run([this] { return walk(&proxyOffCommands, OnLaunchFailure::goOn); });
+    return m_queue.run([this] { return walk(&proxyOffCommands, OnLaunchFailure::goOn); });
 }
 
 QCoro::Task<bool> Proxy::walk(std::function<QList<QStringList>(const QString&)> commandsFor, OnLaunchFailure policy) {
@@ -68,7 +70,10 @@ QCoro::Task<bool> Proxy::walk(std::function<QList<QStringList>(const QString&)> 
         const QStringList arguments{QStringLiteral("-listallnetworkservices")};
         const ToolOutput listing = co_await m_tools.runner.run(tool, arguments);
         if (!listing.succeeded()) {
-            logProblem(QStringLiteral("listing the network services failed: ") + listing.combined());
+            logProblem(QStringLiteral("%1 failed (exit code %2): %3")
+                           .arg(ToolRunner::describe(tool, arguments))
+                           .arg(listing.exitCode)
+                           .arg(listing.combined()));
             co_return false;
         }
         services = parseNetworkServices(listing.standardOutput);

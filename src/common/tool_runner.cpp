@@ -56,8 +56,16 @@ private:
     Outcome m_outcome = Outcome::pending;
 };
 
+// The coroutine resumes inside the signals of the process and of RunEnd; deleting either of them right
+// there, while it is still emitting, would pull the object out from under Qt. They go when the event loop
+// next comes round.
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+using ProcessHandle = std::unique_ptr<QProcess, DeleteLater>;
+
 // Kills an overrunning tool and reaps it without blocking the event loop for long.
-QCoro::Task<void> killAndReap(std::unique_ptr<QProcess> process) {
+QCoro::Task<void> killAndReap(ProcessHandle process) {
     process->kill();
     if (process->state() != QProcess::NotRunning) {
         co_await qCoro(process.get(), &QProcess::finished, std::chrono::seconds(2));
@@ -83,18 +91,18 @@ QCoro::Task<ToolOutput> ToolRunner::run(const QString& program, const QStringLis
 
 QCoro::Task<ToolOutput> ToolRunner::run(const QString& program, const QStringList& arguments,
                                         std::chrono::milliseconds timeLimit) const {
-    auto process = std::make_unique<QProcess>();
+    ProcessHandle process(new QProcess);
     process->setProgram(program);
     process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::SeparateChannels);
 
-    RunEnd runEnd(*process, timeLimit);
+    const std::unique_ptr<RunEnd, DeleteLater> runEnd(new RunEnd(*process, timeLimit));
     process->start(QIODevice::ReadOnly);
-    if (runEnd.outcome() == RunEnd::Outcome::pending) co_await qCoro(&runEnd, &RunEnd::ended);
+    if (runEnd->outcome() == RunEnd::Outcome::pending) co_await qCoro(runEnd.get(), &RunEnd::ended);
 
     const QString command = describe(program, arguments);
-    switch (runEnd.outcome()) {
+    switch (runEnd->outcome()) {
     case RunEnd::Outcome::failedToStart: {
         const QString message = QStringLiteral("could not start %1: %2").arg(command, process->errorString());
         commonPrint().log(message, LogLevel::error);
