@@ -65,10 +65,10 @@ struct DeleteLater {
 using ProcessHandle = std::unique_ptr<QProcess, DeleteLater>;
 
 // Kills an overrunning tool and reaps it without blocking the event loop for long.
-QCoro::Task<void> killAndReap(ProcessHandle process) {
-    process->kill();
-    if (process->state() != QProcess::NotRunning) {
-        co_await qCoro(process.get(), &QProcess::finished, std::chrono::seconds(2));
+QCoro::Task<void> killAndReap(QProcess& process) {
+    process.kill();
+    if (process.state() != QProcess::NotRunning) {
+        co_await qCoro(&process, &QProcess::finished, std::chrono::seconds(2));
     }
 }
 
@@ -112,7 +112,7 @@ QCoro::Task<ToolOutput> ToolRunner::run(const QString& program, const QStringLis
         const QString message =
             QStringLiteral("%1 gave no answer within %2 ms and was stopped").arg(command).arg(timeLimit.count());
         commonPrint().log(message, LogLevel::error);
-        co_await killAndReap(std::move(process));
+        co_await killAndReap(*process);
         throw ToolError(message);
     }
     case RunEnd::Outcome::pending:

@@ -1,6 +1,5 @@
 #include "common/macos_dns.h"
 
-#include "await_throwing.h"
 #include "fake_mac.h"
 #include "qt_print.h"
 #include "support/async.h"
@@ -119,19 +118,19 @@ TEST(MacOSDns, ToolFailuresReachTheCallerAndChangeNothing) {
     mac.changeState([](Json& s) {
         s["faults"] = Json::array({{{"command", {"networksetup", "-getdnsservers"}}, {"effect", "garble"}, {"times", 1}}});
     });
-    EXPECT_THROW(velyn::test::awaitThrowing(macOS.updateDns(false)), velyn::UnexpectedToolOutput);
+    EXPECT_THROW(await(macOS.updateDns(false)), velyn::UnexpectedToolOutput);
     EXPECT_EQ(macOS.savedServers(), std::nullopt);
 
     mac.changeState([](Json& s) {
         s["faults"] = Json::array({{{"command", {"networksetup", "-setdnsservers"}}, {"effect", "admin"}, {"times", 1}}});
     });
-    EXPECT_THROW(velyn::test::awaitThrowing(macOS.updateDns(false)), velyn::UnexpectedToolOutput);
+    EXPECT_THROW(await(macOS.updateDns(false)), velyn::UnexpectedToolOutput);
     EXPECT_EQ(mac.state()["dns"]["Wi-Fi"], Json::array({"192.168.1.1"}));
 
     mac.changeState([](Json& s) {
         s["faults"] = Json::array({{{"command", {"route"}}, {"effect", "hang"}, {"times", 1}}});
     });
-    EXPECT_THROW(velyn::test::awaitThrowing(macOS.updateDns(true)), velyn::ToolError);
+    EXPECT_THROW(await(macOS.updateDns(true)), velyn::ToolError);
 
     // With the tools behaving again, a restore puts back what was read before the failed write.
     await(macOS.updateDns(true));

@@ -1,7 +1,6 @@
 #include "common/shell_quote.h"
 #include "common/system.h"
 
-#include "await_throwing.h"
 #include "fake_mac.h"
 #include "qt_print.h"
 #include "support/async.h"
@@ -111,7 +110,7 @@ TEST(CoreRights, HangingStatFailsTheCheck) {
     mac.changeState([](Json& s) { s["faults"] = Json::array({{{"command", {"stat"}}, {"effect", "hang"}}}); });
     CountingDeviceInfo device;
     System system(corePath, device, mac.tools(std::chrono::milliseconds(300)));
-    EXPECT_THROW(velyn::test::awaitThrowing(system.checkIsAdmin()), velyn::ToolError);
+    EXPECT_THROW(await(system.checkIsAdmin()), velyn::ToolError);
 }
 
 TEST(DeviceIdentifier, CachedAfterSuccessAskedAgainAfterFailure) {
