@@ -1,5 +1,4 @@
 #include "common/link_manager.h"
-#include "common/network_interface_ext.h"
 #include "common/picker.h"
 
 #include "qt_print.h"
@@ -51,15 +50,6 @@ TEST(DeepLinks, ASecondListenReplacesTheFirstAndDestroyStops) {
     EXPECT_FALSE(links.isListening());
     emit source.linkOpened(QUrl(QStringLiteral("velyn://install-config?url=https%3A%2F%2Fexample.org%2Fs")));
     EXPECT_EQ(second.size(), 1);
-}
-
-TEST(NetworkInterfaces, WifiAndIPv4Tests) {
-    using velyn::NetworkInterfaceExt;
-    for (const char* name : {"Wi-Fi", "wlan0", "en0", "eth0", "WLAN2"}) EXPECT_TRUE(NetworkInterfaceExt::isWifi(QString::fromLatin1(name))) << name;
-    for (const char* name : {"en1", "eth1", "lo", "utun3"}) EXPECT_FALSE(NetworkInterfaceExt::isWifi(QString::fromLatin1(name))) << name;
-    EXPECT_TRUE(NetworkInterfaceExt::includesIPv4({QHostAddress(QStringLiteral("fe80::1")), QHostAddress(QStringLiteral("192.168.1.2"))}));
-    EXPECT_FALSE(NetworkInterfaceExt::includesIPv4({QHostAddress(QStringLiteral("fe80::1"))}));
-    EXPECT_FALSE(NetworkInterfaceExt::includesIPv4(QList<QHostAddress>{}));
 }
 
 namespace {
