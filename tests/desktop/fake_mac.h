@@ -14,6 +14,10 @@
 
 namespace velyn::test {
 
+// The time limit for tests with a hanging tool: far below the stand-in's hang, and far above what a
+// working run takes even on a machine busy with parallel test runs.
+inline constexpr std::chrono::milliseconds kHangLimit{1500};
+
 // A folder with the stand-ins for networksetup, route, stat and osascript and the machine they emulate
 // (see tools/fake-macos).
 class FakeMac {

@@ -10,6 +10,7 @@ using velyn::Json;
 using velyn::MacOS;
 using velyn::test::await;
 using velyn::test::FakeMac;
+using velyn::test::kHangLimit;
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST(MacOSDns, NothingHappensWithoutADefaultServiceOrBeforeAnyRead) {
 
 TEST(MacOSDns, ToolFailuresReachTheCallerAndChangeNothing) {
     FakeMac mac(machine({"192.168.1.1"}));
-    MacOS macOS(mac.tools(std::chrono::milliseconds(400)));
+    MacOS macOS(mac.tools(kHangLimit));
 
     mac.changeState([](Json& s) {
         s["faults"] = Json::array({{{"command", {"networksetup", "-getdnsservers"}}, {"effect", "garble"}, {"times", 1}}});

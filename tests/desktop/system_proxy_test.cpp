@@ -13,6 +13,7 @@ using velyn::Json;
 using velyn::proxy::Proxy;
 using velyn::test::await;
 using velyn::test::FakeMac;
+using velyn::test::kHangLimit;
 using velyn::test::LogCapture;
 
 namespace {
@@ -187,7 +188,7 @@ TEST_P(SystemProxyFaults, AreLoggedAndTheNextOffClearsEverything) {
     const FaultCase& c = GetParam();
     FakeMac mac(machine());
     mac.changeState([&](Json& s) { s["faults"] = Json::array({{{"command", c.command}, {"effect", c.effect}, {"times", 1}}}); });
-    Proxy proxy(mac.tools(std::chrono::milliseconds(400)));
+    Proxy proxy(mac.tools(kHangLimit));
     LogCapture log;
 
     EXPECT_FALSE(await(proxy.startProxy(7890, {QStringLiteral("localhost")})));
@@ -211,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SystemProxy, OffGoesOnPastABrokenServiceAndReportsIt) {
     FakeMac mac(machine());
-    Proxy proxy(mac.tools(std::chrono::milliseconds(400)));
+    Proxy proxy(mac.tools(kHangLimit));
     ASSERT_TRUE(await(proxy.startProxy(7890, {})));
     mac.changeState([](Json& s) {
         s["faults"] = Json::array({{{"command", {"networksetup", "-setwebproxystate", "Wi-Fi"}}, {"effect", "hang"}}});

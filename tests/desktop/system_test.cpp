@@ -15,6 +15,7 @@ using velyn::Json;
 using velyn::System;
 using velyn::test::await;
 using velyn::test::FakeMac;
+using velyn::test::kHangLimit;
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST(CoreRights, HangingStatFailsTheCheck) {
     FakeMac mac(machineWithCore(corePath, "root", "admin", "-rwsr-x---"));
     mac.changeState([](Json& s) { s["faults"] = Json::array({{{"command", {"stat"}}, {"effect", "hang"}}}); });
     CountingDeviceInfo device;
-    System system(corePath, device, mac.tools(std::chrono::milliseconds(300)));
+    System system(corePath, device, mac.tools(kHangLimit));
     EXPECT_THROW(await(system.checkIsAdmin()), velyn::ToolError);
 }
 
