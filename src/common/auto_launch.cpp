@@ -4,7 +4,8 @@
 
 namespace velyn {
 
-AutoLaunch::AutoLaunch(ChannelMessenger& messenger) : m_channel(QString::fromLatin1(channelName), messenger) {}
+AutoLaunch::AutoLaunch(ChannelMessenger& messenger)
+    : m_channel(QString::fromLatin1(channelName), messenger) {}
 
 QCoro::Task<bool> AutoLaunch::isEnable() {
     const QString method = QStringLiteral("launchAtStartupIsEnabled");
@@ -26,12 +27,17 @@ QCoro::Task<bool> AutoLaunch::switchTo(bool enabled) {
     co_return true;
 }
 
-QCoro::Task<bool> AutoLaunch::enable() { return switchTo(true); }
+QCoro::Task<bool> AutoLaunch::enable() {
+    return switchTo(true);
+}
 
-QCoro::Task<bool> AutoLaunch::disable() { return switchTo(false); }
+QCoro::Task<bool> AutoLaunch::disable() {
+    return switchTo(false);
+}
 
 QCoro::Task<void> AutoLaunch::updateStatus(bool wish) {
-    if (co_await isEnable() == wish) co_return;
+    if (co_await isEnable() == wish)
+        co_return;
     [](AutoLaunch* self, bool enabled) -> QCoro::Task<void> {
         try {
             co_await self->switchTo(enabled);

@@ -6,9 +6,11 @@
 
 namespace velyn {
 
-QtConnectivitySource::QtConnectivitySource(QObject* parent) : ConnectivitySource(parent) {
+QtConnectivitySource::QtConnectivitySource(QObject* parent)
+    : ConnectivitySource(parent) {
     if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend()) {
-        commonPrint().log(QStringLiteral("connectivity: no network information on this system"), LogLevel::warning);
+        commonPrint().log(QStringLiteral("connectivity: no network information on this system"),
+                          LogLevel::warning);
         return;
     }
     QNetworkInformation* info = QNetworkInformation::instance();

@@ -15,7 +15,8 @@ QCoro::Task<bool> LatestWinsQueue::run(Job job) {
         m_waiting = Waiting{std::move(job), std::move(promise)};
     }
     QFuture<bool> result = m_waiting->promise->future();
-    if (!m_running) drain();
+    if (!m_running)
+        drain();
     co_return co_await result;
 }
 

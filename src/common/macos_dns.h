@@ -20,7 +20,8 @@ std::optional<QString> parseServiceForInterface(const QString& orderOutput, cons
 // A tool answered something that cannot be a DNS server list.
 class UnexpectedToolOutput : public std::runtime_error {
 public:
-    explicit UnexpectedToolOutput(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit UnexpectedToolOutput(const QString& message)
+        : std::runtime_error(message.toStdString()) {}
 };
 
 // The DNS servers of `networksetup -getdnsservers`: empty when none are set. Throws

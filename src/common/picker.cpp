@@ -10,26 +10,35 @@ namespace velyn {
 
 namespace {
 
-[[noreturn]] void fail(const QString& message) { throw std::runtime_error(message.toStdString()); }
+[[noreturn]] void fail(const QString& message) {
+    throw std::runtime_error(message.toStdString());
+}
 
 void ensureFile(const QString& path) {
-    if (QFile::exists(path)) return;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) fail(QStringLiteral("cannot create the folder of ") + path);
+    if (QFile::exists(path))
+        return;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        fail(QStringLiteral("cannot create the folder of ") + path);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) fail(QStringLiteral("cannot create ") + path + QStringLiteral(": ") + file.errorString());
+    if (!file.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("cannot create ") + path + QStringLiteral(": ") + file.errorString());
 }
 
 void deleteIfPresent(const QString& path) {
     QFile file(path);
-    if (file.exists() && !file.remove()) fail(QStringLiteral("cannot delete ") + path + QStringLiteral(": ") + file.errorString());
+    if (file.exists() && !file.remove())
+        fail(QStringLiteral("cannot delete ") + path + QStringLiteral(": ") + file.errorString());
 }
 
 void copyReplacing(const QString& from, const QString& to) {
     // The dialog has already asked whether to replace an existing file.
-    if (QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath()) return;
-    if (QFile::exists(to) && !QFile::remove(to)) fail(QStringLiteral("cannot replace ") + to);
+    if (QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
+        return;
+    if (QFile::exists(to) && !QFile::remove(to))
+        fail(QStringLiteral("cannot replace ") + to);
     QFile source(from);
-    if (!source.copy(to)) fail(QStringLiteral("cannot save to ") + to + QStringLiteral(": ") + source.errorString());
+    if (!source.copy(to))
+        fail(QStringLiteral("cannot save to ") + to + QStringLiteral(": ") + source.errorString());
 }
 
 } // namespace
@@ -43,7 +52,8 @@ QCoro::Task<std::optional<QString>> Picker::saveFileWithPath(const QString& file
     const QString suggested = fileName;
     ensureFile(prepared);
     QString folder;
-    if (m_downloadsFolder) folder = co_await m_downloadsFolder();
+    if (m_downloadsFolder)
+        folder = co_await m_downloadsFolder();
     const std::optional<QString> chosen = co_await m_dialog.chooseSavePath(suggested, folder);
     std::exception_ptr copyFailure;
     if (chosen) {
@@ -54,7 +64,8 @@ QCoro::Task<std::optional<QString>> Picker::saveFileWithPath(const QString& file
         }
     }
     deleteIfPresent(prepared);
-    if (copyFailure) std::rethrow_exception(copyFailure);
+    if (copyFailure)
+        std::rethrow_exception(copyFailure);
     co_return chosen;
 }
 

@@ -12,7 +12,8 @@ QString appleScriptStringLiteral(const QString& text) {
     QString escaped;
     escaped.reserve(text.size() + 8);
     for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"')) escaped += QLatin1Char('\\');
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+            escaped += QLatin1Char('\\');
         escaped += c;
     }
     return QLatin1Char('"') + escaped + QLatin1Char('"');
@@ -21,7 +22,8 @@ QString appleScriptStringLiteral(const QString& text) {
 QString authorizeCoreScript(const QString& corePath) {
     const QString path = quoteShellWord(corePath);
     // 4750 rather than a bare "+sx": only root and the admin group may run the set-user-ID core.
-    const QString command = QStringLiteral("chown root:admin ") + path + QStringLiteral("; chmod 4750 ") + path;
+    const QString command =
+        QStringLiteral("chown root:admin ") + path + QStringLiteral("; chmod 4750 ") + path;
     return QStringLiteral("do shell script ") + appleScriptStringLiteral(command) +
            QStringLiteral(" with administrator privileges");
 }

@@ -22,18 +22,23 @@ bool ensureParentFolder(const QString& filePath) {
     return QDir().mkpath(QFileInfo(filePath).absolutePath());
 }
 
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 } // namespace
 
-SingleInstanceLock::SingleInstanceLock(QString lockFilePath) : m_lockFilePath(std::move(lockFilePath)) {}
+SingleInstanceLock::SingleInstanceLock(QString lockFilePath)
+    : m_lockFilePath(std::move(lockFilePath)) {}
 
 SingleInstanceLock::~SingleInstanceLock() {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 LockOutcome SingleInstanceLock::acquire() {
-    if (isHeld()) return LockOutcome::acquired;
+    if (isHeld())
+        return LockOutcome::acquired;
     if (!ensureParentFolder(m_lockFilePath)) {
         commonPrint().log(QStringLiteral("single instance: cannot create the folder of ") + m_lockFilePath,
                           LogLevel::warning);
@@ -42,16 +47,19 @@ LockOutcome SingleInstanceLock::acquire() {
     const QByteArray path = QFile::encodeName(m_lockFilePath);
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        commonPrint().log(QStringLiteral("single instance: cannot open %1: %2").arg(m_lockFilePath, systemError(errno)),
-                          LogLevel::warning);
+        commonPrint().log(
+            QStringLiteral("single instance: cannot open %1: %2").arg(m_lockFilePath, systemError(errno)),
+            LogLevel::warning);
         return LockOutcome::unavailable;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
-        if (error == EWOULDBLOCK) return LockOutcome::heldByAnotherInstance;
-        commonPrint().log(QStringLiteral("single instance: cannot lock %1: %2").arg(m_lockFilePath, systemError(error)),
-                          LogLevel::warning);
+        if (error == EWOULDBLOCK)
+            return LockOutcome::heldByAnotherInstance;
+        commonPrint().log(
+            QStringLiteral("single instance: cannot lock %1: %2").arg(m_lockFilePath, systemError(error)),
+            LogLevel::warning);
         return LockOutcome::unavailable;
     }
     m_fd = fd;
@@ -59,9 +67,11 @@ LockOutcome SingleInstanceLock::acquire() {
 }
 
 bool writeShowRequest(const QString& showRequestFilePath) {
-    if (!ensureParentFolder(showRequestFilePath)) return false;
+    if (!ensureParentFolder(showRequestFilePath))
+        return false;
     QSaveFile file(showRequestFilePath);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
     file.write(QByteArray::number(Clock::instance().nowMillis()));
     return file.commit();
 }
@@ -72,7 +82,8 @@ bool claimSingleInstance(SingleInstanceLock& lock, const QString& showRequestFil
         return true;
     case LockOutcome::heldByAnotherInstance:
         if (!writeShowRequest(showRequestFilePath)) {
-            commonPrint().log(QStringLiteral("single instance: cannot write the show request ") + showRequestFilePath,
+            commonPrint().log(QStringLiteral("single instance: cannot write the show request ") +
+                                  showRequestFilePath,
                               LogLevel::warning);
         }
         return false;
@@ -98,14 +109,19 @@ void ShowRequestWatcher::start() {
     m_timer.start();
 }
 
-void ShowRequestWatcher::stop() { m_timer.stop(); }
+void ShowRequestWatcher::stop() {
+    m_timer.stop();
+}
 
 void ShowRequestWatcher::tick() {
-    if (!QFile::exists(m_path)) return;
+    if (!QFile::exists(m_path))
+        return;
     // Only the tick that really removed the file answers it.
-    if (!QFile::remove(m_path)) return;
+    if (!QFile::remove(m_path))
+        return;
     try {
-        if (m_onShowRequest) m_onShowRequest();
+        if (m_onShowRequest)
+            m_onShowRequest();
     } catch (...) {
         reportUnhandledError(QStringLiteral("show request"), std::current_exception());
     }

@@ -23,19 +23,25 @@ QCoro::Task<bool> System::checkIsAdmin() {
 }
 
 QCoro::Task<AuthorizeCode> System::authorizeCore() {
-    if (co_await checkIsAdmin()) co_return AuthorizeCode::none;
+    if (co_await checkIsAdmin())
+        co_return AuthorizeCode::none;
     const QStringList arguments{QStringLiteral("-e"), authorizeCoreScript(m_corePath)};
-    const ToolOutput output = co_await m_tools.runner.run(m_tools.paths.osascript, arguments, m_tools.promptTimeLimit);
-    if (output.succeeded()) co_return AuthorizeCode::success;
+    const ToolOutput output =
+        co_await m_tools.runner.run(m_tools.paths.osascript, arguments, m_tools.promptTimeLimit);
+    if (output.succeeded())
+        co_return AuthorizeCode::success;
     commonPrint().log(QStringLiteral("authorize core failed: ") + output.combined(), LogLevel::warning);
     co_return AuthorizeCode::error;
 }
 
-QCoro::Task<int> System::version() { co_return co_await m_deviceInfo.majorVersion(); }
+QCoro::Task<int> System::version() {
+    co_return co_await m_deviceInfo.majorVersion();
+}
 
 QCoro::Task<std::optional<QString>> System::deviceIdentifier() {
     // Copies: QCoro moves from a non-const lvalue given to co_return, which would empty the cache.
-    if (m_identifier) co_return std::optional<QString>(m_identifier);
+    if (m_identifier)
+        co_return std::optional<QString>(m_identifier);
     try {
         m_identifier = co_await m_deviceInfo.systemGuid();
     } catch (...) {
@@ -45,11 +51,13 @@ QCoro::Task<std::optional<QString>> System::deviceIdentifier() {
 }
 
 QCoro::Task<void> System::exit() {
-    if (m_window) co_await m_window->close();
+    if (m_window)
+        co_await m_window->close();
 }
 
 QCoro::Task<void> System::back() {
-    if (m_window) co_await m_window->hide();
+    if (m_window)
+        co_await m_window->hide();
 }
 
 } // namespace velyn

@@ -10,14 +10,17 @@ namespace {
 
 const QString kLoopback = QStringLiteral("127.0.0.1");
 
-void logProblem(const QString& text) { commonPrint().log(QStringLiteral("system proxy: ") + text, LogLevel::error); }
+void logProblem(const QString& text) {
+    commonPrint().log(QStringLiteral("system proxy: ") + text, LogLevel::error);
+}
 
 } // namespace
 
 QStringList parseNetworkServices(const QString& listOutput) {
     QStringList services;
     for (const QString& line : listOutput.split(QLatin1Char('\n'))) {
-        if (line.isEmpty() || line.contains(QLatin1Char('*'))) continue;
+        if (line.isEmpty() || line.contains(QLatin1Char('*')))
+            continue;
         services << line;
     }
     return services;
@@ -46,13 +49,15 @@ QList<QStringList> proxyOffCommands(const QString& service) {
     };
 }
 
-Proxy::Proxy(MacTools tools) : m_tools(std::move(tools)) {}
+Proxy::Proxy(MacTools tools)
+    : m_tools(std::move(tools)) {}
 
 // Plain functions, not coroutines: GCC 12 destroys a lambda's captures twice when the lambda is a
 // temporary inside a co_await expression.
 QCoro::Task<bool> Proxy::startProxy(int port, QStringList bypassDomains) {
     return m_queue.run([this, port, bypassDomains] {
-        return walk([port, bypassDomains](const QString& service) { return proxyOnCommands(service, port, bypassDomains); },
+        return walk([port, bypassDomains](
+                        const QString& service) { return proxyOnCommands(service, port, bypassDomains); },
                     OnLaunchFailure::stopWalk);
     });
 }
@@ -63,7 +68,8 @@ QCoro::Task<bool> Proxy::stopProxy() {
     return m_queue.run([this] { return walk(&proxyOffCommands, OnLaunchFailure::goOn); });
 }
 
-QCoro::Task<bool> Proxy::walk(std::function<QList<QStringList>(const QString&)> commandsFor, OnLaunchFailure policy) {
+QCoro::Task<bool> Proxy::walk(std::function<QList<QStringList>(const QString&)> commandsFor,
+                              OnLaunchFailure policy) {
     const QString& tool = m_tools.paths.networksetup;
     QStringList services;
     try {
@@ -86,7 +92,8 @@ QCoro::Task<bool> Proxy::walk(std::function<QList<QStringList>(const QString&)> 
         const QList<QStringList> commands = commandsFor(service);
         std::vector<QCoro::Task<ToolOutput>> runs;
         runs.reserve(commands.size());
-        for (const QStringList& arguments : commands) runs.push_back(m_tools.runner.run(tool, arguments));
+        for (const QStringList& arguments : commands)
+            runs.push_back(m_tools.runner.run(tool, arguments));
 
         bool launchFailed = false;
         for (qsizetype i = 0; i < commands.size(); ++i) {
@@ -106,7 +113,8 @@ QCoro::Task<bool> Proxy::walk(std::function<QList<QStringList>(const QString&)> 
                 clean = false;
             }
         }
-        if (launchFailed && policy == OnLaunchFailure::stopWalk) co_return false;
+        if (launchFailed && policy == OnLaunchFailure::stopWalk)
+            co_return false;
     }
     co_return clean;
 }

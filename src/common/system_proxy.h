@@ -47,7 +47,8 @@ public:
 private:
     enum class OnLaunchFailure { stopWalk, goOn };
 
-    QCoro::Task<bool> walk(std::function<QList<QStringList>(const QString&)> commandsFor, OnLaunchFailure policy);
+    QCoro::Task<bool> walk(std::function<QList<QStringList>(const QString&)> commandsFor,
+                           OnLaunchFailure policy);
 
     MacTools m_tools;
     LatestWinsQueue m_queue;

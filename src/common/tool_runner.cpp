@@ -14,12 +14,15 @@ namespace velyn {
 QString ToolOutput::combined() const {
     const QString out = standardOutput.trimmed();
     const QString err = standardError.trimmed();
-    if (out.isEmpty()) return err;
-    if (err.isEmpty()) return out;
+    if (out.isEmpty())
+        return err;
+    if (err.isEmpty())
+        return out;
     return out + QLatin1Char('\n') + err;
 }
 
-ToolError::ToolError(const QString& message) : std::runtime_error(message.toStdString()) {}
+ToolError::ToolError(const QString& message)
+    : std::runtime_error(message.toStdString()) {}
 
 namespace {
 
@@ -33,7 +36,8 @@ public:
         connect(&m_timer, &QTimer::timeout, this, [this] { end(Outcome::timedOut); });
         connect(&process, &QProcess::finished, this, [this] { end(Outcome::finished); });
         connect(&process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart) end(Outcome::failedToStart);
+            if (error == QProcess::FailedToStart)
+                end(Outcome::failedToStart);
         });
         m_timer.start(timeLimit);
     }
@@ -46,7 +50,8 @@ signals:
 
 private:
     void end(Outcome outcome) {
-        if (m_outcome != Outcome::pending) return;
+        if (m_outcome != Outcome::pending)
+            return;
         m_outcome = outcome;
         m_timer.stop();
         emit ended();
@@ -74,13 +79,15 @@ QCoro::Task<void> killAndReap(QProcess& process) {
 
 } // namespace
 
-ToolRunner::ToolRunner(std::chrono::milliseconds timeLimit) : m_timeLimit(timeLimit) {}
+ToolRunner::ToolRunner(std::chrono::milliseconds timeLimit)
+    : m_timeLimit(timeLimit) {}
 
 QString ToolRunner::describe(const QString& program, const QStringList& arguments) {
     QStringList parts{program};
     for (const QString& argument : arguments) {
-        parts << (argument.isEmpty() || argument.contains(QLatin1Char(' ')) ? QLatin1Char('"') + argument + QLatin1Char('"')
-                                                                            : argument);
+        parts << (argument.isEmpty() || argument.contains(QLatin1Char(' '))
+                      ? QLatin1Char('"') + argument + QLatin1Char('"')
+                      : argument);
     }
     return parts.join(QLatin1Char(' '));
 }
@@ -99,7 +106,8 @@ QCoro::Task<ToolOutput> ToolRunner::run(const QString& program, const QStringLis
 
     const std::unique_ptr<RunEnd, DeleteLater> runEnd(new RunEnd(*process, timeLimit));
     process->start(QIODevice::ReadOnly);
-    if (runEnd->outcome() == RunEnd::Outcome::pending) co_await qCoro(runEnd.get(), &RunEnd::ended);
+    if (runEnd->outcome() == RunEnd::Outcome::pending)
+        co_await qCoro(runEnd.get(), &RunEnd::ended);
 
     const QString command = describe(program, arguments);
     switch (runEnd->outcome()) {
@@ -109,8 +117,9 @@ QCoro::Task<ToolOutput> ToolRunner::run(const QString& program, const QStringLis
         throw ToolError(message);
     }
     case RunEnd::Outcome::timedOut: {
-        const QString message =
-            QStringLiteral("%1 gave no answer within %2 ms and was stopped").arg(command).arg(timeLimit.count());
+        const QString message = QStringLiteral("%1 gave no answer within %2 ms and was stopped")
+                                    .arg(command)
+                                    .arg(timeLimit.count());
         commonPrint().log(message, LogLevel::error);
         co_await killAndReap(*process);
         throw ToolError(message);

@@ -8,25 +8,47 @@
 
 namespace velyn {
 
-QString CatalogueTrayLabels::show() const { return appLocalizations().show(); }
-QString CatalogueTrayLabels::start() const { return appLocalizations().start(); }
-QString CatalogueTrayLabels::stop() const { return appLocalizations().stop(); }
-QString CatalogueTrayLabels::speedStatistics() const { return appLocalizations().speedStatistics(); }
-QString CatalogueTrayLabels::mode(Mode mode) const { return appLocalizations().lookupText(enumQName(mode)); }
-QString CatalogueTrayLabels::tun() const { return appLocalizations().tun(); }
-QString CatalogueTrayLabels::systemProxy() const { return appLocalizations().systemProxy(); }
-QString CatalogueTrayLabels::autoLaunch() const { return appLocalizations().autoLaunch(); }
-QString CatalogueTrayLabels::copyEnvVar() const { return appLocalizations().copyEnvVar(); }
-QString CatalogueTrayLabels::exit() const { return appLocalizations().exit(); }
+QString CatalogueTrayLabels::show() const {
+    return appLocalizations().show();
+}
+QString CatalogueTrayLabels::start() const {
+    return appLocalizations().start();
+}
+QString CatalogueTrayLabels::stop() const {
+    return appLocalizations().stop();
+}
+QString CatalogueTrayLabels::speedStatistics() const {
+    return appLocalizations().speedStatistics();
+}
+QString CatalogueTrayLabels::mode(Mode mode) const {
+    return appLocalizations().lookupText(enumQName(mode));
+}
+QString CatalogueTrayLabels::tun() const {
+    return appLocalizations().tun();
+}
+QString CatalogueTrayLabels::systemProxy() const {
+    return appLocalizations().systemProxy();
+}
+QString CatalogueTrayLabels::autoLaunch() const {
+    return appLocalizations().autoLaunch();
+}
+QString CatalogueTrayLabels::copyEnvVar() const {
+    return appLocalizations().copyEnvVar();
+}
+QString CatalogueTrayLabels::exit() const {
+    return appLocalizations().exit();
+}
 
 QString proxyEnvironmentLine(qint64 port) {
     return QStringLiteral("export all_proxy=http://127.0.0.1:") + QString::number(port);
 }
 
-QList<TrayMenuItem> buildTrayMenu(const TrayState& state, TrayController& controller, const TrayLabels& labels,
+QList<TrayMenuItem> buildTrayMenu(const TrayState& state, TrayController& controller,
+                                  const TrayLabels& labels,
                                   const std::function<void(const QString&)>& copyText) {
     TrayController* c = &controller;
-    const auto start = [](QCoro::Task<void> (TrayController::*operation)(), TrayController* target, const char* what) {
+    const auto start = [](QCoro::Task<void> (TrayController::*operation)(), TrayController* target,
+                          const char* what) {
         return [=] { runDetached((target->*operation)(), QString::fromLatin1(what)); };
     };
 
@@ -38,8 +60,9 @@ QList<TrayMenuItem> buildTrayMenu(const TrayState& state, TrayController& contro
                                 start(&TrayController::updateSpeedStatistics, c, "tray speed statistics"));
     menu << TrayMenuItem::separator();
     for (const Mode mode : {Mode::rule, Mode::global, Mode::direct}) {
-        menu << TrayMenuItem::check(labels.mode(mode), state.mode == mode,
-                                    [c, mode] { runDetached(c->changeMode(mode), QStringLiteral("tray mode")); });
+        menu << TrayMenuItem::check(labels.mode(mode), state.mode == mode, [c, mode] {
+            runDetached(c->changeMode(mode), QStringLiteral("tray mode"));
+        });
     }
     menu << TrayMenuItem::separator();
     for (const Group& group : state.groups) {
@@ -55,9 +78,11 @@ QList<TrayMenuItem> buildTrayMenu(const TrayState& state, TrayController& contro
         }
         menu << TrayMenuItem::group(group.name, nodes);
     }
-    if (!state.groups.isEmpty()) menu << TrayMenuItem::separator();
+    if (!state.groups.isEmpty())
+        menu << TrayMenuItem::separator();
     if (state.isStart) {
-        menu << TrayMenuItem::check(labels.tun(), state.tunEnable, start(&TrayController::updateTun, c, "tray TUN"));
+        menu << TrayMenuItem::check(labels.tun(), state.tunEnable,
+                                    start(&TrayController::updateTun, c, "tray TUN"));
         menu << TrayMenuItem::check(labels.systemProxy(), state.systemProxy,
                                     start(&TrayController::updateSystemProxy, c, "tray system proxy"));
         menu << TrayMenuItem::separator();
@@ -65,7 +90,8 @@ QList<TrayMenuItem> buildTrayMenu(const TrayState& state, TrayController& contro
     menu << TrayMenuItem::check(labels.autoLaunch(), state.autoLaunch,
                                 start(&TrayController::updateAutoLaunch, c, "tray launch at login"));
     menu << TrayMenuItem::plain(labels.copyEnvVar(), [copyText, port = state.port] {
-        if (copyText) copyText(proxyEnvironmentLine(port));
+        if (copyText)
+            copyText(proxyEnvironmentLine(port));
     });
     menu << TrayMenuItem::separator();
     menu << TrayMenuItem::plain(labels.exit(), start(&TrayController::handleExit, c, "tray exit"));
@@ -80,7 +106,8 @@ Tray::Tray(TrayPlatform& platform, TrayController& controller, const TrayLabels&
     , m_copyText(std::move(copyText)) {
     if (!m_copyText) {
         m_copyText = [](const QString& text) {
-            if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+            if (QClipboard* clipboard = QGuiApplication::clipboard())
+                clipboard->setText(text);
         };
     }
 }

@@ -68,7 +68,8 @@ QString proxyEnvironmentLine(qint64 port);
 
 // The whole menu for the state; the actions call the controller, the copy item hands its line to
 // `copyText`.
-QList<TrayMenuItem> buildTrayMenu(const TrayState& state, TrayController& controller, const TrayLabels& labels,
+QList<TrayMenuItem> buildTrayMenu(const TrayState& state, TrayController& controller,
+                                  const TrayLabels& labels,
                                   const std::function<void(const QString&)>& copyText);
 
 // The menu-bar icon, its tooltip, menu and speed title; everything is rebuilt from the state on every

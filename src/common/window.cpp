@@ -6,8 +6,11 @@
 
 namespace velyn {
 
-Window::Window(WindowPlatform& platform, Options options) : m_platform(platform), m_options(std::move(options)) {
-    if (!m_options.exitProcess) m_options.exitProcess = [](int code) { std::exit(code); };
+Window::Window(WindowPlatform& platform, Options options)
+    : m_platform(platform)
+    , m_options(std::move(options)) {
+    if (!m_options.exitProcess)
+        m_options.exitProcess = [](int code) { std::exit(code); };
 }
 
 Window::~Window() = default;
@@ -32,15 +35,21 @@ QCoro::Task<void> Window::init(int macOsMajorVersion, QSize storedSize) {
         m_options.showRequestInterval);
     m_watcher->start();
 
-    if (macOsMajorVersion > 10) m_platform.hideTitleBarKeepButtons();
+    if (macOsMajorVersion > 10)
+        m_platform.hideTitleBarKeepButtons();
     m_platform.setMaximizable(false);
     m_platform.prepareGeometry(sizeFor(storedSize), minimumSize);
     m_platform.setPreventClose(true);
     co_return;
 }
 
+QCoro::Task<void> Window::init(int macOsMajorVersion, const WindowProps& props) {
+    return init(macOsMajorVersion, props.size().toSize());
+}
+
 QCoro::Task<void> Window::show() {
-    if (m_options.render.resume) m_options.render.resume();
+    if (m_options.render.resume)
+        m_options.render.resume();
     m_platform.show();
     m_platform.focus();
     m_platform.setShownInDock(true);
@@ -48,7 +57,8 @@ QCoro::Task<void> Window::show() {
 }
 
 QCoro::Task<void> Window::hide() {
-    if (m_options.render.pause) m_options.render.pause();
+    if (m_options.render.pause)
+        m_options.render.pause();
     m_platform.hide();
     m_platform.setShownInDock(false);
     co_return;

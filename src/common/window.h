@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/single_instance.h"
+#include "models/config.h"
 
 #include <QCoroTask>
 #include <QSize>
@@ -85,6 +86,8 @@ public:
     // Starts the show-request watch and sets the window up with the stored size (the single-instance lock
     // has been taken by the start-up before anything else). The window is not shown here.
     QCoro::Task<void> init(int macOsMajorVersion, QSize storedSize);
+    // The same with the stored window geometry; its top and left are not used.
+    QCoro::Task<void> init(int macOsMajorVersion, const WindowProps& props);
 
     QCoro::Task<void> show();
     QCoro::Task<void> hide();

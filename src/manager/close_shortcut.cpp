@@ -15,7 +15,8 @@ bool CloseShortcut::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
         if (key->key() == Qt::Key_W && modifiers == Qt::ControlModifier) {
-            if (event->type() == QEvent::KeyPress && !key->isAutoRepeat() && m_onClose) m_onClose();
+            if (event->type() == QEvent::KeyPress && !key->isAutoRepeat() && m_onClose)
+                m_onClose();
             event->accept();
             return event->type() == QEvent::KeyPress;
         }

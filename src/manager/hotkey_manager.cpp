@@ -9,11 +9,13 @@
 
 namespace velyn {
 
-HotKeyManager::HotKeyManager(HotKeyBackend& backend, HotKeyController& controller, IdentifierSource newIdentifier)
+HotKeyManager::HotKeyManager(HotKeyBackend& backend, HotKeyController& controller,
+                             IdentifierSource newIdentifier)
     : m_backend(backend)
     , m_controller(controller)
     , m_newIdentifier(std::move(newIdentifier)) {
-    if (!m_newIdentifier) m_newIdentifier = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+    if (!m_newIdentifier)
+        m_newIdentifier = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
 }
 
 bool HotKeyManager::isRegistrable(const HotKeyAction& action) {
@@ -21,32 +23,38 @@ bool HotKeyManager::isRegistrable(const HotKeyAction& action) {
 }
 
 void HotKeyManager::onHotKeyActionsChanged(const QList<HotKeyAction>& actions) {
-    if (m_previous && *m_previous == actions) return;
+    if (m_previous && *m_previous == actions)
+        return;
     m_previous = actions;
     runDetached(m_queue.run([this, actions] { return reRegister(actions); }), QStringLiteral("hotkeys"));
 }
 
 QCoro::Task<void> HotKeyManager::settled() {
-    while (m_queue.isBusy()) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    while (m_queue.isBusy())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
 }
 
 QCoro::Task<bool> HotKeyManager::reRegister(QList<HotKeyAction> actions) {
     co_await m_backend.unregisterAll();
     std::vector<HotKeyRegistration> registrations;
     for (const HotKeyAction& binding : actions) {
-        if (!isRegistrable(binding)) continue;
+        if (!isRegistrable(binding))
+            continue;
         HotKeyRegistration registration;
         registration.identifier = m_newIdentifier();
         registration.usageCode = static_cast<int>(*binding.key);
-        for (const KeyboardModifier modifier : binding.modifiers) registration.modifiers << modifier;
+        for (const KeyboardModifier modifier : binding.modifiers)
+            registration.modifiers << modifier;
         registration.systemWide = true;
         registration.onKeyDown = [this, action = binding.action] { runAction(action); };
         registrations.push_back(std::move(registration));
     }
     std::vector<QCoro::Task<void>> runs;
     runs.reserve(registrations.size());
-    for (const HotKeyRegistration& registration : registrations) runs.push_back(m_backend.registerHotKey(registration));
-    for (auto& run : runs) co_await std::move(run);
+    for (const HotKeyRegistration& registration : registrations)
+        runs.push_back(m_backend.registerHotKey(registration));
+    for (auto& run : runs)
+        co_await std::move(run);
     co_return true;
 }
 

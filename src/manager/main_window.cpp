@@ -5,13 +5,15 @@
 
 namespace velyn {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Velyn"));
 }
 
 template <typename Notify> void MainWindow::tell(Notify notify) {
     const QList<WindowEventListener*> listeners = m_listeners; // a listener may remove itself
-    for (WindowEventListener* listener : listeners) notify(*listener);
+    for (WindowEventListener* listener : listeners)
+        notify(*listener);
 }
 
 void MainWindow::hideTitleBarKeepButtons() {
@@ -29,10 +31,13 @@ void MainWindow::prepareGeometry(QSize size, QSize minimumSize) {
     setMinimumSize(minimumSize);
 }
 
-void MainWindow::setPreventClose(bool prevent) { m_preventClose = prevent; }
+void MainWindow::setPreventClose(bool prevent) {
+    m_preventClose = prevent;
+}
 
 void MainWindow::show() {
-    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     QMainWindow::show();
     raise();
     activateWindow();
@@ -43,37 +48,53 @@ void MainWindow::focus() {
     activateWindow();
 }
 
-void MainWindow::hide() { QMainWindow::hide(); }
+void MainWindow::hide() {
+    QMainWindow::hide();
+}
 
 void MainWindow::close() {
     m_closing = true;
     QMainWindow::close();
 }
 
-bool MainWindow::isVisible() const { return QMainWindow::isVisible(); }
+bool MainWindow::isVisible() const {
+    return QMainWindow::isVisible();
+}
 
 void MainWindow::setShownInDock(bool) {
     // Leaving the Dock while hidden is a macOS application policy; other systems show no entry for a
     // hidden window anyway.
 }
 
-QSize MainWindow::size() const { return QMainWindow::size(); }
+QSize MainWindow::size() const {
+    return QMainWindow::size();
+}
 
-bool MainWindow::isMaximized() const { return QMainWindow::isMaximized(); }
+bool MainWindow::isMaximized() const {
+    return QMainWindow::isMaximized();
+}
 
-void MainWindow::maximize() { showMaximized(); }
+void MainWindow::maximize() {
+    showMaximized();
+}
 
-void MainWindow::unmaximize() { showNormal(); }
+void MainWindow::unmaximize() {
+    showNormal();
+}
 
 void MainWindow::startDragging() {
-    if (QWindow* handle = windowHandle()) handle->startSystemMove();
+    if (QWindow* handle = windowHandle())
+        handle->startSystemMove();
 }
 
 void MainWindow::addListener(WindowEventListener* listener) {
-    if (!m_listeners.contains(listener)) m_listeners.append(listener);
+    if (!m_listeners.contains(listener))
+        m_listeners.append(listener);
 }
 
-void MainWindow::removeListener(WindowEventListener* listener) { m_listeners.removeAll(listener); }
+void MainWindow::removeListener(WindowEventListener* listener) {
+    m_listeners.removeAll(listener);
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (m_preventClose && !m_closing) {

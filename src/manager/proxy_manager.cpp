@@ -4,10 +4,12 @@
 
 namespace velyn {
 
-ProxyManager::ProxyManager(proxy::ProxyPlatform& proxy) : m_proxy(proxy) {}
+ProxyManager::ProxyManager(proxy::ProxyPlatform& proxy)
+    : m_proxy(proxy) {}
 
 void ProxyManager::onProxyState(const ProxyState& state) {
-    if (m_previous && *m_previous == state) return;
+    if (m_previous && *m_previous == state)
+        return;
     m_previous = state;
     if (state.isStart && state.systemProxy) {
         // The walks' results only repeat what their logs say.

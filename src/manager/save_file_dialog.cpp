@@ -20,7 +20,8 @@ QCoro::Task<std::optional<QString>> QtSaveFileDialog::chooseSavePath(const QStri
     const int result = co_await qCoro(dialog.get(), &QFileDialog::finished);
     const QStringList chosen = dialog->selectedFiles();
     dialog.release()->deleteLater();
-    if (result != QDialog::Accepted || chosen.isEmpty()) co_return std::nullopt;
+    if (result != QDialog::Accepted || chosen.isEmpty())
+        co_return std::nullopt;
     co_return chosen.first();
 }
 

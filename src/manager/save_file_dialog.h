@@ -9,7 +9,8 @@ namespace velyn {
 // The system's save dialog through Qt.
 class QtSaveFileDialog final : public SaveFileDialog {
 public:
-    explicit QtSaveFileDialog(QWidget* parent = nullptr) : m_parent(parent) {}
+    explicit QtSaveFileDialog(QWidget* parent = nullptr)
+        : m_parent(parent) {}
     QCoro::Task<std::optional<QString>> chooseSavePath(const QString& suggestedName,
                                                        const QString& initialFolder) override;
 

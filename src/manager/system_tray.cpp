@@ -24,13 +24,18 @@ SystemTray::SystemTray(IconLoader loadIcon, QObject* parent)
 SystemTray::~SystemTray() = default;
 
 void SystemTray::ensureIcon() {
-    if (m_icon) return;
+    if (m_icon)
+        return;
     m_icon = std::make_unique<QSystemTrayIcon>();
-    connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (!m_listener) return;
-        if (reason == QSystemTrayIcon::Trigger) m_listener->onTrayIconMouseDown();
-        if (reason == QSystemTrayIcon::Context) m_listener->onTrayIconRightMouseDown();
-    });
+    connect(m_icon.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (!m_listener)
+                    return;
+                if (reason == QSystemTrayIcon::Trigger)
+                    m_listener->onTrayIconMouseDown();
+                if (reason == QSystemTrayIcon::Context)
+                    m_listener->onTrayIconRightMouseDown();
+            });
     m_icon->show();
 }
 
@@ -75,7 +80,8 @@ void SystemTray::fill(QMenu& menu, const QList<TrayMenuItem>& items) {
         action->setChecked(item.checked);
         action->setEnabled(!item.disabled);
         connect(action, &QAction::triggered, this, [this, item] {
-            if (m_listener) m_listener->onTrayMenuItemClick(item);
+            if (m_listener)
+                m_listener->onTrayMenuItemClick(item);
         });
     }
 }
@@ -86,19 +92,23 @@ void SystemTray::setContextMenu(const QList<TrayMenuItem>& items) {
     fill(*menu, items);
     m_icon->setContextMenu(menu.get());
     // The previous menu may be the one whose item is running right now.
-    if (m_menu) m_menu.release()->deleteLater();
+    if (m_menu)
+        m_menu.release()->deleteLater();
     m_menu = std::move(menu);
     m_items = items;
 }
 
 void SystemTray::popUpContextMenu() {
-    if (m_menu) m_menu->popup(QCursor::pos());
+    if (m_menu)
+        m_menu->popup(QCursor::pos());
 }
 
 void SystemTray::destroy() {
-    if (m_icon) m_icon->hide();
+    if (m_icon)
+        m_icon->hide();
     m_icon.reset();
-    if (m_menu) m_menu.release()->deleteLater();
+    if (m_menu)
+        m_menu.release()->deleteLater();
 }
 
 } // namespace velyn

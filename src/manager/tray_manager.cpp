@@ -14,16 +14,21 @@ TrayManager::TrayManager(TrayPlatform& platform, Tray& tray, TrayController& con
     m_platform.setListener(this);
 }
 
-TrayManager::~TrayManager() { m_platform.setListener(nullptr); }
+TrayManager::~TrayManager() {
+    m_platform.setListener(nullptr);
+}
 
 void TrayManager::onTrayStateChanged(const TrayState& state) {
-    if (m_lastState && *m_lastState == state) return;
+    if (m_lastState && *m_lastState == state)
+        return;
     m_lastState = state;
-    if (m_updateTray) m_updateTray();
+    if (m_updateTray)
+        m_updateTray();
 }
 
 void TrayManager::onTrayTitleStateChanged(const TrayTitleState& state) {
-    if (m_lastTitle && *m_lastTitle == state) return;
+    if (m_lastTitle && *m_lastTitle == state)
+        return;
     m_lastTitle = state;
     runDetached(m_tray.updateTrayTitle(state.showTrayTitle, state.traffic), QStringLiteral("tray title"));
 }
@@ -32,11 +37,15 @@ void TrayManager::onTrayIconMouseDown() {
     runDetached(m_controller.showWindow(), QStringLiteral("tray click"));
 }
 
-void TrayManager::onTrayIconRightMouseDown() { m_platform.popUpContextMenu(); }
+void TrayManager::onTrayIconRightMouseDown() {
+    m_platform.popUpContextMenu();
+}
 
 void TrayManager::onTrayMenuItemClick(const TrayMenuItem& item) {
-    if (item.action) item.action();
-    if (m_activateRendering) m_activateRendering();
+    if (item.action)
+        item.action();
+    if (m_activateRendering)
+        m_activateRendering();
 }
 
 } // namespace velyn

@@ -27,9 +27,12 @@ WindowManager::~WindowManager() {
 }
 
 void WindowManager::onAutoLaunchChanged(bool enabled) {
-    m_debouncer.call(FunctionTag::autoLaunch, [this, enabled] {
-        runDetached(m_autoLaunch.updateStatus(enabled), QStringLiteral("launch at login"));
-    }, m_autoLaunchDelay);
+    m_debouncer.call(
+        FunctionTag::autoLaunch,
+        [this, enabled] {
+            runDetached(m_autoLaunch.updateStatus(enabled), QStringLiteral("launch at login"));
+        },
+        m_autoLaunchDelay);
 }
 
 void WindowManager::onWindowCloseRequested() {
@@ -38,22 +41,29 @@ void WindowManager::onWindowCloseRequested() {
 
 void WindowManager::onWindowFocus() {
     commonPrint().log(QStringLiteral("focus"));
-    if (m_render.resume) m_render.resume();
+    if (m_render.resume)
+        m_render.resume();
 }
 
 void WindowManager::onWindowRestore() {
     commonPrint().log(QStringLiteral("restore"));
-    if (m_render.resume) m_render.resume();
+    if (m_render.resume)
+        m_render.resume();
 }
 
 void WindowManager::onWindowMinimize() {
     m_controller.savePreferencesDebounce();
     commonPrint().log(QStringLiteral("minimize"));
-    if (m_render.pause) m_render.pause();
+    if (m_render.pause)
+        m_render.pause();
 }
 
-void WindowManager::onWindowResized() { m_controller.updateWindowSize(m_window.size()); }
+void WindowManager::onWindowResized() {
+    m_controller.updateWindowSize(m_window.size());
+}
 
-void WindowManager::onShouldTerminate() { runDetached(m_controller.handleExit(), QStringLiteral("quit request")); }
+void WindowManager::onShouldTerminate() {
+    runDetached(m_controller.handleExit(), QStringLiteral("quit request"));
+}
 
 } // namespace velyn

@@ -42,7 +42,9 @@ MethodChannel::MethodChannel(QString name, ChannelMessenger& messenger)
     : m_name(std::move(name))
     , m_messenger(messenger) {}
 
-void MethodChannel::setMethodCallHandler(MethodHandler handler) { m_messenger.setHandler(m_name, std::move(handler)); }
+void MethodChannel::setMethodCallHandler(MethodHandler handler) {
+    m_messenger.setHandler(m_name, std::move(handler));
+}
 
 QCoro::Task<Json> MethodChannel::invokeMethod(const QString& method, const Json& arguments) const {
     const MethodCall call{method, arguments};

@@ -9,16 +9,22 @@ WindowExtManager::WindowExtManager(ChannelMessenger& messenger)
     m_channel.setMethodCallHandler([this](const MethodCall& call) { return handle(call); });
 }
 
-WindowExtManager::~WindowExtManager() { m_channel.setMethodCallHandler({}); }
+WindowExtManager::~WindowExtManager() {
+    m_channel.setMethodCallHandler({});
+}
 
 WindowExtManager& WindowExtManager::instance() {
     static WindowExtManager manager;
     return manager;
 }
 
-void WindowExtManager::addListener(WindowExtListener* listener) { m_listeners.append(listener); }
+void WindowExtManager::addListener(WindowExtListener* listener) {
+    m_listeners.append(listener);
+}
 
-void WindowExtManager::removeListener(WindowExtListener* listener) { m_listeners.removeAll(listener); }
+void WindowExtManager::removeListener(WindowExtListener* listener) {
+    m_listeners.removeAll(listener);
+}
 
 QCoro::Task<MethodResult> WindowExtManager::handle(const MethodCall& call) {
     // A copy: a listener may remove itself while being told.

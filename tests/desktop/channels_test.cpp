@@ -23,7 +23,8 @@ namespace {
 
 // The runner's side of launch at login, with the login item kept in a flag.
 struct FakeLoginItems {
-    explicit FakeLoginItems(ChannelMessenger& messenger) : channel(QStringLiteral("launch_at_startup"), messenger) {
+    explicit FakeLoginItems(ChannelMessenger& messenger)
+        : channel(QStringLiteral("launch_at_startup"), messenger) {
         channel.setMethodCallHandler([this](const MethodCall& call) -> QCoro::Task<MethodResult> {
             calls << call;
             if (call.method == QLatin1String("launchAtStartupIsEnabled")) {
@@ -38,7 +39,8 @@ struct FakeLoginItems {
     }
     QStringList methods() const {
         QStringList names;
-        for (const auto& c : calls) names << c.method;
+        for (const auto& c : calls)
+            names << c.method;
         return names;
     }
 
@@ -72,8 +74,10 @@ TEST(MethodChannel, ErrorsNotImplementedAndNobodyServingFailTheCall) {
     ChannelMessenger messenger;
     MethodChannel side(QStringLiteral("c"), messenger);
     side.setMethodCallHandler([](const MethodCall& call) -> QCoro::Task<MethodResult> {
-        if (call.method == QLatin1String("bad")) co_return MethodResult::error(QStringLiteral("E1"), QStringLiteral("broken"));
-        if (call.method == QLatin1String("throws")) throw std::runtime_error("handler blew up");
+        if (call.method == QLatin1String("bad"))
+            co_return MethodResult::error(QStringLiteral("E1"), QStringLiteral("broken"));
+        if (call.method == QLatin1String("throws"))
+            throw std::runtime_error("handler blew up");
         co_return MethodResult::notImplemented();
     });
     MethodChannel caller(QStringLiteral("c"), messenger);
@@ -88,7 +92,8 @@ TEST(MethodChannel, ErrorsNotImplementedAndNobodyServingFailTheCall) {
     EXPECT_EQ(codeOf("bad", caller), QStringLiteral("E1"));
     EXPECT_EQ(codeOf("throws", caller), QStringLiteral("handler-failed"));
     EXPECT_EQ(codeOf("other", caller), QStringLiteral("not-implemented"));
-    EXPECT_EQ(codeOf("any", MethodChannel(QStringLiteral("unserved"), messenger)), QStringLiteral("channel-unavailable"));
+    EXPECT_EQ(codeOf("any", MethodChannel(QStringLiteral("unserved"), messenger)),
+              QStringLiteral("channel-unavailable"));
 }
 
 TEST(WindowExt, ShouldTerminateReachesEveryListenerTaskbarCreatedTheSecondNotification) {

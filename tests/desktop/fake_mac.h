@@ -62,11 +62,14 @@ public:
     QList<QStringList> calls() const {
         QList<QStringList> calls;
         QFile file(path(QStringLiteral("calls.jsonl")));
-        if (!file.open(QIODevice::ReadOnly)) return calls;
+        if (!file.open(QIODevice::ReadOnly))
+            return calls;
         for (const QByteArray& line : file.readAll().split('\n')) {
-            if (line.isEmpty()) continue;
+            if (line.isEmpty())
+                continue;
             QStringList call;
-            for (const auto& part : Json::parse(line.toStdString())) call << QString::fromStdString(part.get<std::string>());
+            for (const auto& part : Json::parse(line.toStdString()))
+                call << QString::fromStdString(part.get<std::string>());
             calls << call;
         }
         return calls;
@@ -75,7 +78,8 @@ public:
     QList<QStringList> callsOf(const QString& tool, const QString& firstArgument = {}) const {
         QList<QStringList> found;
         for (const QStringList& call : calls()) {
-            if (call.value(0) == tool && (firstArgument.isEmpty() || call.value(1) == firstArgument)) found << call;
+            if (call.value(0) == tool && (firstArgument.isEmpty() || call.value(1) == firstArgument))
+                found << call;
         }
         return found;
     }

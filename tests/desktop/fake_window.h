@@ -11,7 +11,9 @@ namespace velyn::test {
 class FakeWindowPlatform final : public WindowPlatform {
 public:
     void hideTitleBarKeepButtons() override { calls << QStringLiteral("hideTitleBar"); }
-    void setMaximizable(bool maximizable) override { calls << QStringLiteral("maximizable=%1").arg(maximizable); }
+    void setMaximizable(bool maximizable) override {
+        calls << QStringLiteral("maximizable=%1").arg(maximizable);
+    }
     void prepareGeometry(QSize size, QSize minimumSize) override {
         calls << QStringLiteral("geometry");
         m_size = size;
@@ -40,7 +42,8 @@ public:
 
     void resizeTo(QSize size) {
         m_size = size;
-        for (auto* l : listeners) l->onWindowResized();
+        for (auto* l : listeners)
+            l->onWindowResized();
     }
 
     QStringList calls;

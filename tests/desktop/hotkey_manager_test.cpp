@@ -33,7 +33,8 @@ public:
 
     QList<QPair<int, QList<KeyboardModifier>>> keys() const {
         QList<QPair<int, QList<KeyboardModifier>>> out;
-        for (const auto& r : registered) out << qMakePair(r.usageCode, r.modifiers);
+        for (const auto& r : registered)
+            out << qMakePair(r.usageCode, r.modifiers);
         return out;
     }
 
@@ -58,11 +59,13 @@ private:
     }
 };
 
-HotKeyAction binding(HotAction action, std::optional<qint64> key, std::initializer_list<KeyboardModifier> modifiers) {
+HotKeyAction binding(HotAction action, std::optional<qint64> key,
+                     std::initializer_list<KeyboardModifier> modifiers) {
     HotKeyAction a;
     a.action = action;
     a.key = key;
-    for (const auto m : modifiers) a.modifiers.insert(m);
+    for (const auto m : modifiers)
+        a.modifiers.insert(m);
     return a;
 }
 
@@ -70,22 +73,25 @@ struct Fixture {
     FakeHotKeyBackend backend;
     FakeController controller;
     int nextId = 0;
-    velyn::HotKeyManager manager{backend, controller, [this] { return QStringLiteral("id-%1").arg(++nextId); }};
+    velyn::HotKeyManager manager{backend, controller,
+                                 [this] { return QStringLiteral("id-%1").arg(++nextId); }};
 };
 
 } // namespace
 
 TEST(HotKeyManager, RegistersOnlyBindingsWithKeyAndModifiers) {
     Fixture f;
-    f.manager.onHotKeyActionsChanged({binding(HotAction::start, 4, {KeyboardModifier::meta, KeyboardModifier::alt}),
-                                      binding(HotAction::view, 5, {}),
-                                      binding(HotAction::mode, std::nullopt, {KeyboardModifier::control}),
-                                      binding(HotAction::tun, 23, {KeyboardModifier::shift})});
+    f.manager.onHotKeyActionsChanged(
+        {binding(HotAction::start, 4, {KeyboardModifier::meta, KeyboardModifier::alt}),
+         binding(HotAction::view, 5, {}), binding(HotAction::mode, std::nullopt, {KeyboardModifier::control}),
+         binding(HotAction::tun, 23, {KeyboardModifier::shift})});
     await(f.manager.settled());
     ASSERT_EQ(f.backend.registered.size(), 2);
-    EXPECT_EQ(f.backend.keys(), (QList<QPair<int, QList<KeyboardModifier>>>{
-                                    {4, {KeyboardModifier::meta, KeyboardModifier::alt}}, {23, {KeyboardModifier::shift}}}));
-    for (const auto& r : f.backend.registered) EXPECT_TRUE(r.systemWide);
+    EXPECT_EQ(f.backend.keys(),
+              (QList<QPair<int, QList<KeyboardModifier>>>{
+                  {4, {KeyboardModifier::meta, KeyboardModifier::alt}}, {23, {KeyboardModifier::shift}}}));
+    for (const auto& r : f.backend.registered)
+        EXPECT_TRUE(r.systemWide);
 
     f.backend.registered[0].onKeyDown();
     f.backend.registered[1].onKeyDown();
@@ -95,8 +101,9 @@ TEST(HotKeyManager, RegistersOnlyBindingsWithKeyAndModifiers) {
 
 TEST(HotKeyManager, UnchangedListChangesNothingAChangedOneReRegistersAllAnew) {
     Fixture f;
-    const QList<HotKeyAction> list{binding(HotAction::start, 4, {KeyboardModifier::meta}),
-                                   binding(HotAction::proxy, 19, {KeyboardModifier::alt, KeyboardModifier::shift})};
+    const QList<HotKeyAction> list{
+        binding(HotAction::start, 4, {KeyboardModifier::meta}),
+        binding(HotAction::proxy, 19, {KeyboardModifier::alt, KeyboardModifier::shift})};
     f.manager.onHotKeyActionsChanged(list);
     await(f.manager.settled());
     const int callsAfterFirst = f.backend.calls;
@@ -111,7 +118,8 @@ TEST(HotKeyManager, UnchangedListChangesNothingAChangedOneReRegistersAllAnew) {
     await(f.manager.settled());
     EXPECT_GT(f.backend.calls, callsAfterFirst);
     QStringList ids;
-    for (const auto& r : f.backend.registered) ids << r.identifier;
+    for (const auto& r : f.backend.registered)
+        ids << r.identifier;
     EXPECT_EQ(ids, (QStringList{"id-3", "id-4"})); // new identifiers for every binding
 }
 
@@ -123,5 +131,6 @@ TEST(HotKeyManager, QuickChangesEndWithExactlyTheLatestSet) {
                                       binding(HotAction::mode, 6, {KeyboardModifier::meta})});
     f.manager.onHotKeyActionsChanged({binding(HotAction::tun, 7, {KeyboardModifier::control})});
     await(f.manager.settled());
-    EXPECT_EQ(f.backend.keys(), (QList<QPair<int, QList<KeyboardModifier>>>{{7, {KeyboardModifier::control}}}));
+    EXPECT_EQ(f.backend.keys(),
+              (QList<QPair<int, QList<KeyboardModifier>>>{{7, {KeyboardModifier::control}}}));
 }

@@ -21,8 +21,10 @@ TEST(DeepLinks, OnlyInstallConfigWithAWebAddressOffersAProfile) {
     for (const Case& c : {
              Case{"velyn://install-config?url=https%3A%2F%2Fsub.example.com%2Fapi%3Ftoken%3Dabc%26flag%3D1",
                   QStringLiteral("https://sub.example.com/api?token=abc&flag=1")},
-             Case{"velyn://install-config?name=x&url=http%3A%2F%2Fexample.org%2Fa%20b", QStringLiteral("http://example.org/a b")},
-             Case{"velyn://install-config?url=HTTPS%3A%2F%2Fexample.org%2F", QStringLiteral("HTTPS://example.org/")},
+             Case{"velyn://install-config?name=x&url=http%3A%2F%2Fexample.org%2Fa%20b",
+                  QStringLiteral("http://example.org/a b")},
+             Case{"velyn://install-config?url=HTTPS%3A%2F%2Fexample.org%2F",
+                  QStringLiteral("HTTPS://example.org/")},
              Case{"velyn://install-config?url=file%3A%2F%2F%2Fetc%2Fpasswd", none},
              Case{"velyn://install-config?url=javascript%3Aalert(1)", none},
              Case{"velyn://install-config?url=", none},
@@ -56,7 +58,8 @@ namespace {
 
 class ScriptedDialog final : public velyn::SaveFileDialog {
 public:
-    QCoro::Task<std::optional<QString>> chooseSavePath(const QString& suggestedName, const QString& initialFolder) override {
+    QCoro::Task<std::optional<QString>> chooseSavePath(const QString& suggestedName,
+                                                       const QString& initialFolder) override {
         asked << suggestedName << initialFolder;
         co_return std::optional<QString>(answer);
     }
@@ -76,7 +79,8 @@ TEST(Picker, SavesACopyWhereChosenAndAlwaysDeletesThePreparedFile) {
         f.write("log lines");
     }
     ScriptedDialog dialog;
-    velyn::Picker picker(dialog, [&]() -> QCoro::Task<QString> { co_return dir.filePath(QStringLiteral("Downloads")); });
+    velyn::Picker picker(
+        dialog, [&]() -> QCoro::Task<QString> { co_return dir.filePath(QStringLiteral("Downloads")); });
 
     const QString target = dir.filePath(QStringLiteral("saved.log"));
     {
@@ -85,7 +89,8 @@ TEST(Picker, SavesACopyWhereChosenAndAlwaysDeletesThePreparedFile) {
         existing.write("old");
     }
     dialog.answer = target;
-    EXPECT_EQ(await(picker.saveFileWithPath(QStringLiteral("2024-05-01.log"), prepared)), std::optional<QString>(target));
+    EXPECT_EQ(await(picker.saveFileWithPath(QStringLiteral("2024-05-01.log"), prepared)),
+              std::optional<QString>(target));
     EXPECT_EQ(dialog.asked, (QStringList{"2024-05-01.log", dir.filePath(QStringLiteral("Downloads"))}));
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));

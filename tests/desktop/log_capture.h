@@ -26,7 +26,8 @@ public:
     }
     bool contains(const QString& text) const {
         for (const QString& line : lines()) {
-            if (line.contains(text)) return true;
+            if (line.contains(text))
+                return true;
         }
         return false;
     }

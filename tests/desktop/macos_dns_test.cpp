@@ -32,7 +32,8 @@ Json machine(Json dns = Json::array()) {
 
 QList<QStringList> setDnsCalls(const FakeMac& mac) {
     QList<QStringList> calls;
-    for (const QStringList& call : mac.callsOf(QStringLiteral("networksetup"), QStringLiteral("-setdnsservers"))) {
+    for (const QStringList& call :
+         mac.callsOf(QStringLiteral("networksetup"), QStringLiteral("-setdnsservers"))) {
         calls << call.mid(1);
     }
     return calls;
@@ -42,9 +43,11 @@ QList<QStringList> setDnsCalls(const FakeMac& mac) {
 
 TEST(DefaultServiceParsing, RouteAndServiceOrder) {
     using velyn::parseDefaultInterface;
-    EXPECT_EQ(parseDefaultInterface(QStringLiteral("   route to: default\n  interface: en0\n  flags: <UP>\n")),
-              std::optional<QString>(QStringLiteral("en0")));
-    EXPECT_EQ(parseDefaultInterface(QStringLiteral("   route to: default\ngateway: 10.0.0.1\n")), std::nullopt);
+    EXPECT_EQ(
+        parseDefaultInterface(QStringLiteral("   route to: default\n  interface: en0\n  flags: <UP>\n")),
+        std::optional<QString>(QStringLiteral("en0")));
+    EXPECT_EQ(parseDefaultInterface(QStringLiteral("   route to: default\ngateway: 10.0.0.1\n")),
+              std::nullopt);
     EXPECT_EQ(parseDefaultInterface(QStringLiteral("  interface:  en0\n")), std::nullopt);
     EXPECT_EQ(parseDefaultInterface(QString()), std::nullopt);
 
@@ -55,16 +58,19 @@ TEST(DefaultServiceParsing, RouteAndServiceOrder) {
     EXPECT_EQ(parseServiceForInterface(order, QStringLiteral("en10")),
               std::optional<QString>(QStringLiteral("Thunderbolt Ethernet")));
     EXPECT_EQ(parseServiceForInterface(order, QStringLiteral("en6")), std::nullopt); // "(*)" has no number
-    EXPECT_EQ(parseServiceForInterface(order, QStringLiteral("en8")), std::nullopt); // nothing after the number
+    EXPECT_EQ(parseServiceForInterface(order, QStringLiteral("en8")),
+              std::nullopt); // nothing after the number
     EXPECT_EQ(parseServiceForInterface(order, QStringLiteral("en9")), std::nullopt);
 }
 
 TEST(DnsServerParsing, ListsNoneAndGarbage) {
-    EXPECT_EQ(velyn::parseDnsServers(QStringLiteral("There aren't any DNS Servers set on Wi-Fi.\n")), QStringList());
+    EXPECT_EQ(velyn::parseDnsServers(QStringLiteral("There aren't any DNS Servers set on Wi-Fi.\n")),
+              QStringList());
     EXPECT_EQ(velyn::parseDnsServers(QStringLiteral("192.168.1.1\n2001:4860:4860::8888\n")),
               (QStringList{QStringLiteral("192.168.1.1"), QStringLiteral("2001:4860:4860::8888")}));
     for (const char* garbage : {"", "** Error: The parameters were not valid.", "\x01 %%% garbled"}) {
-        EXPECT_THROW(velyn::parseDnsServers(QString::fromLatin1(garbage)), velyn::UnexpectedToolOutput) << garbage;
+        EXPECT_THROW(velyn::parseDnsServers(QString::fromLatin1(garbage)), velyn::UnexpectedToolOutput)
+            << garbage;
     }
 }
 
@@ -101,7 +107,7 @@ TEST(MacOSDns, NothingHappensWithoutADefaultServiceOrBeforeAnyRead) {
     FakeMac mac(machine({"192.168.1.1"}));
     MacOS macOS(mac.tools());
 
-    await(macOS.updateDns(true)); // nothing saved yet
+    await(macOS.updateDns(true));                                      // nothing saved yet
     mac.changeState([](Json& s) { s["defaultInterface"] = nullptr; }); // `route` fails
     await(macOS.updateDns(false));
     EXPECT_EQ(await(macOS.systemDns()), std::nullopt);
@@ -117,13 +123,15 @@ TEST(MacOSDns, ToolFailuresReachTheCallerAndChangeNothing) {
     MacOS macOS(mac.tools(kHangLimit));
 
     mac.changeState([](Json& s) {
-        s["faults"] = Json::array({{{"command", {"networksetup", "-getdnsservers"}}, {"effect", "garble"}, {"times", 1}}});
+        s["faults"] = Json::array(
+            {{{"command", {"networksetup", "-getdnsservers"}}, {"effect", "garble"}, {"times", 1}}});
     });
     EXPECT_THROW(await(macOS.updateDns(false)), velyn::UnexpectedToolOutput);
     EXPECT_EQ(macOS.savedServers(), std::nullopt);
 
     mac.changeState([](Json& s) {
-        s["faults"] = Json::array({{{"command", {"networksetup", "-setdnsservers"}}, {"effect", "admin"}, {"times", 1}}});
+        s["faults"] = Json::array(
+            {{{"command", {"networksetup", "-setdnsservers"}}, {"effect", "admin"}, {"times", 1}}});
     });
     EXPECT_THROW(await(macOS.updateDns(false)), velyn::UnexpectedToolOutput);
     EXPECT_EQ(mac.state()["dns"]["Wi-Fi"], Json::array({"192.168.1.1"}));

@@ -24,7 +24,8 @@ public:
     QStringList calls;
 };
 
-ProxyState state(bool isStart, bool systemProxy, qint64 port = 7890, QList<QString> bypass = {QStringLiteral("localhost")}) {
+ProxyState state(bool isStart, bool systemProxy, qint64 port = 7890,
+                 QList<QString> bypass = {QStringLiteral("localhost")}) {
     ProxyState s;
     s.isStart = isStart;
     s.systemProxy = systemProxy;
@@ -43,10 +44,11 @@ TEST(ProxyManager, FirstStateSwitchesOffOnceThenFollowsChanges) {
     manager.onProxyState(state(false, true));
     EXPECT_EQ(proxy.calls, QStringList{"off"});
 
-    manager.onProxyState(state(true, false)); // running with the setting off: stays off
-    manager.onProxyState(state(true, true));  // setting turned on while running
+    manager.onProxyState(state(true, false));      // running with the setting off: stays off
+    manager.onProxyState(state(true, true));       // setting turned on while running
     manager.onProxyState(state(true, true, 7891)); // a new port sets everything again
     manager.onProxyState(state(true, true, 7891, {QStringLiteral("localhost"), QStringLiteral("*.lan")}));
     manager.onProxyState(state(false, true, 7891)); // stopped
-    EXPECT_EQ(proxy.calls, (QStringList{"off", "off", "on 7890 localhost", "on 7891 localhost", "on 7891 localhost,*.lan", "off"}));
+    EXPECT_EQ(proxy.calls, (QStringList{"off", "off", "on 7890 localhost", "on 7891 localhost",
+                                        "on 7891 localhost,*.lan", "off"}));
 }

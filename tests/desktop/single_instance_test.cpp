@@ -52,7 +52,10 @@ TEST(SingleInstanceLock, CreatesTheFolderAndHoldsTheLockAgainstOthers) {
 
 TEST(SingleInstanceLock, LockIsFreeAgainOnceTheHolderIsGone) {
     Folder folder;
-    { SingleInstanceLock first(folder.lock()); ASSERT_EQ(first.acquire(), LockOutcome::acquired); }
+    {
+        SingleInstanceLock first(folder.lock());
+        ASSERT_EQ(first.acquire(), LockOutcome::acquired);
+    }
     SingleInstanceLock next(folder.lock());
     EXPECT_EQ(next.acquire(), LockOutcome::acquired);
 }
@@ -87,8 +90,9 @@ TEST(SingleInstance, SecondStartHandsOverAndTheFirstShowsItsWindow) {
     ASSERT_TRUE(velyn::claimSingleInstance(lock, folder.show()));
 
     FakeWindowPlatform platform;
-    velyn::Window window(platform, {folder.show(), 50ms, {}, [](int) { FAIL() << "the first client must not exit"; }});
-    await(window.init(14, {}));
+    velyn::Window window(platform,
+                         {folder.show(), 50ms, {}, [](int) { FAIL() << "the first client must not exit"; }});
+    await(window.init(14, QSize()));
     ASSERT_FALSE(platform.visible);
 
     EXPECT_EQ(runSecondStart(folder), 0);
@@ -102,7 +106,8 @@ TEST(SingleInstance, StaleShowRequestIsDeletedWithoutShowing) {
     Folder folder;
     ASSERT_TRUE(velyn::writeShowRequest(folder.show()));
     int shown = 0;
-    velyn::ShowRequestWatcher watcher(folder.show(), [&] { ++shown; }, 20ms);
+    velyn::ShowRequestWatcher watcher(
+        folder.show(), [&] { ++shown; }, 20ms);
     watcher.start();
     EXPECT_FALSE(QFile::exists(folder.show()));
     spin(100ms);

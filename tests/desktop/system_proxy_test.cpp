@@ -1,8 +1,8 @@
 #include "common/system_proxy.h"
 
 #include "fake_mac.h"
-#include "qt_print.h"
 #include "log_capture.h"
+#include "qt_print.h"
 #include "support/async.h"
 
 #include <gtest/gtest.h>
@@ -38,15 +38,19 @@ const QStringList kEnabled{QStringLiteral("Wi-Fi"), QStringLiteral("Thunderbolt 
 QList<QPair<QString, QSet<QStringList>>> byService(const QList<QStringList>& calls) {
     QList<QPair<QString, QSet<QStringList>>> groups;
     for (const QStringList& call : calls) {
-        if (call.value(1) == QLatin1String("-listallnetworkservices")) continue;
+        if (call.value(1) == QLatin1String("-listallnetworkservices"))
+            continue;
         const QString service = call.value(2);
-        if (groups.isEmpty() || groups.last().first != service) groups.append({service, {}});
+        if (groups.isEmpty() || groups.last().first != service)
+            groups.append({service, {}});
         groups.last().second.insert(call.mid(1));
     }
     return groups;
 }
 
-QSet<QStringList> toSet(const QList<QStringList>& list) { return QSet<QStringList>(list.begin(), list.end()); }
+QSet<QStringList> toSet(const QList<QStringList>& list) {
+    return QSet<QStringList>(list.begin(), list.end());
+}
 
 void expectProxiesOn(const Json& state, const QStringList& services, int port, const Json& bypass) {
     for (const QString& service : services) {
@@ -61,7 +65,8 @@ void expectProxiesOn(const Json& state, const QStringList& services, int port, c
 }
 
 void expectAllOff(const Json& state) {
-    if (!state.contains("proxies")) return;
+    if (!state.contains("proxies"))
+        return;
     for (const auto& [service, entry] : state["proxies"].items()) {
         for (const char* kind : {"web", "secureweb", "socks"}) {
             EXPECT_FALSE(entry[kind]["enabled"].get<bool>()) << service << " " << kind;
@@ -91,7 +96,8 @@ TEST(SystemProxy, OnSetsSevenCommandsForEveryEnabledServiceInServiceOrder) {
 
     const auto calls = mac.calls();
     ASSERT_FALSE(calls.isEmpty());
-    EXPECT_EQ(calls.first(), (QStringList{QStringLiteral("networksetup"), QStringLiteral("-listallnetworkservices")}));
+    EXPECT_EQ(calls.first(),
+              (QStringList{QStringLiteral("networksetup"), QStringLiteral("-listallnetworkservices")}));
     EXPECT_EQ(calls.size(), 1 + 7 * 3);
     const auto groups = byService(calls);
     ASSERT_EQ(groups.size(), 3);
@@ -99,20 +105,21 @@ TEST(SystemProxy, OnSetsSevenCommandsForEveryEnabledServiceInServiceOrder) {
         const QString& service = kEnabled[i];
         EXPECT_EQ(groups[i].first, service);
         EXPECT_EQ(groups[i].second,
-                  toSet(velyn::proxy::proxyOnCommands(service, 7890, {QStringLiteral("localhost"), QStringLiteral("*.local")})));
+                  toSet(velyn::proxy::proxyOnCommands(
+                      service, 7890, {QStringLiteral("localhost"), QStringLiteral("*.local")})));
     }
     // The exact argument lists, once, for one service.
-    EXPECT_EQ(groups[0].second,
-              (QSet<QStringList>{
-                  {"-setwebproxystate", "Wi-Fi", "on"},
-                  {"-setwebproxy", "Wi-Fi", "127.0.0.1", "7890"},
-                  {"-setsecurewebproxystate", "Wi-Fi", "on"},
-                  {"-setsecurewebproxy", "Wi-Fi", "127.0.0.1", "7890"},
-                  {"-setsocksfirewallproxystate", "Wi-Fi", "on"},
-                  {"-setsocksfirewallproxy", "Wi-Fi", "127.0.0.1", "7890"},
-                  {"-setproxybypassdomains", "Wi-Fi", "localhost,*.local"},
-              }));
-    for (const QStringList& call : calls) EXPECT_NE(call.value(2), QStringLiteral("Bluetooth PAN"));
+    EXPECT_EQ(groups[0].second, (QSet<QStringList>{
+                                    {"-setwebproxystate", "Wi-Fi", "on"},
+                                    {"-setwebproxy", "Wi-Fi", "127.0.0.1", "7890"},
+                                    {"-setsecurewebproxystate", "Wi-Fi", "on"},
+                                    {"-setsecurewebproxy", "Wi-Fi", "127.0.0.1", "7890"},
+                                    {"-setsocksfirewallproxystate", "Wi-Fi", "on"},
+                                    {"-setsocksfirewallproxy", "Wi-Fi", "127.0.0.1", "7890"},
+                                    {"-setproxybypassdomains", "Wi-Fi", "localhost,*.local"},
+                                }));
+    for (const QStringList& call : calls)
+        EXPECT_NE(call.value(2), QStringLiteral("Bluetooth PAN"));
     expectProxiesOn(mac.state(), kEnabled, 7890, Json::array({"localhost,*.local"}));
 }
 
@@ -165,7 +172,8 @@ TEST(SystemProxy, OverlappingCallsEndInTheStateOfTheLastOne) {
     EXPECT_TRUE(await(std::move(third)));
     expectProxiesOn(mac.state(), kEnabled, 7999, Json::array({"example.org"}));
     // The stop was overtaken while it waited, so only two walks ran, one after the other.
-    EXPECT_EQ(mac.callsOf(QStringLiteral("networksetup"), QStringLiteral("-listallnetworkservices")).size(), 2);
+    EXPECT_EQ(mac.callsOf(QStringLiteral("networksetup"), QStringLiteral("-listallnetworkservices")).size(),
+              2);
     EXPECT_TRUE(mac.callsOf(QStringLiteral("networksetup"), QStringLiteral("-setautoproxystate")).isEmpty());
 
     auto on = proxy.startProxy(7890, {});
@@ -187,12 +195,15 @@ class SystemProxyFaults : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(SystemProxyFaults, AreLoggedAndTheNextOffClearsEverything) {
     const FaultCase& c = GetParam();
     FakeMac mac(machine());
-    mac.changeState([&](Json& s) { s["faults"] = Json::array({{{"command", c.command}, {"effect", c.effect}, {"times", 1}}}); });
+    mac.changeState([&](Json& s) {
+        s["faults"] = Json::array({{{"command", c.command}, {"effect", c.effect}, {"times", 1}}});
+    });
     Proxy proxy(mac.tools(kHangLimit));
     LogCapture log;
 
     EXPECT_FALSE(await(proxy.startProxy(7890, {QStringLiteral("localhost")})));
-    EXPECT_TRUE(log.contains(QStringLiteral("networksetup"))) << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("networksetup")))
+        << log.lines().join(QLatin1Char('\n')).toStdString();
     const bool lastServiceSet = mac.state()["proxies"].contains(kQuoted.toStdString());
     EXPECT_EQ(lastServiceSet, c.walkGoesOn);
 
@@ -203,7 +214,8 @@ TEST_P(SystemProxyFaults, AreLoggedAndTheNextOffClearsEverything) {
 INSTANTIATE_TEST_SUITE_P(
     Effects, SystemProxyFaults,
     ::testing::Values(FaultCase{"hang", {"networksetup", "-setsecurewebproxy", "Wi-Fi"}, "hang", false},
-                      FaultCase{"crash", {"networksetup", "-setwebproxy", "Thunderbolt Bridge"}, "crash", false},
+                      FaultCase{
+                          "crash", {"networksetup", "-setwebproxy", "Thunderbolt Bridge"}, "crash", false},
                       FaultCase{"fail", {"networksetup", "-setsocksfirewallproxy", "Wi-Fi"}, "fail", true},
                       FaultCase{"admin", {"networksetup", "-setwebproxystate", "Wi-Fi"}, "admin", true},
                       FaultCase{"garble", {"networksetup", "-setproxybypassdomains"}, "garble", true},
@@ -215,7 +227,8 @@ TEST(SystemProxy, OffGoesOnPastABrokenServiceAndReportsIt) {
     Proxy proxy(mac.tools(kHangLimit));
     ASSERT_TRUE(await(proxy.startProxy(7890, {})));
     mac.changeState([](Json& s) {
-        s["faults"] = Json::array({{{"command", {"networksetup", "-setwebproxystate", "Wi-Fi"}}, {"effect", "hang"}}});
+        s["faults"] =
+            Json::array({{{"command", {"networksetup", "-setwebproxystate", "Wi-Fi"}}, {"effect", "hang"}}});
     });
     LogCapture log;
 

@@ -24,7 +24,8 @@ public:
     QCoro::Task<int> majorVersion() override { co_return 14; }
     QCoro::Task<std::optional<QString>> systemGuid() override {
         ++asked;
-        if (fail) throw std::runtime_error("no device information");
+        if (fail)
+            throw std::runtime_error("no device information");
         co_return std::optional<QString>(guid); // a copy: QCoro moves from a member given to co_return
     }
     int asked = 0;
@@ -74,7 +75,8 @@ TEST_P(CoreRightsWithTools, CheckAndGrantForAwkwardPaths) {
     EXPECT_FALSE(await(system.checkIsAdmin()));
     EXPECT_EQ(await(system.authorizeCore()), AuthorizeCode::success);
 
-    EXPECT_EQ(mac.callsOf(QStringLiteral("stat")).first(), (QStringList{"stat", "-f", "%Su:%Sg %Sp", corePath}));
+    EXPECT_EQ(mac.callsOf(QStringLiteral("stat")).first(),
+              (QStringList{"stat", "-f", "%Su:%Sg %Sp", corePath}));
     EXPECT_EQ(mac.callsOf(QStringLiteral("osascript")).first(),
               (QStringList{"osascript", "-e", velyn::authorizeCoreScript(corePath)}));
     EXPECT_EQ(mac.callsOf(QStringLiteral("chown")), (QList<QStringList>{{"chown", "root:admin", corePath}}));
@@ -108,7 +110,9 @@ TEST(CoreRights, RefusedPromptIsAnError) {
 TEST(CoreRights, HangingStatFailsTheCheck) {
     const QString corePath = QStringLiteral("/opt/Velyn/VelynCore");
     FakeMac mac(machineWithCore(corePath, "root", "admin", "-rwsr-x---"));
-    mac.changeState([](Json& s) { s["faults"] = Json::array({{{"command", {"stat"}}, {"effect", "hang"}}}); });
+    mac.changeState([](Json& s) {
+        s["faults"] = Json::array({{{"command", {"stat"}}, {"effect", "hang"}}});
+    });
     CountingDeviceInfo device;
     System system(corePath, device, mac.tools(kHangLimit));
     EXPECT_THROW(await(system.checkIsAdmin()), velyn::ToolError);

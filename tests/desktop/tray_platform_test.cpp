@@ -13,7 +13,8 @@ namespace {
 struct RecordingListener final : velyn::TrayListener {
     void onTrayMenuItemClick(const velyn::TrayMenuItem& item) override {
         chosen << item.label;
-        if (item.action) item.action();
+        if (item.action)
+            item.action();
     }
     QStringList chosen;
 };
@@ -26,10 +27,11 @@ TEST(SystemTray, MenuShowsTheItemsAsPlainTextAndReportsChoices) {
     RecordingListener listener;
     tray.setListener(&listener);
     int ran = 0;
-    tray.setContextMenu({TrayMenuItem::plain(QStringLiteral("Show"), [&] { ++ran; }),
-                         TrayMenuItem::check(QStringLiteral("Rule"), true, {}), TrayMenuItem::separator(),
-                         TrayMenuItem::group(QStringLiteral("<b>Proxy</b>"),
-                                             {TrayMenuItem::check(QStringLiteral("Tom & Jerry"), false, {})})});
+    tray.setContextMenu(
+        {TrayMenuItem::plain(QStringLiteral("Show"), [&] { ++ran; }),
+         TrayMenuItem::check(QStringLiteral("Rule"), true, {}), TrayMenuItem::separator(),
+         TrayMenuItem::group(QStringLiteral("<b>Proxy</b>"),
+                             {TrayMenuItem::check(QStringLiteral("Tom & Jerry"), false, {})})});
 
     const QList<QAction*> actions = tray.menu()->actions();
     ASSERT_EQ(actions.size(), 4);
@@ -64,6 +66,7 @@ TEST(ConnectivityManager, PassesChangesWhileItLives) {
     }
     emit source.changed({velyn::ConnectivityKind::ethernet});
     ASSERT_EQ(seen.size(), 2);
-    EXPECT_EQ(seen[0], (QList<velyn::ConnectivityKind>{velyn::ConnectivityKind::wifi, velyn::ConnectivityKind::vpn}));
+    EXPECT_EQ(seen[0],
+              (QList<velyn::ConnectivityKind>{velyn::ConnectivityKind::wifi, velyn::ConnectivityKind::vpn}));
     EXPECT_EQ(seen[1], QList<velyn::ConnectivityKind>{velyn::ConnectivityKind::none});
 }

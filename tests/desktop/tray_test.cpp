@@ -22,7 +22,9 @@ public:
     QCoro::Task<void> showWindow() override { return note(QStringLiteral("show")); }
     QCoro::Task<void> updateStart() override { return note(QStringLiteral("updateStart")); }
     QCoro::Task<void> updateSpeedStatistics() override { return note(QStringLiteral("speedStatistics")); }
-    QCoro::Task<void> changeMode(Mode mode) override { return note(QStringLiteral("changeMode ") + velyn::enumQName(mode)); }
+    QCoro::Task<void> changeMode(Mode mode) override {
+        return note(QStringLiteral("changeMode ") + velyn::enumQName(mode));
+    }
     void updateCurrentSelectedMap(const QString& group, const QString& proxy) override {
         calls << QStringLiteral("select %1/%2").arg(group, proxy);
         selected[group] = proxy;
@@ -35,7 +37,8 @@ public:
     QCoro::Task<void> updateAutoLaunch() override { return note(QStringLiteral("autoLaunch")); }
     QCoro::Task<void> handleExit() override { return note(QStringLiteral("exit")); }
     std::optional<QString> selectedProxyName(const QString& group) const override {
-        if (!selected.contains(group)) return std::nullopt;
+        if (!selected.contains(group))
+            return std::nullopt;
         return selected.value(group);
     }
 
@@ -107,8 +110,10 @@ Group group(const char* name, std::initializer_list<const char*> nodes) {
 
 const TrayMenuItem* find(const QList<TrayMenuItem>& items, const QString& label) {
     for (const TrayMenuItem& item : items) {
-        if (item.label == label) return &item;
-        if (const TrayMenuItem* inner = find(item.submenu, label)) return inner;
+        if (item.label == label)
+            return &item;
+        if (const TrayMenuItem* inner = find(item.submenu, label))
+            return inner;
     }
     return nullptr;
 }
@@ -137,10 +142,12 @@ TEST_F(TrayTest, StoppedWithoutGroups) {
     EXPECT_EQ(platform.icon, QStringLiteral("assets/images/icon/status_1.png"));
     EXPECT_EQ(platform.toolTip, QStringLiteral("Velyn"));
     EXPECT_EQ(platform.title, QString());
-    EXPECT_EQ(describe(platform.menu),
-              (QStringList{"Show", "[ ] Start", "[ ] Speed statistics", "-", "[x] Rule", "[ ] Global", "[ ] Direct", "-",
-                           "[ ] Auto launch", "Copying environment variables", "-", "Exit"}));
-    for (const TrayMenuItem& item : platform.menu) EXPECT_EQ(item.disabled, item.kind == TrayMenuItem::Kind::separator);
+    EXPECT_EQ(
+        describe(platform.menu),
+        (QStringList{"Show", "[ ] Start", "[ ] Speed statistics", "-", "[x] Rule", "[ ] Global", "[ ] Direct",
+                     "-", "[ ] Auto launch", "Copying environment variables", "-", "Exit"}));
+    for (const TrayMenuItem& item : platform.menu)
+        EXPECT_EQ(item.disabled, item.kind == TrayMenuItem::Kind::separator);
 }
 
 TEST_F(TrayTest, RunningWithTwoGroups) {
@@ -158,11 +165,29 @@ TEST_F(TrayTest, RunningWithTwoGroups) {
 
     await(tray.update(traffic, state));
 
-    EXPECT_EQ(describe(platform.menu),
-              (QStringList{"Show", "[ ] Stop", "[x] Speed statistics", "-", "[ ] Rule", "[x] Global", "[ ] Direct", "-",
-                           "> GLOBAL", "  [ ] Tokyo", "  [x] <b>Osaka</b>", "> Auto", "  [ ] HK 01", "  [ ] HK 02",
-                           "  [ ] SG", "-", "[x] TUN", "[ ] System proxy", "-", "[x] Auto launch",
-                           "Copying environment variables", "-", "Exit"}));
+    EXPECT_EQ(describe(platform.menu), (QStringList{"Show",
+                                                    "[ ] Stop",
+                                                    "[x] Speed statistics",
+                                                    "-",
+                                                    "[ ] Rule",
+                                                    "[x] Global",
+                                                    "[ ] Direct",
+                                                    "-",
+                                                    "> GLOBAL",
+                                                    "  [ ] Tokyo",
+                                                    "  [x] <b>Osaka</b>",
+                                                    "> Auto",
+                                                    "  [ ] HK 01",
+                                                    "  [ ] HK 02",
+                                                    "  [ ] SG",
+                                                    "-",
+                                                    "[x] TUN",
+                                                    "[ ] System proxy",
+                                                    "-",
+                                                    "[x] Auto launch",
+                                                    "Copying environment variables",
+                                                    "-",
+                                                    "Exit"}));
     EXPECT_EQ(platform.title, traffic.trayTitle());
     EXPECT_FALSE(platform.title.isEmpty());
 }
@@ -178,13 +203,15 @@ TEST_F(TrayTest, ItemsCallTheirOperations) {
         ASSERT_NE(item, nullptr) << label;
         item->action();
     };
-    for (const char* label : {"Show", "Stop", "Speed statistics", "Global", "TUN", "System proxy", "Auto launch", "Exit"})
+    for (const char* label :
+         {"Show", "Stop", "Speed statistics", "Global", "TUN", "System proxy", "Auto launch", "Exit"})
         choose(label);
     choose("B");
     choose("Copying environment variables");
     ASSERT_TRUE(spinUntil([&] { return controller.calls.size() == 10; }, 1s));
-    EXPECT_EQ(controller.calls, (QStringList{"show", "updateStart", "speedStatistics", "changeMode global", "tun",
-                                             "systemProxy", "autoLaunch", "exit", "select Proxy/B", "changeProxy Proxy/B"}));
+    EXPECT_EQ(controller.calls,
+              (QStringList{"show", "updateStart", "speedStatistics", "changeMode global", "tun",
+                           "systemProxy", "autoLaunch", "exit", "select Proxy/B", "changeProxy Proxy/B"}));
     EXPECT_EQ(copied, QStringList{QStringLiteral("export all_proxy=http://127.0.0.1:7890")});
 
     // The rebuilt menu ticks the new choice.
@@ -200,15 +227,16 @@ TEST_F(TrayTest, LabelsFollowTheLanguage) {
     velyn::AppLocalizations::load(velyn::MessageLocale{QStringLiteral("ru"), {}, {}});
     await(tray.update({}, state));
     EXPECT_EQ(describe(platform.menu).mid(0, 7),
-              (QStringList{"Показать", "[ ] Старт", "[ ] Статистика скорости", "-", "[x] Правило", "[ ] Глобальный",
-                           "[ ] Прямой"}));
+              (QStringList{"Показать", "[ ] Старт", "[ ] Статистика скорости", "-", "[x] Правило",
+                           "[ ] Глобальный", "[ ] Прямой"}));
     EXPECT_EQ(platform.menu.last().label, QStringLiteral("Выход"));
 }
 
 TEST_F(TrayTest, ManagerRebuildsOnChangesAndAnswersClicks) {
     int updates = 0;
     int activations = 0;
-    velyn::TrayManager manager(platform, tray, controller, [&] { ++updates; }, [&] { ++activations; });
+    velyn::TrayManager manager(
+        platform, tray, controller, [&] { ++updates; }, [&] { ++activations; });
     ASSERT_EQ(platform.listener, &manager);
 
     TrayState state;
@@ -230,7 +258,8 @@ TEST_F(TrayTest, ManagerRebuildsOnChangesAndAnswersClicks) {
 
     platform.listener->onTrayIconMouseDown();
     platform.listener->onTrayIconRightMouseDown();
-    platform.listener->onTrayMenuItemClick(TrayMenuItem::plain(QStringLiteral("x"), [&] { controller.calls << "chosen"; }));
+    platform.listener->onTrayMenuItemClick(
+        TrayMenuItem::plain(QStringLiteral("x"), [&] { controller.calls << "chosen"; }));
     ASSERT_TRUE(spinUntil([&] { return controller.calls.contains(QStringLiteral("show")); }, 1s));
     EXPECT_EQ(platform.popUps, 1);
     EXPECT_TRUE(controller.calls.contains(QStringLiteral("chosen")));

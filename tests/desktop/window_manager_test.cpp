@@ -42,7 +42,8 @@ public:
 struct Fixture {
     Fixture() {
         loginItems.setMethodCallHandler([this](const MethodCall& call) -> QCoro::Task<MethodResult> {
-            if (call.method == QLatin1String("launchAtStartupIsEnabled")) co_return MethodResult::success(loginItem);
+            if (call.method == QLatin1String("launchAtStartupIsEnabled"))
+                co_return MethodResult::success(loginItem);
             loginItem = call.arguments.at("setEnabledValue").get<bool>();
             ++switches;
             co_return MethodResult::success();
@@ -73,7 +74,7 @@ struct Fixture {
 TEST(MainWindow, SetUpAppliesSizeRulesAndInterceptsClosing) {
     velyn::MainWindow window;
     velyn::Window program(window, {QString(), 1s, {}, [](int) {}});
-    await(program.init(14, {0, 0}));
+    await(program.init(14, QSize(0, 0)));
     window.QMainWindow::show();
     EXPECT_EQ(window.size(), QSize(680, 580));
     window.resize(100, 100);

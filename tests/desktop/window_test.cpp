@@ -18,10 +18,12 @@ struct Fixture {
     FakeWindowPlatform platform;
     QStringList render;
     int exitCode = -1;
-    Window window{platform,
-                  {dir.filePath(QStringLiteral("Velyn.show")), std::chrono::seconds(1),
-                   {[this] { render << QStringLiteral("pause"); }, [this] { render << QStringLiteral("resume"); }},
-                   [this](int code) { exitCode = code; }}};
+    Window window{
+        platform,
+        {dir.filePath(QStringLiteral("Velyn.show")),
+         std::chrono::seconds(1),
+         {[this] { render << QStringLiteral("pause"); }, [this] { render << QStringLiteral("resume"); }},
+         [this](int code) { exitCode = code; }}};
 };
 
 } // namespace
@@ -44,6 +46,17 @@ TEST(Window, SetUpFollowsTheSystemVersionAndTheStoredSize) {
         EXPECT_EQ(f.platform.calls.last(), QStringLiteral("preventClose=1"));
         EXPECT_FALSE(f.platform.visible); // shown or kept hidden later by the start sequence
     }
+}
+
+TEST(Window, StoredGeometryGivesTheSizeButNotThePosition) {
+    Fixture f;
+    velyn::WindowProps props;
+    props.width = 900;
+    props.height = 700;
+    props.top = 10;
+    props.left = 20;
+    await(f.window.init(14, props));
+    EXPECT_EQ(f.platform.size(), QSize(900, 700));
 }
 
 TEST(Window, ShowHideAndCloseDriveRenderingDockAndProcess) {

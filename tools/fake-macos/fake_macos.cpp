@@ -31,8 +31,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <optional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
@@ -60,10 +60,12 @@ class FolderLock {
 public:
     FolderLock() {
         m_fd = ::open((g_dir + "/state.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (m_fd >= 0) ::flock(m_fd, LOCK_EX);
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX);
     }
     ~FolderLock() {
-        if (m_fd >= 0) ::close(m_fd);
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
@@ -74,7 +76,8 @@ private:
 
 Json readState() {
     std::ifstream in(g_dir + "/state.json");
-    if (!in) return Json::object();
+    if (!in)
+        return Json::object();
     return Json::parse(in, nullptr, false);
 }
 
@@ -89,26 +92,34 @@ void writeState(const Json& state) {
 
 void recordCall(const std::string& tool, const Args& args) {
     Json line = Json::array({tool});
-    for (const auto& a : args) line.push_back(a);
+    for (const auto& a : args)
+        line.push_back(a);
     std::ofstream out(g_dir + "/calls.jsonl", std::ios::app);
     out << line.dump() << "\n";
 }
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 // The fault for this run, if any; uses up one of its "times".
 std::optional<Json> takeFault(Json& state, const std::string& tool, const Args& args) {
-    if (!state.contains("faults")) return std::nullopt;
+    if (!state.contains("faults"))
+        return std::nullopt;
     Args call{tool};
     call.insert(call.end(), args.begin(), args.end());
     for (auto& fault : state["faults"]) {
         const auto& command = fault["command"];
-        if (command.size() > call.size()) continue;
+        if (command.size() > call.size())
+            continue;
         bool match = true;
-        for (size_t i = 0; i < command.size(); ++i) match = match && command[i].get<std::string>() == call[i];
-        if (!match) continue;
+        for (size_t i = 0; i < command.size(); ++i)
+            match = match && command[i].get<std::string>() == call[i];
+        if (!match)
+            continue;
         if (fault.contains("times")) {
-            if (fault["times"].get<int>() <= 0) continue;
+            if (fault["times"].get<int>() <= 0)
+                continue;
             fault["times"] = fault["times"].get<int>() - 1;
         }
         return fault;
@@ -122,10 +133,14 @@ Answer faultAnswer(const Json& fault) {
         std::this_thread::sleep_for(std::chrono::seconds(60));
         return {};
     }
-    if (effect == "crash") std::abort();
-    if (effect == "admin") return {"** Error: Command requires admin privileges.\n", "", 14};
-    if (effect == "garble") return {"\x01\x02 %%% ?? garbled \xff\n", "", 0};
-    if (effect == "output") return {fault.value("stdout", ""), fault.value("stderr", ""), fault.value("exit", 0)};
+    if (effect == "crash")
+        std::abort();
+    if (effect == "admin")
+        return {"** Error: Command requires admin privileges.\n", "", 14};
+    if (effect == "garble")
+        return {"\x01\x02 %%% ?? garbled \xff\n", "", 0};
+    if (effect == "output")
+        return {fault.value("stdout", ""), fault.value("stderr", ""), fault.value("exit", 0)};
     return {"", "** Error: The operation couldn't be completed.\n", 1};
 }
 
@@ -134,9 +149,11 @@ Answer faultAnswer(const Json& fault) {
 const char* kHeading = "An asterisk (*) denotes that a network service is disabled.\n";
 
 Json* findService(Json& state, const std::string& name) {
-    if (!state.contains("services")) return nullptr;
+    if (!state.contains("services"))
+        return nullptr;
     for (auto& service : state["services"]) {
-        if (service["name"].get<std::string>() == name) return &service;
+        if (service["name"].get<std::string>() == name)
+            return &service;
     }
     return nullptr;
 }
@@ -144,19 +161,24 @@ Json* findService(Json& state, const std::string& name) {
 Json& proxiesOf(Json& state, const std::string& service) {
     Json& entry = state["proxies"][service];
     for (const char* kind : {"web", "secureweb", "socks"}) {
-        if (!entry.contains(kind)) entry[kind] = {{"enabled", false}, {"server", ""}, {"port", 0}};
+        if (!entry.contains(kind))
+            entry[kind] = {{"enabled", false}, {"server", ""}, {"port", 0}};
     }
-    if (!entry.contains("auto")) entry["auto"] = false;
-    if (!entry.contains("bypass")) entry["bypass"] = Json::array();
+    if (!entry.contains("auto"))
+        entry["auto"] = false;
+    if (!entry.contains("bypass"))
+        entry["bypass"] = Json::array();
     return entry;
 }
 
 Answer badService(const std::string& name) {
-    return {name + " is not a recognized network service.\n** Error: The parameters were not valid.\n", "", 4};
+    return {name + " is not a recognized network service.\n** Error: The parameters were not valid.\n", "",
+            4};
 }
 
 Answer networksetup(Json& state, const Args& args, bool& changed) {
-    if (args.empty()) return {"", "Usage: networksetup -command\n", 1};
+    if (args.empty())
+        return {"", "Usage: networksetup -command\n", 1};
     const std::string& command = args[0];
     if (command == "-listallnetworkservices") {
         std::string out = kHeading;
@@ -171,14 +193,16 @@ Answer networksetup(Json& state, const Args& args, bool& changed) {
         for (const auto& s : state.value("services", Json::array())) {
             const std::string name = s["name"].get<std::string>();
             const std::string number = s.value("enabled", true) ? std::to_string(++index) : "*";
-            out += "(" + number + ") " + name + "\n(Hardware Port: " + name + ", Device: " + s.value("device", "") +
-                   ")\n\n";
+            out += "(" + number + ") " + name + "\n(Hardware Port: " + name +
+                   ", Device: " + s.value("device", "") + ")\n\n";
         }
         return {out, "", 0};
     }
-    if (args.size() < 2) return {"** Error: The parameters were not valid.\n", "", 4};
+    if (args.size() < 2)
+        return {"** Error: The parameters were not valid.\n", "", 4};
     const std::string& name = args[1];
-    if (!findService(state, name)) return badService(name);
+    if (!findService(state, name))
+        return badService(name);
 
     struct Kind {
         const char* stateCommand;
@@ -210,7 +234,8 @@ Answer networksetup(Json& state, const Args& args, bool& changed) {
     if (command == "-setproxybypassdomains" && args.size() >= 3) {
         Json domains = Json::array();
         for (size_t i = 2; i < args.size(); ++i) {
-            if (!args[i].empty() && args[i] != "Empty") domains.push_back(args[i]);
+            if (!args[i].empty() && args[i] != "Empty")
+                domains.push_back(args[i]);
         }
         proxiesOf(state, name)["bypass"] = domains;
         changed = true;
@@ -218,15 +243,18 @@ Answer networksetup(Json& state, const Args& args, bool& changed) {
     }
     if (command == "-getdnsservers" && args.size() == 2) {
         const Json servers = state["dns"].value(name, Json::array());
-        if (servers.empty()) return {"There aren't any DNS Servers set on " + name + ".\n", "", 0};
+        if (servers.empty())
+            return {"There aren't any DNS Servers set on " + name + ".\n", "", 0};
         std::string out;
-        for (const auto& s : servers) out += s.get<std::string>() + "\n";
+        for (const auto& s : servers)
+            out += s.get<std::string>() + "\n";
         return {out, "", 0};
     }
     if (command == "-setdnsservers" && args.size() >= 3) {
         Json servers = Json::array();
         if (!(args.size() == 3 && args[2] == "Empty")) {
-            for (size_t i = 2; i < args.size(); ++i) servers.push_back(args[i]);
+            for (size_t i = 2; i < args.size(); ++i)
+                servers.push_back(args[i]);
         }
         state["dns"][name] = servers;
         changed = true;
@@ -238,22 +266,26 @@ Answer networksetup(Json& state, const Args& args, bool& changed) {
 // ---- route ----
 
 Answer routeTool(Json& state, const Args& args) {
-    if (args != Args{"-n", "get", "default"}) return {"", "route: bad arguments\n", 64};
+    if (args != Args{"-n", "get", "default"})
+        return {"", "route: bad arguments\n", 64};
     if (!state.contains("defaultInterface") || state["defaultInterface"].is_null()) {
         return {"", "route: writing to routing socket: not in table\n", 1};
     }
     return {"   route to: default\ndestination: default\n       mask: default\n    gateway: 192.168.1.1\n"
             "  interface: " +
-                state["defaultInterface"].get<std::string>() + "\n      flags: <UP,GATEWAY,DONE,STATIC,PRCLONING>\n",
+                state["defaultInterface"].get<std::string>() +
+                "\n      flags: <UP,GATEWAY,DONE,STATIC,PRCLONING>\n",
             "", 0};
 }
 
 // ---- stat, chown, chmod ----
 
 Answer statTool(Json& state, const Args& args) {
-    if (args.size() != 3 || args[0] != "-f" || args[1] != "%Su:%Sg %Sp") return {"", "stat: unsupported use\n", 1};
+    if (args.size() != 3 || args[0] != "-f" || args[1] != "%Su:%Sg %Sp")
+        return {"", "stat: unsupported use\n", 1};
     const std::string& path = args[2];
-    if (!state["files"].contains(path)) return {"", "stat: " + path + ": stat: No such file or directory\n", 1};
+    if (!state["files"].contains(path))
+        return {"", "stat: " + path + ": stat: No such file or directory\n", 1};
     const Json& file = state["files"][path];
     return {file["owner"].get<std::string>() + ":" + file["group"].get<std::string>() + " " +
                 file["mode"].get<std::string>() + "\n",
@@ -265,10 +297,12 @@ std::string modeText(unsigned mode) {
     const char* letters = "rwx";
     for (int who = 2; who >= 0; --who) {
         const unsigned bits = (mode >> (who * 3)) & 7U;
-        for (int b = 2; b >= 0; --b) text += (bits & (1U << b)) ? letters[2 - b] : '-';
+        for (int b = 2; b >= 0; --b)
+            text += (bits & (1U << b)) ? letters[2 - b] : '-';
     }
     auto special = [&](unsigned flag, size_t at, char withX, char withoutX) {
-        if (mode & flag) text[at] = text[at] == 'x' ? withX : withoutX;
+        if (mode & flag)
+            text[at] = text[at] == 'x' ? withX : withoutX;
     };
     special(04000, 3, 's', 'S');
     special(02000, 6, 's', 'S');
@@ -277,12 +311,15 @@ std::string modeText(unsigned mode) {
 }
 
 Answer chownTool(Json& state, const Args& args, bool& changed) {
-    if (args.size() != 2) return {"", "usage: chown owner[:group] file\n", 1};
+    if (args.size() != 2)
+        return {"", "usage: chown owner[:group] file\n", 1};
     const auto colon = args[0].find(':');
-    if (!state["files"].contains(args[1])) return {"", "chown: " + args[1] + ": No such file or directory\n", 1};
+    if (!state["files"].contains(args[1]))
+        return {"", "chown: " + args[1] + ": No such file or directory\n", 1};
     Json& file = state["files"][args[1]];
     file["owner"] = args[0].substr(0, colon);
-    if (colon != std::string::npos) file["group"] = args[0].substr(colon + 1);
+    if (colon != std::string::npos)
+        file["group"] = args[0].substr(colon + 1);
     changed = true;
     return {};
 }
@@ -291,7 +328,8 @@ Answer chmodTool(Json& state, const Args& args, bool& changed) {
     if (args.size() != 2 || args[0].find_first_not_of("01234567") != std::string::npos) {
         return {"", "chmod: this stand-in takes octal modes only\n", 1};
     }
-    if (!state["files"].contains(args[1])) return {"", "chmod: " + args[1] + ": No such file or directory\n", 1};
+    if (!state["files"].contains(args[1]))
+        return {"", "chmod: " + args[1] + ": No such file or directory\n", 1};
     state["files"][args[1]]["mode"] = modeText(static_cast<unsigned>(std::stoul(args[0], nullptr, 8)));
     changed = true;
     return {};
@@ -301,7 +339,8 @@ Answer chmodTool(Json& state, const Args& args, bool& changed) {
 
 std::string shellWord(const std::string& text) {
     std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
 
@@ -320,7 +359,8 @@ Answer runShell(const std::string& command) {
 }
 
 Answer osascript(Json& state, const Args& args) {
-    if (args.size() != 2 || args[0] != "-e") return {"", "usage: osascript -e statement\n", 1};
+    if (args.size() != 2 || args[0] != "-e")
+        return {"", "usage: osascript -e statement\n", 1};
     const std::string& script = args[1];
     const std::string head = "do shell script \"";
     const std::string tail = "\" with administrator privileges";
@@ -331,18 +371,19 @@ Answer osascript(Json& state, const Args& args) {
     const std::string literal = script.substr(head.size(), script.size() - head.size() - tail.size());
     std::string command;
     for (size_t i = 0; i < literal.size(); ++i) {
-        if (literal[i] == '"') return {"", "0:1: syntax error: Expected end of line. (-2741)\n", 1};
+        if (literal[i] == '"')
+            return {"", "0:1: syntax error: Expected end of line. (-2741)\n", 1};
         if (literal[i] == '\\') {
-            if (++i == literal.size()) return {"", "0:1: syntax error: unfinished escape (-2741)\n", 1};
+            if (++i == literal.size())
+                return {"", "0:1: syntax error: unfinished escape (-2741)\n", 1};
             const char c = literal[i];
             command += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
             continue;
         }
         command += literal[i];
     }
-    if (state.value("prompt", "allow") == "cancel") return {"", "0:" + std::to_string(script.size()) +
-                                                                      ": execution error: User canceled. (-128)\n",
-                                                            1};
+    if (state.value("prompt", "allow") == "cancel")
+        return {"", "0:" + std::to_string(script.size()) + ": execution error: User canceled. (-128)\n", 1};
     return runShell(command);
 }
 
@@ -383,13 +424,20 @@ int main(int argc, char** argv) {
             writeState(state);
         } else if (tool != "osascript") {
             bool changed = false;
-            if (tool == "networksetup") answer = networksetup(state, args, changed);
-            else if (tool == "route") answer = routeTool(state, args);
-            else if (tool == "stat") answer = statTool(state, args);
-            else if (tool == "chown") answer = chownTool(state, args, changed);
-            else if (tool == "chmod") answer = chmodTool(state, args, changed);
-            else answer = {"", "fake-macos: unknown tool " + tool + "\n", 127};
-            if (changed) writeState(state);
+            if (tool == "networksetup")
+                answer = networksetup(state, args, changed);
+            else if (tool == "route")
+                answer = routeTool(state, args);
+            else if (tool == "stat")
+                answer = statTool(state, args);
+            else if (tool == "chown")
+                answer = chownTool(state, args, changed);
+            else if (tool == "chmod")
+                answer = chmodTool(state, args, changed);
+            else
+                answer = {"", "fake-macos: unknown tool " + tool + "\n", 127};
+            if (changed)
+                writeState(state);
         }
     }
     if (fault) {

@@ -11,7 +11,8 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.size() != 3) return 2;
+    if (arguments.size() != 3)
+        return 2;
     velyn::SingleInstanceLock lock(arguments[1]);
     return velyn::claimSingleInstance(lock, arguments[2]) ? 3 : 0;
 }
