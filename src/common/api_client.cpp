@@ -1,7 +1,7 @@
 #include "common/api_client.h"
 
 #include "common/client_identity.h"
-#include "common/shared_wait.h"
+#include "common/completer.h"
 #include "services/auth_service.h"
 
 #include <stdexcept>
@@ -132,25 +132,32 @@ public:
     }
 
 private:
+    // Several 401s at once share one refresh: the first runs it, the others wait for its end.
     QCoro::Task<void> ensureRefreshed() {
-        if (m_refresh.isRunning()) {
-            co_await m_refresh.wait();
+        if (m_refreshing) {
+            const Completer<void> running = *m_refreshing; // the slot outlives a reset of m_refreshing
+            co_await running;
             co_return;
         }
-        m_refresh.begin();
+        Completer<void> refresh;
+        m_refreshing = refresh;
+        std::exception_ptr failure;
         try {
             co_await m_service.refreshSession();
         } catch (...) {
-            const auto failure = std::current_exception();
-            m_refresh.finish(failure);
+            failure = std::current_exception();
+        }
+        m_refreshing.reset();
+        if (failure) {
+            refresh.completeError(failure);
             std::rethrow_exception(failure);
         }
-        m_refresh.finish();
+        refresh.complete();
     }
 
     AuthService& m_service;
     HttpClient& m_client;
-    SharedWait m_refresh;
+    std::optional<Completer<void>> m_refreshing;
 };
 
 } // namespace

@@ -4,8 +4,7 @@
 #include "common/detached.h"
 #include "common/http_client.h"
 
-#include <QCoroFuture>
-#include <QPromise>
+#include "common/completer.h"
 
 namespace velyn {
 
@@ -77,15 +76,9 @@ QCoro::Task<void> EndpointResolver::init() {
 
 namespace {
 
-using ProbeOutcome = QPromise<std::optional<QString>>;
+using ProbeOutcome = Completer<std::optional<QString>>;
 
-void settleProbe(ProbeOutcome& outcome, std::optional<QString> origin) {
-    if (outcome.future().isFinished()) return;
-    outcome.addResult(std::move(origin));
-    outcome.finish();
-}
-
-QCoro::Task<void> probeOne(QString origin, std::chrono::milliseconds limit, std::shared_ptr<ProbeOutcome> outcome,
+QCoro::Task<void> probeOne(QString origin, std::chrono::milliseconds limit, ProbeOutcome outcome,
                            std::shared_ptr<int> remaining) {
     HttpClientOptions options;
     options.connectTimeout = options.sendTimeout = options.receiveTimeout = limit;
@@ -93,30 +86,30 @@ QCoro::Task<void> probeOne(QString origin, std::chrono::milliseconds limit, std:
     const auto client = HttpClient::create(options);
     try {
         co_await client->fetch(client->newRequest("GET", origin + QStringLiteral("/api/client/me")));
-        settleProbe(*outcome, origin);
+        outcome.complete(origin);
     } catch (const std::exception&) {
         // An origin that does not answer simply loses the race.
     }
     client->close();
-    if (--*remaining == 0) settleProbe(*outcome, std::nullopt);
+    if (--*remaining == 0) outcome.complete(std::nullopt);
 }
 
 } // namespace
 
 QCoro::Task<std::optional<QString>> EndpointResolver::probeFastest() {
-    auto outcome = std::make_shared<ProbeOutcome>();
-    outcome->start();
+    ProbeOutcome outcome;
     auto remaining = std::make_shared<int>(static_cast<int>(m_origins.size()));
-    if (m_origins.isEmpty()) settleProbe(*outcome, std::nullopt);
+    if (m_origins.isEmpty()) outcome.complete(std::nullopt);
     for (const QString& origin : m_origins)
         startDetached(probeOne(origin, m_probeTimeout, outcome, remaining), QStringLiteral("probe"));
-    const std::optional<QString> winner = co_await outcome->future();
+    const std::optional<QString> winner = co_await outcome;
     if (winner) markGood(*winner);
     co_return winner;
 }
 
 QStringList EndpointResolver::ordered() const {
-    QStringList list{m_current};
+    QStringList list;
+    if (!m_current.isEmpty()) list << m_current;
     for (const QString& origin : m_origins) {
         if (origin != m_current) list << origin;
     }

@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QUrlQuery>
 
-#include <QCoroNetworkReply>
+#include <QCoreApplication>
+
+#include <coroutine>
 
 namespace velyn {
 
@@ -263,6 +265,23 @@ private:
     QList<QSslError> m_sslErrors;
 };
 
+// Waits for a reply to finish. The waiting coroutine is resumed once, from the event loop, never inside
+// the reply's own signal: it goes on to delete the reply and its watch, which must not happen while the
+// reply is still emitting.
+struct ReplyFinished {
+    QNetworkReply* reply;
+
+    bool await_ready() const { return reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiter) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(reply, &QNetworkReply::finished, reply, [waiter, connection] {
+            QObject::disconnect(*connection);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        });
+    }
+    void await_resume() const {}
+};
+
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
@@ -334,6 +353,7 @@ HttpClient::HttpClient(HttpClientOptions options)
     , m_network(std::make_unique<QNetworkAccessManager>())
     , m_closing(std::make_shared<CancelToken>()) {
     if (!m_options.validateStatus) m_options.validateStatus = &HttpClientOptions::acceptSuccess;
+    m_network->setProxyFactory(VelynHttpOverrides::newProxyFactory()); // the manager takes ownership
 }
 
 HttpClient::~HttpClient() = default;
@@ -410,7 +430,7 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequest request) {
     closing.whenCancelled(reply.get(), abortQueued);
     if (request.cancelToken) request.cancelToken->whenCancelled(reply.get(), abortQueued);
 
-    co_await reply.get();
+    co_await ReplyFinished{reply.get()};
 
     if (const auto reason = watch.abortReason()) throw HttpException(*reason, request, watch.abortMessage());
     if (*cancelled) throw HttpException(HttpFailureKind::cancel, request, QStringLiteral("The request was cancelled"));

@@ -63,6 +63,8 @@ void VelynHttpOverrides::install(StateReader reader) {
     QNetworkProxyFactory::setApplicationProxyFactory(new RuleFactory); // Qt takes ownership
 }
 
+QNetworkProxyFactory* VelynHttpOverrides::newProxyFactory() { return new RuleFactory; }
+
 void VelynHttpOverrides::uninstall() {
     QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
     ruleState().reader = {};

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QString>
 #include <QUrl>
 
@@ -24,11 +25,16 @@ public:
     // is attached), which fails the request that asked.
     using StateReader = std::function<ProxyRouteState()>;
 
-    // Installs the rule as Qt's application proxy factory, replacing any earlier one.
+    // Installs the rule for the whole process, replacing any earlier one: every HTTP client asks it at
+    // every request (see newProxyFactory), and it is Qt's application proxy factory for any other
+    // connection. Before it is installed, and after uninstall, connections go direct.
     static void install(StateReader reader);
-    // Back to Qt's default (direct) connections.
     static void uninstall();
     static bool isInstalled();
+
+    // The per-client proxy finder that every HttpClient is made with. Unlike Qt's application-wide
+    // lookup, which sends every local name direct, it asks the rule for "localhost" too.
+    static QNetworkProxyFactory* newProxyFactory();
 
     // "DIRECT" or "PROXY localhost:<mixed port>". Logs the decision with the address's origin only, never
     // its path or query, which may carry a subscription token. Throws what the state reader throws.

@@ -151,8 +151,10 @@ TEST(HttpsTest, ASelfSignedServerIsRefusedUntilItsAuthorityIsTrusted) {
     EXPECT_EQ(refused.kind(), HttpFailureKind::badCertificate);
     EXPECT_FALSE(EndpointResolver::isConnectionError(refused));
 
+    ASSERT_EQ(secure.caCertificates().size(), 1);
     const test::ScopedTrustedCa trusted(secure.caCertificates());
-    const HttpResponse response = test::await(client->fetch(client->newRequest("GET", secure.origin() + "/ip/1/")));
+    const auto fresh = clientWith();
+    const HttpResponse response = test::await(fresh->fetch(fresh->newRequest("GET", secure.origin() + "/ip/1/")));
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.data["ip"], "203.0.113.1");
 }
