@@ -51,7 +51,8 @@ public:
     void markGood(const QString& origin);
 
     // Runs `request` against each origin in turn while it fails to reach them; any other failure, and any
-    // answer whatever its status, ends the round.
+    // answer whatever its status, ends the round. Pass a named callable: GCC 12 destroys a capturing lambda
+    // twice when it is a temporary inside a co_await expression.
     template <typename Request>
     auto runWithFailover(Request request) -> decltype(request(QString()));
 
