@@ -1,3 +1,4 @@
+#include "common/preferences.h"
 #include "common/client_identity.h"
 
 #include <QCryptographicHash>
@@ -22,7 +23,7 @@ QCoro::Task<std::optional<QString>> ClientIdentity::readDeviceSeed() {
     // No hardware identifier: a random one, made once and kept for good.
     StringPreferences* preferences = co_await m_openPreferences();
     if (!preferences) co_return std::nullopt;
-    const QString key = QString::fromLatin1(kDeviceIdKey);
+    const QString key = QString::fromLatin1(PreferenceKeys::deviceId);
     auto stored = preferences->getString(key);
     if (stored && !stored->isEmpty()) co_return stored;
     const QString made = m_makeUuid();

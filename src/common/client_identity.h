@@ -16,8 +16,6 @@ namespace velyn {
 // parameters.
 inline constexpr const char* clientPlatform = "macos";
 
-inline constexpr const char* kDeviceIdKey = "tavovpn_device_id";
-
 // What the client identity asks of the machine.
 class DeviceInfoSource {
 public:

@@ -1,3 +1,4 @@
+#include "common/preferences.h"
 #include "common/endpoints.h"
 
 #include "buildconfig.h"
@@ -63,7 +64,7 @@ QCoro::Task<void> EndpointResolver::init() {
     try {
         m_preferences = m_openPreferences ? co_await m_openPreferences() : nullptr;
         if (m_preferences) {
-            const auto stored = m_preferences->getString(QString::fromLatin1(kEndpointLastGoodKey));
+            const auto stored = m_preferences->getString(QString::fromLatin1(PreferenceKeys::endpointLastGood));
             if (stored && m_origins.contains(*stored)) m_current = *stored;
         }
     } catch (...) {
@@ -102,7 +103,9 @@ QCoro::Task<std::optional<QString>> EndpointResolver::probeFastest() {
     if (m_origins.isEmpty()) outcome.complete(std::nullopt);
     for (const QString& origin : m_origins)
         startDetached(probeOne(origin, m_probeTimeout, outcome, remaining), QStringLiteral("probe"));
+    const std::weak_ptr<bool> alive = m_alive;
     const std::optional<QString> winner = co_await outcome;
+    if (alive.expired()) co_return winner;
     if (winner) markGood(*winner);
     co_return winner;
 }
@@ -121,7 +124,7 @@ void EndpointResolver::markGood(const QString& origin) {
     m_current = origin;
     if (!m_preferences) return;
     try {
-        m_preferences->setString(QString::fromLatin1(kEndpointLastGoodKey), origin);
+        m_preferences->setString(QString::fromLatin1(PreferenceKeys::endpointLastGood), origin);
     } catch (...) {
         // Only a hint for the next start; the origin in use has changed either way.
     }

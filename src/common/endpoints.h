@@ -11,6 +11,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -20,8 +21,6 @@ namespace velyn {
 const QStringList& builtInOrigins();
 // The service's site origin, which the site links and the fallback purchase address use.
 QString siteOrigin();
-
-inline constexpr const char* kEndpointLastGoodKey = "velyn_endpoint_lastgood";
 
 // `address` with scheme and host (and the port, when `origin` names one) of `origin`; path, query and
 // fragment stay. A bare path becomes an address under `origin`; unparseable input comes back unchanged.
@@ -36,6 +35,9 @@ class EndpointResolver {
 public:
     EndpointResolver(QStringList origins, StringPreferencesOpener openPreferences,
                      std::chrono::milliseconds probeTimeout = std::chrono::seconds(5));
+    ~EndpointResolver() { *m_alive = false; }
+    EndpointResolver(const EndpointResolver&) = delete;
+    EndpointResolver& operator=(const EndpointResolver&) = delete;
 
     static EndpointResolver& instance();
 
@@ -66,6 +68,8 @@ private:
     std::chrono::milliseconds m_probeTimeout;
     QString m_current;
     StringPreferences* m_preferences = nullptr;
+    // A probe still running when the resolver goes (tests make many) must not touch it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 class AllOriginsUnreachable : public std::runtime_error {

@@ -26,6 +26,10 @@ int AccountStatusNotifier::remainingRefreshes() {
     return std::clamp(kRefreshLimit - static_cast<int>(m_refreshTimes.size()), 0, kRefreshLimit);
 }
 
+AuthStateNotifier::AuthStateNotifier(VelynAuthService& service)
+    : Notifier<AuthStatus>(service.status())
+    , m_subscription(service.listen([this](AuthStatus status) { setState(status); })) {}
+
 AccountStatusNotifier& accountStatusNotifier() {
     static AccountStatusNotifier notifier;
     return notifier;

@@ -2,6 +2,7 @@
 
 #include "common/notifier.h"
 #include "services/account_models.h"
+#include "services/velyn_auth_service.h"
 
 #include <QtGlobal>
 
@@ -46,6 +47,16 @@ public:
                             const std::optional<ClientInfo>& next) const override {
         return previous.has_value() || next.has_value();
     }
+};
+
+// The sign-in state as the screens watch it: the service's status at creation, then every status it
+// broadcasts.
+class AuthStateNotifier : public Notifier<AuthStatus> {
+public:
+    explicit AuthStateNotifier(VelynAuthService& service);
+
+private:
+    Subscription m_subscription;
 };
 
 // The process-wide instances the state container hands out.

@@ -48,7 +48,11 @@ PollingService::PollingService(ApiClient& api, std::chrono::milliseconds secondL
                      [this] { startDetached(poll(), QStringLiteral("poll-status")); });
 }
 
-PollingService::~PollingService() { observeLifecycle(false); }
+PollingService::~PollingService() {
+    *m_alive = false;
+    m_inFlight.cancel();
+    observeLifecycle(false);
+}
 
 PollingService& PollingService::instance() {
     static PollingService service(ApiClient::instance());
@@ -67,8 +71,9 @@ QCoro::Task<void> PollingService::start() {
     if (m_started) co_return;
     m_started = true;
     observeLifecycle(true);
+    const std::weak_ptr<bool> alive = m_alive;
     co_await poll();
-    restartTimer();
+    if (!alive.expired()) restartTimer();
 }
 
 void PollingService::stop() {
@@ -105,14 +110,19 @@ void PollingService::didChangeAppLifecycleState(AppLifecycleState state) {
 
 QCoro::Task<void> PollingService::poll() {
     if (!m_foreground || !m_started) co_return;
+    const std::weak_ptr<bool> alive = m_alive;
     try {
         const auto client = m_api.client();
-        const HttpResponse response = co_await client->fetch(client->newRequest("GET", QStringLiteral("/poll-status")));
+        HttpRequest request = client->newRequest("GET", QStringLiteral("/poll-status"));
+        request.cancelToken = m_inFlight;
+        const HttpResponse response = co_await client->fetch(request);
+        if (alive.expired()) co_return;
         if (response.status == 200 && response.data.is_object()) {
             applyServerHints(response.data);
             fireCallbacks(response.data);
         }
     } catch (const std::exception& error) {
+        if (alive.expired()) co_return;
         commonPrint().log(QStringLiteral("poll-status failed: ") + errorText(error), LogLevel::warning);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/http_client.h"
 #include "common/json.h"
 
 #include <QObject>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velyn {
@@ -66,6 +68,9 @@ private:
     std::optional<QString> m_lastForceLogout;
     std::optional<QString> m_lastContentHash;
     QMetaObject::Connection m_lifecycle;
+    // Polls still waiting for an answer when the service goes are cancelled and must not touch it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    CancelToken m_inFlight;
 };
 
 } // namespace velyn

@@ -1,3 +1,4 @@
+#include "common/preferences.h"
 #include "common/client_identity.h"
 #include "fakes.h"
 #include "support/async.h"
@@ -39,7 +40,7 @@ TEST_F(ClientIdentityTest, TheHardwareIdentifierGivesAStableShortDigestAndTheSto
 TEST_F(ClientIdentityTest, WithoutHardwareIdentifierAStoredRandomOneIsMadeOnceAndReused) {
     auto first = make();
     test::await(first.init());
-    EXPECT_EQ(store.values.value(kDeviceIdKey), "uuid-1");
+    EXPECT_EQ(store.values.value(PreferenceKeys::deviceId), "uuid-1");
     EXPECT_EQ(first.deviceId(), ClientIdentity::shortDigest("uuid-1"));
 
     auto later = make();

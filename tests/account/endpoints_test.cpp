@@ -1,3 +1,4 @@
+#include "common/preferences.h"
 #include "common/endpoints.h"
 #include "common/http_client.h"
 #include "fake_backend.h"
@@ -44,12 +45,12 @@ TEST(Origins, TheBuiltInListHoldsTheSiteOrigin) {
 
 TEST(EndpointResolverState, TheStoredOriginIsTakenOnlyWhenBuiltIn) {
     test::MemoryStringPreferences store;
-    store.values.insert(kEndpointLastGoodKey, "https://elsewhere.example");
+    store.values.insert(PreferenceKeys::endpointLastGood, "https://elsewhere.example");
     EndpointResolver resolver({test::closedOrigin(), test::closedOrigin() + "0"}, store.opener(), 50ms);
     test::await(resolver.init());
     EXPECT_EQ(resolver.current(), resolver.origins().first());
 
-    store.values.insert(kEndpointLastGoodKey, resolver.origins().last());
+    store.values.insert(PreferenceKeys::endpointLastGood, resolver.origins().last());
     EndpointResolver second(resolver.origins(), store.opener(), 50ms);
     test::await(second.init());
     EXPECT_EQ(second.current(), resolver.origins().last());
@@ -70,7 +71,7 @@ TEST(EndpointResolverState, MarkGoodWritesOnlyAChangeToABuiltInOrigin) {
     test::await(two.init());
     two.markGood("https://two.example");
     EXPECT_EQ(two.current(), "https://two.example");
-    EXPECT_EQ(store.values.value(kEndpointLastGoodKey), "https://two.example");
+    EXPECT_EQ(store.values.value(PreferenceKeys::endpointLastGood), "https://two.example");
 
     // Without a store the origin still changes, and nothing fails.
     store.failOpen = true;
@@ -88,7 +89,7 @@ TEST(EndpointResolverProbe, TheFirstOriginToAnswerWinsWhateverItsStatus) {
     EndpointResolver resolver({test::closedOrigin(), backend.origin()}, store.opener(), 1000ms);
     EXPECT_EQ(test::await(resolver.probeFastest()), backend.origin());
     EXPECT_EQ(resolver.current(), backend.origin());
-    EXPECT_EQ(store.values.value(kEndpointLastGoodKey), QString());
+    EXPECT_EQ(store.values.value(PreferenceKeys::endpointLastGood), QString());
 
     const Json probe = backend.requestsTo("/api/client/me").at(0);
     EXPECT_EQ(probe["query"], "");
@@ -131,7 +132,7 @@ TEST_F(FailoverTest, AnUnreachableOriginMovesOnAndTheAnsweringOneIsMarkedGood) {
     EXPECT_EQ(response.status, 401); // a status is an answer
     EXPECT_EQ(tried, resolver.origins());
     EXPECT_EQ(resolver.current(), backend.origin());
-    EXPECT_EQ(store.values.value(kEndpointLastGoodKey), backend.origin());
+    EXPECT_EQ(store.values.value(PreferenceKeys::endpointLastGood), backend.origin());
 }
 
 TEST_F(FailoverTest, DroppedAndStalledOriginsCountAsUnreachable) {
