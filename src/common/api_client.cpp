@@ -24,12 +24,14 @@ public:
     }
 
     QCoro::Task<std::optional<HttpResponse>> onError(HttpException& error, HttpRequest& request) override {
-        if (!EndpointResolver::isConnectionError(error)) co_return std::nullopt;
+        if (!EndpointResolver::isConnectionError(error))
+            co_return std::nullopt;
 
         QStringList tried = request.extra.value(QString::fromLatin1(kFailoverTriedExtra)).toStringList();
         const QString address = request.addressWithoutQuery();
         const QString failing = originOf(QUrl(address));
-        if (!failing.isEmpty() && !tried.contains(failing)) tried << failing;
+        if (!failing.isEmpty() && !tried.contains(failing))
+            tried << failing;
 
         QString next;
         for (const QString& origin : m_resolver.ordered()) {
@@ -38,7 +40,8 @@ public:
                 break;
             }
         }
-        if (next.isEmpty()) co_return std::nullopt;
+        if (next.isEmpty())
+            co_return std::nullopt;
 
         HttpRequest resend = request;
         resend.extra.insert(QString::fromLatin1(kFailoverTriedExtra), tried);
@@ -86,8 +89,10 @@ public:
         : m_api(api) {}
 
     QCoro::Task<HttpResponse> onResponse(HttpResponse response) override {
-        if (response.status == 403 && m_api.onBanned) m_api.onBanned();
-        if (response.status == 203 && m_api.onExpired) m_api.onExpired();
+        if (response.status == 403 && m_api.onBanned)
+            m_api.onBanned();
+        if (response.status == 203 && m_api.onExpired)
+            m_api.onExpired();
         co_return response;
     }
 
@@ -104,10 +109,12 @@ public:
         , m_client(client) {}
 
     QCoro::Task<HttpResponse> onResponse(HttpResponse response) override {
-        if (response.status != 401) co_return response;
+        if (response.status != 401)
+            co_return response;
 
         const Json data = response.decodedData();
-        const bool sessionExpired = data.is_object() && data.contains("code") && data["code"] == "SESSION_EXPIRED";
+        const bool sessionExpired =
+            data.is_object() && data.contains("code") && data["code"] == "SESSION_EXPIRED";
         if (sessionExpired || response.request.extra.value(QString::fromLatin1(kIsRetryExtra)).toBool()) {
             co_await m_service.logout();
             co_return response;
@@ -170,7 +177,8 @@ ApiClient::ApiClient(EndpointResolver& resolver, AccountTimeouts timeouts, UserA
 ApiClient::~ApiClient() = default;
 
 void ApiClient::init(AuthService& service) {
-    if (m_client) throw std::logic_error("ApiClient.init called twice");
+    if (m_client)
+        throw std::logic_error("ApiClient.init called twice");
     HttpClientOptions options;
     options.baseUrl = m_resolver.current() + QStringLiteral("/api/client");
     options.connectTimeout = m_timeouts.connect;
@@ -186,7 +194,8 @@ void ApiClient::init(AuthService& service) {
 }
 
 const std::shared_ptr<HttpClient>& ApiClient::client() const {
-    if (!m_client) throw std::logic_error("ApiClient used before init");
+    if (!m_client)
+        throw std::logic_error("ApiClient used before init");
     return m_client;
 }
 

@@ -1,5 +1,5 @@
-#include "common/preferences.h"
 #include "common/client_identity.h"
+#include "common/preferences.h"
 
 #include <QCryptographicHash>
 
@@ -13,19 +13,23 @@ ClientIdentity::ClientIdentity(DeviceInfoSource& device, StringPreferencesOpener
     , m_packageVersion(std::move(packageVersion)) {}
 
 QString ClientIdentity::shortDigest(const QString& text) {
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(12));
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(12));
 }
 
 QCoro::Task<std::optional<QString>> ClientIdentity::readDeviceSeed() {
     const auto hardware = co_await m_device.deviceIdentifier();
-    if (hardware && !hardware->isEmpty()) co_return hardware;
+    if (hardware && !hardware->isEmpty())
+        co_return hardware;
 
     // No hardware identifier: a random one, made once and kept for good.
     StringPreferences* preferences = co_await m_openPreferences();
-    if (!preferences) co_return std::nullopt;
+    if (!preferences)
+        co_return std::nullopt;
     const QString key = QString::fromLatin1(PreferenceKeys::deviceId);
     auto stored = preferences->getString(key);
-    if (stored && !stored->isEmpty()) co_return stored;
+    if (stored && !stored->isEmpty())
+        co_return stored;
     const QString made = m_makeUuid();
     preferences->setString(key, made);
     co_return made;
@@ -34,7 +38,8 @@ QCoro::Task<std::optional<QString>> ClientIdentity::readDeviceSeed() {
 QCoro::Task<void> ClientIdentity::init() {
     if (!m_deviceId) {
         try {
-            if (const auto seed = co_await readDeviceSeed()) m_deviceId = shortDigest(*seed);
+            if (const auto seed = co_await readDeviceSeed())
+                m_deviceId = shortDigest(*seed);
         } catch (...) {
             // Without an identifier the user agent says "unknown"; nothing else depends on it.
         }
@@ -48,18 +53,25 @@ QCoro::Task<void> ClientIdentity::init() {
 }
 
 QString ClientIdentity::userAgent() const {
-    QString agent = QStringLiteral("Velyn/") + m_packageVersion().value_or(QStringLiteral("0")) + QStringLiteral(" (");
-    agent += m_macVersion ? QStringLiteral("macOS ") + QString::number(*m_macVersion) : QStringLiteral("macOS");
+    QString agent =
+        QStringLiteral("Velyn/") + m_packageVersion().value_or(QStringLiteral("0")) + QStringLiteral(" (");
+    agent +=
+        m_macVersion ? QStringLiteral("macOS ") + QString::number(*m_macVersion) : QStringLiteral("macOS");
     agent += QStringLiteral(") Device/") + m_deviceId.value_or(QStringLiteral("unknown"));
     return agent;
 }
 
-QCoro::Task<void> initClientIdentity() { co_await clientIdentity().init(); }
+QCoro::Task<void> initClientIdentity() {
+    co_await clientIdentity().init();
+}
 
-QString clientUserAgent() { return clientIdentity().userAgent(); }
+QString clientUserAgent() {
+    return clientIdentity().userAgent();
+}
 
 QString withAppSrc(const QString& link) {
-    if (link.contains(QLatin1String("src="))) return link;
+    if (link.contains(QLatin1String("src=")))
+        return link;
     const qsizetype hash = link.indexOf(QLatin1Char('#'));
     const QString head = hash < 0 ? link : link.left(hash);
     const QString tail = hash < 0 ? QString() : link.mid(hash);

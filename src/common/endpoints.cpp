@@ -1,5 +1,5 @@
-#include "common/preferences.h"
 #include "common/endpoints.h"
+#include "common/preferences.h"
 
 #include "buildconfig.h"
 #include "common/detached.h"
@@ -14,19 +14,24 @@ const QStringList& builtInOrigins() {
     return origins;
 }
 
-QString siteOrigin() { return builtInOrigins().first(); }
+QString siteOrigin() {
+    return builtInOrigins().first();
+}
 
 namespace {
 
 std::optional<QUrl> parseAddress(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid()) return std::nullopt;
+    if (!url.isValid())
+        return std::nullopt;
     return url;
 }
 
 int defaultPort(const QString& scheme) {
-    if (scheme == QLatin1String("http")) return 80;
-    if (scheme == QLatin1String("https")) return 443;
+    if (scheme == QLatin1String("http"))
+        return 80;
+    if (scheme == QLatin1String("https"))
+        return 443;
     return -1;
 }
 
@@ -35,21 +40,25 @@ int defaultPort(const QString& scheme) {
 QString rewriteOrigin(const QString& address, const QString& origin) {
     const auto target = parseAddress(address);
     const auto source = parseAddress(origin);
-    if (!target || !source) return address;
+    if (!target || !source)
+        return address;
     QUrl rewritten = *target;
     rewritten.setScheme(source->scheme());
     rewritten.setHost(source->host());
-    if (source->port() != -1) rewritten.setPort(source->port());
+    if (source->port() != -1)
+        rewritten.setPort(source->port());
     if (!rewritten.path().isEmpty() && !rewritten.path().startsWith(QLatin1Char('/')))
         rewritten.setPath(QLatin1Char('/') + rewritten.path());
     return rewritten.toString(QUrl::FullyEncoded);
 }
 
 QString originOf(const QUrl& uri) {
-    if (uri.scheme().isEmpty() || uri.host().isEmpty()) return {};
+    if (uri.scheme().isEmpty() || uri.host().isEmpty())
+        return {};
     QString origin = uri.scheme() + QStringLiteral("://") + uri.host(QUrl::FullyEncoded);
     const int port = uri.port(-1);
-    if (port != -1 && port != defaultPort(uri.scheme())) origin += QLatin1Char(':') + QString::number(port);
+    if (port != -1 && port != defaultPort(uri.scheme()))
+        origin += QLatin1Char(':') + QString::number(port);
     return origin;
 }
 
@@ -64,8 +73,10 @@ QCoro::Task<void> EndpointResolver::init() {
     try {
         m_preferences = m_openPreferences ? co_await m_openPreferences() : nullptr;
         if (m_preferences) {
-            const auto stored = m_preferences->getString(QString::fromLatin1(PreferenceKeys::endpointLastGood));
-            if (stored && m_origins.contains(*stored)) m_current = *stored;
+            const auto stored =
+                m_preferences->getString(QString::fromLatin1(PreferenceKeys::endpointLastGood));
+            if (stored && m_origins.contains(*stored))
+                m_current = *stored;
         }
     } catch (...) {
         // A store that cannot be opened or read leaves the default origin; nothing is stored later either.
@@ -92,7 +103,8 @@ QCoro::Task<void> probeOne(QString origin, std::chrono::milliseconds limit, Prob
         // An origin that does not answer simply loses the race.
     }
     client->close();
-    if (--*remaining == 0) outcome.complete(std::nullopt);
+    if (--*remaining == 0)
+        outcome.complete(std::nullopt);
 }
 
 } // namespace
@@ -100,29 +112,36 @@ QCoro::Task<void> probeOne(QString origin, std::chrono::milliseconds limit, Prob
 QCoro::Task<std::optional<QString>> EndpointResolver::probeFastest() {
     ProbeOutcome outcome;
     auto remaining = std::make_shared<int>(static_cast<int>(m_origins.size()));
-    if (m_origins.isEmpty()) outcome.complete(std::nullopt);
+    if (m_origins.isEmpty())
+        outcome.complete(std::nullopt);
     for (const QString& origin : m_origins)
         startDetached(probeOne(origin, m_probeTimeout, outcome, remaining), QStringLiteral("probe"));
     const std::weak_ptr<bool> alive = m_alive;
     const std::optional<QString> winner = co_await outcome;
-    if (alive.expired()) co_return winner;
-    if (winner) markGood(*winner);
+    if (alive.expired())
+        co_return winner;
+    if (winner)
+        markGood(*winner);
     co_return winner;
 }
 
 QStringList EndpointResolver::ordered() const {
     QStringList list;
-    if (!m_current.isEmpty()) list << m_current;
+    if (!m_current.isEmpty())
+        list << m_current;
     for (const QString& origin : m_origins) {
-        if (origin != m_current) list << origin;
+        if (origin != m_current)
+            list << origin;
     }
     return list;
 }
 
 void EndpointResolver::markGood(const QString& origin) {
-    if (!m_origins.contains(origin) || origin == m_current) return;
+    if (!m_origins.contains(origin) || origin == m_current)
+        return;
     m_current = origin;
-    if (!m_preferences) return;
+    if (!m_preferences)
+        return;
     try {
         m_preferences->setString(QString::fromLatin1(PreferenceKeys::endpointLastGood), origin);
     } catch (...) {
@@ -140,10 +159,12 @@ bool EndpointResolver::isConnectionError(const std::exception& error) {
         case HttpFailureKind::connectionTimeout:
         case HttpFailureKind::sendTimeout:
         case HttpFailureKind::receiveTimeout:
-        case HttpFailureKind::connectionError: return true;
+        case HttpFailureKind::connectionError:
+            return true;
         case HttpFailureKind::badCertificate:
         case HttpFailureKind::badResponse:
-        case HttpFailureKind::cancel: return false;
+        case HttpFailureKind::cancel:
+            return false;
         case HttpFailureKind::unknown: {
             const QString text = !http->underlying().isEmpty() ? http->underlying() : http->message();
             return mentions(text, {"SocketException", "HandshakeException", "Connection", "connection"});
@@ -156,7 +177,8 @@ bool EndpointResolver::isConnectionError(const std::exception& error) {
 
 bool EndpointResolver::isConnectionError(std::exception_ptr error) {
     try {
-        if (error) std::rethrow_exception(error);
+        if (error)
+            std::rethrow_exception(error);
     } catch (const std::exception& failure) {
         return isConnectionError(failure);
     } catch (...) {

@@ -55,8 +55,7 @@ public:
     // Runs `request` against each origin in turn while it fails to reach them; any other failure, and any
     // answer whatever its status, ends the round. Pass a named callable: GCC 12 destroys a capturing lambda
     // twice when it is a temporary inside a co_await expression.
-    template <typename Request>
-    auto runWithFailover(Request request) -> decltype(request(QString()));
+    template <typename Request> auto runWithFailover(Request request) -> decltype(request(QString()));
 
     // Whether a failure means the origin could not be reached.
     static bool isConnectionError(const std::exception& error);
@@ -96,7 +95,8 @@ auto EndpointResolver::runWithFailover(Request request) -> decltype(request(QStr
             std::rethrow_exception(failure);
         }
     }
-    if (lastError) std::rethrow_exception(lastError);
+    if (lastError)
+        std::rethrow_exception(lastError);
     throw AllOriginsUnreachable();
 }
 

@@ -24,13 +24,16 @@ HttpHeaders::HttpHeaders(std::initializer_list<Entry> entries)
 std::optional<QByteArray> HttpHeaders::value(QByteArrayView name) const {
     std::optional<QByteArray> joined;
     for (const auto& [key, value] : m_entries) {
-        if (key.compare(name, Qt::CaseInsensitive) != 0) continue;
+        if (key.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
         joined = joined ? *joined + ", " + value : value;
     }
     return joined;
 }
 
-QString HttpHeaders::text(QByteArrayView name) const { return QString::fromUtf8(value(name).value_or(QByteArray())); }
+QString HttpHeaders::text(QByteArrayView name) const {
+    return QString::fromUtf8(value(name).value_or(QByteArray()));
+}
 
 void HttpHeaders::set(const QByteArray& name, const QByteArray& value) {
     remove(name);
@@ -38,10 +41,13 @@ void HttpHeaders::set(const QByteArray& name, const QByteArray& value) {
 }
 
 void HttpHeaders::remove(QByteArrayView name) {
-    m_entries.removeIf([name](const Entry& entry) { return entry.first.compare(name, Qt::CaseInsensitive) == 0; });
+    m_entries.removeIf(
+        [name](const Entry& entry) { return entry.first.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
-void HttpHeaders::append(const QByteArray& name, const QByteArray& value) { m_entries.append({name, value}); }
+void HttpHeaders::append(const QByteArray& name, const QByteArray& value) {
+    m_entries.append({name, value});
+}
 
 // ---- Cancellation ----------------------------------------------------------------------------------------
 
@@ -55,15 +61,19 @@ CancelToken::CancelToken()
     : m_signal(std::make_shared<Signal>()) {}
 
 void CancelToken::cancel() {
-    if (m_signal->cancelled) return;
+    if (m_signal->cancelled)
+        return;
     m_signal->cancelled = true;
     const auto waiting = std::exchange(m_signal->waiting, {});
     for (const auto& [context, onCancel] : waiting) {
-        if (context) onCancel();
+        if (context)
+            onCancel();
     }
 }
 
-bool CancelToken::isCancelled() const { return m_signal->cancelled; }
+bool CancelToken::isCancelled() const {
+    return m_signal->cancelled;
+}
 
 void CancelToken::whenCancelled(QObject* context, std::function<void()> onCancel) const {
     if (m_signal->cancelled) {
@@ -90,9 +100,12 @@ bool isJsonContentType(const QString& contentType) {
 } // namespace
 
 QString HttpRequest::addressWithoutQuery() const {
-    if (isAbsoluteAddress(path) || baseUrl.isEmpty()) return path;
-    if (path.isEmpty()) return baseUrl;
-    if (baseUrl.endsWith(QLatin1Char('/')) && path.startsWith(QLatin1Char('/'))) return baseUrl + path.mid(1);
+    if (isAbsoluteAddress(path) || baseUrl.isEmpty())
+        return path;
+    if (path.isEmpty())
+        return baseUrl;
+    if (baseUrl.endsWith(QLatin1Char('/')) && path.startsWith(QLatin1Char('/')))
+        return baseUrl + path.mid(1);
     if (!baseUrl.endsWith(QLatin1Char('/')) && !path.startsWith(QLatin1Char('/')))
         return baseUrl + QLatin1Char('/') + path;
     return baseUrl + path;
@@ -111,7 +124,8 @@ QUrl HttpRequest::url() const {
 }
 
 Json HttpResponse::decodedData() const {
-    if (!data.is_string()) return data;
+    if (!data.is_string())
+        return data;
     try {
         return parseJson(fromStd(data.get_ref<const std::string&>()));
     } catch (const JsonReadError&) {
@@ -123,14 +137,22 @@ Json HttpResponse::decodedData() const {
 
 QString httpFailureKindText(HttpFailureKind kind) {
     switch (kind) {
-    case HttpFailureKind::connectionTimeout: return QStringLiteral("connection timeout");
-    case HttpFailureKind::sendTimeout: return QStringLiteral("send timeout");
-    case HttpFailureKind::receiveTimeout: return QStringLiteral("receive timeout");
-    case HttpFailureKind::badCertificate: return QStringLiteral("bad certificate");
-    case HttpFailureKind::badResponse: return QStringLiteral("bad response");
-    case HttpFailureKind::cancel: return QStringLiteral("request cancelled");
-    case HttpFailureKind::connectionError: return QStringLiteral("connection error");
-    case HttpFailureKind::unknown: return QStringLiteral("unknown");
+    case HttpFailureKind::connectionTimeout:
+        return QStringLiteral("connection timeout");
+    case HttpFailureKind::sendTimeout:
+        return QStringLiteral("send timeout");
+    case HttpFailureKind::receiveTimeout:
+        return QStringLiteral("receive timeout");
+    case HttpFailureKind::badCertificate:
+        return QStringLiteral("bad certificate");
+    case HttpFailureKind::badResponse:
+        return QStringLiteral("bad response");
+    case HttpFailureKind::cancel:
+        return QStringLiteral("request cancelled");
+    case HttpFailureKind::connectionError:
+        return QStringLiteral("connection error");
+    case HttpFailureKind::unknown:
+        return QStringLiteral("unknown");
     }
     return QStringLiteral("unknown");
 }
@@ -138,8 +160,10 @@ QString httpFailureKindText(HttpFailureKind kind) {
 namespace {
 
 std::string exceptionText(HttpFailureKind kind, const QString& message, const QString& underlying) {
-    QString text = QStringLiteral("HttpException [") + httpFailureKindText(kind) + QStringLiteral("]: ") + message;
-    if (!underlying.isEmpty() && underlying != message) text += QStringLiteral("\nError: ") + underlying;
+    QString text =
+        QStringLiteral("HttpException [") + httpFailureKindText(kind) + QStringLiteral("]: ") + message;
+    if (!underlying.isEmpty() && underlying != message)
+        text += QStringLiteral("\nError: ") + underlying;
     return text.toStdString();
 }
 
@@ -156,9 +180,13 @@ HttpException::HttpException(HttpFailureKind kind, HttpRequest request, QString 
 
 // ---- Interceptors ----------------------------------------------------------------------------------------
 
-QCoro::Task<void> HttpInterceptor::onRequest(HttpRequest&) { co_return; }
+QCoro::Task<void> HttpInterceptor::onRequest(HttpRequest&) {
+    co_return;
+}
 
-QCoro::Task<HttpResponse> HttpInterceptor::onResponse(HttpResponse response) { co_return response; }
+QCoro::Task<HttpResponse> HttpInterceptor::onResponse(HttpResponse response) {
+    co_return response;
+}
 
 QCoro::Task<std::optional<HttpResponse>> HttpInterceptor::onError(HttpException&, HttpRequest&) {
     co_return std::nullopt;
@@ -183,10 +211,14 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { expire(); });
         QObject::connect(reply, &QNetworkReply::encrypted, &m_timer, [this] { connected(); });
         QObject::connect(reply, &QNetworkReply::uploadProgress, &m_timer, [this](qint64 sent, qint64 total) {
-            if (m_phase == Phase::connecting) connected();
-            if (m_phase != Phase::sending) return;
-            if (total > 0 && sent >= total) enter(Phase::receiving);
-            else if (sent > 0) arm();
+            if (m_phase == Phase::connecting)
+                connected();
+            if (m_phase != Phase::sending)
+                return;
+            if (total > 0 && sent >= total)
+                enter(Phase::receiving);
+            else if (sent > 0)
+                arm();
         });
         QObject::connect(reply, &QNetworkReply::requestSent, &m_timer, [this] { enter(Phase::receiving); });
         QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_timer, [this] { receivedSomething(); });
@@ -219,12 +251,15 @@ private:
     enum class Phase { connecting, sending, receiving };
 
     void connected() {
-        if (m_phase == Phase::connecting) enter(m_hasBody ? Phase::sending : Phase::receiving);
+        if (m_phase == Phase::connecting)
+            enter(m_hasBody ? Phase::sending : Phase::receiving);
     }
 
     void receivedSomething() {
-        if (m_phase != Phase::receiving) enter(Phase::receiving);
-        else arm();
+        if (m_phase != Phase::receiving)
+            enter(Phase::receiving);
+        else
+            arm();
     }
 
     void enter(Phase phase) {
@@ -234,24 +269,36 @@ private:
 
     std::chrono::milliseconds limit() const {
         switch (m_phase) {
-        case Phase::connecting: return m_options.connectTimeout;
-        case Phase::sending: return m_options.sendTimeout;
-        case Phase::receiving: return m_options.receiveTimeout;
+        case Phase::connecting:
+            return m_options.connectTimeout;
+        case Phase::sending:
+            return m_options.sendTimeout;
+        case Phase::receiving:
+            return m_options.receiveTimeout;
         }
         return {};
     }
 
     void arm() {
-        if (m_abortReason) return;
-        if (limit().count() > 0) m_timer.start(limit());
-        else m_timer.stop();
+        if (m_abortReason)
+            return;
+        if (limit().count() > 0)
+            m_timer.start(limit());
+        else
+            m_timer.stop();
     }
 
     void expire() {
         switch (m_phase) {
-        case Phase::connecting: m_abortReason = HttpFailureKind::connectionTimeout; break;
-        case Phase::sending: m_abortReason = HttpFailureKind::sendTimeout; break;
-        case Phase::receiving: m_abortReason = HttpFailureKind::receiveTimeout; break;
+        case Phase::connecting:
+            m_abortReason = HttpFailureKind::connectionTimeout;
+            break;
+        case Phase::sending:
+            m_abortReason = HttpFailureKind::sendTimeout;
+            break;
+        case Phase::receiving:
+            m_abortReason = HttpFailureKind::receiveTimeout;
+            break;
         }
         QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
     }
@@ -276,7 +323,8 @@ struct ReplyFinished {
         auto connection = std::make_shared<QMetaObject::Connection>();
         *connection = QObject::connect(reply, &QNetworkReply::finished, reply, [waiter, connection] {
             QObject::disconnect(*connection);
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
         });
     }
     void await_resume() const {}
@@ -307,9 +355,12 @@ HttpFailureKind kindOf(QNetworkReply::NetworkError error) {
     case QNetworkReply::ProxyAuthenticationRequiredError:
     case QNetworkReply::UnknownProxyError:
         return HttpFailureKind::connectionError;
-    case QNetworkReply::TimeoutError: return HttpFailureKind::receiveTimeout;
-    case QNetworkReply::OperationCanceledError: return HttpFailureKind::cancel;
-    default: return HttpFailureKind::unknown;
+    case QNetworkReply::TimeoutError:
+        return HttpFailureKind::receiveTimeout;
+    case QNetworkReply::OperationCanceledError:
+        return HttpFailureKind::cancel;
+    default:
+        return HttpFailureKind::unknown;
     }
 }
 
@@ -317,18 +368,23 @@ HttpFailureKind kindOf(QNetworkReply::NetworkError error) {
 QString transportMessage(QNetworkReply::NetworkError error, const QUrl& url, bool gotHead,
                          const QString& qtText) {
     switch (error) {
-    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("Connection refused");
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("Connection refused");
     case QNetworkReply::RemoteHostClosedError:
         return gotHead ? QStringLiteral("Connection closed while receiving data")
                        : QStringLiteral("Connection closed before response was received");
-    case QNetworkReply::HostNotFoundError: return QStringLiteral("Failed host lookup: ") + url.host();
-    case QNetworkReply::OperationCanceledError: return QStringLiteral("The request was cancelled");
-    default: return qtText;
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("Failed host lookup: ") + url.host();
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("The request was cancelled");
+    default:
+        return qtText;
     }
 }
 
 Json decodeBody(const QByteArray& body, ResponseType type, const QString& contentType) {
-    if (type == ResponseType::bytes || body.isEmpty()) return nullptr;
+    if (type == ResponseType::bytes || body.isEmpty())
+        return nullptr;
     const std::string text = body.toStdString();
     if (type == ResponseType::json && isJsonContentType(contentType)) {
         try {
@@ -352,7 +408,8 @@ HttpClient::HttpClient(HttpClientOptions options)
     : m_options(std::move(options))
     , m_network(std::make_unique<QNetworkAccessManager>())
     , m_closing(std::make_shared<CancelToken>()) {
-    if (!m_options.validateStatus) m_options.validateStatus = &HttpClientOptions::acceptSuccess;
+    if (!m_options.validateStatus)
+        m_options.validateStatus = &HttpClientOptions::acceptSuccess;
     m_network->setProxyFactory(VelynHttpOverrides::newProxyFactory()); // the manager takes ownership
 }
 
@@ -378,7 +435,8 @@ void HttpClient::close() {
 QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequest request) {
     const auto self = shared_from_this(); // running requests keep the client
     const auto interceptors = m_interceptors;
-    for (const auto& interceptor : interceptors) co_await interceptor->onRequest(request);
+    for (const auto& interceptor : interceptors)
+        co_await interceptor->onRequest(request);
 
     std::optional<HttpResponse> response;
     std::optional<HttpException> failure;
@@ -389,11 +447,13 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequest request) {
     }
 
     if (response) {
-        for (const auto& interceptor : interceptors) response = co_await interceptor->onResponse(std::move(*response));
+        for (const auto& interceptor : interceptors)
+            response = co_await interceptor->onResponse(std::move(*response));
         co_return std::move(*response);
     }
     for (const auto& interceptor : interceptors) {
-        if (auto resolved = co_await interceptor->onError(*failure, request)) co_return std::move(*resolved);
+        if (auto resolved = co_await interceptor->onError(*failure, request))
+            co_return std::move(*resolved);
     }
     throw *failure;
 }
@@ -410,8 +470,10 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequest request) {
 
     QNetworkRequest networkRequest(url);
     HttpHeaders headers = m_options.headers;
-    for (const auto& [name, value] : request.headers.entries()) headers.set(name, value);
-    for (const auto& [name, value] : headers.entries()) networkRequest.setRawHeader(name, value);
+    for (const auto& [name, value] : request.headers.entries())
+        headers.set(name, value);
+    for (const auto& [name, value] : headers.entries())
+        networkRequest.setRawHeader(name, value);
 
     const CancelToken closing = *m_closing;
     if (request.cancelToken && request.cancelToken->isCancelled())
@@ -425,15 +487,19 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequest request) {
     const auto cancelled = std::make_shared<bool>(false);
     const auto abortQueued = [cancelled, raw = QPointer<QNetworkReply>(reply.get())] {
         *cancelled = true;
-        if (raw) QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+        if (raw)
+            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
     };
     closing.whenCancelled(reply.get(), abortQueued);
-    if (request.cancelToken) request.cancelToken->whenCancelled(reply.get(), abortQueued);
+    if (request.cancelToken)
+        request.cancelToken->whenCancelled(reply.get(), abortQueued);
 
     co_await ReplyFinished{reply.get()};
 
-    if (const auto reason = watch.abortReason()) throw HttpException(*reason, request, watch.abortMessage());
-    if (*cancelled) throw HttpException(HttpFailureKind::cancel, request, QStringLiteral("The request was cancelled"));
+    if (const auto reason = watch.abortReason())
+        throw HttpException(*reason, request, watch.abortMessage());
+    if (*cancelled)
+        throw HttpException(HttpFailureKind::cancel, request, QStringLiteral("The request was cancelled"));
 
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -441,9 +507,11 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequest request) {
         HttpResponse response;
         response.request = request;
         response.status = status.isValid() ? status.toInt() : 0;
-        for (const auto& [name, value] : reply->rawHeaderPairs()) response.headers.append(name, value);
+        for (const auto& [name, value] : reply->rawHeaderPairs())
+            response.headers.append(name, value);
         response.body = reply->readAll();
-        response.data = decodeBody(response.body, request.responseType, response.headers.text("content-type"));
+        response.data =
+            decodeBody(response.body, request.responseType, response.headers.text("content-type"));
         if (!m_options.validateStatus(response.status)) {
             const QString message = QStringLiteral("bad response, status code of %1").arg(response.status);
             throw HttpException(HttpFailureKind::badResponse, request, message, {}, std::move(response));
@@ -453,13 +521,16 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequest request) {
 
     if (error == QNetworkReply::SslHandshakeFailedError && !watch.sslErrors().isEmpty()) {
         QStringList reasons;
-        for (const QSslError& sslError : watch.sslErrors()) reasons << sslError.errorString();
+        for (const QSslError& sslError : watch.sslErrors())
+            reasons << sslError.errorString();
         throw HttpException(HttpFailureKind::badCertificate, request,
-                            QStringLiteral("The server's certificate was not accepted"), reasons.join(QStringLiteral("; ")));
+                            QStringLiteral("The server's certificate was not accepted"),
+                            reasons.join(QStringLiteral("; ")));
     }
     if (error == QNetworkReply::ProxyNotFoundError) {
         // The proxy rule could not be read; say why.
-        throw HttpException(HttpFailureKind::unknown, request, QStringLiteral("No proxy decision for the request"),
+        throw HttpException(HttpFailureKind::unknown, request,
+                            QStringLiteral("No proxy decision for the request"),
                             VelynHttpOverrides::lastRuleFailure());
     }
     const QString message = transportMessage(error, url, status.isValid(), reply->errorString());

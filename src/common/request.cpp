@@ -46,8 +46,9 @@ Request::Request(EndpointResolver& resolver, TextSource downloadUserAgent, TextS
 }
 
 Request& Request::instance() {
-    static Request request(EndpointResolver::instance(), [] { return packageInfoUa(); },
-                           [] { return QString::fromUtf8(build::version); });
+    static Request request(
+        EndpointResolver::instance(), [] { return packageInfoUa(); },
+        [] { return QString::fromUtf8(build::version); });
     return request;
 }
 
@@ -65,8 +66,10 @@ QCoro::Task<HttpResponse> Request::getFileResponseForUrl(QString url) {
     try {
         std::rethrow_exception(failure);
     } catch (const HttpException& error) {
-        if (error.kind() == HttpFailureKind::unknown) throw UserFacingError(appLocalizations().unknownNetworkError());
-        if (error.kind() == HttpFailureKind::badResponse) throw UserFacingError(appLocalizations().networkException());
+        if (error.kind() == HttpFailureKind::unknown)
+            throw UserFacingError(appLocalizations().unknownNetworkError());
+        if (error.kind() == HttpFailureKind::badResponse)
+            throw UserFacingError(appLocalizations().networkException());
         throw;
     } catch (...) {
         throw UserFacingError(appLocalizations().unknownNetworkError());
@@ -75,7 +78,8 @@ QCoro::Task<HttpResponse> Request::getFileResponseForUrl(QString url) {
 
 std::optional<QString> Request::fileNameOf(const HttpResponse& response) {
     const auto header = response.headers.value("content-disposition");
-    if (!header) return std::nullopt;
+    if (!header)
+        return std::nullopt;
     try {
         return getFileNameForDisposition(QString::fromUtf8(*header));
     } catch (const FormatError&) {
@@ -99,7 +103,8 @@ struct IpRace {
 
     void failed() {
         ++failures;
-        if (failures == rows) first.complete(Result<IpInfo>{std::nullopt, ResultType::success, QString()});
+        if (failures == rows)
+            first.complete(Result<IpInfo>{std::nullopt, ResultType::success, QString()});
     }
 };
 
@@ -122,7 +127,8 @@ QCoro::Task<void> lookUp(std::shared_ptr<HttpClient> client, IpLookupService ser
     } catch (const std::exception&) {
         // A time-out, or a reply that its reader refuses: one more failed service.
     }
-    if (cancelled) race->first.complete(Result<IpInfo>::error(QStringLiteral("cancelled")));
+    if (cancelled)
+        race->first.complete(Result<IpInfo>::error(QStringLiteral("cancelled")));
     race->failed();
 }
 
@@ -132,9 +138,11 @@ QCoro::Task<Result<IpInfo>> Request::checkIp(std::optional<CancelToken> token) {
     CancelToken cancel = token.value_or(CancelToken());
     auto race = std::make_shared<IpRace>();
     race->rows = static_cast<int>(m_options.ipServices.size());
-    if (race->rows == 0) race->first.complete(Result<IpInfo>{std::nullopt, ResultType::success, QString()});
+    if (race->rows == 0)
+        race->first.complete(Result<IpInfo>{std::nullopt, ResultType::success, QString()});
     for (const IpLookupService& service : m_options.ipServices)
-        startDetached(lookUp(m_client, service, cancel, m_options.ipLookupLimit, race), QStringLiteral("checkIp"));
+        startDetached(lookUp(m_client, service, cancel, m_options.ipLookupLimit, race),
+                      QStringLiteral("checkIp"));
     const Result<IpInfo> result = co_await race->first;
     cancel.cancel();
     co_return result;
@@ -144,19 +152,25 @@ QCoro::Task<std::optional<Json>> Request::checkAppVersionConfig() {
     try {
         // A named callable: GCC 12 destroys a capturing lambda twice when it is a temporary of a co_await.
         const auto attempt = [client = m_client](QString origin) {
-            HttpRequest request = client->newRequest("GET", origin + QStringLiteral("/api/client/app-version"));
+            HttpRequest request =
+                client->newRequest("GET", origin + QStringLiteral("/api/client/app-version"));
             request.query = {{QStringLiteral("os"), QString::fromLatin1(clientPlatform)}};
             return client->fetch(request);
         };
         const HttpResponse response = co_await m_resolver.runWithFailover(attempt);
-        if (response.status != 200 || !response.data.is_object()) co_return std::nullopt;
+        if (response.status != 200 || !response.data.is_object())
+            co_return std::nullopt;
         const auto latest = response.data.find("latest_version");
-        if (latest == response.data.end() || latest->is_null()) co_return std::nullopt;
+        if (latest == response.data.end() || latest->is_null())
+            co_return std::nullopt;
         const QString version = fromJson<QString>(*latest);
-        if (version.isEmpty()) co_return std::nullopt;
-        if (compareVersions(version, m_programVersion()) > 0) co_return response.data;
+        if (version.isEmpty())
+            co_return std::nullopt;
+        if (compareVersions(version, m_programVersion()) > 0)
+            co_return response.data;
     } catch (const std::exception& error) {
-        commonPrint().log(QStringLiteral("checkAppVersionConfig failed: ") + errorText(error), LogLevel::warning);
+        commonPrint().log(QStringLiteral("checkAppVersionConfig failed: ") + errorText(error),
+                          LogLevel::warning);
     }
     co_return std::nullopt;
 }

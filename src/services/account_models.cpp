@@ -10,7 +10,8 @@ namespace {
 
 std::optional<QString> optionalText(const Json& object, const char* key) {
     const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return std::nullopt;
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
     return fromJson<QString>(*it);
 }
 
@@ -32,7 +33,7 @@ AuthUser AuthUser::readJson(const Json& json) {
         const QDateTime parsed = QDateTime::fromString(*expires, Qt::ISODateWithMs);
         if (!parsed.isValid())
             throw JsonReadError(JsonReadError::Kind::WrongType, "expiresAt", "not an ISO-8601 date-time");
-    user.expiresAt = parsed;
+        user.expiresAt = parsed;
     }
     return user;
 }
@@ -60,8 +61,10 @@ namespace {
 // The object under `key`: none when absent or null, a failure for any other type.
 std::optional<Json> objectAt(const Json& object, const char* key) {
     const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return std::nullopt;
-    if (!it->is_object()) throw JsonReadError(JsonReadError::Kind::WrongType, key, "expected an object");
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_object())
+        throw JsonReadError(JsonReadError::Kind::WrongType, key, "expected an object");
     return *it;
 }
 
@@ -75,44 +78,63 @@ QString textOrEmpty(const Json& object, const char* key) {
 
 } // namespace
 
-std::optional<Json> ClientInfo::sub() const { return objectAt(m_document, "sub"); }
+std::optional<Json> ClientInfo::sub() const {
+    return objectAt(m_document, "sub");
+}
 
 bool ClientInfo::active() const {
     const auto subscription = sub();
-    if (!subscription) return false;
+    if (!subscription)
+        return false;
     const auto it = subscription->find("active");
     return it != subscription->end() && it->is_boolean() && it->get<bool>();
 }
 
 qint64 ClientInfo::expiresAt() const {
     const auto subscription = sub();
-    if (!subscription) return 0;
+    if (!subscription)
+        return 0;
     const auto it = subscription->find("expires_at");
-    if (it == subscription->end() || it->is_null()) return 0;
-    if (!it->is_number()) throw JsonReadError(JsonReadError::Kind::WrongType, "sub.expires_at", "expected a number");
-    if (it->is_number_integer()) return it->get<qint64>();
+    if (it == subscription->end() || it->is_null())
+        return 0;
+    if (!it->is_number())
+        throw JsonReadError(JsonReadError::Kind::WrongType, "sub.expires_at", "expected a number");
+    if (it->is_number_integer())
+        return it->get<qint64>();
     return static_cast<qint64>(std::trunc(it->get<double>()));
 }
 
 QString ClientInfo::buyUrl() const {
     try {
-        if (const auto url = optionalText(m_document, "buy_url")) return *url;
+        if (const auto url = optionalText(m_document, "buy_url"))
+            return *url;
     } catch (const JsonReadError& error) {
         throw error.under("buy_url");
     }
     return siteOrigin() + QStringLiteral("/user/plans");
 }
 
-Json ClientInfo::invite() const { return objectAt(m_document, "invite").value_or(Json::object()); }
+Json ClientInfo::invite() const {
+    return objectAt(m_document, "invite").value_or(Json::object());
+}
 
-QString ClientInfo::inviteTooltip() const { return textOrEmpty(invite(), "tooltip"); }
-QString ClientInfo::inviteBadgeId() const { return textOrEmpty(invite(), "badge_id"); }
-QString ClientInfo::inviteBadge() const { return textOrEmpty(invite(), "badge"); }
-QString ClientInfo::tgGroupUrl() const { return textOrEmpty(m_document, "tg_group_url"); }
+QString ClientInfo::inviteTooltip() const {
+    return textOrEmpty(invite(), "tooltip");
+}
+QString ClientInfo::inviteBadgeId() const {
+    return textOrEmpty(invite(), "badge_id");
+}
+QString ClientInfo::inviteBadge() const {
+    return textOrEmpty(invite(), "badge");
+}
+QString ClientInfo::tgGroupUrl() const {
+    return textOrEmpty(m_document, "tg_group_url");
+}
 
 std::optional<QStringList> ClientInfo::tips() const {
     const auto it = m_document.find("tips");
-    if (it == m_document.end() || it->is_null()) return std::nullopt;
+    if (it == m_document.end() || it->is_null())
+        return std::nullopt;
     return fromJson<QList<QString>>(*it);
 }
 

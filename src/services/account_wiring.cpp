@@ -1,10 +1,10 @@
+#include "services/account_wiring.h"
 #include "common/api_client.h"
 #include "common/client_identity.h"
 #include "common/credential_store.h"
 #include "common/endpoints.h"
 #include "common/identifiers.h"
 #include "common/preferences.h"
-#include "services/account_wiring.h"
 
 #include "buildconfig.h"
 
@@ -64,13 +64,17 @@ StringPreferencesOpener accountPreferences() {
     return []() -> QCoro::Task<StringPreferences*> {
         static std::unique_ptr<PreferencesStrings> strings;
         KeyValueStore* store = co_await preferences().sharedStore();
-        if (!store) co_return nullptr;
-        if (!strings) strings = std::make_unique<PreferencesStrings>(*store);
+        if (!store)
+            co_return nullptr;
+        if (!strings)
+            strings = std::make_unique<PreferencesStrings>(*store);
         co_return strings.get();
     };
 }
 
-void setDeviceInfoSource(DeviceInfoSource* source) { installedDevice() = source; }
+void setDeviceInfoSource(DeviceInfoSource* source) {
+    installedDevice() = source;
+}
 
 EndpointResolver& EndpointResolver::instance() {
     static EndpointResolver resolver(builtInOrigins(), accountPreferences());
@@ -79,8 +83,9 @@ EndpointResolver& EndpointResolver::instance() {
 
 ClientIdentity& clientIdentity() {
     static InstalledDevice device;
-    static ClientIdentity identity(device, accountPreferences(), [] { return Ids::uuidV4(); },
-                                   [] { return std::optional<QString>(QString::fromUtf8(build::version)); });
+    static ClientIdentity identity(
+        device, accountPreferences(), [] { return Ids::uuidV4(); },
+        [] { return std::optional<QString>(QString::fromUtf8(build::version)); });
     return identity;
 }
 

@@ -29,7 +29,8 @@ public:
     virtual QCoro::Task<ClientInfo> fetchClientInfo() = 0;
     // An authenticated request under "/api/client"; yields the reply's JSON object; fails with a
     // UserFacingError.
-    virtual QCoro::Task<Json> clientApi(QByteArray method, QString path, std::optional<Json> body = std::nullopt) = 0;
+    virtual QCoro::Task<Json> clientApi(QByteArray method, QString path,
+                                        std::optional<Json> body = std::nullopt) = 0;
     // Nothing when no user is signed in; fails with a SubscriptionException.
     virtual QCoro::Task<std::optional<SubscriptionResponse>> fetchSubscription() = 0;
     // The token-refresh step of the API client; the session has no refresh, so this changes nothing.

@@ -9,20 +9,25 @@ SubscriptionSaver& SubscriptionSaver::instance() {
     return saver;
 }
 
-QCoro::Task<void> SubscriptionSaver::save(SubscriptionProfileHost& host, SubscriptionResponse response, bool force) {
+QCoro::Task<void> SubscriptionSaver::save(SubscriptionProfileHost& host, SubscriptionResponse response,
+                                          bool force) {
     const std::optional<Profile> current = host.currentProfile();
-    if (!force && current && m_lastSaved == response.content) co_return;
+    if (!force && current && m_lastSaved == response.content)
+        co_return;
 
-    const OrderedMap<QString, QString> selections = current ? current->selectedMap : OrderedMap<QString, QString>();
+    const OrderedMap<QString, QString> selections =
+        current ? current->selectedMap : OrderedMap<QString, QString>();
     const QByteArray bytes = response.content.toUtf8();
     SubscriptionInfo usage;
     usage.expire = response.expire;
     const QList<Profile> profiles = host.profiles();
 
     std::optional<Profile> target = current;
-    if (!target && !profiles.isEmpty()) target = profiles.first();
+    if (!target && !profiles.isEmpty())
+        target = profiles.first();
     const bool isNew = !target;
-    const Profile base = target ? *target : Profile::normal([&host] { return host.nextProfileId(); }, QStringLiteral("Velyn"));
+    const Profile base =
+        target ? *target : Profile::normal([&host] { return host.nextProfileId(); }, QStringLiteral("Velyn"));
 
     Profile saved = co_await host.saveFile(base, bytes);
     saved.subscriptionInfo = usage;

@@ -43,8 +43,8 @@ private:
     std::optional<QString> m_lastSaved;
 };
 
-inline QCoro::Task<void> saveSubscriptionAsProfile(SubscriptionProfileHost& host, SubscriptionResponse response,
-                                                   bool force = false) {
+inline QCoro::Task<void> saveSubscriptionAsProfile(SubscriptionProfileHost& host,
+                                                   SubscriptionResponse response, bool force = false) {
     co_await SubscriptionSaver::instance().save(host, std::move(response), force);
 }
 

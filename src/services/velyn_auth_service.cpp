@@ -24,21 +24,27 @@ const QString kSignInFirst = QStringLiteral("请先登录");
 const QString kSessionInvalid = QStringLiteral("登录已失效，请重新登录");
 
 // A text is decoded as JSON when it is JSON and kept as text otherwise.
-Json decodedOrText(const HttpResponse& response) { return response.decodedData(); }
+Json decodedOrText(const HttpResponse& response) {
+    return response.decodedData();
+}
 
 // A text must be JSON here: a failure to decode it reaches the caller.
 Json decodedStrictly(const HttpResponse& response) {
-    if (response.data.is_string()) return parseJson(fromStd(response.data.get_ref<const std::string&>()));
+    if (response.data.is_string())
+        return parseJson(fromStd(response.data.get_ref<const std::string&>()));
     return response.data;
 }
 
 const Json& requireObject(const Json& data) {
     if (!data.is_object())
-        throw JsonReadError(JsonReadError::Kind::WrongType, {}, std::string("expected an object, got ") + data.type_name());
+        throw JsonReadError(JsonReadError::Kind::WrongType, {},
+                            std::string("expected an object, got ") + data.type_name());
     return data;
 }
 
-QString serverError(int status) { return QStringLiteral("服务器错误 ") + QString::number(status); }
+QString serverError(int status) {
+    return QStringLiteral("服务器错误 ") + QString::number(status);
+}
 
 } // namespace
 
@@ -49,19 +55,22 @@ QString orderPath(const QString& orderNumber) {
 VelynAuthService::VelynAuthService(Parts parts)
     : m_parts(std::move(parts))
     , m_listeners(std::make_shared<std::vector<std::pair<quint64, StatusListener>>>()) {
-    if (!m_parts.userAgent) m_parts.userAgent = [] { return clientUserAgent(); };
+    if (!m_parts.userAgent)
+        m_parts.userAgent = [] { return clientUserAgent(); };
 }
 
 VelynAuthService::~VelynAuthService() = default;
 
 VelynAuthService& VelynAuthService::instance() {
-    static VelynAuthService service(Parts{EndpointResolver::instance(), clientIdentity(), ApiClient::instance(),
-                                          PollingService::instance(), clientInfoNotifier(), credentialStore(),
-                                          accountPreferences()});
+    static VelynAuthService service(Parts{EndpointResolver::instance(), clientIdentity(),
+                                          ApiClient::instance(), PollingService::instance(),
+                                          clientInfoNotifier(), credentialStore(), accountPreferences()});
     return service;
 }
 
-QCoro::Task<void> initAuthService() { co_await VelynAuthService::instance().init(); }
+QCoro::Task<void> initAuthService() {
+    co_await VelynAuthService::instance().init();
+}
 
 Subscription VelynAuthService::listen(StatusListener listener) {
     const quint64 key = ++m_nextListener;
@@ -77,13 +86,15 @@ void VelynAuthService::broadcast() {
     const AuthStatus status = m_status;
     std::weak_ptr<std::vector<std::pair<quint64, StatusListener>>> weak = m_listeners;
     std::vector<quint64> keys;
-    for (const auto& [key, listener] : *m_listeners) keys.push_back(key);
+    for (const auto& [key, listener] : *m_listeners)
+        keys.push_back(key);
     // Delivered from the event loop, in the order sent, to those still listening then.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [weak, keys, status] {
             const auto listeners = weak.lock();
-            if (!listeners) return;
+            if (!listeners)
+                return;
             for (const quint64 key : keys) {
                 const auto it = std::find_if(listeners->begin(), listeners->end(),
                                              [key](const auto& entry) { return entry.first == key; });
@@ -109,17 +120,20 @@ std::shared_ptr<HttpClient> VelynAuthService::newClient() const {
 // ---- Start -----------------------------------------------------------------------------------------------
 
 QCoro::Task<void> VelynAuthService::init() {
-    if (m_started) co_return;
+    if (m_started)
+        co_return;
     m_started = true;
     co_await m_parts.resolver.init();
     co_await m_parts.identity.init();
-    if (!m_parts.api.isInitialised()) m_parts.api.init(*this);
+    if (!m_parts.api.isInitialised())
+        m_parts.api.init(*this);
     try {
         co_await restore();
     } catch (const std::exception& error) {
         m_user.reset();
         m_status = AuthStatus::unauthenticated;
-        commonPrint().log(QStringLiteral("restoring the session failed: ") + errorText(error), LogLevel::warning);
+        commonPrint().log(QStringLiteral("restoring the session failed: ") + errorText(error),
+                          LogLevel::warning);
     }
     broadcast();
 }
@@ -130,7 +144,8 @@ QCoro::Task<void> VelynAuthService::restore() {
     const QString legacyKey = QString::fromLatin1(PreferenceKeys::authUser);
     const QString sessionKey = QString::fromLatin1(kSessionCredentialKey);
 
-    const std::optional<QString> clientInfoText = preferences ? preferences->getString(clientInfoKey) : std::nullopt;
+    const std::optional<QString> clientInfoText =
+        preferences ? preferences->getString(clientInfoKey) : std::nullopt;
     std::optional<QString> session = co_await m_parts.credentials.read(sessionKey);
     if (!session && preferences) {
         // An earlier version kept the session among the preferences, in the clear: move it.
@@ -143,14 +158,16 @@ QCoro::Task<void> VelynAuthService::restore() {
                 moveFailure = std::current_exception();
             }
             preferences->remove(legacyKey); // never left in the clear, even when the move failed
-            if (moveFailure) std::rethrow_exception(moveFailure);
+            if (moveFailure)
+                std::rethrow_exception(moveFailure);
         }
     }
 
     if (clientInfoText) {
         try {
             const Json document = parseJson(*clientInfoText);
-            if (document.is_object()) m_parts.clientInfo.setState(ClientInfo(document));
+            if (document.is_object())
+                m_parts.clientInfo.setState(ClientInfo(document));
         } catch (const std::exception&) {
             // A damaged copy is only a head start; the next fetch replaces it.
         }
@@ -190,14 +207,18 @@ QCoro::Task<bool> VelynAuthService::login(QString email, QString password) {
         response = co_await m_parts.resolver.runWithFailover(attempt);
     } catch (const std::exception&) {
     }
-    if (!response) throw UserFacingError(kNetworkFailure);
+    if (!response)
+        throw UserFacingError(kNetworkFailure);
 
-    if (response->status != 200) throw UserFacingError(messageOf(response->data, QStringLiteral("登录失败，请稍后重试")));
+    if (response->status != 200)
+        throw UserFacingError(messageOf(response->data, QStringLiteral("登录失败，请稍后重试")));
     const Json data = requireObject(decodedStrictly(*response));
     const auto replyEmail = data.find("email");
-    const QString account = replyEmail != data.end() && replyEmail->is_string() ? fromJson<QString>(*replyEmail) : email;
+    const QString account =
+        replyEmail != data.end() && replyEmail->is_string() ? fromJson<QString>(*replyEmail) : email;
     const auto token = data.find("token");
-    if (token == data.end()) throw JsonReadError(JsonReadError::Kind::MissingRequired, "token", "the reply has no token");
+    if (token == data.end())
+        throw JsonReadError(JsonReadError::Kind::MissingRequired, "token", "the reply has no token");
     co_await applySession(fromJson<QString>(*token), account);
     co_return true;
 }
@@ -231,7 +252,8 @@ QCoro::Task<void> VelynAuthService::logout() {
     // Every removal is attempted, whatever happened to the one before, so that no copy of the session
     // comes back at the next start.
     const auto logFailure = [](const char* what, std::exception_ptr failure) {
-        commonPrint().log(QStringLiteral("sign-out could not remove %1: ").arg(QLatin1String(what)) + errorText(failure),
+        commonPrint().log(QStringLiteral("sign-out could not remove %1: ").arg(QLatin1String(what)) +
+                              errorText(failure),
                           LogLevel::warning);
     };
     std::exception_ptr failure;
@@ -240,7 +262,8 @@ QCoro::Task<void> VelynAuthService::logout() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) logFailure("the stored session", failure);
+    if (failure)
+        logFailure("the stored session", failure);
 
     StringPreferences* preferences = nullptr;
     try {
@@ -249,7 +272,8 @@ QCoro::Task<void> VelynAuthService::logout() {
         logFailure("the preferences", std::current_exception());
     }
     for (const char* key : {PreferenceKeys::authUser, PreferenceKeys::clientInfo}) {
-        if (!preferences) break;
+        if (!preferences)
+            break;
         try {
             preferences->remove(QString::fromLatin1(key));
         } catch (...) {
@@ -271,13 +295,15 @@ QString VelynAuthService::messageOf(const Json& data, const QString& fallback) {
     }
     if (decoded.is_object()) {
         const auto message = decoded.find("message");
-        if (message != decoded.end() && message->is_string()) return fromStd(message->get_ref<const std::string&>());
+        if (message != decoded.end() && message->is_string())
+            return fromStd(message->get_ref<const std::string&>());
     }
     return fallback;
 }
 
 QCoro::Task<ClientInfo> VelynAuthService::fetchClientInfo() {
-    if (!m_user || m_user->accessToken.isEmpty()) throw SubscriptionException(SubscriptionErrorCode::unauthorized, kSignInFirst);
+    if (!m_user || m_user->accessToken.isEmpty())
+        throw SubscriptionException(SubscriptionErrorCode::unauthorized, kSignInFirst);
 
     const auto client = newClient();
     const QByteArray authorization = "Bearer " + m_user->accessToken.toUtf8();
@@ -294,7 +320,8 @@ QCoro::Task<ClientInfo> VelynAuthService::fetchClientInfo() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!response) throw SubscriptionException(SubscriptionErrorCode::network, zhError(failure));
+    if (!response)
+        throw SubscriptionException(SubscriptionErrorCode::network, zhError(failure));
 
     switch (response->status) {
     case 200: {
@@ -302,27 +329,33 @@ QCoro::Task<ClientInfo> VelynAuthService::fetchClientInfo() {
         m_parts.clientInfo.setState(info);
         try {
             if (StringPreferences* preferences = co_await m_parts.preferences())
-                preferences->setString(QString::fromLatin1(PreferenceKeys::clientInfo), dumpJson(info.document()));
+                preferences->setString(QString::fromLatin1(PreferenceKeys::clientInfo),
+                                       dumpJson(info.document()));
         } catch (const std::exception& error) {
-            commonPrint().log(QStringLiteral("keeping the client information failed: ") + errorText(error), LogLevel::warning);
+            commonPrint().log(QStringLiteral("keeping the client information failed: ") + errorText(error),
+                              LogLevel::warning);
         }
         co_return info;
     }
     case 401:
-        throw SubscriptionException(SubscriptionErrorCode::unauthorized, messageOf(response->data, kSessionInvalid));
+        throw SubscriptionException(SubscriptionErrorCode::unauthorized,
+                                    messageOf(response->data, kSessionInvalid));
     case 403:
         throw SubscriptionException(SubscriptionErrorCode::banned,
                                     messageOf(response->data, QStringLiteral("该账户已被停用")));
-    default: throw SubscriptionException(SubscriptionErrorCode::network, serverError(response->status));
+    default:
+        throw SubscriptionException(SubscriptionErrorCode::network, serverError(response->status));
     }
 }
 
 QCoro::Task<Json> VelynAuthService::clientApi(QByteArray method, QString path, std::optional<Json> body) {
-    if (!m_user || m_user->accessToken.isEmpty()) throw UserFacingError(kSignInFirst);
+    if (!m_user || m_user->accessToken.isEmpty())
+        throw UserFacingError(kSignInFirst);
 
     const auto client = newClient();
     const QByteArray authorization = "Bearer " + m_user->accessToken.toUtf8();
-    const std::optional<QByteArray> payload = body ? std::optional<QByteArray>(dumpJson(*body).toUtf8()) : std::nullopt;
+    const std::optional<QByteArray> payload =
+        body ? std::optional<QByteArray>(dumpJson(*body).toUtf8()) : std::nullopt;
     const auto attempt = [client, authorization, method, path, payload](QString origin) {
         HttpRequest request = client->newRequest(method, origin + QStringLiteral("/api/client") + path);
         request.query = {{QStringLiteral("platform"), QString::fromLatin1(clientPlatform)}};
@@ -338,11 +371,13 @@ QCoro::Task<Json> VelynAuthService::clientApi(QByteArray method, QString path, s
         response = co_await m_parts.resolver.runWithFailover(attempt);
     } catch (const std::exception&) {
     }
-    if (!response) throw UserFacingError(kNetworkFailure);
+    if (!response)
+        throw UserFacingError(kNetworkFailure);
 
     const Json data = decodedOrText(*response);
     const int status = response->status;
-    if (status >= 200 && status <= 299) co_return requireObject(data);
+    if (status >= 200 && status <= 299)
+        co_return requireObject(data);
     throw UserFacingError(messageOf(data, status == 401 ? kSessionInvalid : serverError(status)));
 }
 
@@ -351,7 +386,8 @@ QCoro::Task<Json> VelynAuthService::clientApi(QByteArray method, QString path, s
 qint64 VelynAuthService::parseExpire(const QString& header) {
     for (const QString& piece : header.split(QLatin1Char(';'))) {
         const QStringList parts = piece.trimmed().split(QLatin1Char('='));
-        if (parts.size() != 2 || parts[0].trimmed() != QLatin1String("expire")) continue;
+        if (parts.size() != 2 || parts[0].trimmed() != QLatin1String("expire"))
+            continue;
         bool ok = false;
         const qint64 value = parts[1].trimmed().toLongLong(&ok);
         return ok ? value : 0;
@@ -360,7 +396,8 @@ qint64 VelynAuthService::parseExpire(const QString& header) {
 }
 
 QCoro::Task<std::optional<SubscriptionResponse>> VelynAuthService::fetchSubscription() {
-    if (!m_user) co_return std::nullopt;
+    if (!m_user)
+        co_return std::nullopt;
     const ClientInfo info = co_await fetchClientInfo();
 
     const std::optional<Json> sub = info.sub();
@@ -371,13 +408,15 @@ QCoro::Task<std::optional<SubscriptionResponse>> VelynAuthService::fetchSubscrip
         throw SubscriptionException(SubscriptionErrorCode::expired, QStringLiteral("没有有效套餐"));
     }
     const auto url = sub->find("url");
-    if (url == sub->end()) throw JsonReadError(JsonReadError::Kind::MissingRequired, "sub.url", "no subscription address");
+    if (url == sub->end())
+        throw JsonReadError(JsonReadError::Kind::MissingRequired, "sub.url", "no subscription address");
     const QString address = fromJson<QString>(*url);
 
     std::optional<HttpResponse> response;
     std::exception_ptr failure;
     try {
-        checkedWebAddress(address); // only http(s): a backend reply must not make the client read anything else
+        checkedWebAddress(
+            address); // only http(s): a backend reply must not make the client read anything else
         const auto client = newClient();
         HttpRequest request = client->newRequest("GET", address);
         request.responseType = ResponseType::plain;
@@ -386,17 +425,21 @@ QCoro::Task<std::optional<SubscriptionResponse>> VelynAuthService::fetchSubscrip
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!response) throw SubscriptionException(SubscriptionErrorCode::network, zhError(failure));
+    if (!response)
+        throw SubscriptionException(SubscriptionErrorCode::network, zhError(failure));
 
     switch (response->status) {
     case 200: {
         qint64 expire = parseExpire(response->headers.text("subscription-userinfo"));
-        if (expire < 1) expire = info.expiresAt();
+        if (expire < 1)
+            expire = info.expiresAt();
         co_return SubscriptionResponse{QString::fromUtf8(response->body), expire};
     }
-    case 403: throw SubscriptionException(SubscriptionErrorCode::banned, QStringLiteral("订阅已停用"));
+    case 403:
+        throw SubscriptionException(SubscriptionErrorCode::banned, QStringLiteral("订阅已停用"));
     case 404:
-        throw SubscriptionException(SubscriptionErrorCode::unauthorized, QStringLiteral("订阅链接已重置，请重新登录"));
+        throw SubscriptionException(SubscriptionErrorCode::unauthorized,
+                                    QStringLiteral("订阅链接已重置，请重新登录"));
     default:
         throw SubscriptionException(SubscriptionErrorCode::network,
                                     QStringLiteral("订阅暂时不可用（%1），请稍后再试").arg(response->status));

@@ -64,7 +64,8 @@ public:
     QCoro::Task<bool> login(QString email, QString password) override;
     QCoro::Task<void> logout() override;
     QCoro::Task<ClientInfo> fetchClientInfo() override;
-    QCoro::Task<Json> clientApi(QByteArray method, QString path, std::optional<Json> body = std::nullopt) override;
+    QCoro::Task<Json> clientApi(QByteArray method, QString path,
+                                std::optional<Json> body = std::nullopt) override;
     QCoro::Task<std::optional<SubscriptionResponse>> fetchSubscription() override;
     QCoro::Task<void> refreshSession() override { co_return; }
 

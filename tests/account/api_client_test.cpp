@@ -15,7 +15,8 @@ class ApiClientTest : public ::testing::Test {
 protected:
     ApiClientTest()
         : resolver({backend.origin()}, store.opener())
-        , api(resolver, {300ms, 300ms, 300ms}, [] { return QStringLiteral("Velyn/9 (macOS 14) Device/abc"); }) {
+        , api(resolver, {300ms, 300ms, 300ms},
+              [] { return QStringLiteral("Velyn/9 (macOS 14) Device/abc"); }) {
         api.init(account);
         api.onBanned = [this] { ++banned; };
         api.onExpired = [this] { ++expired; };

@@ -17,13 +17,17 @@ namespace velyn::test {
 // A credential store whose operations can be made to fail.
 class FlakyCredentialStore final : public CredentialStore {
 public:
-    QCoro::Task<std::optional<QString>> read(const QString& key) override { co_return co_await memory.read(key); }
+    QCoro::Task<std::optional<QString>> read(const QString& key) override {
+        co_return co_await memory.read(key);
+    }
     QCoro::Task<void> write(const QString& key, const QString& secret) override {
-        if (failWrites) throw CredentialStoreError(QStringLiteral("access refused"));
+        if (failWrites)
+            throw CredentialStoreError(QStringLiteral("access refused"));
         co_await memory.write(key, secret);
     }
     QCoro::Task<void> remove(const QString& key) override {
-        if (failRemoves) throw CredentialStoreError(QStringLiteral("access refused"));
+        if (failRemoves)
+            throw CredentialStoreError(QStringLiteral("access refused"));
         co_await memory.remove(key);
     }
 
@@ -37,8 +41,9 @@ public:
 struct AccountRig {
     AccountRig(QStringList origins, MemoryStringPreferences& preferences, CredentialStore& credentials)
         : resolver(origins, preferences.opener(), std::chrono::milliseconds(300))
-        , identity(device, preferences.opener(), [] { return QStringLiteral("rig-uuid"); },
-                   [] { return std::optional<QString>(QStringLiteral("1.0.0")); })
+        , identity(
+              device, preferences.opener(), [] { return QStringLiteral("rig-uuid"); },
+              [] { return std::optional<QString>(QStringLiteral("1.0.0")); })
         , api(resolver, timeouts)
         , polling(api)
         , service(VelynAuthService::Parts{resolver, identity, api, polling, clientInfo, credentials,

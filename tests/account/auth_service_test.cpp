@@ -18,7 +18,8 @@ const QString kPassword = QStringLiteral("velyn-demo");
 class AuthServiceTest : public ::testing::Test {
 protected:
     std::unique_ptr<AccountRig> rig(QStringList origins = {}) {
-        if (origins.isEmpty()) origins = {backend.origin()};
+        if (origins.isEmpty())
+            origins = {backend.origin()};
         return std::make_unique<AccountRig>(origins, preferences, credentials);
     }
 
@@ -59,23 +60,29 @@ TEST_F(AuthServiceTest, SignInStoresTheSessionThenSaysAuthenticatedAndStartsTheP
     EXPECT_EQ(user.accessToken, "demo-token-1");
     EXPECT_EQ(fromJsonText<AuthUser>(*storedSession()), user);
     EXPECT_TRUE(test::spinUntil([&] { return account->broadcasts.size() == 2; }));
-    EXPECT_EQ(account->broadcasts, QList<AuthStatus>({AuthStatus::unauthenticated, AuthStatus::authenticated}));
+    EXPECT_EQ(account->broadcasts,
+              QList<AuthStatus>({AuthStatus::unauthenticated, AuthStatus::authenticated}));
     EXPECT_TRUE(test::spinUntil([&] { return !backend.requestsTo("/api/client/poll-status").empty(); }));
 
     const Json sent = backend.requestsTo("/api/client/login").at(0);
     EXPECT_EQ(sent["body"], R"({"email":"demo@velyn.example","password":"velyn-demo"})");
     EXPECT_EQ(sent["headers"]["content-type"], "application/json");
-    EXPECT_TRUE(QString::fromStdString(sent["headers"]["user-agent"]).startsWith("Velyn/1.0.0 (macOS 14) Device/"));
+    EXPECT_TRUE(
+        QString::fromStdString(sent["headers"]["user-agent"]).startsWith("Velyn/1.0.0 (macOS 14) Device/"));
 }
 
 TEST_F(AuthServiceTest, SignInFailuresSayWhatHappened) {
     auto account = rig();
     EXPECT_EQ(failureText(account->service.login(kEmail, "wrong")), "邮箱或密码错误");
 
-    backend.scenario("/api/client/login", {{"status", 401}, {"body", "<html>no</html>"}, {"contentType", "text/html"}, {"times", 1}});
+    backend.scenario(
+        "/api/client/login",
+        {{"status", 401}, {"body", "<html>no</html>"}, {"contentType", "text/html"}, {"times", 1}});
     EXPECT_EQ(failureText(account->service.login(kEmail, kPassword)), "登录失败，请稍后重试");
 
-    backend.scenario("/api/client/login", {{"status", 200}, {"body", "<html>ok</html>"}, {"contentType", "text/html"}, {"times", 1}});
+    backend.scenario(
+        "/api/client/login",
+        {{"status", 200}, {"body", "<html>ok</html>"}, {"contentType", "text/html"}, {"times", 1}});
     EXPECT_THROW(test::await(account->service.login(kEmail, kPassword)), JsonReadError);
 
     backend.scenario("/api/client/login", {{"drop", true}}); // Qt itself resends once on a dropped connection
@@ -214,8 +221,12 @@ TEST_F(AuthServiceTest, ClientInformationAndItsFailures) {
         SubscriptionErrorCode code;
         const char* message;
     } cases[] = {
-        {{{"status", 401}, {"body", R"({"message":"会话已过期"})"}}, SubscriptionErrorCode::unauthorized, "会话已过期"},
-        {{{"status", 401}, {"body", "nope"}, {"contentType", "text/plain"}}, SubscriptionErrorCode::unauthorized, "登录已失效，请重新登录"},
+        {{{"status", 401}, {"body", R"({"message":"会话已过期"})"}},
+         SubscriptionErrorCode::unauthorized,
+         "会话已过期"},
+        {{{"status", 401}, {"body", "nope"}, {"contentType", "text/plain"}},
+         SubscriptionErrorCode::unauthorized,
+         "登录已失效，请重新登录"},
         {{{"status", 403}, {"body", "{}"}}, SubscriptionErrorCode::banned, "该账户已被停用"},
         {{{"status", 500}}, SubscriptionErrorCode::network, "服务器错误 500"},
         {{{"drop", true}}, SubscriptionErrorCode::network, "网络连接失败，请检查网络后重试"},
@@ -227,7 +238,7 @@ TEST_F(AuthServiceTest, ClientInformationAndItsFailures) {
             << c.scenario.dump();
         backend.clearScenarios();
     }
-    EXPECT_EQ(account->clientInfo.state(), info); // failures leave it
+    EXPECT_EQ(account->clientInfo.state(), info);                    // failures leave it
     EXPECT_EQ(account->service.status(), AuthStatus::authenticated); // and never sign out
 }
 
@@ -237,7 +248,8 @@ TEST_F(AuthServiceTest, AuthenticatedCalls) {
     test::await(account->service.login(kEmail, kPassword));
 
     EXPECT_EQ(test::await(account->service.clientApi("GET", "/plans"))["plans"].size(), 2u);
-    const Json order = test::await(account->service.clientApi("POST", "/order", Json{{"plan_id", 1}, {"period", "month"}, {"method", "alipay"}}));
+    const Json order = test::await(account->service.clientApi(
+        "POST", "/order", Json{{"plan_id", 1}, {"period", "month"}, {"method", "alipay"}}));
     EXPECT_EQ(order["order_no"], "V2026/0001");
     const Json posted = backend.requestsTo("/api/client/order").at(0);
     EXPECT_EQ(posted["body"], R"({"plan_id":1,"period":"month","method":"alipay"})");
@@ -247,11 +259,14 @@ TEST_F(AuthServiceTest, AuthenticatedCalls) {
 
     const Json status = test::await(account->service.clientApi("GET", orderPath("V2026/0001")));
     EXPECT_EQ(status["order_no"], "V2026/0001");
-    EXPECT_EQ(backend.requestsTo("/api/client/order/V2026/0001").at(0)["rawPath"], "/api/client/order/V2026%2F0001");
+    EXPECT_EQ(backend.requestsTo("/api/client/order/V2026/0001").at(0)["rawPath"],
+              "/api/client/order/V2026%2F0001");
 
-    backend.scenario("/api/client/invite", {{"status", 401}, {"body", "x"}, {"contentType", "text/plain"}, {"times", 1}});
+    backend.scenario("/api/client/invite",
+                     {{"status", 401}, {"body", "x"}, {"contentType", "text/plain"}, {"times", 1}});
     EXPECT_EQ(failureText(account->service.clientApi("GET", "/invite")), "登录已失效，请重新登录");
-    backend.scenario("/api/client/invite", {{"status", 400}, {"body", R"({"message":"余额不足"})"}, {"times", 1}});
+    backend.scenario("/api/client/invite",
+                     {{"status", 400}, {"body", R"({"message":"余额不足"})"}, {"times", 1}});
     EXPECT_EQ(failureText(account->service.clientApi("GET", "/invite")), "余额不足");
     backend.scenario("/api/client/invite", {{"status", 502}, {"body", ""}, {"times", 1}});
     EXPECT_EQ(failureText(account->service.clientApi("GET", "/invite")), "服务器错误 502");
@@ -273,12 +288,14 @@ TEST_F(AuthServiceTest, TheSubscriptionDownload) {
     EXPECT_TRUE(response->content.startsWith("mixed-port: 7890"));
     EXPECT_EQ(response->expire, 1893456000);
     const Json download = backend.requestsTo("/sub/sub-demo").at(0);
-    EXPECT_EQ(download["headers"]["user-agent"], ("clash.meta " + account->identity.userAgent()).toStdString());
+    EXPECT_EQ(download["headers"]["user-agent"],
+              ("clash.meta " + account->identity.userAgent()).toStdString());
     EXPECT_FALSE(download["headers"].contains("authorization"));
     EXPECT_EQ(download["query"], "");
 
     // The expiry falls back to the client information when the header has none.
-    backend.control({{"cmd", "account"}, {"usageHeader", "upload=1; download=2; total=3"}, {"expiresAt", 1900000000}});
+    backend.control(
+        {{"cmd", "account"}, {"usageHeader", "upload=1; download=2; total=3"}, {"expiresAt", 1900000000}});
     EXPECT_EQ(test::await(account->service.fetchSubscription())->expire, 1900000000);
     backend.control({{"cmd", "account"}, {"usageHeader", nullptr}});
     EXPECT_EQ(test::await(account->service.fetchSubscription())->expire, 1900000000);
@@ -314,7 +331,8 @@ TEST_F(AuthServiceTest, SubscriptionFailuresCarryTheirCodes) {
     EXPECT_EQ(subscriptionFailure(account->service.fetchSubscription()),
               std::make_pair(SubscriptionErrorCode::expired, QStringLiteral("没有有效套餐")));
     backend.scenario("/api/client/me", {{"body", R"({"tips":[]})"}, {"times", 1}});
-    EXPECT_EQ(subscriptionFailure(account->service.fetchSubscription()).first, SubscriptionErrorCode::expired);
+    EXPECT_EQ(subscriptionFailure(account->service.fetchSubscription()).first,
+              SubscriptionErrorCode::expired);
     backend.scenario("/api/client/me", {{"status", 403}, {"times", 1}});
     EXPECT_EQ(subscriptionFailure(account->service.fetchSubscription()),
               std::make_pair(SubscriptionErrorCode::banned, QStringLiteral("该账户已被停用")));
@@ -326,7 +344,8 @@ TEST_F(AuthServiceTest, ASubscriptionAddressThatIsNotHttpIsRefused) {
     backend.scenario("/api/client/me",
                      {{"body", R"({"sub":{"active":true,"url":"file:///etc/passwd"}})"}, {"times", 1}});
     test::LogCapture log;
-    EXPECT_EQ(subscriptionFailure(account->service.fetchSubscription()).first, SubscriptionErrorCode::network);
+    EXPECT_EQ(subscriptionFailure(account->service.fetchSubscription()).first,
+              SubscriptionErrorCode::network);
     EXPECT_TRUE(log.contains("refused a link with the scheme \"file\""));
 }
 
@@ -340,15 +359,17 @@ TEST(ParseExpire, ReadsTheExpirePair) {
         {"a=b=c; expire=7", 7},
         {"", 0},
     };
-    for (const auto& [header, expected] : cases) EXPECT_EQ(VelynAuthService::parseExpire(header), expected) << header;
+    for (const auto& [header, expected] : cases)
+        EXPECT_EQ(VelynAuthService::parseExpire(header), expected) << header;
 }
 
 TEST(AuthUserJson, WritesTheSixKeysInOrderAndReadsThemBack) {
     AuthUser user;
     user.email = "a@b";
     user.accessToken = "t";
-    EXPECT_EQ(toJsonText(user),
-              R"({"id":"","email":"a@b","displayName":null,"accessToken":"t","refreshToken":"","expiresAt":null})");
+    EXPECT_EQ(
+        toJsonText(user),
+        R"({"id":"","email":"a@b","displayName":null,"accessToken":"t","refreshToken":"","expiresAt":null})");
     user.expiresAt = QDateTime::fromString("2026-01-02T03:04:05.000Z", Qt::ISODateWithMs);
     EXPECT_EQ(fromJsonText<AuthUser>(toJsonText(user)), user);
     EXPECT_THROW(fromJsonText<AuthUser>(R"({"email":7})"), JsonReadError);

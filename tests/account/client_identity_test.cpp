@@ -1,5 +1,5 @@
-#include "common/preferences.h"
 #include "common/client_identity.h"
+#include "common/preferences.h"
 #include "fakes.h"
 #include "support/async.h"
 
@@ -13,8 +13,9 @@ namespace {
 class ClientIdentityTest : public ::testing::Test {
 protected:
     ClientIdentity make(std::optional<QString> version = QStringLiteral("1.2.3")) {
-        return ClientIdentity(device, store.opener(), [this] { return QStringLiteral("uuid-%1").arg(++uuids); },
-                              [version] { return version; });
+        return ClientIdentity(
+            device, store.opener(), [this] { return QStringLiteral("uuid-%1").arg(++uuids); },
+            [version] { return version; });
     }
 
     test::FakeDevice device;

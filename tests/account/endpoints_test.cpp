@@ -1,6 +1,6 @@
-#include "common/preferences.h"
 #include "common/endpoints.h"
 #include "common/http_client.h"
+#include "common/preferences.h"
 #include "fake_backend.h"
 #include "fakes.h"
 #include "support/async.h"
@@ -20,13 +20,15 @@ TEST(Origins, RewriteOriginReplacesSchemeAndHostAndKeepsTheRest) {
         const char* expected;
     };
     const Case cases[] = {
-        {"https://a.example/api/client/poll-status?x=1#f", "http://127.0.0.1:8080", "http://127.0.0.1:8080/api/client/poll-status?x=1#f"},
+        {"https://a.example/api/client/poll-status?x=1#f", "http://127.0.0.1:8080",
+         "http://127.0.0.1:8080/api/client/poll-status?x=1#f"},
         {"https://a.example:8443/api/client", "https://b.example", "https://b.example:8443/api/client"},
         {"/poll-status", "https://b.example", "https://b.example/poll-status"},
         {"http://[oops/x", "https://b.example", "http://[oops/x"},
         {"https://a.example/x", "http://[oops", "https://a.example/x"},
     };
-    for (const auto& c : cases) EXPECT_EQ(rewriteOrigin(c.address, c.origin), QString::fromUtf8(c.expected)) << c.address;
+    for (const auto& c : cases)
+        EXPECT_EQ(rewriteOrigin(c.address, c.origin), QString::fromUtf8(c.expected)) << c.address;
 }
 
 TEST(Origins, OriginOfOmitsDefaultPortsAndNeedsSchemeAndHost) {
@@ -139,13 +141,16 @@ TEST_F(FailoverTest, DroppedAndStalledOriginsCountAsUnreachable) {
     FakeBackend second;
     backend.scenario("/api/client/app-version", {{"drop", true}});
     EndpointResolver dropped({backend.origin(), second.origin()}, store.opener());
-    EXPECT_EQ(test::await(dropped.runWithFailover([this](QString o) { return get(o, "/api/client/app-version"); })).status,
+    EXPECT_EQ(test::await(dropped.runWithFailover([this](QString o) {
+                  return get(o, "/api/client/app-version");
+              })).status,
               200);
     EXPECT_EQ(dropped.current(), second.origin());
 
     backend.scenario("/ip/1/", {{"stall", true}});
     EndpointResolver stalled({backend.origin(), second.origin()}, store.opener());
-    EXPECT_EQ(test::await(stalled.runWithFailover([this](QString o) { return get(o, "/ip/1/"); })).status, 200);
+    EXPECT_EQ(test::await(stalled.runWithFailover([this](QString o) { return get(o, "/ip/1/"); })).status,
+              200);
     EXPECT_EQ(stalled.current(), second.origin());
 }
 
@@ -212,7 +217,8 @@ TEST(ConnectionErrors, FailureKindsAndTextsDecide) {
     };
     for (const auto& c : cases) {
         const HttpException error(c.kind, request, c.message, c.underlying);
-        EXPECT_EQ(EndpointResolver::isConnectionError(error), c.expected) << c.message << " / " << c.underlying;
+        EXPECT_EQ(EndpointResolver::isConnectionError(error), c.expected)
+            << c.message << " / " << c.underlying;
     }
     EXPECT_TRUE(EndpointResolver::isConnectionError(std::runtime_error("SocketException: reset")));
     EXPECT_FALSE(EndpointResolver::isConnectionError(std::runtime_error("Connection reset")));

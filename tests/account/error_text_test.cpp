@@ -36,12 +36,14 @@ TEST(ZhError, MapsFailuresToUserMessages) {
         {"Exception: Something Odd", "出错：Something Odd"},
         {"Error:   Something Odd", "出错：Something Odd"},
     };
-    for (const auto& c : cases) EXPECT_EQ(zhError(QString::fromUtf8(c.error)), QString::fromUtf8(c.expected)) << c.error;
+    for (const auto& c : cases)
+        EXPECT_EQ(zhError(QString::fromUtf8(c.error)), QString::fromUtf8(c.expected)) << c.error;
 }
 
 TEST(ZhError, ReadsTheTextFormOfFailures) {
     EXPECT_EQ(zhError(SubscriptionException(SubscriptionErrorCode::banned, "订阅已停用")), "订阅已停用");
-    EXPECT_EQ(zhError(std::make_exception_ptr(std::runtime_error("Connection refused"))), "连接被拒绝，请稍后重试或换个节点");
+    EXPECT_EQ(zhError(std::make_exception_ptr(std::runtime_error("Connection refused"))),
+              "连接被拒绝，请稍后重试或换个节点");
     EXPECT_EQ(zhError(std::exception_ptr()), "出错了，请稍后重试");
 }
 

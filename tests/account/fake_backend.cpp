@@ -3,30 +3,34 @@
 #include <QSslConfiguration>
 #include <QTcpServer>
 
-
 namespace velyn::test {
 
 FakeBackend::FakeBackend(Mode mode)
     : m_mode(mode)
     , m_process(std::make_unique<QProcess>()) {
     QStringList args;
-    if (mode == Mode::https) args << QStringLiteral("--https") << QStringLiteral("--ca-out") << m_dir.filePath("ca.pem");
+    if (mode == Mode::https)
+        args << QStringLiteral("--https") << QStringLiteral("--ca-out") << m_dir.filePath("ca.pem");
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->start(QStringLiteral(VELYN_FAKE_BACKEND), args);
-    if (!m_process->waitForStarted(5000)) throw std::runtime_error("the stand-in backend did not start");
+    if (!m_process->waitForStarted(5000))
+        throw std::runtime_error("the stand-in backend did not start");
     const QByteArray first = readLine();
-    if (!first.startsWith("PORT ")) throw std::runtime_error("the stand-in backend did not say its port");
+    if (!first.startsWith("PORT "))
+        throw std::runtime_error("the stand-in backend did not say its port");
     m_port = first.mid(5).trimmed().toInt();
 }
 
 FakeBackend::~FakeBackend() {
     m_process->closeWriteChannel();
-    if (!m_process->waitForFinished(2000)) m_process->kill();
+    if (!m_process->waitForFinished(2000))
+        m_process->kill();
     m_process->waitForFinished(1000);
 }
 
 QString FakeBackend::origin() const {
-    return (m_mode == Mode::https ? QStringLiteral("https://127.0.0.1:") : QStringLiteral("http://127.0.0.1:")) +
+    return (m_mode == Mode::https ? QStringLiteral("https://127.0.0.1:")
+                                  : QStringLiteral("http://127.0.0.1:")) +
            QString::number(m_port);
 }
 
@@ -36,7 +40,8 @@ QList<QSslCertificate> FakeBackend::caCertificates() const {
 
 QByteArray FakeBackend::readLine() {
     while (!m_process->canReadLine()) {
-        if (!m_process->waitForReadyRead(5000)) throw std::runtime_error("the stand-in backend went quiet");
+        if (!m_process->waitForReadyRead(5000))
+            throw std::runtime_error("the stand-in backend went quiet");
     }
     return m_process->readLine().trimmed();
 }
@@ -45,7 +50,8 @@ Json FakeBackend::control(const Json& command) {
     m_process->write(QByteArray::fromStdString(command.dump()) + '\n');
     m_process->waitForBytesWritten(2000);
     const Json answer = Json::parse(readLine().toStdString());
-    if (answer.contains("error")) throw std::runtime_error(answer["error"].get<std::string>());
+    if (answer.contains("error"))
+        throw std::runtime_error(answer["error"].get<std::string>());
     return answer;
 }
 
@@ -55,12 +61,15 @@ void FakeBackend::scenario(const QString& path, Json fields) {
     control(fields);
 }
 
-Json FakeBackend::requests() { return control({{"cmd", "requests"}})["requests"]; }
+Json FakeBackend::requests() {
+    return control({{"cmd", "requests"}})["requests"];
+}
 
 Json FakeBackend::requestsTo(const QString& path) {
     Json matching = Json::array();
     for (const auto& request : requests())
-        if (request["path"] == path.toStdString()) matching.push_back(request);
+        if (request["path"] == path.toStdString())
+            matching.push_back(request);
     return matching;
 }
 
@@ -99,7 +108,8 @@ QtMessageHandler& previousHandler() {
 
 void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     capturedLines() << message;
-    if (previousHandler()) previousHandler()(type, context, message);
+    if (previousHandler())
+        previousHandler()(type, context, message);
 }
 
 } // namespace
@@ -109,9 +119,13 @@ LogCapture::LogCapture() {
     previousHandler() = qInstallMessageHandler(captureMessage);
 }
 
-LogCapture::~LogCapture() { qInstallMessageHandler(previousHandler()); }
+LogCapture::~LogCapture() {
+    qInstallMessageHandler(previousHandler());
+}
 
-QStringList LogCapture::lines() const { return capturedLines(); }
+QStringList LogCapture::lines() const {
+    return capturedLines();
+}
 
 bool LogCapture::contains(const QString& text) const {
     return std::any_of(capturedLines().begin(), capturedLines().end(),

@@ -14,23 +14,27 @@ namespace velyn::test {
 class MemoryStringPreferences final : public StringPreferences {
 public:
     std::optional<QString> getString(const QString& key) const override {
-        if (failReads) throw std::runtime_error("preferences unreadable");
+        if (failReads)
+            throw std::runtime_error("preferences unreadable");
         const auto it = values.find(key);
         return it == values.end() ? std::nullopt : std::optional<QString>(*it);
     }
     void setString(const QString& key, const QString& value) override {
-        if (failWrites) throw std::runtime_error("preferences read-only");
+        if (failWrites)
+            throw std::runtime_error("preferences read-only");
         ++writes;
         values.insert(key, value);
     }
     void remove(const QString& key) override {
-        if (failWrites) throw std::runtime_error("preferences read-only");
+        if (failWrites)
+            throw std::runtime_error("preferences read-only");
         values.remove(key);
     }
 
     StringPreferencesOpener opener() {
         return [this]() -> QCoro::Task<StringPreferences*> {
-            if (failOpen) throw std::runtime_error("preferences cannot be opened");
+            if (failOpen)
+                throw std::runtime_error("preferences cannot be opened");
             co_return this;
         };
     }
@@ -49,7 +53,8 @@ public:
         co_return identifier;
     }
     QCoro::Task<int> majorVersion() override {
-        if (!version) throw std::runtime_error("no device information");
+        if (!version)
+            throw std::runtime_error("no device information");
         co_return *version;
     }
 
@@ -61,9 +66,12 @@ public:
 // An account with a fixed user whose sign-outs are counted.
 class FakeAuthService final : public AuthService {
 public:
-    AuthStatus status() const override { return signedIn ? AuthStatus::authenticated : AuthStatus::unauthenticated; }
+    AuthStatus status() const override {
+        return signedIn ? AuthStatus::authenticated : AuthStatus::unauthenticated;
+    }
     std::optional<AuthUser> user() const override {
-        if (!signedIn) return std::nullopt;
+        if (!signedIn)
+            return std::nullopt;
         AuthUser user;
         user.email = QStringLiteral("demo@velyn.example");
         user.accessToken = token;
@@ -76,7 +84,9 @@ public:
         co_return;
     }
     QCoro::Task<ClientInfo> fetchClientInfo() override { co_return ClientInfo(); }
-    QCoro::Task<Json> clientApi(QByteArray, QString, std::optional<Json>) override { co_return Json::object(); }
+    QCoro::Task<Json> clientApi(QByteArray, QString, std::optional<Json>) override {
+        co_return Json::object();
+    }
     QCoro::Task<std::optional<SubscriptionResponse>> fetchSubscription() override { co_return std::nullopt; }
     QCoro::Task<void> refreshSession() override {
         ++refreshes;

@@ -30,7 +30,8 @@ TEST(Figure, SignInToSubscriptionSaved) {
 
         QElapsedTimer elapsed;
         elapsed.start();
-        ASSERT_TRUE(test::await(rig.service.login(QStringLiteral("demo@velyn.example"), QStringLiteral("velyn-demo"))));
+        ASSERT_TRUE(test::await(
+            rig.service.login(QStringLiteral("demo@velyn.example"), QStringLiteral("velyn-demo"))));
         const auto response = test::await(rig.service.fetchSubscription());
         ASSERT_TRUE(response);
         test::await(saver.save(host, *response));
@@ -40,9 +41,10 @@ TEST(Figure, SignInToSubscriptionSaved) {
     }
     std::sort(micros.begin(), micros.end());
     const double median = micros[micros.size() / 2] / 1000.0;
-    std::printf("[figure] sign-in -> client information -> subscription saved: median %.2f ms, min %.2f ms, max "
-                "%.2f ms over %zu runs\n",
-                median, micros.front() / 1000.0, micros.back() / 1000.0, micros.size());
+    std::printf(
+        "[figure] sign-in -> client information -> subscription saved: median %.2f ms, min %.2f ms, max "
+        "%.2f ms over %zu runs\n",
+        median, micros.front() / 1000.0, micros.back() / 1000.0, micros.size());
     EXPECT_LT(median, 1000.0);
 }
 

@@ -42,8 +42,10 @@ protected:
 TEST_F(HttpClientTest, EveryStatusIsAnAnswerWhenTheClientAcceptsThemAll) {
     const auto client = clientWith(&HttpClientOptions::acceptEveryStatus);
     for (const int status : {200, 203, 401, 403, 404, 500}) {
-        backend.scenario("/api/client/me", {{"status", status}, {"body", R"({"message":"m"})"}, {"times", 1}});
-        const HttpResponse response = test::await(client->fetch(client->newRequest("GET", at("/api/client/me"))));
+        backend.scenario("/api/client/me",
+                         {{"status", status}, {"body", R"({"message":"m"})"}, {"times", 1}});
+        const HttpResponse response =
+            test::await(client->fetch(client->newRequest("GET", at("/api/client/me"))));
         EXPECT_EQ(response.status, status);
         EXPECT_EQ(response.data, Json({{"message", "m"}})) << status;
     }
@@ -51,12 +53,14 @@ TEST_F(HttpClientTest, EveryStatusIsAnAnswerWhenTheClientAcceptsThemAll) {
 
 TEST_F(HttpClientTest, BodiesBecomeDataByContentType) {
     const auto client = clientWith(&HttpClientOptions::acceptEveryStatus);
-    backend.scenario("/api/client/app-version",
-                     {{"status", 200}, {"body", "<html>busy</html>"}, {"contentType", "text/html"}, {"times", 1}});
+    backend.scenario(
+        "/api/client/app-version",
+        {{"status", 200}, {"body", "<html>busy</html>"}, {"contentType", "text/html"}, {"times", 1}});
     auto response = test::await(client->fetch(client->newRequest("GET", at("/api/client/app-version"))));
     EXPECT_EQ(response.data, Json("<html>busy</html>"));
 
-    backend.scenario("/api/client/app-version", {{"body", R"({"a":1})"}, {"contentType", "text/plain"}, {"times", 1}});
+    backend.scenario("/api/client/app-version",
+                     {{"body", R"({"a":1})"}, {"contentType", "text/plain"}, {"times", 1}});
     response = test::await(client->fetch(client->newRequest("GET", at("/api/client/app-version"))));
     EXPECT_EQ(response.data, Json(R"({"a":1})"));
     EXPECT_EQ(response.decodedData(), Json({{"a", 1}}));
@@ -87,7 +91,8 @@ TEST_F(HttpClientTest, TransportFailuresMapToTheirKinds) {
 
     HttpException dropped = failureOf(client, client->newRequest("GET", at("/drop")));
     EXPECT_EQ(dropped.kind(), HttpFailureKind::connectionError);
-    EXPECT_TRUE(dropped.text().contains("Connection closed before response was received")) << dropped.text().toStdString();
+    EXPECT_TRUE(dropped.text().contains("Connection closed before response was received"))
+        << dropped.text().toStdString();
 
     HttpException stalled = failureOf(client, client->newRequest("GET", at("/stall")));
     EXPECT_EQ(stalled.kind(), HttpFailureKind::receiveTimeout);
@@ -154,7 +159,8 @@ TEST(HttpsTest, ASelfSignedServerIsRefusedUntilItsAuthorityIsTrusted) {
     ASSERT_EQ(secure.caCertificates().size(), 1);
     const test::ScopedTrustedCa trusted(secure.caCertificates());
     const auto fresh = clientWith();
-    const HttpResponse response = test::await(fresh->fetch(fresh->newRequest("GET", secure.origin() + "/ip/1/")));
+    const HttpResponse response =
+        test::await(fresh->fetch(fresh->newRequest("GET", secure.origin() + "/ip/1/")));
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.data["ip"], "203.0.113.1");
 }

@@ -14,7 +14,8 @@ class ProxyRuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         VelynHttpOverrides::install([this] {
-            if (failure) throw std::runtime_error(failure->toStdString());
+            if (failure)
+                throw std::runtime_error(failure->toStdString());
             return state;
         });
     }
@@ -31,7 +32,8 @@ protected:
 
 TEST_F(ProxyRuleTest, DirectivesFollowTheRunningStateAndTheMixedPort) {
     state = {7890, true};
-    EXPECT_EQ(VelynHttpOverrides::handleFindProxy(QUrl("https://api.example.com/x?token=1")), "PROXY localhost:7890");
+    EXPECT_EQ(VelynHttpOverrides::handleFindProxy(QUrl("https://api.example.com/x?token=1")),
+              "PROXY localhost:7890");
     EXPECT_EQ(VelynHttpOverrides::handleFindProxy(QUrl("http://localhost:9000/")), "PROXY localhost:7890");
     EXPECT_EQ(VelynHttpOverrides::handleFindProxy(QUrl("http://127.0.0.1:9000/")), "DIRECT");
     state.isStart = false;
@@ -82,7 +84,8 @@ TEST_F(ProxyRuleTest, AnUnreadableStateFailsTheRequest) {
     failure = QStringLiteral("controller not attached");
     const auto client = HttpClient::create();
     try {
-        test::await(client->fetch(client->newRequest("GET", QStringLiteral("http://localhost:%1/ip/1/").arg(target.port()))));
+        test::await(client->fetch(
+            client->newRequest("GET", QStringLiteral("http://localhost:%1/ip/1/").arg(target.port()))));
         FAIL() << "the request went through";
     } catch (const HttpException& error) {
         EXPECT_EQ(error.kind(), HttpFailureKind::unknown);

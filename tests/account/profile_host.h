@@ -15,13 +15,15 @@ class FakeProfileHost final : public SubscriptionProfileHost {
 public:
     std::optional<Profile> currentProfile() const override {
         for (const Profile& profile : list)
-            if (currentId && profile.id == *currentId) return profile;
+            if (currentId && profile.id == *currentId)
+                return profile;
         return std::nullopt;
     }
     QList<Profile> profiles() const override { return list; }
     qint64 nextProfileId() override { return ++lastId; }
     QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes) override {
-        if (rejectText) throw std::runtime_error(rejectText->toStdString());
+        if (rejectText)
+            throw std::runtime_error(rejectText->toStdString());
         if (!folder.isEmpty()) {
             QSaveFile file(QDir(folder).filePath(QString::number(profile.id) + QStringLiteral(".yaml")));
             if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
@@ -40,12 +42,15 @@ public:
                 replaced = true;
             }
         }
-        if (!replaced) list.append(profile);
-        if (!currentId) currentId = profile.id;
+        if (!replaced)
+            list.append(profile);
+        if (!currentId)
+            currentId = profile.id;
     }
     QCoro::Task<void> deleteProfile(qint64 id) override {
         list.removeIf([id](const Profile& profile) { return profile.id == id; });
-        if (currentId == id) currentId.reset();
+        if (currentId == id)
+            currentId.reset();
         ++deletes;
         co_return;
     }

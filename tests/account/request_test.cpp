@@ -18,9 +18,11 @@ using test::FakeBackend;
 
 QList<IpLookupService> servicesAt(const QString& origin) {
     const auto& defaults = defaultIpLookupServices();
-    const char* paths[] = {"/ip/1/", "/ip/2/", "/ip/3/json", "/ip/4/json", "/ip/5/json", "/ip/6/geoip", "/ip/7/json"};
+    const char* paths[] = {"/ip/1/",     "/ip/2/",      "/ip/3/json", "/ip/4/json",
+                           "/ip/5/json", "/ip/6/geoip", "/ip/7/json"};
     QList<IpLookupService> services;
-    for (int i = 0; i < 7; ++i) services.append({origin + paths[i], defaults[i].read});
+    for (int i = 0; i < 7; ++i)
+        services.append({origin + paths[i], defaults[i].read});
     return services;
 }
 
@@ -28,8 +30,9 @@ class RequestTest : public ::testing::Test {
 protected:
     RequestTest()
         : resolver({backend.origin()}, store.opener())
-        , request(resolver, [] { return QStringLiteral("clash.meta/v1.18"); }, [this] { return version; },
-                  RequestOptions{servicesAt(backend.origin()), 150ms, 300ms, 300ms}) {
+        , request(
+              resolver, [] { return QStringLiteral("clash.meta/v1.18"); }, [this] { return version; },
+              RequestOptions{servicesAt(backend.origin()), 150ms, 300ms, 300ms}) {
         AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, QStringLiteral("US")});
     }
     ~RequestTest() override { AppLocalizations::resetForTests(); }
@@ -51,7 +54,8 @@ protected:
 };
 
 TEST_F(RequestTest, AProfileDownloadCarriesTheDownloadUserAgentAndHandsBackTheHeaders) {
-    const HttpResponse response = test::await(request.getFileResponseForUrl(backend.origin() + "/sub/sub-demo"));
+    const HttpResponse response =
+        test::await(request.getFileResponseForUrl(backend.origin() + "/sub/sub-demo"));
     EXPECT_EQ(response.status, 200);
     EXPECT_TRUE(response.body.startsWith("mixed-port: 7890"));
     EXPECT_TRUE(response.data.is_null());
@@ -66,9 +70,11 @@ TEST_F(RequestTest, DownloadFailuresBecomeTheirTexts) {
     EXPECT_EQ(failureText(request.getFileResponseForUrl(backend.origin() + "/sub/secret-token")),
               "Network exception, please check your connection and try again");
     EXPECT_EQ(failureText(request.getFileResponseForUrl("ftp://127.0.0.1/x")), "Unknown network error");
-    EXPECT_TRUE(failureText(request.getFileResponseForUrl(test::closedOrigin() + "/x")).contains("Connection refused"));
+    EXPECT_TRUE(failureText(request.getFileResponseForUrl(test::closedOrigin() + "/x"))
+                    .contains("Connection refused"));
     backend.scenario("/stall", {{"stall", true}});
-    EXPECT_TRUE(failureText(request.getFileResponseForUrl(backend.origin() + "/stall")).contains("receive timeout"));
+    EXPECT_TRUE(
+        failureText(request.getFileResponseForUrl(backend.origin() + "/stall")).contains("receive timeout"));
     EXPECT_TRUE(log.contains("getFileResponseForUrl error "));
     EXPECT_FALSE(log.contains("secret-token"));
 }

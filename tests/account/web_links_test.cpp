@@ -53,12 +53,14 @@ protected:
 TEST_F(WebLinksTest, SitePagesOpenWithTheTrackingParameters) {
     test::await(openRegisterPage());
     test::await(openSiteHome());
-    EXPECT_EQ(browser.opened, QStringList({siteOrigin() + "/?" + tracking + "#plans", siteOrigin() + "/?" + tracking}));
+    EXPECT_EQ(browser.opened,
+              QStringList({siteOrigin() + "/?" + tracking + "#plans", siteOrigin() + "/?" + tracking}));
 }
 
 TEST_F(WebLinksTest, OnlyWebAddressesAreOpened) {
     test::LogCapture log;
-    for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "velyn://install-config?url=x", "not a link"})
+    for (const char* link :
+         {"file:///etc/passwd", "javascript:alert(1)", "velyn://install-config?url=x", "not a link"})
         EXPECT_THROW(test::await(openWeb(link)), InvalidAddressError) << link;
     EXPECT_TRUE(browser.opened.isEmpty());
     EXPECT_TRUE(log.contains("refused a link with the scheme \"file\""));
@@ -70,8 +72,8 @@ TEST_F(WebLinksTest, SignedOutTheBuyPageIsTheSitesPurchaseAddress) {
     test::await(openBuyPage(host, account, std::nullopt));
     test::await(openBuyPage(host, account, ClientInfo(Json{{"buy_url", "https://shop.example/buy"}})));
     EXPECT_EQ(host.pushes, 0);
-    EXPECT_EQ(browser.opened,
-              QStringList({siteOrigin() + "/user/plans?" + tracking, "https://shop.example/buy?" + tracking}));
+    EXPECT_EQ(browser.opened, QStringList({siteOrigin() + "/user/plans?" + tracking,
+                                           "https://shop.example/buy?" + tracking}));
 
     EXPECT_THROW(test::await(openBuyPage(host, account, ClientInfo(Json{{"buy_url", "file:///x"}}))),
                  InvalidAddressError);

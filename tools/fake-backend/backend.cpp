@@ -4,7 +4,9 @@
 
 namespace {
 
-QByteArray jsonBody(const Json& value) { return QByteArray::fromStdString(value.dump()); }
+QByteArray jsonBody(const Json& value) {
+    return QByteArray::fromStdString(value.dump());
+}
 
 ServerResponse jsonResponse(int status, const Json& value) {
     ServerResponse response;
@@ -13,7 +15,9 @@ ServerResponse jsonResponse(int status, const Json& value) {
     return response;
 }
 
-ServerResponse message(int status, const char* text) { return jsonResponse(status, Json{{"message", text}}); }
+ServerResponse message(int status, const char* text) {
+    return jsonResponse(status, Json{{"message", text}});
+}
 
 QString text(const Json& value, const char* key) {
     const auto it = value.find(key);
@@ -79,9 +83,11 @@ void Backend::record(const ServerRequest& request) {
 std::optional<Scenario> Backend::takeScenario(const QString& path) {
     for (const QString& key : {path, QStringLiteral("*")}) {
         for (auto it = m_scenarios.begin(); it != m_scenarios.end(); ++it) {
-            if (it->first != key) continue;
+            if (it->first != key)
+                continue;
             Scenario scenario = it->second;
-            if (it->second.times > 0 && --it->second.times == 0) m_scenarios.erase(it);
+            if (it->second.times > 0 && --it->second.times == 0)
+                m_scenarios.erase(it);
             return scenario;
         }
     }
@@ -91,19 +97,25 @@ std::optional<Scenario> Backend::takeScenario(const QString& path) {
 void Backend::handle(const ServerRequest& request, std::shared_ptr<Responder> responder) {
     record(request);
     const auto scenario = takeScenario(request.path);
-    if (scenario && scenario->stall) return;
+    if (scenario && scenario->stall)
+        return;
     if (scenario && scenario->drop) {
         responder->drop();
         return;
     }
     ServerResponse response = route(request);
     if (scenario) {
-        if (scenario->status) response.status = *scenario->status;
-        if (scenario->body) response.body = *scenario->body;
-        if (scenario->contentType) response.contentType = *scenario->contentType;
+        if (scenario->status)
+            response.status = *scenario->status;
+        if (scenario->body)
+            response.body = *scenario->body;
+        if (scenario->contentType)
+            response.contentType = *scenario->contentType;
         for (const auto& [name, value] : scenario->headers) {
-            response.headers.removeIf([&name](const auto& entry) { return entry.first.compare(name, Qt::CaseInsensitive) == 0; });
-            if (!value.isEmpty()) response.headers.append({name, value});
+            response.headers.removeIf(
+                [&name](const auto& entry) { return entry.first.compare(name, Qt::CaseInsensitive) == 0; });
+            if (!value.isEmpty())
+                response.headers.append({name, value});
         }
     }
     if (scenario && scenario->delayMs > 0) {
@@ -114,7 +126,8 @@ void Backend::handle(const ServerRequest& request, std::shared_ptr<Responder> re
 }
 
 QString Backend::originOf(const ServerRequest& request) const {
-    return (m_tls ? QStringLiteral("https://") : QStringLiteral("http://")) + QString::fromLatin1(request.header("host"));
+    return (m_tls ? QStringLiteral("https://") : QStringLiteral("http://")) +
+           QString::fromLatin1(request.header("host"));
 }
 
 std::optional<ServerResponse> Backend::requireToken(const ServerRequest& request) {
@@ -126,76 +139,99 @@ std::optional<ServerResponse> Backend::requireToken(const ServerRequest& request
 ServerResponse Backend::route(const ServerRequest& request) {
     const QString& path = request.path;
     const QString api = QStringLiteral("/api/client");
-    if (path == api + "/login" && request.method == "POST") return login(request);
-    if (path == api + "/me" && request.method == "GET") return clientInfo(request);
+    if (path == api + "/login" && request.method == "POST")
+        return login(request);
+    if (path == api + "/me" && request.method == "GET")
+        return clientInfo(request);
     if (path == api + "/poll-status" && request.method == "GET") {
-        if (auto refused = requireToken(request)) return *refused;
+        if (auto refused = requireToken(request))
+            return *refused;
         return jsonResponse(200, m_pollReply);
     }
-    if (path == api + "/app-version" && request.method == "GET") return jsonResponse(200, m_versionReply);
+    if (path == api + "/app-version" && request.method == "GET")
+        return jsonResponse(200, m_versionReply);
     if (path == api + "/plans" && request.method == "GET") {
-        if (auto refused = requireToken(request)) return *refused;
-        return jsonResponse(200, {{"plans",
-                                   Json::array({{{"id", 1}, {"name", "月付"}, {"price", 1500}, {"period", "month"}},
-                                                {{"id", 2}, {"name", "年付"}, {"price", 12000}, {"period", "year"}}})}});
+        if (auto refused = requireToken(request))
+            return *refused;
+        return jsonResponse(
+            200,
+            {{"plans", Json::array({{{"id", 1}, {"name", "月付"}, {"price", 1500}, {"period", "month"}},
+                                    {{"id", 2}, {"name", "年付"}, {"price", 12000}, {"period", "year"}}})}});
     }
     if (path == api + "/order" && request.method == "POST") {
-        if (auto refused = requireToken(request)) return *refused;
+        if (auto refused = requireToken(request))
+            return *refused;
         const Json order = Json::parse(request.body.toStdString(), nullptr, false);
-        if (!order.is_object() || !order.contains("plan_id")) return message(400, "缺少套餐");
-        return jsonResponse(200, {{"order_no", "V2026/0001"},
-                                  {"pay_url", (originOf(request) + QStringLiteral("/pay/V2026-0001")).toStdString()}});
+        if (!order.is_object() || !order.contains("plan_id"))
+            return message(400, "缺少套餐");
+        return jsonResponse(
+            200, {{"order_no", "V2026/0001"},
+                  {"pay_url", (originOf(request) + QStringLiteral("/pay/V2026-0001")).toStdString()}});
     }
     if (path.startsWith(api + "/order/") && request.method == "GET") {
-        if (auto refused = requireToken(request)) return *refused;
-        return jsonResponse(200, {{"order_no", path.mid(api.size() + 7).toStdString()}, {"status", "pending"}});
+        if (auto refused = requireToken(request))
+            return *refused;
+        return jsonResponse(200,
+                            {{"order_no", path.mid(api.size() + 7).toStdString()}, {"status", "pending"}});
     }
     if (path == api + "/invite" && request.method == "GET") {
-        if (auto refused = requireToken(request)) return *refused;
-        return jsonResponse(200, {{"code", "DEMO42"},
-                                  {"invited", 3},
-                                  {"balance", 1200},
-                                  {"web_url", (originOf(request) + QStringLiteral("/invite")).toStdString()}});
+        if (auto refused = requireToken(request))
+            return *refused;
+        return jsonResponse(200,
+                            {{"code", "DEMO42"},
+                             {"invited", 3},
+                             {"balance", 1200},
+                             {"web_url", (originOf(request) + QStringLiteral("/invite")).toStdString()}});
     }
     if (path == api + "/invite/withdraw" && request.method == "POST") {
-        if (auto refused = requireToken(request)) return *refused;
+        if (auto refused = requireToken(request))
+            return *refused;
         return jsonResponse(200, {{"ok", true}});
     }
-    if (path.startsWith(QStringLiteral("/sub/"))) return subscription(request);
-    if (path.startsWith(QStringLiteral("/ip/"))) return ipLookup(request);
+    if (path.startsWith(QStringLiteral("/sub/")))
+        return subscription(request);
+    if (path.startsWith(QStringLiteral("/ip/")))
+        return ipLookup(request);
     return message(404, "not found");
 }
 
 ServerResponse Backend::login(const ServerRequest& request) {
     const Json body = Json::parse(request.body.toStdString(), nullptr, false);
-    if (!body.is_object()) return message(400, "请求格式错误");
+    if (!body.is_object())
+        return message(400, "请求格式错误");
     if (text(body, "email").compare(m_account.email, Qt::CaseInsensitive) != 0 ||
         text(body, "password") != m_account.password)
         return message(401, "邮箱或密码错误");
-    return jsonResponse(200, {{"token", m_account.token.toStdString()}, {"email", m_account.email.toStdString()}});
+    return jsonResponse(200,
+                        {{"token", m_account.token.toStdString()}, {"email", m_account.email.toStdString()}});
 }
 
 ServerResponse Backend::clientInfo(const ServerRequest& request) {
-    if (auto refused = requireToken(request)) return *refused;
+    if (auto refused = requireToken(request))
+        return *refused;
     const QString origin = originOf(request);
     Json sub = {{"active", m_account.active},
                 {"enabled", m_account.enabled},
                 {"url", (origin + QStringLiteral("/sub/") + m_account.subToken).toStdString()},
                 {"expires_at", m_account.expiresAt}};
-    return jsonResponse(200, {{"sub", sub},
-                              {"buy_url", (origin + QStringLiteral("/user/plans")).toStdString()},
-                              {"invite", {{"tooltip", "邀请好友，双方各得 7 天"}, {"badge_id", "b1"}, {"badge", "NEW"}}},
-                              {"tg_group_url", (origin + QStringLiteral("/group")).toStdString()},
-                              {"tips", Json::array({"欢迎使用 Velyn"})}});
+    return jsonResponse(
+        200, {{"sub", sub},
+              {"buy_url", (origin + QStringLiteral("/user/plans")).toStdString()},
+              {"invite", {{"tooltip", "邀请好友，双方各得 7 天"}, {"badge_id", "b1"}, {"badge", "NEW"}}},
+              {"tg_group_url", (origin + QStringLiteral("/group")).toStdString()},
+              {"tips", Json::array({"欢迎使用 Velyn"})}});
 }
 
 ServerResponse Backend::subscription(const ServerRequest& request) {
-    if (request.path != QStringLiteral("/sub/") + m_account.subToken) return message(404, "not found");
+    if (request.path != QStringLiteral("/sub/") + m_account.subToken)
+        return message(404, "not found");
     ServerResponse response;
     response.contentType = "text/plain; charset=utf-8";
     response.body = m_subscriptionYaml;
-    if (m_account.usageHeader) response.headers.append({"subscription-userinfo", m_account.usageHeader->toUtf8()});
-    response.headers.append({QByteArray("content-disposition"), QByteArray("attachment; filename*=UTF-8''Velyn%20Demo.yaml")});
+    if (m_account.usageHeader)
+        response.headers.append({"subscription-userinfo", m_account.usageHeader->toUtf8()});
+    response.headers.append(
+        {QByteArray("content-disposition"), QByteArray("attachment; filename*=UTF-8''Velyn%20Demo.yaml")});
     return response;
 }
 
@@ -210,24 +246,29 @@ ServerResponse Backend::ipLookup(const ServerRequest& request) {
         {"/ip/7/json", {{"ip", "203.0.113.7"}, {"country", "JP"}}},
     };
     for (const auto& [path, reply] : services) {
-        if (request.path == QLatin1String(path)) return jsonResponse(200, reply);
+        if (request.path == QLatin1String(path))
+            return jsonResponse(200, reply);
     }
     return message(404, "not found");
 }
 
 Json Backend::control(const Json& command) {
     const std::string cmd = command.value("cmd", "");
-    if (cmd == "ping") return {{"ok", true}};
+    if (cmd == "ping")
+        return {{"ok", true}};
     if (cmd == "scenario") {
         Scenario scenario;
-        if (command.contains("status")) scenario.status = command["status"].get<int>();
-        if (command.contains("body")) scenario.body = QByteArray::fromStdString(command["body"].get<std::string>());
+        if (command.contains("status"))
+            scenario.status = command["status"].get<int>();
+        if (command.contains("body"))
+            scenario.body = QByteArray::fromStdString(command["body"].get<std::string>());
         if (command.contains("contentType"))
             scenario.contentType = QByteArray::fromStdString(command["contentType"].get<std::string>());
         if (command.contains("headers")) {
             for (const auto& [name, value] : command["headers"].items())
-                scenario.headers.append({QByteArray::fromStdString(name),
-                                         value.is_null() ? QByteArray() : QByteArray::fromStdString(value.get<std::string>())});
+                scenario.headers.append(
+                    {QByteArray::fromStdString(name),
+                     value.is_null() ? QByteArray() : QByteArray::fromStdString(value.get<std::string>())});
         }
         scenario.drop = command.value("drop", false);
         scenario.stall = command.value("stall", false);
@@ -240,7 +281,8 @@ Json Backend::control(const Json& command) {
         m_scenarios.clear();
         return {{"ok", true}};
     }
-    if (cmd == "requests") return {{"requests", m_requests}};
+    if (cmd == "requests")
+        return {{"requests", m_requests}};
     if (cmd == "forget") {
         m_requests = Json::array();
         return {{"ok", true}};
@@ -258,14 +300,19 @@ Json Backend::control(const Json& command) {
         return {{"ok", true}};
     }
     if (cmd == "account") {
-        if (command.contains("active")) m_account.active = command["active"].get<bool>();
-        if (command.contains("enabled")) m_account.enabled = command["enabled"].get<bool>();
-        if (command.contains("expiresAt")) m_account.expiresAt = command["expiresAt"].get<qint64>();
+        if (command.contains("active"))
+            m_account.active = command["active"].get<bool>();
+        if (command.contains("enabled"))
+            m_account.enabled = command["enabled"].get<bool>();
+        if (command.contains("expiresAt"))
+            m_account.expiresAt = command["expiresAt"].get<qint64>();
         if (command.contains("usageHeader"))
             m_account.usageHeader = command["usageHeader"].is_null()
                                         ? std::nullopt
-                                        : std::optional<QString>(QString::fromStdString(command["usageHeader"].get<std::string>()));
-        if (command.contains("token")) m_account.token = QString::fromStdString(command["token"].get<std::string>());
+                                        : std::optional<QString>(QString::fromStdString(
+                                              command["usageHeader"].get<std::string>()));
+        if (command.contains("token"))
+            m_account.token = QString::fromStdString(command["token"].get<std::string>());
         if (command.contains("subToken"))
             m_account.subToken = QString::fromStdString(command["subToken"].get<std::string>());
         return {{"ok", true}};

@@ -34,7 +34,8 @@ struct AccountState {
     bool enabled = true;
     qint64 expiresAt = 1893456000; // 2030-01-01
     // The "subscription-userinfo" header of the subscription; none leaves the header out.
-    std::optional<QString> usageHeader = QStringLiteral("upload=1024; download=2048; total=107374182400; expire=1893456000");
+    std::optional<QString> usageHeader =
+        QStringLiteral("upload=1024; download=2048; total=107374182400; expire=1893456000");
 };
 
 class Backend : public QObject {

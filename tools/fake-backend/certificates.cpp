@@ -19,7 +19,8 @@ using CertPtr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
 using BioPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
 
 void check(bool ok, const char* what) {
-    if (!ok) throw std::runtime_error(std::string("certificate generation failed: ") + what);
+    if (!ok)
+        throw std::runtime_error(std::string("certificate generation failed: ") + what);
 }
 
 KeyPtr makeKey() {
@@ -38,7 +39,8 @@ void addExtension(X509* certificate, X509* issuer, int nid, const char* value) {
     X509_EXTENSION_free(extension);
 }
 
-CertPtr makeCertificate(EVP_PKEY* key, const char* commonName, long serial, X509* issuer, EVP_PKEY* issuerKey) {
+CertPtr makeCertificate(EVP_PKEY* key, const char* commonName, long serial, X509* issuer,
+                        EVP_PKEY* issuerKey) {
     CertPtr certificate(X509_new());
     check(certificate != nullptr, "certificate");
     X509_set_version(certificate.get(), 2);
@@ -47,8 +49,8 @@ CertPtr makeCertificate(EVP_PKEY* key, const char* commonName, long serial, X509
     X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 7L * 24 * 3600);
     X509_set_pubkey(certificate.get(), key);
     X509_NAME* name = X509_get_subject_name(certificate.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName),
+                               -1, -1, 0);
     X509* signer = issuer ? issuer : certificate.get();
     X509_set_issuer_name(certificate.get(), X509_get_subject_name(signer));
     addExtension(certificate.get(), signer, NID_subject_key_identifier, "hash");

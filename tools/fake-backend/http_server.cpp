@@ -8,18 +8,30 @@ namespace {
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 203: return "Non-Authoritative Information";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 203:
+        return "Non-Authoritative Information";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -29,11 +41,13 @@ Responder::Responder(Connection* connection)
     : m_connection(connection) {}
 
 void Responder::send(const ServerResponse& response) {
-    if (m_connection) m_connection->send(response);
+    if (m_connection)
+        m_connection->send(response);
 }
 
 void Responder::drop() {
-    if (m_connection) m_connection->drop();
+    if (m_connection)
+        m_connection->drop();
 }
 
 Connection::Connection(QTcpSocket* socket, RequestHandler handler)
@@ -52,7 +66,8 @@ void Connection::readSome() {
 
 bool Connection::parseOne() {
     const qsizetype headEnd = m_buffer.indexOf("\r\n\r\n");
-    if (headEnd < 0) return false;
+    if (headEnd < 0)
+        return false;
     const QList<QByteArray> lines = m_buffer.left(headEnd).split('\n');
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     if (requestLine.size() < 3) {
@@ -69,10 +84,12 @@ bool Connection::parseOne() {
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
         const qsizetype colon = line.indexOf(':');
-        if (colon > 0) request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+        if (colon > 0)
+            request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
     }
     const qsizetype length = request.header("content-length").toLongLong();
-    if (m_buffer.size() < headEnd + 4 + length) return false;
+    if (m_buffer.size() < headEnd + 4 + length)
+        return false;
     request.body = m_buffer.mid(headEnd + 4, length);
     m_buffer.remove(0, headEnd + 4 + length);
     request.keepAlive = request.header("connection").toLower() != "close";
@@ -83,11 +100,15 @@ bool Connection::parseOne() {
 }
 
 void Connection::send(const ServerResponse& response) {
-    if (!m_waiting) return;
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
-    if (!response.contentType.isEmpty()) head += "Content-Type: " + response.contentType + "\r\n";
+    if (!m_waiting)
+        return;
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    if (!response.contentType.isEmpty())
+        head += "Content-Type: " + response.contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
+    for (const auto& [name, value] : response.headers)
+        head += name + ": " + value + "\r\n";
     head += m_keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     m_socket->write(head + "\r\n" + response.body);
     m_waiting = false;

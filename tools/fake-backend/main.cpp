@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     std::optional<TlsIdentity> tls;
     if (https) {
         const TestCertificates certificates = makeTestCertificates();
-        tls = TlsIdentity{QSslCertificate(certificates.serverCertificate), QSslKey(certificates.serverKey, QSsl::Ec)};
+        tls = TlsIdentity{QSslCertificate(certificates.serverCertificate),
+                          QSslKey(certificates.serverKey, QSsl::Ec)};
         if (caIndex > 0) {
             QFile out(args.value(caIndex + 1));
             if (!out.open(QIODevice::WriteOnly) || out.write(certificates.caCertificate) < 0) {
@@ -50,9 +51,11 @@ int main(int argc, char** argv) {
     }
 
     Backend backend(https);
-    HttpServer server([&backend](const ServerRequest& request, std::shared_ptr<Responder> responder) {
-        backend.handle(request, std::move(responder));
-    }, tls);
+    HttpServer server(
+        [&backend](const ServerRequest& request, std::shared_ptr<Responder> responder) {
+            backend.handle(request, std::move(responder));
+        },
+        tls);
     if (!server.listen(QHostAddress::LocalHost, port)) {
         std::cerr << "cannot listen: " << server.errorString().toStdString() << '\n';
         return 1;
@@ -72,7 +75,8 @@ int main(int argc, char** argv) {
         for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
             const std::string line = pending.substr(0, end);
             pending.erase(0, end + 1);
-            if (line.empty()) continue;
+            if (line.empty())
+                continue;
             try {
                 printLine(backend.control(Json::parse(line)).dump());
             } catch (const std::exception& error) {
