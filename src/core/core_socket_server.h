@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+#include <QFile>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QLocalSocket;
+
+namespace velyn {
+
+// A fresh socket path: "/tmp/VelynSocket_", a pseudo-random number from 0 to 9999, ".sock".
+QString drawCoreSocketPath();
+
+// The listening end of the core's socket. It binds owner-only from the first moment, so no other user's
+// process can ever reach it; each attempt draws a new path, so one stuck path (another user's file, a
+// folder) cannot block every attempt. Closing it deletes the socket file.
+class CoreSocketServer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int bindAttempts = 3;
+
+    explicit CoreSocketServer(QObject* parent = nullptr);
+    ~CoreSocketServer() override;
+
+    CoreSocketServer(const CoreSocketServer&) = delete;
+    CoreSocketServer& operator=(const CoreSocketServer&) = delete;
+
+    // Tries up to `bindAttempts` paths from `drawPath`, without pause; true once one is listening.
+    // Each failed attempt is logged with its reason.
+    bool bind(const std::function<QString()>& drawPath);
+
+    bool isListening() const { return m_server.isListening(); }
+    // The bound socket file's path; empty until bound.
+    QString path() const { return m_path; }
+
+    // Stops listening and deletes the socket file; nothing when not bound.
+    void close();
+
+signals:
+    // A new connection, parented to the server until the receiver takes it over.
+    void connectionArrived(QLocalSocket* socket);
+
+private:
+    // One attempt; the reason when it fails.
+    std::optional<QString> bindAt(const QString& path);
+
+    QLocalServer m_server;
+    QString m_path;
+};
+
+} // namespace velyn

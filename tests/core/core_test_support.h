@@ -1,0 +1,178 @@
+#pragma once
+
+#include "common/json.h"
+#include "core/core_service.h"
+#include "support/async.h"
+
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <mutex>
+
+namespace velyn::test {
+
+// Like `await`, but a task that fails hands its failure back here; QCoro's blocking wait would instead
+// spin forever on a task that throws.
+template <typename T> T awaitRethrowing(QCoro::Task<T>&& task) {
+    std::exception_ptr failure;
+    if constexpr (std::is_void_v<T>) {
+        await([](QCoro::Task<T> inner, std::exception_ptr& error) -> QCoro::Task<void> {
+            try {
+                co_await std::move(inner);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }(std::move(task), failure));
+        if (failure) std::rethrow_exception(failure);
+    } else {
+        std::optional<T> result = await(
+            [](QCoro::Task<T> inner, std::exception_ptr& error) -> QCoro::Task<std::optional<T>> {
+                try {
+                    co_return co_await std::move(inner);
+                } catch (...) {
+                    error = std::current_exception();
+                    co_return std::nullopt;
+                }
+            }(std::move(task), failure));
+        if (failure) std::rethrow_exception(failure);
+        return std::move(*result);
+    }
+}
+
+inline const char* fakeCorePath() { return VELYN_FAKE_CORE_PATH; }
+
+// Collects what the program logs (the logger writes through Qt's message handler).
+class LogCapture {
+public:
+    LogCapture() {
+        std::lock_guard lock(mutex());
+        lines().clear();
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    QStringList all() const {
+        std::lock_guard lock(mutex());
+        return lines();
+    }
+    bool contains(const QString& text) const { return count(text) > 0; }
+    int count(const QString& text) const {
+        int n = 0;
+        for (const QString& line : all())
+            if (line.contains(text)) ++n;
+        return n;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
+        std::lock_guard lock(mutex());
+        lines() << message;
+    }
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static QStringList& lines() {
+        static QStringList l;
+        return l;
+    }
+    QtMessageHandler m_previous;
+};
+
+// A scenario file for the stand-in core, announced through the environment the core inherits.
+class ScenarioFile {
+public:
+    ScenarioFile() : m_path(m_dir.filePath(QStringLiteral("scenario.json"))) {
+        qputenv("VELYN_FAKE_CORE_SCENARIO", m_path.toLocal8Bit());
+        write(Json::object());
+    }
+    ~ScenarioFile() { qunsetenv("VELYN_FAKE_CORE_SCENARIO"); }
+    ScenarioFile(const ScenarioFile&) = delete;
+    ScenarioFile& operator=(const ScenarioFile&) = delete;
+
+    // Replaced in one step: the core reads it before every command.
+    void write(const Json& scenario) {
+        QSaveFile file(m_path);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray::fromStdString(scenario.dump()));
+        file.commit();
+    }
+    void fault(const std::string& method, Json fault) {
+        m_scenario["faults"][method] = std::move(fault);
+        write(m_scenario);
+    }
+    void set(const std::string& key, Json value) {
+        m_scenario[key] = std::move(value);
+        write(m_scenario);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    Json m_scenario = Json::object();
+};
+
+// Short times, so that no test waits for real seconds.
+inline CoreServiceOptions fastOptions(const QString& socketPath) {
+    CoreServiceOptions options;
+    options.drawSocketPath = [socketPath] { return socketPath; };
+    options.corePath = QString::fromUtf8(fakeCorePath());
+    options.replyTimeout = std::chrono::milliseconds(3000);
+    options.cleanupGrace = std::chrono::milliseconds(50);
+    options.connectTimeout = std::chrono::milliseconds(5000);
+    options.killGrace = std::chrono::milliseconds(300);
+    return options;
+}
+
+// A transport bound in a private folder, with the stand-in as its core and a recorder as its sink.
+class CoreServiceFixture : public ::testing::Test {
+protected:
+    void SetUp() override { makeService(fastOptions(socketPath())); }
+
+    void TearDown() override { tearDownService(); }
+
+    void makeService(CoreServiceOptions options) {
+        service = std::make_unique<CoreService>(std::move(options), [this](const Json& event) { events << event; });
+    }
+
+    void tearDownService() {
+        if (!service) return;
+        const QString path = service->socketPath();
+        await(service->destroy());
+        EXPECT_TRUE(spinUntil([&] { return service->livingProcessCount() == 0; })) << "a core process was left";
+        service.reset();
+        if (!path.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(path)) << "the socket file was left";
+        }
+    }
+
+    QString socketPath() const { return m_dir.filePath(QStringLiteral("core.sock")); }
+
+    // Crash events "socket done" recorded so far.
+    int socketDoneCount() const {
+        int n = 0;
+        for (const Json& event : events)
+            if (event.value("type", "") == "crash" && event.value("data", "") == "socket done") ++n;
+        return n;
+    }
+
+    QTemporaryDir m_dir;
+    ScenarioFile scenario;
+    QList<Json> events;
+    std::unique_ptr<CoreService> service;
+};
+
+} // namespace velyn::test
