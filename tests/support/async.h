@@ -6,16 +6,33 @@
 #include <QTimer>
 
 #include <chrono>
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <variant>
 
 namespace velyn::test {
 
-// Runs a coroutine task to completion on the current thread's event loop and hands back its result.
+// Runs a coroutine task to completion on the current thread's event loop and hands back its result; a
+// failure of the task is rethrown here (the library's own waiting helper would drop it and never return).
 template <typename T> T await(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
-}
-
-inline void await(QCoro::Task<void>&& task) {
-    QCoro::waitFor(std::move(task));
+    std::exception_ptr failure;
+    std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>> result;
+    auto guarded = [](QCoro::Task<T> inner, std::exception_ptr& error, auto& out) -> QCoro::Task<void> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(inner);
+                out.emplace();
+            } else {
+                out.emplace(co_await std::move(inner));
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+    QCoro::waitFor(guarded(std::move(task), failure, result));
+    if (failure) std::rethrow_exception(failure);
+    if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
 // Spins the event loop for the given time, so that short injected timers can fire.
