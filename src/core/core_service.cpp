@@ -1,6 +1,8 @@
 #include "core/core_service.h"
 
-#include "common/clock.h"
+#include "common/future_ext.h"
+#include "common/identifiers.h"
+#include "common/json_decode.h"
 #include "common/print.h"
 #include "core/core_connection.h"
 #include "core/core_line_reader.h"
@@ -8,27 +10,15 @@
 #include "core/peer_credentials.h"
 
 #include <QCoreApplication>
-#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QDeadlineTimer>
 #include <QLocalSocket>
-#include <QRandomGenerator>
-#include <QTimer>
-#include <QtConcurrent>
 
 namespace velyn {
 
 namespace {
 
-// Lines this long are decoded on a worker, so a large reply does not hold up the main thread.
-constexpr qsizetype workerDecodeLength = 51200;
-
-QString makeCallId(const QString& method) {
-    QString letters(8, Qt::Uninitialized);
-    for (QChar& letter : letters)
-        letter = QChar(u'a' + static_cast<char16_t>(QRandomGenerator::global()->bounded(26)));
-    return method + QLatin1Char('#') + QString::number(Clock::instance().nowMicros()) + letters;
-}
+QString makeCallId(const QString& method) { return method + QLatin1Char('#') + Ids::id(); }
 
 Json crashEvent(const QString& message) {
     Json event = Json::object();
@@ -59,16 +49,20 @@ CoreService::CoreService(CoreServiceOptions options, EventSink eventSink, QObjec
 }
 
 CoreService::~CoreService() {
-    clearCompleter();
     if (m_connection) m_connection->disconnect(this);
     // Children go with us: the connection closes, and every core process still alive is killed and
-    // reaped by its own destructor; the server deletes its socket file.
+    // reaped by its own destructor; the server deletes its socket file. Waiting calls are not resumed
+    // from here; their own time-outs end them.
 }
 
-void CoreService::initServer() {
-    if (!m_server.bind(m_options.drawSocketPath))
-        reportUnhandledError(QStringLiteral("core socket"),
-                             std::make_exception_ptr(std::runtime_error("retry error")));
+QCoro::Task<void> CoreService::initServer() {
+    try {
+        // Each attempt draws a new path, so one path that cannot be used does not sink all three.
+        co_await retry([this]() -> QCoro::Task<bool> { co_return m_server.bind(m_options.drawSocketPath()); },
+                       [](bool bound) { return !bound; });
+    } catch (...) {
+        reportUnhandledError(QStringLiteral("core socket"), std::current_exception());
+    }
 }
 
 int CoreService::livingProcessCount() const {
@@ -136,13 +130,8 @@ QCoro::Task<bool> CoreService::waitForConnection(std::chrono::milliseconds limit
 QCoro::Task<void> CoreService::handleLine(CoreInputLine line) {
     try {
         if (!line.wellFormed) throw std::runtime_error("the core sent input that is not well-formed UTF-8");
-        const QString text = line.text.trimmed();
-        Json json;
-        if (text.size() >= workerDecodeLength) {
-            json = co_await QtConcurrent::run([text] { return parseJson(text); });
-        } else {
-            json = parseJson(text);
-        }
+        // Long lines (whole node or connection lists) are decoded on a worker.
+        const Json json = co_await commonToJSON(line.text.trimmed(), JsonShape::object);
         handleResult(readCoreLine(json));
     } catch (...) {
         reportUnhandledError(QStringLiteral("core line"), std::current_exception());
@@ -150,7 +139,7 @@ QCoro::Task<void> CoreService::handleLine(CoreInputLine line) {
 }
 
 void CoreService::handleResult(const CoreLine& line) {
-    const auto call = line.id ? m_pending.value(*line.id) : nullptr;
+    const auto found = line.id ? m_pending.constFind(*line.id) : m_pending.cend();
     if (line.id && line.id->isEmpty()) {
         if (!line.data.is_object() || !isEventType(line.data.value("type", Json())))
             throw JsonReadError(JsonReadError::Kind::UnknownName, "data.type", "not a core event");
@@ -159,12 +148,14 @@ void CoreService::handleResult(const CoreLine& line) {
         event["data"] = line.data.value("data", Json());
         sendEvent(event);
     }
-    if (!call || call->isSettled()) return;
-    if (!matchesReplyKind(line.data, call->expected()))
+    if (found == m_pending.cend() || found->reply.isCompleted()) return;
+    if (!matchesReplyKind(line.data, found->expected))
         throw JsonReadError(JsonReadError::Kind::WrongType, "data",
                             std::string("unexpected reply to ") + line.method.toStdString() + ": " +
                                 line.data.type_name());
-    call->settle(line);
+    // Copied first: completing resumes the caller at once, which may change the map.
+    Completer<std::optional<CoreLine>> reply = found->reply;
+    reply.complete(line);
 }
 
 // ---- Calls ---------------------------------------------------------------------------------------------
@@ -174,9 +165,8 @@ QCoro::Task<std::optional<CoreLine>> CoreService::invoke(QString method, Json da
                                                           CoreReplyKind expected) {
     const QString id = makeCallId(method);
     const std::chrono::milliseconds limit = timeout.value_or(m_options.replyTimeout);
-    auto call = std::make_shared<PendingCoreCall>(expected);
-    m_pending.insert(id, call);
-    QTimer::singleShot(limit + m_options.cleanupGrace, this, [this, id, call] { forgetCall(id, call); });
+    Completer<std::optional<CoreLine>> reply;
+    m_pending.insert(id, PendingCall{reply, expected});
 
     // Not awaited: the call waits for its reply, not for the write.
     [](CoreService* self, QByteArray line, std::chrono::milliseconds limit) -> QCoro::Task<void> {
@@ -187,7 +177,15 @@ QCoro::Task<std::optional<CoreLine>> CoreService::invoke(QString method, Json da
         }
     }(this, writeCoreCommand(method, data, id), limit);
 
-    co_return co_await call->wait(limit);
+    TimeoutOptions<std::optional<CoreLine>> options;
+    options.timeout = limit;
+    options.cleanupMargin = m_options.cleanupGrace;
+    // A reply after this finds no slot any more.
+    options.onCleanup = [self = QPointer<CoreService>(this), id, reply]() mutable {
+        reply.safeCompleter();
+        if (self) self->m_pending.remove(id);
+    };
+    co_return co_await withTimeout(reply.future(), std::move(options));
 }
 
 QCoro::Task<void> CoreService::sendMessage(QByteArray line, std::chrono::milliseconds limit) {
@@ -200,16 +198,13 @@ QCoro::Task<void> CoreService::sendMessage(QByteArray line, std::chrono::millise
         throw std::runtime_error("the core connection is closed");
 }
 
-void CoreService::forgetCall(const QString& id, const std::shared_ptr<PendingCoreCall>& call) {
-    const auto it = m_pending.constFind(id);
-    if (it == m_pending.cend() || it.value() != call) return;
-    call->settle(std::nullopt);
-    m_pending.erase(it);
-}
-
 void CoreService::clearCompleter() {
-    // Settling resumes nobody synchronously, so iterating the map itself is safe.
-    for (const auto& call : std::as_const(m_pending)) call->settle(std::nullopt);
+    // A snapshot: completing resumes the callers at once, and they may issue new calls.
+    const QList<PendingCall> calls = m_pending.values();
+    for (const PendingCall& call : calls) {
+        Completer<std::optional<CoreLine>> reply = call.reply;
+        reply.safeCompleter();
+    }
 }
 
 // ---- Lifecycle -----------------------------------------------------------------------------------------

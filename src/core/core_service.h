@@ -2,7 +2,8 @@
 
 #include "common/json.h"
 #include "core/core_socket_server.h"
-#include "core/pending_core_call.h"
+#include "common/completer.h"
+#include "core/core_wire.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -117,14 +118,13 @@ signals:
     void startProgressed();
 
 private:
-    void initServer();
+    QCoro::Task<void> initServer();
     void attachSocket(class QLocalSocket* socket);
     bool destroySocket();
     void handleConnectionEnded(CoreConnection* connection);
     QCoro::Task<void> handleLine(CoreInputLine line);
     void handleInvokeCrashEvent();
     void clearCompleter();
-    void forgetCall(const QString& id, const std::shared_ptr<PendingCoreCall>& call);
     void sendEvent(const Json& event);
 
     CoreServiceOptions m_options;
@@ -132,7 +132,11 @@ private:
     CoreSocketServer m_server;
     CoreConnection* m_connection = nullptr;
     bool m_connectionEnded = false;
-    QHash<QString, std::shared_ptr<PendingCoreCall>> m_pending;
+    struct PendingCall {
+        Completer<std::optional<CoreLine>> reply;
+        CoreReplyKind expected = CoreReplyKind::any;
+    };
+    QHash<QString, PendingCall> m_pending;
     QPointer<CoreProcess> m_process;
 };
 

@@ -45,20 +45,14 @@ CoreSocketServer::CoreSocketServer(QObject* parent) : QObject(parent) {
 
 CoreSocketServer::~CoreSocketServer() { close(); }
 
-bool CoreSocketServer::bind(const std::function<QString()>& drawPath) {
-    for (int attempt = 1; attempt <= bindAttempts; ++attempt) {
-        const QString path = drawPath();
-        const std::optional<QString> failure = bindAt(path);
-        if (!failure) {
-            m_path = path;
-            return true;
-        }
-        commonPrint().log(QStringLiteral("core socket: bind attempt %1 at %2 failed: %3")
-                              .arg(attempt)
-                              .arg(path, *failure),
-                          LogLevel::warning);
+bool CoreSocketServer::bind(const QString& path) {
+    const std::optional<QString> failure = bindAt(path);
+    if (failure) {
+        commonPrint().log(QStringLiteral("core socket: cannot bind %1: %2").arg(path, *failure), LogLevel::warning);
+        return false;
     }
-    return false;
+    m_path = path;
+    return true;
 }
 
 std::optional<QString> CoreSocketServer::bindAt(const QString& path) {

@@ -16,22 +16,18 @@ namespace velyn {
 QString drawCoreSocketPath();
 
 // The listening end of the core's socket. It binds owner-only from the first moment, so no other user's
-// process can ever reach it; each attempt draws a new path, so one stuck path (another user's file, a
-// folder) cannot block every attempt. Closing it deletes the socket file.
+// process can ever reach it. Closing it deletes the socket file.
 class CoreSocketServer : public QObject {
     Q_OBJECT
 public:
-    static constexpr int bindAttempts = 3;
-
     explicit CoreSocketServer(QObject* parent = nullptr);
     ~CoreSocketServer() override;
 
     CoreSocketServer(const CoreSocketServer&) = delete;
     CoreSocketServer& operator=(const CoreSocketServer&) = delete;
 
-    // Tries up to `bindAttempts` paths from `drawPath`, without pause; true once one is listening.
-    // Each failed attempt is logged with its reason.
-    bool bind(const std::function<QString()>& drawPath);
+    // One attempt at `path`: removes a stale file there, then binds. A failure is logged with its reason.
+    bool bind(const QString& path);
 
     bool isListening() const { return m_server.isListening(); }
     // The bound socket file's path; empty until bound.
@@ -45,7 +41,6 @@ signals:
     void connectionArrived(QLocalSocket* socket);
 
 private:
-    // One attempt; the reason when it fails.
     std::optional<QString> bindAt(const QString& path);
 
     QLocalServer m_server;

@@ -21,6 +21,16 @@ const QSet<QString>& methodNames() {
 }
 } // namespace
 
+bool matchesReplyKind(const Json& value, CoreReplyKind kind) {
+    switch (kind) {
+    case CoreReplyKind::any: return true;
+    case CoreReplyKind::boolean: return value.is_boolean();
+    case CoreReplyKind::text: return value.is_string();
+    case CoreReplyKind::object: return value.is_object();
+    }
+    return false;
+}
+
 bool isCoreMethodName(const QString& name) { return methodNames().contains(name); }
 
 CoreLine readCoreLine(const Json& json) {

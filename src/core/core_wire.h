@@ -17,6 +17,11 @@ struct CoreLine {
     bool success = true;
 };
 
+// The JSON kind a command's reply value must have; a reply of another kind answers nothing.
+enum class CoreReplyKind { any, boolean, text, object };
+
+bool matchesReplyKind(const Json& value, CoreReplyKind kind);
+
 // Whether a method name is one of the protocol's 39 command names.
 bool isCoreMethodName(const QString& name);
 

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 class CoreServiceTest : public CoreServiceFixture {
 protected:
-    void startCore() { awaitRethrowing(service->start()); }
+    void startCore() { await(service->start()); }
 
     std::optional<CoreLine> call(const QString& method, Json data = nullptr,
                                  std::optional<std::chrono::milliseconds> timeout = {},
@@ -35,7 +35,7 @@ TEST(CoreSocketPath, DrawsFromTheFixedPattern) {
 
 TEST(CoreSocketServerTest, BindsOwnerOnlyAndDeletesTheFileOnClose) {
     CoreSocketServer server;
-    ASSERT_TRUE(server.bind(drawCoreSocketPath));
+    ASSERT_TRUE(server.bind(drawCoreSocketPath()));
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(server.path()).constData(), &info), 0);
     EXPECT_TRUE(S_ISSOCK(info.st_mode));
@@ -86,7 +86,7 @@ TEST_F(CoreServiceTest, ThreeFailedBindsLeaveNoServerAndStartFailsAtOnce) {
     EXPECT_EQ(drawn, 3);
     EXPECT_FALSE(service->isServerReady());
     EXPECT_TRUE(log.contains("retry error"));
-    EXPECT_THROW(awaitRethrowing(service->start()), CoreStartError);
+    EXPECT_THROW(await(service->start()), CoreStartError);
     EXPECT_FALSE(await(service->preload()).isEmpty());
     EXPECT_TRUE(await(service->destroy()));
 }
@@ -119,12 +119,12 @@ TEST_F(CoreServiceTest, MissingExecutableFailsTheStart) {
     options.corePath = m_dir.filePath("no-such-core");
     makeService(options);
     try {
-        awaitRethrowing(service->start());
+        await(service->start());
         FAIL() << "start succeeded";
     } catch (const CoreStartError& error) {
         EXPECT_EQ(error.kind(), CoreStartError::Kind::notStarted);
     }
-    EXPECT_THROW(awaitRethrowing(service->preload()), CoreStartError);
+    EXPECT_THROW(await(service->preload()), CoreStartError);
     EXPECT_EQ(service->livingProcessCount(), 0);
 }
 
@@ -146,7 +146,7 @@ TEST_F(CoreServiceTest, StartGivesUpOnACoreThatNeverConnects) {
     makeService(options);
     scenario.set("connect", false);
     try {
-        awaitRethrowing(service->start());
+        await(service->start());
         FAIL() << "start succeeded";
     } catch (const CoreStartError& error) {
         EXPECT_EQ(error.kind(), CoreStartError::Kind::notConnected);
@@ -162,7 +162,8 @@ TEST_F(CoreServiceTest, LogsTheCoresOutputChunkByChunk) {
     scenario.set("print", Json::array({"first chunk on stdout", "second chunk on stderr"}));
     startCore();
     EXPECT_TRUE(spinUntil([&] { return log.contains("second chunk on stderr"); }));
-    EXPECT_TRUE(log.contains("[APP] first chunk on stdout"));
+    EXPECT_EQ(log.count("[APP] first chunk on stdout", LogLevel::warning), 1);
+    EXPECT_EQ(log.count("[APP] second chunk on stderr", LogLevel::warning), 1);
 }
 
 TEST_F(CoreServiceTest, RefusesAConnectionFromAnyOtherProcess) {
@@ -327,7 +328,7 @@ TEST_P(CoreServiceFaultTest, HandlesTheFault) {
         EXPECT_GT(std::stoll(reply->data.get<std::string>()), 0);
     }
     spin(50ms);
-    EXPECT_EQ(log.contains("core line"), c.reportsError) << log.all().join('\n').toStdString();
+    EXPECT_EQ(log.contains("core line"), c.reportsError) << log.dump().toStdString();
     // The connection stays open after every one of them.
     scenario.write(Json::object());
     EXPECT_TRUE(call("getIsInit", nullptr, 500ms));
@@ -382,7 +383,7 @@ TEST_F(CoreServiceTest, DropsLinesThatAreNoRepliesOrEvents) {
     EXPECT_TRUE(spinUntil([&] { return !events.isEmpty(); }));
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0], (Json{{"type", "crash"}, {"data", "boom"}}));
-    EXPECT_EQ(log.count("core line"), 6) << log.all().join('\n').toStdString();
+    EXPECT_EQ(log.count("core line"), 6) << log.dump().toStdString();
 }
 
 TEST_F(CoreServiceTest, DeliversEventsInTheirOrder) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/json.h"
+#include "common/print.h"
 #include "core/core_service.h"
 #include "support/async.h"
 
@@ -18,78 +19,44 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
-#include <mutex>
 
 namespace velyn::test {
 
-// Like `await`, but a task that fails hands its failure back here; QCoro's blocking wait would instead
-// spin forever on a task that throws.
-template <typename T> T awaitRethrowing(QCoro::Task<T>&& task) {
-    std::exception_ptr failure;
-    if constexpr (std::is_void_v<T>) {
-        await([](QCoro::Task<T> inner, std::exception_ptr& error) -> QCoro::Task<void> {
-            try {
-                co_await std::move(inner);
-            } catch (...) {
-                error = std::current_exception();
-            }
-        }(std::move(task), failure));
-        if (failure) std::rethrow_exception(failure);
-    } else {
-        std::optional<T> result = await(
-            [](QCoro::Task<T> inner, std::exception_ptr& error) -> QCoro::Task<std::optional<T>> {
-                try {
-                    co_return co_await std::move(inner);
-                } catch (...) {
-                    error = std::current_exception();
-                    co_return std::nullopt;
-                }
-            }(std::move(task), failure));
-        if (failure) std::rethrow_exception(failure);
-        return std::move(*result);
-    }
-}
-
 inline const char* fakeCorePath() { return VELYN_FAKE_CORE_PATH; }
 
-// Collects what the program logs (the logger writes through Qt's message handler).
+// Collects what the program logs, with the level of each line.
 class LogCapture {
 public:
+    struct Line {
+        LogLevel level;
+        QString text;
+    };
+
     LogCapture() {
-        std::lock_guard lock(mutex());
-        lines().clear();
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
+        commonPrint().setInAppSink([this](LogLevel level, const QString& payload, const QString&) {
+            m_lines.append({level, payload});
+        });
     }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    ~LogCapture() { commonPrint().setInAppSink({}); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    QStringList all() const {
-        std::lock_guard lock(mutex());
-        return lines();
-    }
-    bool contains(const QString& text) const { return count(text) > 0; }
-    int count(const QString& text) const {
+    const QList<Line>& lines() const { return m_lines; }
+    int count(const QString& text, std::optional<LogLevel> level = {}) const {
         int n = 0;
-        for (const QString& line : all())
-            if (line.contains(text)) ++n;
+        for (const Line& line : m_lines)
+            if (line.text.contains(text) && (!level || line.level == *level)) ++n;
         return n;
+    }
+    bool contains(const QString& text, std::optional<LogLevel> level = {}) const { return count(text, level) > 0; }
+    QString dump() const {
+        QStringList texts;
+        for (const Line& line : m_lines) texts << line.text;
+        return texts.join('\n');
     }
 
 private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-        std::lock_guard lock(mutex());
-        lines() << message;
-    }
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static QStringList& lines() {
-        static QStringList l;
-        return l;
-    }
-    QtMessageHandler m_previous;
+    QList<Line> m_lines;
 };
 
 // A scenario file for the stand-in core, announced through the environment the core inherits.
