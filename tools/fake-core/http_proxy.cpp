@@ -174,10 +174,10 @@ private:
 
     void refuse(const char* status, const std::string& reason, const std::string& destination = {}) {
         if (!destination.empty()) emit m_proxy->connectionRefused(destination, reason);
-        m_client->write(QByteArray("HTTP/1.1 ") + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        m_client->disconnectFromHost();
         if (m_upstream) m_upstream->abort();
-        finish();
+        m_client->write(QByteArray("HTTP/1.1 ") + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        // The session ends once the answer has gone out and the client is disconnected (clientGone).
+        m_client->disconnectFromHost();
     }
 
     void clientGone() {
