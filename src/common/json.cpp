@@ -41,10 +41,36 @@ JsonReadError JsonReadError::under(std::size_t index) const {
 
 const char* jsonTypeName(const Json& value) { return value.type_name(); }
 
+namespace {
+// Refuses texts whose containers nest deeper than the limit before the parser builds anything from them.
+void checkNesting(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth)
+                throw JsonReadError(JsonReadError::Kind::Malformed, {},
+                                    "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+}
+} // namespace
+
 Json parseJson(std::string_view text) {
+    checkNesting(text);
     try {
         return Json::parse(text);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // Besides syntax errors this covers numbers beyond the range of a double ("1e400").
         throw JsonReadError(JsonReadError::Kind::Malformed, {}, error.what());
     }
 }

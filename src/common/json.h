@@ -42,7 +42,12 @@ private:
 
 const char* jsonTypeName(const Json& value);
 
-// Parses a JSON text; malformed text fails with JsonReadError::Kind::Malformed.
+// How deeply containers may nest in a JSON value. Values are copied, compared and written recursively, so a
+// hostile text nested thousands of levels deep would exhaust the stack; such texts count as malformed.
+inline constexpr int kMaxJsonDepth = 256;
+
+// Parses a JSON text; malformed text (also text nested deeper than kMaxJsonDepth) fails with
+// JsonReadError::Kind::Malformed.
 Json parseJson(std::string_view text);
 Json parseJson(const QString& text);
 

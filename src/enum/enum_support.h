@@ -51,6 +51,15 @@ template <std::size_t N> constexpr std::array<std::string_view, N> splitEnumerat
     }
     return names;
 }
+
+// A stored form matches only a value of the same JSON kind: the number 0 is not the text "0", and a real
+// number is not an integer. A parsed non-negative integer is unsigned, the stored form signed: both count
+// as integers.
+inline bool sameStoredValue(const Json& stored, const Json& json) {
+    if (stored.is_number_integer() != json.is_number_integer()) return false;
+    if (!stored.is_number_integer() && stored.type() != json.type()) return false;
+    return stored == json;
+}
 } // namespace detail
 
 template <typename E>
@@ -106,7 +115,7 @@ template <VelynEnum E> E enumFromJson(const Json& json) {
     if constexpr (EnumWithStoredForm<E>) {
         const auto& stored = velynEnumStored(E{});
         for (std::size_t i = 0; i < stored.size(); ++i)
-            if (stored[i].type() == json.type() && stored[i] == json) return static_cast<E>(i);
+            if (detail::sameStoredValue(stored[i], json)) return static_cast<E>(i);
         const bool sameKind = !stored.empty() && (stored[0].is_string() == json.is_string()) &&
                               (stored[0].is_number() == json.is_number());
         throw JsonReadError(sameKind ? JsonReadError::Kind::UnknownName : JsonReadError::Kind::WrongType, {},

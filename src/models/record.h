@@ -3,17 +3,24 @@
 #include "common/json.h"
 #include "enum/enum_support.h"
 #include "models/ordered_map.h"
+#include "models/ordered_set.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
 #include <QStringList>
 
+#include <chrono>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <tuple>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 // The value-record pattern. A record is a plain struct whose fields carry their defaults, and which states
 // its fields once:
@@ -41,11 +48,15 @@ template <typename T> struct JsonCodec;
 
 namespace record {
 
-template <typename Owner, typename Member> struct Field {
+// One field of a record: its name (text form), its JSON key, the member, and how it travels. `Codec` reads
+// and writes the member's JSON value (the type's own JsonCodec unless the field says otherwise); a secret
+// field is read but never written to JSON nor shown in the text form.
+template <typename Owner, typename Member, typename Codec = JsonCodec<Member>> struct Field {
     std::string_view name;
     std::string_view key;
     Member Owner::*member;
     bool required = false;
+    bool secret = false;
 };
 
 template <typename Owner, typename Member>
@@ -62,6 +73,17 @@ constexpr Field<Owner, Member> field(std::string_view name, std::string_view key
 template <typename Owner, typename Member>
 constexpr Field<Owner, Member> requiredField(std::string_view name, Member Owner::*member) {
     return {name, name, member, true};
+}
+
+template <typename Codec, typename Owner, typename Member>
+constexpr Field<Owner, Member, Codec> codecField(std::string_view name, std::string_view key,
+                                                 Member Owner::*member, bool required = false) {
+    return {name, key, member, required};
+}
+
+template <typename Owner, typename Member>
+constexpr Field<Owner, Member> secretField(std::string_view name, Member Owner::*member) {
+    return {name, name, member, false, true};
 }
 
 } // namespace record
@@ -108,12 +130,34 @@ template <> struct JsonCodec<bool> {
     static Json write(bool value) { return value; }
 };
 
+namespace detail {
+[[noreturn]] inline void outOfRange(const Json& json) {
+    throw JsonReadError(JsonReadError::Kind::WrongType, {}, "number out of range: " + json.dump());
+}
+
+// A JSON integer as T; a value that T cannot hold fails instead of wrapping around.
+template <typename T> T exactInteger(const Json& json) {
+    if (json.is_number_unsigned()) {
+        const auto value = json.get<std::uint64_t>();
+        if (value > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) outOfRange(json);
+        return static_cast<T>(value);
+    }
+    const auto value = json.get<std::int64_t>();
+    if constexpr (std::is_unsigned_v<T>) {
+        if (value < 0 || static_cast<std::uint64_t>(value) > std::numeric_limits<T>::max()) outOfRange(json);
+    } else {
+        if (value < std::numeric_limits<T>::min() || value > std::numeric_limits<T>::max()) outOfRange(json);
+    }
+    return static_cast<T>(value);
+}
+} // namespace detail
+
 template <typename T>
     requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
 struct JsonCodec<T> {
     static T read(const Json& json) {
         if (!json.is_number_integer()) detail::wrongType("integer", json);
-        return json.get<T>();
+        return detail::exactInteger<T>(json);
     }
     static Json write(T value) { return value; }
 };
@@ -136,8 +180,30 @@ template <> struct JsonCodec<QString> {
     static Json write(const QString& value) { return value.toStdString(); }
 };
 
+// Free JSON values are copied, compared and written recursively, so a value nested deeper than
+// kMaxJsonDepth (one not made by parseJson, which refuses such texts) is refused when it is read.
+namespace detail {
+// True when no value inside `json` is nested deeper than `limit` containers. Iterative on purpose.
+inline bool jsonDepthWithin(const Json& json, int limit) {
+    std::vector<std::pair<const Json*, int>> pending{{&json, 0}};
+    while (!pending.empty()) {
+        const auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (!value->is_structured()) continue;
+        if (depth >= limit) return false;
+        for (const auto& child : *value) pending.emplace_back(&child, depth + 1);
+    }
+    return true;
+}
+} // namespace detail
+
 template <> struct JsonCodec<Json> {
-    static Json read(const Json& json) { return json; }
+    static Json read(const Json& json) {
+        if (!detail::jsonDepthWithin(json, kMaxJsonDepth))
+            throw JsonReadError(JsonReadError::Kind::Malformed, {},
+                                "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+        return json;
+    }
     static Json write(const Json& value) { return value; }
 };
 
@@ -199,6 +265,94 @@ template <typename V> struct JsonCodec<OrderedMap<QString, V>> {
     }
 };
 
+template <typename T> struct JsonCodec<OrderedSet<T>> {
+    // A JSON array; a repeated value counts once, at its first place.
+    static OrderedSet<T> read(const Json& json) {
+        OrderedSet<T> set;
+        for (const auto& value : JsonCodec<QList<T>>::read(json)) set.insert(value);
+        return set;
+    }
+    static Json write(const OrderedSet<T>& set) { return JsonCodec<QList<T>>::write(set.values()); }
+};
+
+// Date-times travel as ISO 8601 texts. A zone or offset in the text is kept as it was given (a time the
+// core stamped in UTC stays UTC); fractions finer than milliseconds are dropped.
+template <> struct JsonCodec<QDateTime> {
+    static QDateTime read(const Json& json) {
+        if (!json.is_string()) detail::wrongType("ISO 8601 date-time text", json);
+        const QDateTime value = QDateTime::fromString(fromStd(json.get_ref<const std::string&>()).trimmed(),
+                                                      Qt::ISODateWithMs);
+        if (!value.isValid())
+            throw JsonReadError(JsonReadError::Kind::WrongType, {},
+                                "not an ISO 8601 date-time: " + json.dump());
+        return value;
+    }
+    static Json write(const QDateTime& value) {
+        if (!value.isValid()) return nullptr;
+        return value.toString(Qt::ISODateWithMs).toStdString();
+    }
+};
+
+namespace codec {
+
+// Integers that arrive as any JSON number: a fraction is dropped toward zero. A value that the integer
+// cannot hold (also an infinite or huge real number) fails instead of wrapping around. Works on an
+// integer, an optional integer and a list of integers.
+template <typename T> struct Truncating;
+
+template <typename T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+struct Truncating<T> {
+    static T read(const Json& json) {
+        if (json.is_number_integer()) return detail::exactInteger<T>(json);
+        if (!json.is_number_float()) detail::wrongType("number", json);
+        const double value = std::trunc(json.get<double>());
+        // Both bounds are exact powers of two (or their negation) for every integer type.
+        constexpr double lowest = static_cast<double>(std::numeric_limits<T>::min());
+        constexpr double beyond = static_cast<double>(std::numeric_limits<T>::max() / 2 + 1) * 2.0;
+        if (!std::isfinite(value) || value < lowest || value >= beyond) detail::outOfRange(json);
+        return static_cast<T>(value);
+    }
+    static Json write(T value) { return value; }
+};
+
+template <typename T> struct Truncating<std::optional<T>> {
+    static std::optional<T> read(const Json& json) {
+        if (json.is_null()) return std::nullopt;
+        return Truncating<T>::read(json);
+    }
+    static Json write(const std::optional<T>& value) { return value ? Json(*value) : Json(nullptr); }
+};
+
+template <typename T> struct Truncating<QList<T>> {
+    static QList<T> read(const Json& json) {
+        if (!json.is_array()) detail::wrongType("array", json);
+        QList<T> items;
+        items.reserve(static_cast<qsizetype>(json.size()));
+        std::size_t index = 0;
+        for (const auto& element : json) {
+            try {
+                items.append(Truncating<T>::read(element));
+            } catch (const JsonReadError& error) {
+                throw error.under(index);
+            }
+            ++index;
+        }
+        return items;
+    }
+    static Json write(const QList<T>& items) { return JsonCodec<QList<T>>::write(items); }
+};
+
+// A length of time stored as a whole number of microseconds (any JSON number, truncated).
+struct Microseconds {
+    static std::chrono::microseconds read(const Json& json) {
+        return std::chrono::microseconds(Truncating<qint64>::read(json));
+    }
+    static Json write(std::chrono::microseconds value) { return static_cast<qint64>(value.count()); }
+};
+
+} // namespace codec
+
 template <Record T> struct JsonCodec<T> {
     static T read(const Json& json) {
         if constexpr (requires { T::readJson(json); }) {
@@ -224,8 +378,8 @@ template <Record T> struct JsonCodec<T> {
     }
 
 private:
-    template <typename Member>
-    static void readField(const Json& json, T& value, const record::Field<T, Member>& field) {
+    template <typename Member, typename Codec>
+    static void readField(const Json& json, T& value, const record::Field<T, Member, Codec>& field) {
         const std::string key(field.key);
         const auto it = json.find(key);
         if (it == json.end() || it->is_null()) {
@@ -233,15 +387,16 @@ private:
             return;
         }
         try {
-            value.*(field.member) = JsonCodec<Member>::read(*it);
+            value.*(field.member) = Codec::read(*it);
         } catch (const JsonReadError& error) {
             throw error.under(std::string_view(key));
         }
     }
 
-    template <typename Member>
-    static void writeField(Json& object, const T& value, const record::Field<T, Member>& field) {
-        object[std::string(field.key)] = JsonCodec<Member>::write(value.*(field.member));
+    template <typename Member, typename Codec>
+    static void writeField(Json& object, const T& value, const record::Field<T, Member, Codec>& field) {
+        if (field.secret) return;
+        object[std::string(field.key)] = Codec::write(value.*(field.member));
     }
 };
 
@@ -288,14 +443,13 @@ template <typename T> struct TextForm {
         } else if constexpr (Record<T>) {
             QString text = fromStd(T::recordName) + QLatin1Char('(');
             bool first = true;
-            std::apply(
-                [&](const auto&... fields) {
-                    ((text += (first ? QString() : QStringLiteral(", ")) + fromStd(fields.name) +
-                              QStringLiteral(": ") + toText(value.*(fields.member)),
-                      first = false),
-                     ...);
-                },
-                T::fields());
+            const auto append = [&](const auto& field) {
+                if (field.secret) return;
+                text += (first ? QString() : QStringLiteral(", ")) + fromStd(field.name) +
+                        QStringLiteral(": ") + toText(value.*(field.member));
+                first = false;
+            };
+            std::apply([&](const auto&... fields) { (append(fields), ...); }, T::fields());
             return text + QLatin1Char(')');
         } else {
             static_assert(sizeof(T) == 0, "no text form for this type");
@@ -323,6 +477,46 @@ template <typename K, typename V> struct TextForm<OrderedMap<K, V>> {
     }
 };
 
+template <typename T> struct TextForm<OrderedSet<T>> {
+    static QString of(const OrderedSet<T>& set) {
+        QStringList parts;
+        for (const auto& value : set) parts << toText(value);
+        return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+};
+
+// "2024-03-05 09:07:02.000", with "Z" for a UTC time and the offset for a time with one.
+template <> struct TextForm<QDateTime> {
+    static QString of(const QDateTime& value) {
+        if (!value.isValid()) return QStringLiteral("null");
+        QString text = value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        if (value.timeSpec() == Qt::UTC) text += QLatin1Char('Z');
+        else if (value.timeSpec() == Qt::OffsetFromUTC) {
+            const int offset = value.offsetFromUtc();
+            const int minutes = (offset < 0 ? -offset : offset) / 60;
+            text += QStringLiteral("%1%2:%3")
+                        .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+        }
+        return text;
+    }
+};
+
+// "24:00:00.000000": hours, minutes, seconds and microseconds.
+template <typename Rep, typename Period> struct TextForm<std::chrono::duration<Rep, Period>> {
+    static QString of(std::chrono::duration<Rep, Period> value) {
+        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(value).count();
+        const auto magnitude = micros < 0 ? -micros : micros;
+        return QStringLiteral("%1%2:%3:%4.%5")
+            .arg(micros < 0 ? QStringLiteral("-") : QString())
+            .arg(magnitude / 3'600'000'000LL)
+            .arg(magnitude / 60'000'000LL % 60, 2, 10, QLatin1Char('0'))
+            .arg(magnitude / 1'000'000LL % 60, 2, 10, QLatin1Char('0'))
+            .arg(magnitude % 1'000'000LL, 6, 10, QLatin1Char('0'));
+    }
+};
+
 template <typename T> QString toText(const T& value) { return TextForm<T>::of(value); }
 
 } // namespace velyn
@@ -330,6 +524,14 @@ template <typename T> QString toText(const T& value) { return TextForm<T>::of(va
 #define VELYN_FIELD(member) ::velyn::record::field(#member, &Self::member)
 #define VELYN_FIELD_KEY(member, key) ::velyn::record::field(#member, key, &Self::member)
 #define VELYN_FIELD_REQUIRED(member) ::velyn::record::requiredField(#member, &Self::member)
+#define VELYN_FIELD_KEY_REQUIRED(member, key) ::velyn::record::field(#member, key, &Self::member, true)
+// A field read and written by its own codec (for example `codec::Truncating<qint64>`).
+#define VELYN_FIELD_CODEC(member, key, ...)                                                                \
+    ::velyn::record::codecField<__VA_ARGS__>(#member, key, &Self::member)
+#define VELYN_FIELD_CODEC_REQUIRED(member, key, ...)                                                       \
+    ::velyn::record::codecField<__VA_ARGS__>(#member, key, &Self::member, true)
+// Read from JSON, never written back and left out of the text form (a password).
+#define VELYN_FIELD_SECRET(member) ::velyn::record::secretField(#member, &Self::member)
 
 #define VELYN_RECORD(Type, ...)                                                                            \
     using Self = Type;                                                                                     \

@@ -1,0 +1,41 @@
+#include "models/core_protocol.h"
+
+namespace velyn {
+
+Result<Json> ActionResult::toResult() const {
+    if (code == ResultType::success)
+        return Result<Json>::success(data);
+    return Result<Json>::error(data.is_string() ? fromStd(data.get_ref<const std::string&>())
+                                                : dumpJson(data));
+}
+
+std::optional<SubscriptionInfo> subscriptionInfoFormCore(const Json& json) {
+    if (json.is_null())
+        return std::nullopt;
+    if (!json.is_object())
+        detail::wrongType("object", json);
+    const auto counter = [&](const char* key) -> qint64 {
+        const auto it = json.find(key);
+        if (it == json.end() || it->is_null())
+            return 0;
+        try {
+            return codec::Truncating<qint64>::read(*it);
+        } catch (const JsonReadError& error) {
+            throw error.under(std::string_view(key));
+        }
+    };
+    SubscriptionInfo info;
+    info.upload = counter("Upload");
+    info.download = counter("Download");
+    info.total = counter("Total");
+    info.expire = counter("Expire");
+    return info;
+}
+
+namespace codec {
+std::optional<SubscriptionInfo> CoreSubscriptionInfo::read(const Json& json) {
+    return subscriptionInfoFormCore(json);
+}
+} // namespace codec
+
+} // namespace velyn

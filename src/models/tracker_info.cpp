@@ -1,0 +1,48 @@
+#include "models/tracker_info.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace velyn {
+
+QString TrackerInfo::progressText() const {
+    QString text = metadata.process;
+    if (metadata.uid != 0)
+        text += QLatin1Char('(') + QString::number(metadata.uid) + QLatin1Char(')');
+    return text.trimmed();
+}
+
+QString TrackerInfo::desc() const {
+    QStringList address;
+    if (!metadata.host.isEmpty())
+        address << metadata.host;
+    if (!metadata.destinationIP.isEmpty())
+        address << metadata.destinationIP;
+    return metadata.network + QStringLiteral("://") + address.join(QLatin1Char('/')) + QLatin1Char(':') +
+           metadata.destinationPort;
+}
+
+QList<TrackerInfo> TrackerInfosState::list() const {
+    const QString plainQuery = query.toLower();
+    const QString trimmedQuery = plainQuery.trimmed();
+    QList<TrackerInfo> shown;
+    for (const auto& info : trackerInfos) {
+        const bool keywordsMatch =
+            std::all_of(keywords.cbegin(), keywords.cend(), [&](const QString& keyword) {
+                return info.chains.contains(keyword) || info.metadata.process == keyword;
+            });
+        if (!keywordsMatch)
+            continue;
+        const bool queryMatches = info.metadata.network.toLower().contains(trimmedQuery) ||
+                                  info.metadata.host.toLower().contains(trimmedQuery) ||
+                                  info.metadata.destinationIP.toLower().contains(plainQuery) ||
+                                  info.metadata.process.toLower().contains(trimmedQuery) ||
+                                  info.chains.join(QString()).toLower().contains(trimmedQuery);
+        if (queryMatches)
+            shown.append(info);
+    }
+    return shown;
+}
+
+} // namespace velyn

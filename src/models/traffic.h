@@ -1,0 +1,37 @@
+#pragma once
+
+#include "models/record.h"
+
+#include <QString>
+
+namespace velyn {
+
+// Two amounts in bytes: one speed sample of the core (bytes per second) or a running total.
+struct Traffic {
+    qint64 up = 0;
+    qint64 down = 0;
+
+    qint64 speed() const { return up + down; }
+
+    // "↑ 1.8KB/s   ↓ 1MB/s"
+    QString speedText() const;
+    // The tray's two-line title: "2 KB/s \n 1 MB/s"
+    QString trayTitle() const;
+    // "1.8KB ↑ 1MB ↓"
+    QString desc() const;
+
+    VELYN_RECORD(Traffic, VELYN_FIELD_CODEC(up, "up", codec::Truncating<qint64>),
+                 VELYN_FIELD_CODEC(down, "down", codec::Truncating<qint64>))
+};
+
+namespace detail {
+// An amount of bytes for display: divided by 1024 while at least 1024, at most four times (B to TB); the
+// full form with one decimal and without trailing zeros ("1.8KB"), the short form rounded to a whole
+// number with a blank before the unit ("2 KB").
+// Note for integration: these equal `show(traffic(bytes))` and `show(shortTraffic(bytes))` of
+// common/extensions.h; the traffic texts of the records use only these two, which can then forward there.
+QString trafficText(double bytes);
+QString shortTrafficText(double bytes);
+} // namespace detail
+
+} // namespace velyn
