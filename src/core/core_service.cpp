@@ -5,6 +5,7 @@
 #include "common/json_decode.h"
 #include "common/print.h"
 #include "core/core_connection.h"
+#include "core/core_event_manager.h"
 #include "core/core_line_reader.h"
 #include "core/core_process.h"
 #include "core/peer_credentials.h"
@@ -18,20 +19,7 @@ namespace velyn {
 
 namespace {
 
-QString makeCallId(const QString& method) { return method + QLatin1Char('#') + Ids::id(); }
-
-Json crashEvent(const QString& message) {
-    Json event = Json::object();
-    event["type"] = "crash";
-    event["data"] = message.toStdString();
-    return event;
-}
-
-bool isEventType(const Json& type) {
-    if (!type.is_string()) return false;
-    const std::string& name = type.get_ref<const std::string&>();
-    return name == "log" || name == "delay" || name == "request" || name == "loaded" || name == "crash";
-}
+QString makeCallId(ActionMethod method) { return enumQName(method) + QLatin1Char('#') + Ids::id(); }
 
 } // namespace
 
@@ -40,7 +28,7 @@ QString defaultCorePath() {
 }
 
 CoreService::CoreService(CoreServiceOptions options, EventSink eventSink, QObject* parent)
-    : QObject(parent)
+    : CoreHandlerInterface(options.commands, parent)
     , m_options(std::move(options))
     , m_eventSink(std::move(eventSink)) {
     connect(&m_server, &CoreSocketServer::connectionArrived, this, &CoreService::attachSocket);
@@ -113,9 +101,11 @@ void CoreService::handleConnectionEnded(CoreConnection* connection) {
     emit connectionEnded();
 }
 
-void CoreService::handleInvokeCrashEvent() { sendEvent(crashEvent(QStringLiteral("socket done"))); }
+void CoreService::handleInvokeCrashEvent() {
+    sendEvent(CoreEvent{CoreEventType::crash, QStringLiteral("socket done").toStdString()});
+}
 
-void CoreService::sendEvent(const Json& event) {
+void CoreService::sendEvent(const CoreEvent& event) {
     if (m_eventSink) m_eventSink(event);
 }
 
@@ -132,40 +122,33 @@ QCoro::Task<void> CoreService::handleLine(CoreInputLine line) {
         if (!line.wellFormed) throw std::runtime_error("the core sent input that is not well-formed UTF-8");
         // Long lines (whole node or connection lists) are decoded on a worker.
         const Json json = co_await commonToJSON(line.text.trimmed(), JsonShape::object);
-        handleResult(readCoreLine(json));
+        handleResult(fromJson<ActionResult>(json));
     } catch (...) {
         reportUnhandledError(QStringLiteral("core line"), std::current_exception());
     }
 }
 
-void CoreService::handleResult(const CoreLine& line) {
-    const auto found = line.id ? m_pending.constFind(*line.id) : m_pending.cend();
-    if (line.id && line.id->isEmpty()) {
-        if (!line.data.is_object() || !isEventType(line.data.value("type", Json())))
-            throw JsonReadError(JsonReadError::Kind::UnknownName, "data.type", "not a core event");
-        Json event = Json::object();
-        event["type"] = line.data["type"];
-        event["data"] = line.data.value("data", Json());
-        sendEvent(event);
-    }
+void CoreService::handleResult(const ActionResult& result) {
+    const auto found = result.id ? m_pending.constFind(*result.id) : m_pending.cend();
+    if (result.id && result.id->isEmpty()) sendEvent(fromJson<CoreEvent>(result.data));
     if (found == m_pending.cend() || found->reply.isCompleted()) return;
-    if (!matchesReplyKind(line.data, found->expected))
+    if (!matchesReplyKind(result.data, found->expected))
         throw JsonReadError(JsonReadError::Kind::WrongType, "data",
-                            std::string("unexpected reply to ") + line.method.toStdString() + ": " +
-                                line.data.type_name());
+                            "unexpected reply to " + std::string(enumName(result.method)) + ": " +
+                                result.data.type_name());
     // Copied first: completing resumes the caller at once, which may change the map.
-    Completer<std::optional<CoreLine>> reply = found->reply;
-    reply.complete(line);
+    Completer<std::optional<ActionResult>> reply = found->reply;
+    reply.complete(result);
 }
 
 // ---- Calls ---------------------------------------------------------------------------------------------
 
-QCoro::Task<std::optional<CoreLine>> CoreService::invoke(QString method, Json data,
-                                                          std::optional<std::chrono::milliseconds> timeout,
-                                                          CoreReplyKind expected) {
+QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method, Json data,
+                                                              std::optional<std::chrono::milliseconds> timeout,
+                                                              CoreReplyKind expected) {
     const QString id = makeCallId(method);
     const std::chrono::milliseconds limit = timeout.value_or(m_options.replyTimeout);
-    Completer<std::optional<CoreLine>> reply;
+    Completer<std::optional<ActionResult>> reply;
     m_pending.insert(id, PendingCall{reply, expected});
 
     // Not awaited: the call waits for its reply, not for the write.
@@ -175,9 +158,9 @@ QCoro::Task<std::optional<CoreLine>> CoreService::invoke(QString method, Json da
         } catch (...) {
             reportUnhandledError(QStringLiteral("core command"), std::current_exception());
         }
-    }(this, writeCoreCommand(method, data, id), limit);
+    }(this, dumpJson(toJson(Action{method, std::move(data), id})).toUtf8(), limit);
 
-    TimeoutOptions<std::optional<CoreLine>> options;
+    TimeoutOptions<std::optional<ActionResult>> options;
     options.timeout = limit;
     options.cleanupMargin = m_options.cleanupGrace;
     // A reply after this finds no slot any more.
@@ -202,7 +185,7 @@ void CoreService::clearCompleter() {
     // A snapshot: completing resumes the callers at once, and they may issue new calls.
     const QList<PendingCall> calls = m_pending.values();
     for (const PendingCall& call : calls) {
-        Completer<std::optional<CoreLine>> reply = call.reply;
+        Completer<std::optional<ActionResult>> reply = call.reply;
         reply.safeCompleter();
     }
 }
@@ -281,6 +264,15 @@ QCoro::Task<bool> CoreService::destroy() {
     co_await shutdown(false);
     m_server.close();
     co_return true;
+}
+
+CoreService& coreService() {
+    // Parented to the application, so that its end kills a core still running and deletes the socket
+    // file even when the exit sequence could not run.
+    static CoreService* instance =
+        new CoreService({}, [](const CoreEvent& event) { coreEventManager().sendEvent(event); },
+                        QCoreApplication::instance());
+    return *instance;
 }
 
 } // namespace velyn

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "common/json.h"
-#include "core/core_socket_server.h"
 #include "common/completer.h"
-#include "core/core_wire.h"
+#include "common/json.h"
+#include "core/core_handler_interface.h"
+#include "core/core_socket_server.h"
+#include "models/core_protocol.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -36,6 +37,8 @@ struct CoreServiceOptions {
     std::chrono::milliseconds connectTimeout = std::chrono::seconds(10);
     // How long a terminated core may take before it is killed.
     std::chrono::milliseconds killGrace = std::chrono::seconds(2);
+    // How long a command waits for the connection, and a latency test for its reply.
+    CoreHandlerInterface::Timings commands;
 };
 
 // Why the core could not be brought up.
@@ -59,10 +62,10 @@ private:
 // program is the server; it starts the core with the socket path as its only argument and accepts only
 // the connection whose peer is that very process. Commands go out as JSON lines with an identifier;
 // replies are matched by it in any order, lines without identifier are events for the sink.
-class CoreService : public QObject {
+class CoreService : public CoreHandlerInterface {
     Q_OBJECT
 public:
-    using EventSink = std::function<void(const Json& event)>;
+    using EventSink = std::function<void(const CoreEvent& event)>;
 
     explicit CoreService(CoreServiceOptions options = {}, EventSink eventSink = {}, QObject* parent = nullptr);
     ~CoreService() override;
@@ -72,15 +75,15 @@ public:
 
     // Sends one command and yields its reply, or none when none of the expected kind came within the
     // time-out (the reply time-out of the options when none is given). Never fails for want of a reply.
-    QCoro::Task<std::optional<CoreLine>> invoke(QString method, Json data = nullptr,
-                                                std::optional<std::chrono::milliseconds> timeout = {},
-                                                CoreReplyKind expected = CoreReplyKind::any);
+    QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data,
+                                                    std::optional<std::chrono::milliseconds> timeout,
+                                                    CoreReplyKind expected) override;
 
     // Waits (at most `limit`) for the connection, then writes the line and a line feed.
     QCoro::Task<void> sendMessage(QByteArray line, std::chrono::milliseconds limit);
 
     // Settles the call that a reply answers, or hands an event on.
-    void handleResult(const CoreLine& line);
+    void handleResult(const ActionResult& result);
 
     // Starts the core and waits for its connection: "" when it connected, else why it did not. A core
     // that the system cannot start at all is raised as CoreStartError.
@@ -100,7 +103,7 @@ public:
     // ended, until a shutdown or a newer connection replaces it.
     bool isConnected() const { return m_connection != nullptr; }
     // Waits for the connection; false when it did not come within `limit`.
-    QCoro::Task<bool> waitForConnection(std::chrono::milliseconds limit);
+    QCoro::Task<bool> waitForConnection(std::chrono::milliseconds limit) override;
 
     bool isServerReady() const { return m_server.isListening(); }
     // The bound socket file's path; empty when binding failed or after destroy.
@@ -125,7 +128,7 @@ private:
     QCoro::Task<void> handleLine(CoreInputLine line);
     void handleInvokeCrashEvent();
     void clearCompleter();
-    void sendEvent(const Json& event);
+    void sendEvent(const CoreEvent& event);
 
     CoreServiceOptions m_options;
     EventSink m_eventSink;
@@ -133,11 +136,15 @@ private:
     CoreConnection* m_connection = nullptr;
     bool m_connectionEnded = false;
     struct PendingCall {
-        Completer<std::optional<CoreLine>> reply;
+        Completer<std::optional<ActionResult>> reply;
         CoreReplyKind expected = CoreReplyKind::any;
     };
     QHash<QString, PendingCall> m_pending;
     QPointer<CoreProcess> m_process;
 };
+
+// The process-wide transport, made (and its socket bound) on first use; its events go to the
+// process-wide fan-out. It lives as long as the application object.
+CoreService& coreService();
 
 } // namespace velyn

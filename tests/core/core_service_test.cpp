@@ -19,7 +19,7 @@ class CoreServiceTest : public CoreServiceFixture {
 protected:
     void startCore() { await(service->start()); }
 
-    std::optional<CoreLine> call(const QString& method, Json data = nullptr,
+    std::optional<ActionResult> call(ActionMethod method, Json data = nullptr,
                                  std::optional<std::chrono::milliseconds> timeout = {},
                                  CoreReplyKind expected = CoreReplyKind::any) {
         return await(service->invoke(method, std::move(data), timeout, expected));
@@ -98,10 +98,10 @@ TEST_F(CoreServiceTest, StartsTheCoreWithTheSocketPathAndConnects) {
     EXPECT_EQ(await(service->preload()), QString());
     EXPECT_TRUE(service->isConnected());
     EXPECT_EQ(service->livingProcessCount(), 1);
-    const auto reply = call("getIsInit", nullptr, {}, CoreReplyKind::boolean);
+    const auto reply = call(ActionMethod::getIsInit, nullptr, {}, CoreReplyKind::boolean);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->data, Json(false));
-    EXPECT_TRUE(reply->success);
+    EXPECT_EQ(reply->code, ResultType::success);
 }
 
 TEST_F(CoreServiceTest, RestartEndsThePreviousCore) {
@@ -110,7 +110,7 @@ TEST_F(CoreServiceTest, RestartEndsThePreviousCore) {
     EXPECT_TRUE(service->isConnected());
     EXPECT_TRUE(spinUntil([&] { return service->livingProcessCount() == 1; }));
     EXPECT_EQ(socketDoneCount(), 0);
-    EXPECT_TRUE(call("forceGc"));
+    EXPECT_TRUE(call(ActionMethod::forceGc));
 }
 
 TEST_F(CoreServiceTest, MissingExecutableFailsTheStart) {
@@ -175,7 +175,7 @@ TEST_F(CoreServiceTest, RefusesAConnectionFromAnyOtherProcess) {
     spin(300ms);
     EXPECT_TRUE(service->isConnected());
     EXPECT_EQ(socketDoneCount(), 0);
-    const auto reply = call("getIsInit");
+    const auto reply = call(ActionMethod::getIsInit);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->data, Json(false));
     intruder.kill();
@@ -192,10 +192,10 @@ TEST_F(CoreServiceTest, RefusesAConnectionWhenNoCoreWasStarted) {
 TEST_F(CoreServiceTest, ASecondConnectionOfTheCoreReplacesTheFirstQuietly) {
     startCore();
     scenario.fault("getMemory", {{"kind", "secondConnection"}});
-    const auto reply = call("getMemory", nullptr, {}, CoreReplyKind::text);
+    const auto reply = call(ActionMethod::getMemory, nullptr, {}, CoreReplyKind::text);
     ASSERT_TRUE(reply);
     scenario.write(Json::object());
-    EXPECT_TRUE(call("forceGc"));
+    EXPECT_TRUE(call(ActionMethod::forceGc));
     spin(50ms);
     EXPECT_EQ(socketDoneCount(), 0);
 }
@@ -205,7 +205,7 @@ TEST_F(CoreServiceTest, ASecondConnectionOfTheCoreReplacesTheFirstQuietly) {
 TEST_F(CoreServiceTest, TheCoreClosingItsSocketIsACrash) {
     startCore();
     scenario.fault("forceGc", {{"kind", "closeSocket"}});
-    EXPECT_FALSE(call("forceGc", nullptr, 300ms));
+    EXPECT_FALSE(call(ActionMethod::forceGc, nullptr, 300ms));
     EXPECT_TRUE(spinUntil([&] { return socketDoneCount() == 1; }));
     EXPECT_TRUE(service->isConnected()) << "it reads as connected until a shutdown";
     QElapsedTimer elapsed;
@@ -219,7 +219,7 @@ TEST_F(CoreServiceTest, TheCoreClosingItsSocketIsACrash) {
 TEST_F(CoreServiceTest, TheCoreExitingIsACrash) {
     startCore();
     scenario.fault("forceGc", {{"kind", "exit"}, {"code", 1}});
-    EXPECT_FALSE(call("forceGc", nullptr, 300ms));
+    EXPECT_FALSE(call(ActionMethod::forceGc, nullptr, 300ms));
     EXPECT_TRUE(spinUntil([&] { return socketDoneCount() == 1; }));
 }
 
@@ -229,10 +229,10 @@ TEST_F(CoreServiceTest, ShutdownRaisesNoCrashAndSettlesEveryWaitingCall) {
     startCore();
     scenario.fault("getMemory", {{"kind", "noReply"}});
     bool settled = false;
-    std::optional<CoreLine> result{CoreLine{}};
+    std::optional<ActionResult> result{ActionResult{}};
     // Coroutine lambdas are named, so that their captures outlive the suspended calls.
     auto body = [&]() -> QCoro::Task<void> {
-        result = co_await service->invoke("getMemory", nullptr, 10s);
+        result = co_await service->invoke(ActionMethod::getMemory, nullptr, 10s, CoreReplyKind::any);
         settled = true;
     };
     auto waiting = body();
@@ -260,15 +260,15 @@ TEST_F(CoreServiceTest, ACoreIgnoringSigtermIsKilledAfterTheGrace) {
 TEST_F(CoreServiceTest, RepliesAreMatchedByIdentifierInAnyOrder) {
     startCore();
     scenario.fault("getMemory", {{"kind", "late"}, {"ms", 300}});
-    std::optional<CoreLine> memory;
-    std::optional<CoreLine> init;
+    std::optional<ActionResult> memory;
+    std::optional<ActionResult> init;
     QStringList order;
     auto slowBody = [&]() -> QCoro::Task<void> {
-        memory = co_await service->invoke("getMemory", nullptr, {}, CoreReplyKind::text);
+        memory = co_await service->invoke(ActionMethod::getMemory, nullptr, {}, CoreReplyKind::text);
         order << "getMemory";
     };
     auto fastBody = [&]() -> QCoro::Task<void> {
-        init = co_await service->invoke("getIsInit", nullptr, {}, CoreReplyKind::boolean);
+        init = co_await service->invoke(ActionMethod::getIsInit, nullptr, {}, CoreReplyKind::boolean);
         order << "getIsInit";
     };
     auto slow = slowBody();
@@ -289,7 +289,7 @@ TEST_F(CoreServiceTest, NoReplyYieldsNoneAtTheTimeOutAndIsForgottenAfterTheClean
     scenario.fault("getMemory", {{"kind", "noReply"}});
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_FALSE(call("getMemory", nullptr, 200ms));
+    EXPECT_FALSE(call(ActionMethod::getMemory, nullptr, 200ms));
     EXPECT_GE(elapsed.elapsed(), 190);
     EXPECT_EQ(service->pendingCallCount(), 1);
     EXPECT_TRUE(spinUntil([&] { return service->pendingCallCount() == 0; }, 1000ms));
@@ -299,7 +299,7 @@ TEST_F(CoreServiceTest, AReplyAfterTheTimeOutIsIgnored) {
     startCore();
     LogCapture log;
     scenario.fault("getMemory", {{"kind", "late"}, {"ms", 400}});
-    EXPECT_FALSE(call("getMemory", nullptr, 150ms));
+    EXPECT_FALSE(call(ActionMethod::getMemory, nullptr, 150ms));
     spin(400ms);
     EXPECT_EQ(service->pendingCallCount(), 0);
     EXPECT_FALSE(log.contains("core line")) << "a late reply is no error";
@@ -321,17 +321,17 @@ TEST_P(CoreServiceFaultTest, HandlesTheFault) {
     startCore();
     LogCapture log;
     scenario.fault("getMemory", {{"kind", c.kind}});
-    const auto reply = call("getMemory", nullptr, 500ms, CoreReplyKind::text);
+    const auto reply = call(ActionMethod::getMemory, nullptr, 500ms, CoreReplyKind::text);
     EXPECT_EQ(reply.has_value(), c.answered);
     if (reply) {
-        EXPECT_TRUE(reply->success);
+        EXPECT_EQ(reply->code, ResultType::success);
         EXPECT_GT(std::stoll(reply->data.get<std::string>()), 0);
     }
     spin(50ms);
     EXPECT_EQ(log.contains("core line"), c.reportsError) << log.dump().toStdString();
     // The connection stays open after every one of them.
     scenario.write(Json::object());
-    EXPECT_TRUE(call("getIsInit", nullptr, 500ms));
+    EXPECT_TRUE(call(ActionMethod::getIsInit, nullptr, 500ms));
     EXPECT_EQ(socketDoneCount(), 0);
 }
 
@@ -349,16 +349,16 @@ INSTANTIATE_TEST_SUITE_P(Faults, CoreServiceFaultTest,
 TEST_F(CoreServiceTest, AnErrorCodeReachesTheCaller) {
     startCore();
     scenario.fault("getConfig", {{"kind", "errorCode"}});
-    const auto reply = call("getConfig", "/nowhere.yaml");
+    const auto reply = call(ActionMethod::getConfig, "/nowhere.yaml");
     ASSERT_TRUE(reply);
-    EXPECT_FALSE(reply->success);
+    EXPECT_EQ(reply->code, ResultType::error);
     EXPECT_EQ(reply->data, Json("fake core error for getConfig"));
 }
 
 TEST_F(CoreServiceTest, TheFirstOfTwoRepliesWins) {
     startCore();
     scenario.fault("getIsInit", {{"kind", "duplicate"}});
-    const auto reply = call("getIsInit", nullptr, {}, CoreReplyKind::boolean);
+    const auto reply = call(ActionMethod::getIsInit, nullptr, {}, CoreReplyKind::boolean);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->data, Json(false));
 }
@@ -377,12 +377,12 @@ TEST_F(CoreServiceTest, DropsLinesThatAreNoRepliesOrEvents) {
         R"(  {"method":"message","data":{"type":"crash","data":"boom"},"id":""}  )",
     };
     scenario.fault("getMemory", {{"kind", "rawBefore"}, {"lines", lines}});
-    const auto reply = call("getMemory", nullptr, 1000ms, CoreReplyKind::text);
+    const auto reply = call(ActionMethod::getMemory, nullptr, 1000ms, CoreReplyKind::text);
     ASSERT_TRUE(reply);
     EXPECT_NE(reply->data, Json("7")) << "a reply without id answers nothing";
     EXPECT_TRUE(spinUntil([&] { return !events.isEmpty(); }));
     ASSERT_EQ(events.size(), 1);
-    EXPECT_EQ(events[0], (Json{{"type", "crash"}, {"data", "boom"}}));
+    EXPECT_EQ(events[0], (CoreEvent{CoreEventType::crash, "boom"}));
     EXPECT_EQ(log.count("core line"), 6) << log.dump().toStdString();
 }
 
@@ -394,7 +394,7 @@ TEST_F(CoreServiceTest, DeliversEventsInTheirOrder) {
     startCore();
     EXPECT_TRUE(spinUntil([&] { return events.size() == 20; }));
     for (int i = 0; i < events.size(); ++i)
-        EXPECT_EQ(events[i]["data"]["Payload"], "line " + std::to_string(i));
+        EXPECT_EQ(events[i].data["Payload"], "line " + std::to_string(i));
 }
 
 TEST_F(CoreServiceTest, DestroyDeletesTheSocketFile) {

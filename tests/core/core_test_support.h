@@ -112,7 +112,7 @@ protected:
     void TearDown() override { tearDownService(); }
 
     void makeService(CoreServiceOptions options) {
-        service = std::make_unique<CoreService>(std::move(options), [this](const Json& event) { events << event; });
+        service = std::make_unique<CoreService>(std::move(options), [this](const CoreEvent& event) { events << event; });
     }
 
     void tearDownService() {
@@ -131,14 +131,14 @@ protected:
     // Crash events "socket done" recorded so far.
     int socketDoneCount() const {
         int n = 0;
-        for (const Json& event : events)
-            if (event.value("type", "") == "crash" && event.value("data", "") == "socket done") ++n;
+        for (const CoreEvent& event : events)
+            if (event == CoreEvent{CoreEventType::crash, "socket done"}) ++n;
         return n;
     }
 
     QTemporaryDir m_dir;
     ScenarioFile scenario;
-    QList<Json> events;
+    QList<CoreEvent> events;
     std::unique_ptr<CoreService> service;
 };
 

@@ -96,8 +96,10 @@ QLocalSocket* FakeCore::openConnection(std::function<void(QLocalSocket*)> onConn
         buffer->append(socket->readAll());
         qsizetype end;
         while ((end = buffer->indexOf('\n')) >= 0) {
-            const QByteArray line = buffer->left(end).trimmed();
+            const QByteArray raw = buffer->left(end);
+            const QByteArray line = raw.trimmed();
             buffer->remove(0, end + 1);
+            recordLine(raw);
             if (line.isEmpty()) continue;
             try {
                 handleCommand(socket, Json::parse(line.toStdString()));
@@ -109,6 +111,13 @@ QLocalSocket* FakeCore::openConnection(std::function<void(QLocalSocket*)> onConn
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     socket->connectToServer(m_socketPath);
     return socket;
+}
+
+void FakeCore::recordLine(const QByteArray& raw) {
+    const std::string path = Scenario::load(m_scenarioPath).record;
+    if (path.empty()) return;
+    QFile file(QString::fromStdString(path));
+    if (file.open(QIODevice::Append)) file.write(raw + '\n');
 }
 
 void FakeCore::handleCommand(QLocalSocket* socket, const Json& command) {

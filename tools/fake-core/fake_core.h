@@ -33,7 +33,7 @@ private:
     };
 
     QLocalSocket* openConnection(std::function<void(QLocalSocket*)> onConnected);
-    void readCommands(QLocalSocket* socket);
+    void recordLine(const QByteArray& raw);
     void handleCommand(QLocalSocket* socket, const Json& command);
     Answer answer(const std::string& method, const Json& data);
     void reply(QLocalSocket* socket, const Json& id, const std::string& method, const Answer& answer,

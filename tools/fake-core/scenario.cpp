@@ -41,6 +41,7 @@ Scenario parse(const Json& json) {
     if (json.contains("delays")) scenario.delays = json.at("delays").get<std::map<std::string, int>>();
     scenario.logsPerSecond = json.value("logsPerSecond", 0);
     scenario.extraConnections = json.value("extraConnections", 0);
+    scenario.record = json.value("record", "");
     if (json.contains("faults")) {
         for (const auto& [method, spec] : json.at("faults").items()) {
             Fault fault;

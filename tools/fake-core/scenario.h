@@ -50,6 +50,7 @@ struct Fault {
 //   logsPerSecond      log events per second while logging is on, beyond those of real traffic
 //   extraConnections   made-up connections added to the "getConnections" answer
 //   faults             method name to {"kind", "ms", "code", "lines"}
+//   record             a file to which every command line is appended exactly as it arrived
 //
 // The file is read again before each command, so a test can change the faults while the stand-in runs.
 struct Scenario {
@@ -62,6 +63,7 @@ struct Scenario {
     int logsPerSecond = 0;
     int extraConnections = 0;
     std::map<std::string, Fault> faults;
+    std::string record;
 
     Fault faultFor(const std::string& method) const;
 
