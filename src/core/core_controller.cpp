@@ -107,7 +107,9 @@ QCoro::Task<void> CoreController::initGeo() {
 QCoro::Task<bool> CoreController::init(int version) {
     co_await initGeo();
     const QString homeDir = co_await m_files.homeDir();
-    co_return co_await m_service.init(InitParams{homeDir, version});
+    // Named first: GCC 12 destroys a temporary argument of an awaited call twice.
+    InitParams params{homeDir, version};
+    co_return co_await m_service.init(std::move(params));
 }
 
 QCoro::Task<bool> CoreController::isInit() { co_return co_await m_service.isInit(); }
@@ -119,7 +121,8 @@ QCoro::Task<void> CoreController::destroy() { co_await m_service.destroy(); }
 bool CoreController::isCompleted() const { return m_service.isConnected(); }
 
 QCoro::Task<Json> CoreController::getConfig(qint64 profileId) {
-    const QString path = co_await m_files.profilePath(QString::number(profileId));
+    QString id = QString::number(profileId);
+    const QString path = co_await m_files.profilePath(std::move(id));
     const Result<Json> result = co_await m_service.getConfig(path);
     if (!result.isSuccess()) throw std::runtime_error(result.message.toStdString());
     const Json config = result.data.value_or(Json());

@@ -29,7 +29,9 @@ CoreHandlerInterface::CoreHandlerInterface(Timings timings, QObject* parent)
 QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::call(ActionMethod method, Json data,
                                                                      CoreReplyKind expected,
                                                                      std::optional<std::chrono::milliseconds> timeout) {
-    if (!co_await waitForConnection(m_timings.connectWait)) {
+    // Awaited into a variable: GCC 12 corrupts the frame of a coroutine that co_awaits inside a condition.
+    const bool connected = co_await waitForConnection(m_timings.connectWait);
+    if (!connected) {
         commonPrint().log(QStringLiteral("Invoke pre %1 timeout no connection to the core within %2 ms")
                               .arg(enumQName(method))
                               .arg(m_timings.connectWait.count()),
@@ -59,45 +61,53 @@ void CoreHandlerInterface::sendWithoutWaiting(ActionMethod method) {
     runDetached(call(method, nullptr, CoreReplyKind::any));
 }
 
+// Arguments of an awaited call are named and moved in, never made in the call itself: GCC 12 destroys
+// such temporaries twice or never when the awaited coroutine suspends. Null and boolean JSON values own
+// nothing, so they are the exception.
+
 QCoro::Task<bool> CoreHandlerInterface::init(InitParams params) {
-    co_return co_await flag(ActionMethod::initClash, commandData(params));
+    Json data = commandData(params);
+    co_return co_await flag(ActionMethod::initClash, std::move(data));
 }
 
-QCoro::Task<bool> CoreHandlerInterface::isInit() { co_return co_await flag(ActionMethod::getIsInit); }
+QCoro::Task<bool> CoreHandlerInterface::isInit() { co_return co_await flag(ActionMethod::getIsInit, Json()); }
 
-QCoro::Task<bool> CoreHandlerInterface::forceGc() { co_return co_await flag(ActionMethod::forceGc); }
+QCoro::Task<bool> CoreHandlerInterface::forceGc() { co_return co_await flag(ActionMethod::forceGc, Json()); }
 
 QCoro::Task<QString> CoreHandlerInterface::validateConfig(QString path) {
-    co_return co_await outcome(ActionMethod::validateConfig, path.toStdString());
+    Json data = path.toStdString();
+    co_return co_await outcome(ActionMethod::validateConfig, std::move(data));
 }
 
 QCoro::Task<QString> CoreHandlerInterface::updateConfig(UpdateParams params) {
-    co_return co_await outcome(ActionMethod::updateConfig, commandData(params));
+    Json data = commandData(params);
+    co_return co_await outcome(ActionMethod::updateConfig, std::move(data));
 }
 
 QCoro::Task<Result<Json>> CoreHandlerInterface::getConfig(QString path) {
-    const std::optional<ActionResult> reply =
-        co_await call(ActionMethod::getConfig, path.toStdString(), CoreReplyKind::any);
+    Json data = path.toStdString();
+    const std::optional<ActionResult> reply = co_await call(ActionMethod::getConfig, std::move(data), CoreReplyKind::any);
     if (!reply) throw CoreNoReplyError(ActionMethod::getConfig);
     co_return reply->toResult();
 }
 
 QCoro::Task<ProxiesData> CoreHandlerInterface::getProxies() {
-    const std::optional<ActionResult> reply = co_await call(ActionMethod::getProxies, nullptr, CoreReplyKind::object);
+    const std::optional<ActionResult> reply = co_await call(ActionMethod::getProxies, Json(), CoreReplyKind::object);
     if (!reply) co_return ProxiesData{};
     co_return fromJson<ProxiesData>(reply->data);
 }
 
 QCoro::Task<QString> CoreHandlerInterface::changeProxy(ChangeProxyParams params) {
-    co_return co_await outcome(ActionMethod::changeProxy, commandData(params));
+    Json data = commandData(params);
+    co_return co_await outcome(ActionMethod::changeProxy, std::move(data));
 }
 
 QCoro::Task<QString> CoreHandlerInterface::getTraffic(bool onlyProxy) {
-    co_return co_await text(ActionMethod::getTraffic, onlyProxy);
+    co_return co_await text(ActionMethod::getTraffic, Json(onlyProxy));
 }
 
 QCoro::Task<QString> CoreHandlerInterface::getTotalTraffic(bool onlyProxy) {
-    co_return co_await text(ActionMethod::getTotalTraffic, onlyProxy);
+    co_return co_await text(ActionMethod::getTotalTraffic, Json(onlyProxy));
 }
 
 void CoreHandlerInterface::resetTraffic() { sendWithoutWaiting(ActionMethod::resetTraffic); }
@@ -107,51 +117,62 @@ QCoro::Task<QString> CoreHandlerInterface::asyncTestDelay(QString url, QString p
     test["proxy-name"] = proxyName.toStdString();
     test["timeout"] = delayTestCoreTimeoutMillis;
     test["test-url"] = url.toStdString();
+    Json data = dumpJson(test).toStdString();
     const std::optional<ActionResult> reply =
-        co_await call(ActionMethod::asyncTestDelay, dumpJson(test).toStdString(), CoreReplyKind::text,
-                      m_timings.delayTestTimeout);
+        co_await call(ActionMethod::asyncTestDelay, std::move(data), CoreReplyKind::text, m_timings.delayTestTimeout);
     if (reply) co_return fromStd(reply->data.get_ref<const std::string&>());
     co_return toJsonText(Delay{proxyName, url, 0});
 }
 
-QCoro::Task<QString> CoreHandlerInterface::getConnections() { co_return co_await text(ActionMethod::getConnections); }
+QCoro::Task<QString> CoreHandlerInterface::getConnections() {
+    co_return co_await text(ActionMethod::getConnections, Json());
+}
 
-QCoro::Task<bool> CoreHandlerInterface::closeConnections() { co_return co_await flag(ActionMethod::closeConnections); }
+QCoro::Task<bool> CoreHandlerInterface::closeConnections() {
+    co_return co_await flag(ActionMethod::closeConnections, Json());
+}
 
-QCoro::Task<bool> CoreHandlerInterface::resetConnections() { co_return co_await flag(ActionMethod::resetConnections); }
+QCoro::Task<bool> CoreHandlerInterface::resetConnections() {
+    co_return co_await flag(ActionMethod::resetConnections, Json());
+}
 
 QCoro::Task<bool> CoreHandlerInterface::closeConnection(QString id) {
-    co_return co_await flag(ActionMethod::closeConnection, id.toStdString());
+    Json data = id.toStdString();
+    co_return co_await flag(ActionMethod::closeConnection, std::move(data));
 }
 
 QCoro::Task<QString> CoreHandlerInterface::getExternalProviders() {
-    co_return co_await text(ActionMethod::getExternalProviders);
+    co_return co_await text(ActionMethod::getExternalProviders, Json());
 }
 
 QCoro::Task<QString> CoreHandlerInterface::getExternalProvider(QString name) {
-    co_return co_await text(ActionMethod::getExternalProvider, name.toStdString());
+    Json data = name.toStdString();
+    co_return co_await text(ActionMethod::getExternalProvider, std::move(data));
 }
 
 QCoro::Task<QString> CoreHandlerInterface::updateGeoData(UpdateGeoDataParams params) {
-    co_return co_await outcome(ActionMethod::updateGeoData, commandData(params));
+    Json data = commandData(params);
+    co_return co_await outcome(ActionMethod::updateGeoData, std::move(data));
 }
 
 void CoreHandlerInterface::startLog() { sendWithoutWaiting(ActionMethod::startLog); }
 
 void CoreHandlerInterface::stopLog() { sendWithoutWaiting(ActionMethod::stopLog); }
 
-QCoro::Task<bool> CoreHandlerInterface::startListener() { co_return co_await flag(ActionMethod::startListener); }
+QCoro::Task<bool> CoreHandlerInterface::startListener() { co_return co_await flag(ActionMethod::startListener, Json()); }
 
-QCoro::Task<bool> CoreHandlerInterface::stopListener() { co_return co_await flag(ActionMethod::stopListener); }
+QCoro::Task<bool> CoreHandlerInterface::stopListener() { co_return co_await flag(ActionMethod::stopListener, Json()); }
 
-QCoro::Task<QString> CoreHandlerInterface::getMemory() { co_return co_await text(ActionMethod::getMemory); }
+QCoro::Task<QString> CoreHandlerInterface::getMemory() { co_return co_await text(ActionMethod::getMemory, Json()); }
 
 QCoro::Task<QString> CoreHandlerInterface::setupConfig(SetupParams params) {
-    co_return co_await outcome(ActionMethod::setupConfig, commandData(params));
+    Json data = commandData(params);
+    co_return co_await outcome(ActionMethod::setupConfig, std::move(data));
 }
 
 QCoro::Task<QString> CoreHandlerInterface::deleteFile(QString path) {
-    co_return co_await text(ActionMethod::deleteFile, path.toStdString());
+    Json data = path.toStdString();
+    co_return co_await text(ActionMethod::deleteFile, std::move(data));
 }
 
 } // namespace velyn

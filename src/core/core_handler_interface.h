@@ -106,8 +106,8 @@ protected:
                                                   std::optional<std::chrono::milliseconds> timeout = {});
 
 private:
-    QCoro::Task<bool> flag(ActionMethod method, Json data = nullptr);
-    QCoro::Task<QString> text(ActionMethod method, Json data = nullptr);
+    QCoro::Task<bool> flag(ActionMethod method, Json data);
+    QCoro::Task<QString> text(ActionMethod method, Json data);
     QCoro::Task<QString> outcome(ActionMethod method, Json data);
     void sendWithoutWaiting(ActionMethod method);
 

@@ -46,8 +46,9 @@ CoreService::~CoreService() {
 QCoro::Task<void> CoreService::initServer() {
     try {
         // Each attempt draws a new path, so one path that cannot be used does not sink all three.
-        co_await retry([this]() -> QCoro::Task<bool> { co_return m_server.bind(m_options.drawSocketPath()); },
-                       [](bool bound) { return !bound; });
+        auto attempt = [this]() -> QCoro::Task<bool> { co_return m_server.bind(m_options.drawSocketPath()); };
+        auto binding = retry(std::move(attempt), [](bool bound) { return !bound; });
+        co_await std::move(binding);
     } catch (...) {
         reportUnhandledError(QStringLiteral("core socket"), std::current_exception());
     }
@@ -121,7 +122,8 @@ QCoro::Task<void> CoreService::handleLine(CoreInputLine line) {
     try {
         if (!line.wellFormed) throw std::runtime_error("the core sent input that is not well-formed UTF-8");
         // Long lines (whole node or connection lists) are decoded on a worker.
-        const Json json = co_await commonToJSON(line.text.trimmed(), JsonShape::object);
+        QString text = line.text.trimmed();
+        const Json json = co_await commonToJSON(std::move(text), JsonShape::object);
         handleResult(fromJson<ActionResult>(json));
     } catch (...) {
         reportUnhandledError(QStringLiteral("core line"), std::current_exception());
@@ -168,12 +170,15 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method
         reply.safeCompleter();
         if (self) self->m_pending.remove(id);
     };
-    co_return co_await withTimeout(reply.future(), std::move(options));
+    auto waiting = withTimeout(reply.future(), std::move(options));
+    co_return co_await std::move(waiting);
 }
 
 QCoro::Task<void> CoreService::sendMessage(QByteArray line, std::chrono::milliseconds limit) {
     QPointer<CoreService> self(this);
-    if (!co_await waitForConnection(limit)) {
+    // Awaited into a variable: GCC 12 corrupts the frame of a coroutine that co_awaits inside a condition.
+    const bool connected = co_await waitForConnection(limit);
+    if (!connected) {
         if (!self) co_return;
         throw std::runtime_error("no core connection to write to");
     }

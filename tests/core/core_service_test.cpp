@@ -232,7 +232,8 @@ TEST_F(CoreServiceTest, ShutdownRaisesNoCrashAndSettlesEveryWaitingCall) {
     std::optional<ActionResult> result{ActionResult{}};
     // Coroutine lambdas are named, so that their captures outlive the suspended calls.
     auto body = [&]() -> QCoro::Task<void> {
-        result = co_await service->invoke(ActionMethod::getMemory, nullptr, 10s, CoreReplyKind::any);
+        auto call = service->invoke(ActionMethod::getMemory, nullptr, 10s, CoreReplyKind::any);
+        result = co_await std::move(call);
         settled = true;
     };
     auto waiting = body();
@@ -264,11 +265,13 @@ TEST_F(CoreServiceTest, RepliesAreMatchedByIdentifierInAnyOrder) {
     std::optional<ActionResult> init;
     QStringList order;
     auto slowBody = [&]() -> QCoro::Task<void> {
-        memory = co_await service->invoke(ActionMethod::getMemory, nullptr, {}, CoreReplyKind::text);
+        auto call = service->invoke(ActionMethod::getMemory, nullptr, {}, CoreReplyKind::text);
+        memory = co_await std::move(call);
         order << "getMemory";
     };
     auto fastBody = [&]() -> QCoro::Task<void> {
-        init = co_await service->invoke(ActionMethod::getIsInit, nullptr, {}, CoreReplyKind::boolean);
+        auto call = service->invoke(ActionMethod::getIsInit, nullptr, {}, CoreReplyKind::boolean);
+        init = co_await std::move(call);
         order << "getIsInit";
     };
     auto slow = slowBody();

@@ -166,6 +166,7 @@ void FakeCore::reply(QLocalSocket* socket, const Json& id, const std::string& me
         line["code"] = -1;
     }
     if (fault.kind == FaultKind::longLine) line["padding"] = std::string(60000, 'x');
+    if (fault.kind == FaultKind::replace) line["data"] = fault.data;
 
     switch (fault.kind) {
     case FaultKind::malformed: socket->write("{\"method\": \"" + QByteArray::fromStdString(method) + "\", \"data\":\n"); break;

@@ -22,6 +22,7 @@ FaultKind faultKind(const std::string& name) {
         {"cr", FaultKind::cr},
         {"chunked", FaultKind::chunked},
         {"rawBefore", FaultKind::rawBefore},
+        {"replace", FaultKind::replace},
         {"closeSocket", FaultKind::closeSocket},
         {"exit", FaultKind::exit},
         {"secondConnection", FaultKind::secondConnection},
@@ -49,6 +50,7 @@ Scenario parse(const Json& json) {
             fault.ms = spec.value("ms", 0);
             fault.code = spec.value("code", 0);
             if (spec.contains("lines")) fault.lines = spec.at("lines").get<std::vector<std::string>>();
+            fault.data = spec.value("data", Json());
             scenario.faults[method] = fault;
         }
     }

@@ -26,6 +26,7 @@ enum class FaultKind {
     cr,               // ends the answer with a lone CR
     chunked,          // writes the answer in small pieces, cutting through a multi-byte character
     rawBefore,        // writes `lines` as they are, then answers
+    replace,          // answers with `data` in place of the real answer
     closeSocket,      // closes its connection instead of answering
     exit,             // exits with `code` instead of answering
     secondConnection, // opens a second connection and answers on it
@@ -36,6 +37,7 @@ struct Fault {
     int ms = 0;
     int code = 0;
     std::vector<std::string> lines;
+    Json data;
 };
 
 // The stand-in's instructions, read from the file named by the environment variable
@@ -49,7 +51,7 @@ struct Fault {
 //   delays             node name to delay in ms; -1 makes the node's test fail
 //   logsPerSecond      log events per second while logging is on, beyond those of real traffic
 //   extraConnections   made-up connections added to the "getConnections" answer
-//   faults             method name to {"kind", "ms", "code", "lines"}
+//   faults             method name to {"kind", "ms", "code", "lines", "data"}
 //   record             a file to which every command line is appended exactly as it arrived
 //
 // The file is read again before each command, so a test can change the faults while the stand-in runs.
