@@ -23,7 +23,8 @@ QString provideGeoFiles(const QString& homeDir, const QStringList& assetFolders)
     for (const char* name : CoreController::geoDataFiles) {
         const QString fileName = QString::fromLatin1(name);
         const QString target = QDir(homeDir).filePath(fileName);
-        if (QFileInfo::exists(target)) continue;
+        if (QFileInfo::exists(target))
+            continue;
         QString source;
         for (const QString& folder : assetFolders) {
             const QString candidate = QDir(folder).filePath(fileName);
@@ -32,7 +33,8 @@ QString provideGeoFiles(const QString& homeDir, const QStringList& assetFolders)
                 break;
             }
         }
-        if (source.isEmpty()) return QStringLiteral("the geo-data file %1 is missing from the program").arg(fileName);
+        if (source.isEmpty())
+            return QStringLiteral("the geo-data file %1 is missing from the program").arg(fileName);
         QFile in(source);
         if (!in.open(QIODevice::ReadOnly))
             return QStringLiteral("cannot read the geo-data file %1: %2").arg(source, in.errorString());
@@ -85,7 +87,8 @@ Json withRulesKey(const Json& config) {
 qint64 parseMemory(const QString& text) {
     bool ok = false;
     const qint64 value = text.toLongLong(&ok, 10);
-    if (!ok) throw FormatError(QStringLiteral("not a whole number of bytes: %1").arg(text).toStdString());
+    if (!ok)
+        throw FormatError(QStringLiteral("not a whole number of bytes: %1").arg(text).toStdString());
     return value;
 }
 
@@ -93,15 +96,20 @@ CoreController::CoreController(CoreService& service, CoreFiles files)
     : m_service(service)
     , m_files(std::move(files)) {}
 
-QCoro::Task<QString> CoreController::preload() { co_return co_await m_service.preload(); }
+QCoro::Task<QString> CoreController::preload() {
+    co_return co_await m_service.preload();
+}
 
 QCoro::Task<void> CoreController::initGeo() {
     const QString homeDir = co_await m_files.homeDir();
-    if (!QDir().mkpath(homeDir)) throw CoreInitError(QStringLiteral("cannot create the core's home folder %1").arg(homeDir).toStdString());
+    if (!QDir().mkpath(homeDir))
+        throw CoreInitError(
+            QStringLiteral("cannot create the core's home folder %1").arg(homeDir).toStdString());
     auto job = [homeDir, folders = m_files.geoAssetFolders] { return provideGeoFiles(homeDir, folders); };
     QFuture<QString> copying = QtConcurrent::run(std::move(job));
     const QString failure = co_await copying;
-    if (!failure.isEmpty()) throw CoreInitError(failure.toStdString());
+    if (!failure.isEmpty())
+        throw CoreInitError(failure.toStdString());
 }
 
 QCoro::Task<bool> CoreController::init(int version) {
@@ -112,23 +120,33 @@ QCoro::Task<bool> CoreController::init(int version) {
     co_return co_await m_service.init(std::move(params));
 }
 
-QCoro::Task<bool> CoreController::isInit() { co_return co_await m_service.isInit(); }
+QCoro::Task<bool> CoreController::isInit() {
+    co_return co_await m_service.isInit();
+}
 
-QCoro::Task<void> CoreController::shutdown(bool wait) { co_await m_service.shutdown(wait); }
+QCoro::Task<void> CoreController::shutdown(bool wait) {
+    co_await m_service.shutdown(wait);
+}
 
-QCoro::Task<void> CoreController::destroy() { co_await m_service.destroy(); }
+QCoro::Task<void> CoreController::destroy() {
+    co_await m_service.destroy();
+}
 
-bool CoreController::isCompleted() const { return m_service.isConnected(); }
+bool CoreController::isCompleted() const {
+    return m_service.isConnected();
+}
 
 QCoro::Task<Json> CoreController::getConfig(qint64 profileId) {
     QString id = QString::number(profileId);
     const QString path = co_await m_files.profilePath(std::move(id));
     const Result<Json> result = co_await m_service.getConfig(path);
-    if (!result.isSuccess()) throw std::runtime_error(result.message.toStdString());
+    if (!result.isSuccess())
+        throw std::runtime_error(result.message.toStdString());
     const Json config = result.data.value_or(Json());
     if (!config.is_object())
         throw JsonReadError(JsonReadError::Kind::WrongType, {},
-                            std::string("the core's configuration is not an object but ") + config.type_name());
+                            std::string("the core's configuration is not an object but ") +
+                                config.type_name());
     co_return withRulesKey(config);
 }
 
@@ -138,7 +156,8 @@ QCoro::Task<QString> CoreController::validateConfig(QString path) {
 
 QCoro::Task<QString> CoreController::setupConfig(SetupParams params, std::function<void()> onSent) {
     QCoro::Task<QString> reply = m_service.setupConfig(std::move(params));
-    if (onSent) onSent();
+    if (onSent)
+        onSent();
     co_return co_await std::move(reply);
 }
 
@@ -146,7 +165,9 @@ QCoro::Task<QString> CoreController::updateConfig(UpdateParams params) {
     co_return co_await m_service.updateConfig(std::move(params));
 }
 
-QCoro::Task<QString> CoreController::deleteFile(QString path) { co_return co_await m_service.deleteFile(std::move(path)); }
+QCoro::Task<QString> CoreController::deleteFile(QString path) {
+    co_return co_await m_service.deleteFile(std::move(path));
+}
 
 QCoro::Task<QString> CoreController::updateGeoData(UpdateGeoDataParams params) {
     co_return co_await m_service.updateGeoData(std::move(params));
@@ -167,14 +188,16 @@ QCoro::Task<QString> CoreController::changeProxy(ChangeProxyParams params) {
 
 QCoro::Task<QList<ExternalProvider>> CoreController::getExternalProviders() {
     const QString text = co_await m_service.getExternalProviders();
-    if (text.isEmpty()) co_return QList<ExternalProvider>{};
+    if (text.isEmpty())
+        co_return QList<ExternalProvider>{};
     const Json list = co_await commonToJSON(text, JsonShape::array);
     co_return readList<ExternalProvider>(list);
 }
 
 QCoro::Task<std::optional<ExternalProvider>> CoreController::getExternalProvider(QString name) {
     const QString text = co_await m_service.getExternalProvider(std::move(name));
-    if (text.isEmpty()) co_return std::nullopt;
+    if (text.isEmpty())
+        co_return std::nullopt;
     co_return fromJson<ExternalProvider>(decodeJsonAs(text, JsonShape::object));
 }
 
@@ -185,50 +208,73 @@ QCoro::Task<Delay> CoreController::getDelay(QString url, QString proxyName) {
 
 QCoro::Task<Traffic> CoreController::getTraffic(bool onlyProxy) {
     const QString text = co_await m_service.getTraffic(onlyProxy);
-    if (text.isEmpty()) co_return Traffic{};
+    if (text.isEmpty())
+        co_return Traffic{};
     co_return fromJson<Traffic>(decodeJsonAs(text, JsonShape::object));
 }
 
 QCoro::Task<Traffic> CoreController::getTotalTraffic(bool onlyProxy) {
     const QString text = co_await m_service.getTotalTraffic(onlyProxy);
-    if (text.isEmpty()) co_return Traffic{};
+    if (text.isEmpty())
+        co_return Traffic{};
     co_return fromJson<Traffic>(decodeJsonAs(text, JsonShape::object));
 }
 
-void CoreController::resetTraffic() { m_service.resetTraffic(); }
+void CoreController::resetTraffic() {
+    m_service.resetTraffic();
+}
 
 QCoro::Task<QList<TrackerInfo>> CoreController::getConnections() {
     const QString text = co_await m_service.getConnections();
-    if (text.isEmpty()) co_return QList<TrackerInfo>{};
+    if (text.isEmpty())
+        co_return QList<TrackerInfo>{};
     // Decoded in place: the list is polled every second while its screen is open, and starting a worker
     // for each poll would cost more than the decoding.
     const Json reply = decodeJsonAs(text, JsonShape::object);
     const auto connections = reply.find("connections");
-    if (connections == reply.end() || connections->is_null()) co_return QList<TrackerInfo>{};
+    if (connections == reply.end() || connections->is_null())
+        co_return QList<TrackerInfo>{};
     co_return readList<TrackerInfo>(*connections);
 }
 
-void CoreController::closeConnection(QString id) { runDetached(m_service.closeConnection(std::move(id))); }
+void CoreController::closeConnection(QString id) {
+    runDetached(m_service.closeConnection(std::move(id)));
+}
 
-void CoreController::closeConnections() { runDetached(m_service.closeConnections()); }
+void CoreController::closeConnections() {
+    runDetached(m_service.closeConnections());
+}
 
-void CoreController::resetConnections() { runDetached(m_service.resetConnections()); }
+void CoreController::resetConnections() {
+    runDetached(m_service.resetConnections());
+}
 
 QCoro::Task<qint64> CoreController::getMemory() {
     const QString text = co_await m_service.getMemory();
-    if (text.isEmpty()) co_return 0;
+    if (text.isEmpty())
+        co_return 0;
     co_return parseMemory(text);
 }
 
-QCoro::Task<void> CoreController::requestGc() { co_await m_service.forceGc(); }
+QCoro::Task<void> CoreController::requestGc() {
+    co_await m_service.forceGc();
+}
 
-QCoro::Task<bool> CoreController::startListener() { co_return co_await m_service.startListener(); }
+QCoro::Task<bool> CoreController::startListener() {
+    co_return co_await m_service.startListener();
+}
 
-QCoro::Task<bool> CoreController::stopListener() { co_return co_await m_service.stopListener(); }
+QCoro::Task<bool> CoreController::stopListener() {
+    co_return co_await m_service.stopListener();
+}
 
-void CoreController::startLog() { m_service.startLog(); }
+void CoreController::startLog() {
+    m_service.startLog();
+}
 
-void CoreController::stopLog() { m_service.stopLog(); }
+void CoreController::stopLog() {
+    m_service.stopLog();
+}
 
 CoreController& coreController() {
     static CoreController instance(coreService(), defaultCoreFiles());

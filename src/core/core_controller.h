@@ -75,7 +75,8 @@ public:
 
     // Nodes, groups and providers.
     QCoro::Task<QList<Group>> getProxiesGroups(QString defaultTestUrl, DelayMap delayMap,
-                                               OrderedMap<QString, QString> selectedMap, ProxiesSortType sortType);
+                                               OrderedMap<QString, QString> selectedMap,
+                                               ProxiesSortType sortType);
     QCoro::Task<QString> changeProxy(ChangeProxyParams params);
     QCoro::Task<QList<ExternalProvider>> getExternalProviders();
     QCoro::Task<std::optional<ExternalProvider>> getExternalProvider(QString name);

@@ -10,8 +10,8 @@ namespace {
 
 QString textData(const Json& data) {
     if (!data.is_string())
-        throw JsonReadError(JsonReadError::Kind::WrongType, "data", std::string("expected string, got ") +
-                                                                        data.type_name());
+        throw JsonReadError(JsonReadError::Kind::WrongType, "data",
+                            std::string("expected string, got ") + data.type_name());
     return fromStd(data.get_ref<const std::string&>());
 }
 
@@ -44,25 +44,32 @@ std::function<void(CoreEventListener&)> hookFor(const CoreEvent& event) {
 
 } // namespace
 
-CoreEventManager::CoreEventManager(QObject* parent) : QObject(parent) {}
+CoreEventManager::CoreEventManager(QObject* parent)
+    : QObject(parent) {}
 
 void CoreEventManager::sendEvent(CoreEvent event) {
     m_queue.push_back(std::move(event));
-    if (m_dispatchScheduled) return;
+    if (m_dispatchScheduled)
+        return;
     m_dispatchScheduled = true;
     QMetaObject::invokeMethod(this, &CoreEventManager::dispatchQueued, Qt::QueuedConnection);
 }
 
-void CoreEventManager::addListener(CoreEventListener* listener) { m_listeners.append(listener); }
+void CoreEventManager::addListener(CoreEventListener* listener) {
+    m_listeners.append(listener);
+}
 
-void CoreEventManager::removeListener(CoreEventListener* listener) { m_listeners.removeOne(listener); }
+void CoreEventManager::removeListener(CoreEventListener* listener) {
+    m_listeners.removeOne(listener);
+}
 
 void CoreEventManager::dispatchQueued() {
     m_dispatchScheduled = false;
     // Events sent by a hook from here on wait for the next round, behind those queued now.
     std::deque<CoreEvent> batch;
     batch.swap(m_queue);
-    for (const CoreEvent& event : batch) dispatch(event);
+    for (const CoreEvent& event : batch)
+        dispatch(event);
 }
 
 void CoreEventManager::dispatch(const CoreEvent& event) {
@@ -78,7 +85,8 @@ void CoreEventManager::dispatch(const CoreEvent& event) {
     for (CoreEventListener* listener : snapshot) {
         // A listener registered twice is called twice; one removed by an earlier hook is skipped.
         called.append(listener);
-        if (called.count(listener) > m_listeners.count(listener)) continue;
+        if (called.count(listener) > m_listeners.count(listener))
+            continue;
         try {
             hook(*listener);
         } catch (...) {

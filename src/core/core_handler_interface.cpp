@@ -6,10 +6,14 @@ namespace velyn {
 
 bool matchesReplyKind(const Json& value, CoreReplyKind kind) {
     switch (kind) {
-    case CoreReplyKind::any: return true;
-    case CoreReplyKind::boolean: return value.is_boolean();
-    case CoreReplyKind::text: return value.is_string();
-    case CoreReplyKind::object: return value.is_object();
+    case CoreReplyKind::any:
+        return true;
+    case CoreReplyKind::boolean:
+        return value.is_boolean();
+    case CoreReplyKind::text:
+        return value.is_string();
+    case CoreReplyKind::object:
+        return value.is_object();
     }
     return false;
 }
@@ -26,9 +30,9 @@ CoreHandlerInterface::CoreHandlerInterface(Timings timings, QObject* parent)
     : QObject(parent)
     , m_timings(timings) {}
 
-QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::call(ActionMethod method, Json data,
-                                                                     CoreReplyKind expected,
-                                                                     std::optional<std::chrono::milliseconds> timeout) {
+QCoro::Task<std::optional<ActionResult>>
+CoreHandlerInterface::call(ActionMethod method, Json data, CoreReplyKind expected,
+                           std::optional<std::chrono::milliseconds> timeout) {
     // Awaited into a variable: GCC 12 corrupts the frame of a coroutine that co_awaits inside a condition.
     const bool connected = co_await waitForConnection(m_timings.connectWait);
     if (!connected) {
@@ -70,9 +74,13 @@ QCoro::Task<bool> CoreHandlerInterface::init(InitParams params) {
     co_return co_await flag(ActionMethod::initClash, std::move(data));
 }
 
-QCoro::Task<bool> CoreHandlerInterface::isInit() { co_return co_await flag(ActionMethod::getIsInit, Json()); }
+QCoro::Task<bool> CoreHandlerInterface::isInit() {
+    co_return co_await flag(ActionMethod::getIsInit, Json());
+}
 
-QCoro::Task<bool> CoreHandlerInterface::forceGc() { co_return co_await flag(ActionMethod::forceGc, Json()); }
+QCoro::Task<bool> CoreHandlerInterface::forceGc() {
+    co_return co_await flag(ActionMethod::forceGc, Json());
+}
 
 QCoro::Task<QString> CoreHandlerInterface::validateConfig(QString path) {
     Json data = path.toStdString();
@@ -86,14 +94,18 @@ QCoro::Task<QString> CoreHandlerInterface::updateConfig(UpdateParams params) {
 
 QCoro::Task<Result<Json>> CoreHandlerInterface::getConfig(QString path) {
     Json data = path.toStdString();
-    const std::optional<ActionResult> reply = co_await call(ActionMethod::getConfig, std::move(data), CoreReplyKind::any);
-    if (!reply) throw CoreNoReplyError(ActionMethod::getConfig);
+    const std::optional<ActionResult> reply =
+        co_await call(ActionMethod::getConfig, std::move(data), CoreReplyKind::any);
+    if (!reply)
+        throw CoreNoReplyError(ActionMethod::getConfig);
     co_return reply->toResult();
 }
 
 QCoro::Task<ProxiesData> CoreHandlerInterface::getProxies() {
-    const std::optional<ActionResult> reply = co_await call(ActionMethod::getProxies, Json(), CoreReplyKind::object);
-    if (!reply) co_return ProxiesData{};
+    const std::optional<ActionResult> reply =
+        co_await call(ActionMethod::getProxies, Json(), CoreReplyKind::object);
+    if (!reply)
+        co_return ProxiesData{};
     co_return fromJson<ProxiesData>(reply->data);
 }
 
@@ -110,7 +122,9 @@ QCoro::Task<QString> CoreHandlerInterface::getTotalTraffic(bool onlyProxy) {
     co_return co_await text(ActionMethod::getTotalTraffic, Json(onlyProxy));
 }
 
-void CoreHandlerInterface::resetTraffic() { sendWithoutWaiting(ActionMethod::resetTraffic); }
+void CoreHandlerInterface::resetTraffic() {
+    sendWithoutWaiting(ActionMethod::resetTraffic);
+}
 
 QCoro::Task<QString> CoreHandlerInterface::asyncTestDelay(QString url, QString proxyName) {
     Json test = Json::object();
@@ -118,9 +132,10 @@ QCoro::Task<QString> CoreHandlerInterface::asyncTestDelay(QString url, QString p
     test["timeout"] = delayTestCoreTimeoutMillis;
     test["test-url"] = url.toStdString();
     Json data = dumpJson(test).toStdString();
-    const std::optional<ActionResult> reply =
-        co_await call(ActionMethod::asyncTestDelay, std::move(data), CoreReplyKind::text, m_timings.delayTestTimeout);
-    if (reply) co_return fromStd(reply->data.get_ref<const std::string&>());
+    const std::optional<ActionResult> reply = co_await call(ActionMethod::asyncTestDelay, std::move(data),
+                                                            CoreReplyKind::text, m_timings.delayTestTimeout);
+    if (reply)
+        co_return fromStd(reply->data.get_ref<const std::string&>());
     co_return toJsonText(Delay{proxyName, url, 0});
 }
 
@@ -155,15 +170,25 @@ QCoro::Task<QString> CoreHandlerInterface::updateGeoData(UpdateGeoDataParams par
     co_return co_await outcome(ActionMethod::updateGeoData, std::move(data));
 }
 
-void CoreHandlerInterface::startLog() { sendWithoutWaiting(ActionMethod::startLog); }
+void CoreHandlerInterface::startLog() {
+    sendWithoutWaiting(ActionMethod::startLog);
+}
 
-void CoreHandlerInterface::stopLog() { sendWithoutWaiting(ActionMethod::stopLog); }
+void CoreHandlerInterface::stopLog() {
+    sendWithoutWaiting(ActionMethod::stopLog);
+}
 
-QCoro::Task<bool> CoreHandlerInterface::startListener() { co_return co_await flag(ActionMethod::startListener, Json()); }
+QCoro::Task<bool> CoreHandlerInterface::startListener() {
+    co_return co_await flag(ActionMethod::startListener, Json());
+}
 
-QCoro::Task<bool> CoreHandlerInterface::stopListener() { co_return co_await flag(ActionMethod::stopListener, Json()); }
+QCoro::Task<bool> CoreHandlerInterface::stopListener() {
+    co_return co_await flag(ActionMethod::stopListener, Json());
+}
 
-QCoro::Task<QString> CoreHandlerInterface::getMemory() { co_return co_await text(ActionMethod::getMemory, Json()); }
+QCoro::Task<QString> CoreHandlerInterface::getMemory() {
+    co_return co_await text(ActionMethod::getMemory, Json());
+}
 
 QCoro::Task<QString> CoreHandlerInterface::setupConfig(SetupParams params) {
     Json data = commandData(params);

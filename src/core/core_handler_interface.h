@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/print.h"
 #include "enum/action_method.h"
 #include "models/core_protocol.h"
-#include "common/print.h"
 #include "models/values.h"
 
 #include <QCoroTask>

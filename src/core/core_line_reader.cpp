@@ -11,16 +11,19 @@ CoreInputLine CoreLineReader::decode(QByteArrayView bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
-    if (decoder.hasError()) return CoreInputLine{QString(), false};
+    if (decoder.hasError())
+        return CoreInputLine{QString(), false};
     return CoreInputLine{std::move(text), true};
 }
 
 QList<CoreInputLine> CoreLineReader::feed(QByteArrayView chunk) {
     QList<CoreInputLine> lines;
-    if (chunk.isEmpty()) return lines;
+    if (chunk.isEmpty())
+        return lines;
     if (m_skipLineFeed) {
         m_skipLineFeed = false;
-        if (chunk.front() == '\n') chunk = chunk.sliced(1);
+        if (chunk.front() == '\n')
+            chunk = chunk.sliced(1);
     }
 
     const char* begin = chunk.data();
@@ -52,7 +55,8 @@ QList<CoreInputLine> CoreLineReader::feed(QByteArrayView chunk) {
 
 std::optional<CoreInputLine> CoreLineReader::finish() {
     m_skipLineFeed = false;
-    if (m_pending.isEmpty()) return std::nullopt;
+    if (m_pending.isEmpty())
+        return std::nullopt;
     CoreInputLine line = decode(m_pending);
     m_pending.clear();
     return line;

@@ -76,7 +76,8 @@ public:
     virtual ~CoreWatchedStatePort() = default;
     // The profile identifier of the current setup state; none without a current profile.
     virtual Subscription listenSetupProfileId(
-        std::function<void(const std::optional<qint64>& previous, const std::optional<qint64>& next)> listener) = 0;
+        std::function<void(const std::optional<qint64>& previous, const std::optional<qint64>& next)>
+            listener) = 0;
     // The live core settings the settings give.
     virtual Subscription listenUpdateParams(
         std::function<void(const UpdateParams& previous, const UpdateParams& next)> listener) = 0;

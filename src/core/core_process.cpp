@@ -21,7 +21,8 @@ CoreProcess::CoreProcess(QString program, QStringList arguments, std::chrono::mi
     m_process.setInputChannelMode(QProcess::ManagedInputChannel);
     m_killTimer.setSingleShot(true);
     connect(&m_killTimer, &QTimer::timeout, this, [this] {
-        if (m_process.state() != QProcess::NotRunning) m_process.kill();
+        if (m_process.state() != QProcess::NotRunning)
+            m_process.kill();
     });
     connect(&m_process, &QProcess::readyReadStandardOutput, this,
             [this] { logOutput(QProcess::StandardOutput); });
@@ -29,18 +30,21 @@ CoreProcess::CoreProcess(QString program, QStringList arguments, std::chrono::mi
             [this] { logOutput(QProcess::StandardError); });
     connect(&m_process, &QProcess::finished, this, &CoreProcess::handleFinished);
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart || m_ended) return;
+        if (error != QProcess::FailedToStart || m_ended)
+            return;
         m_ended = true;
         m_failedToStart = true;
         m_processId = 0;
         m_failure = m_process.errorString();
         emit ended();
-        if (m_terminating) deleteLater();
+        if (m_terminating)
+            deleteLater();
     });
 }
 
 CoreProcess::~CoreProcess() {
-    if (m_process.state() == QProcess::NotRunning) return;
+    if (m_process.state() == QProcess::NotRunning)
+        return;
     m_process.disconnect(this);
     m_process.kill();
     m_process.waitForFinished(reapAtTeardownMillis);
@@ -62,7 +66,8 @@ bool CoreProcess::start() {
 }
 
 void CoreProcess::terminate() {
-    if (m_terminating) return;
+    if (m_terminating)
+        return;
     m_terminating = true;
     if (m_process.state() == QProcess::NotRunning) {
         deleteLater();
@@ -79,7 +84,8 @@ void CoreProcess::logOutput(QProcess::ProcessChannel channel) {
     // unreadable chunk is not logged at all rather than logged with replacement characters.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(chunk);
-    if (decoder.hasError() || text.isEmpty()) return;
+    if (decoder.hasError() || text.isEmpty())
+        return;
     commonPrint().log(text, LogLevel::warning);
 }
 
@@ -93,7 +99,8 @@ void CoreProcess::handleFinished(int exitCode, QProcess::ExitStatus status) {
     m_failure = status == QProcess::CrashExit ? QStringLiteral("the core was ended by a signal")
                                               : QStringLiteral("the core exited with code %1").arg(exitCode);
     emit ended();
-    if (m_terminating) deleteLater();
+    if (m_terminating)
+        deleteLater();
 }
 
 } // namespace velyn

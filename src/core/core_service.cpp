@@ -19,7 +19,9 @@ namespace velyn {
 
 namespace {
 
-QString makeCallId(ActionMethod method) { return enumQName(method) + QLatin1Char('#') + Ids::id(); }
+QString makeCallId(ActionMethod method) {
+    return enumQName(method) + QLatin1Char('#') + Ids::id();
+}
 
 } // namespace
 
@@ -37,7 +39,8 @@ CoreService::CoreService(CoreServiceOptions options, EventSink eventSink, QObjec
 }
 
 CoreService::~CoreService() {
-    if (m_connection) m_connection->disconnect(this);
+    if (m_connection)
+        m_connection->disconnect(this);
     // Children go with us: the connection closes, and every core process still alive is killed and
     // reaped by its own destructor; the server deletes its socket file. Waiting calls are not resumed
     // from here; their own time-outs end them.
@@ -57,7 +60,8 @@ QCoro::Task<void> CoreService::initServer() {
 int CoreService::livingProcessCount() const {
     int count = 0;
     for (const CoreProcess* process : findChildren<CoreProcess*>(Qt::FindDirectChildrenOnly))
-        if (!process->hasEnded()) ++count;
+        if (!process->hasEnded())
+            ++count;
     return count;
 }
 
@@ -85,7 +89,8 @@ void CoreService::attachSocket(QLocalSocket* socket) {
 }
 
 bool CoreService::destroySocket() {
-    if (!m_connection) return false;
+    if (!m_connection)
+        return false;
     CoreConnection* old = m_connection;
     m_connection = nullptr;
     const bool wasOpen = old->isOpen();
@@ -97,7 +102,8 @@ bool CoreService::destroySocket() {
 void CoreService::handleConnectionEnded(CoreConnection* connection) {
     // Only an end that we did not cause is a crash: a closed or replaced connection was detached
     // before it was closed.
-    if (connection == m_connection) handleInvokeCrashEvent();
+    if (connection == m_connection)
+        handleInvokeCrashEvent();
     m_connectionEnded = true;
     emit connectionEnded();
 }
@@ -107,11 +113,13 @@ void CoreService::handleInvokeCrashEvent() {
 }
 
 void CoreService::sendEvent(const CoreEvent& event) {
-    if (m_eventSink) m_eventSink(event);
+    if (m_eventSink)
+        m_eventSink(event);
 }
 
 QCoro::Task<bool> CoreService::waitForConnection(std::chrono::milliseconds limit) {
-    if (isConnected()) co_return true;
+    if (isConnected())
+        co_return true;
     const auto attached = co_await qCoro(this, &CoreService::connectionAttached, limit);
     co_return attached.has_value();
 }
@@ -120,7 +128,8 @@ QCoro::Task<bool> CoreService::waitForConnection(std::chrono::milliseconds limit
 
 QCoro::Task<void> CoreService::handleLine(CoreInputLine line) {
     try {
-        if (!line.wellFormed) throw std::runtime_error("the core sent input that is not well-formed UTF-8");
+        if (!line.wellFormed)
+            throw std::runtime_error("the core sent input that is not well-formed UTF-8");
         // Long lines (whole node or connection lists) are decoded on a worker.
         QString text = line.text.trimmed();
         const Json json = co_await commonToJSON(std::move(text), JsonShape::object);
@@ -132,8 +141,10 @@ QCoro::Task<void> CoreService::handleLine(CoreInputLine line) {
 
 void CoreService::handleResult(const ActionResult& result) {
     const auto found = result.id ? m_pending.constFind(*result.id) : m_pending.cend();
-    if (result.id && result.id->isEmpty()) sendEvent(fromJson<CoreEvent>(result.data));
-    if (found == m_pending.cend() || found->reply.isCompleted()) return;
+    if (result.id && result.id->isEmpty())
+        sendEvent(fromJson<CoreEvent>(result.data));
+    if (found == m_pending.cend() || found->reply.isCompleted())
+        return;
     if (!matchesReplyKind(result.data, found->expected))
         throw JsonReadError(JsonReadError::Kind::WrongType, "data",
                             "unexpected reply to " + std::string(enumName(result.method)) + ": " +
@@ -146,8 +157,8 @@ void CoreService::handleResult(const ActionResult& result) {
 // ---- Calls ---------------------------------------------------------------------------------------------
 
 QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method, Json data,
-                                                              std::optional<std::chrono::milliseconds> timeout,
-                                                              CoreReplyKind expected) {
+                                                             std::optional<std::chrono::milliseconds> timeout,
+                                                             CoreReplyKind expected) {
     const QString id = makeCallId(method);
     const std::chrono::milliseconds limit = timeout.value_or(m_options.replyTimeout);
     Completer<std::optional<ActionResult>> reply;
@@ -168,7 +179,8 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method
     // A reply after this finds no slot any more.
     options.onCleanup = [self = QPointer<CoreService>(this), id, reply]() mutable {
         reply.safeCompleter();
-        if (self) self->m_pending.remove(id);
+        if (self)
+            self->m_pending.remove(id);
     };
     auto waiting = withTimeout(reply.future(), std::move(options));
     co_return co_await std::move(waiting);
@@ -179,7 +191,8 @@ QCoro::Task<void> CoreService::sendMessage(QByteArray line, std::chrono::millise
     // Awaited into a variable: GCC 12 corrupts the frame of a coroutine that co_awaits inside a condition.
     const bool connected = co_await waitForConnection(limit);
     if (!connected) {
-        if (!self) co_return;
+        if (!self)
+            co_return;
         throw std::runtime_error("no core connection to write to");
     }
     if (!self || !m_connection || !m_connection->writeLine(line))
@@ -201,16 +214,19 @@ QCoro::Task<QString> CoreService::preload() {
     try {
         co_await start();
     } catch (const CoreStartError& error) {
-        if (error.kind() == CoreStartError::Kind::notStarted) throw;
+        if (error.kind() == CoreStartError::Kind::notStarted)
+            throw;
         co_return QString::fromStdString(error.what());
     }
     co_return QString();
 }
 
 QCoro::Task<void> CoreService::start() {
-    if (m_process) co_await shutdown(false);
+    if (m_process)
+        co_await shutdown(false);
     if (!isServerReady())
-        throw CoreStartError(CoreStartError::Kind::noServer, QStringLiteral("the core socket could not be bound"));
+        throw CoreStartError(CoreStartError::Kind::noServer,
+                             QStringLiteral("the core socket could not be bound"));
 
     auto* process = new CoreProcess(m_options.corePath, {m_server.path()}, m_options.killGrace, this);
     if (!process->start()) {
@@ -226,19 +242,23 @@ QCoro::Task<void> CoreService::start() {
     QPointer<CoreService> self(this);
     const QDeadlineTimer deadline(m_options.connectTimeout);
     while (true) {
-        if (!self) throw CoreStartError(CoreStartError::Kind::endedEarly, QStringLiteral("the core service is gone"));
+        if (!self)
+            throw CoreStartError(CoreStartError::Kind::endedEarly,
+                                 QStringLiteral("the core service is gone"));
         if (!started || m_process != started)
             throw CoreStartError(CoreStartError::Kind::endedEarly,
                                  QStringLiteral("the core was stopped before it connected"));
-        if (isConnected()) co_return;
+        if (isConnected())
+            co_return;
         if (started->hasEnded()) {
             const QString failure = started->failure();
             const bool neverRan = started->failedToStart();
             m_process = nullptr;
             started->terminate();
-            throw CoreStartError(neverRan ? CoreStartError::Kind::notStarted : CoreStartError::Kind::endedEarly,
-                                 neverRan ? QStringLiteral("cannot start the core %1: %2").arg(m_options.corePath, failure)
-                                          : failure + QStringLiteral(" before it connected"));
+            throw CoreStartError(
+                neverRan ? CoreStartError::Kind::notStarted : CoreStartError::Kind::endedEarly,
+                neverRan ? QStringLiteral("cannot start the core %1: %2").arg(m_options.corePath, failure)
+                         : failure + QStringLiteral(" before it connected"));
         }
         const qint64 remaining = deadline.remainingTime();
         if (remaining <= 0)
@@ -250,7 +270,8 @@ QCoro::Task<void> CoreService::start() {
 }
 
 QCoro::Task<bool> CoreService::shutdown(bool wait) {
-    if (!m_connection && !m_process) co_return false;
+    if (!m_connection && !m_process)
+        co_return false;
     m_connectionEnded = false;
     const bool closedOpenConnection = destroySocket();
     clearCompleter();
@@ -260,7 +281,8 @@ QCoro::Task<bool> CoreService::shutdown(bool wait) {
         process->terminate();
     }
     emit startProgressed();
-    if (!wait || !closedOpenConnection || m_connectionEnded) co_return true;
+    if (!wait || !closedOpenConnection || m_connectionEnded)
+        co_return true;
     co_await qCoro(this, &CoreService::connectionEnded);
     co_return true;
 }
@@ -274,9 +296,9 @@ QCoro::Task<bool> CoreService::destroy() {
 CoreService& coreService() {
     // Parented to the application, so that its end kills a core still running and deletes the socket
     // file even when the exit sequence could not run.
-    static CoreService* instance =
-        new CoreService({}, [](const CoreEvent& event) { coreEventManager().sendEvent(event); },
-                        QCoreApplication::instance());
+    static CoreService* instance = new CoreService(
+        {}, [](const CoreEvent& event) { coreEventManager().sendEvent(event); },
+        QCoreApplication::instance());
     return *instance;
 }
 

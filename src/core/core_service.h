@@ -45,13 +45,14 @@ struct CoreServiceOptions {
 class CoreStartError : public std::runtime_error {
 public:
     enum class Kind {
-        noServer,        // the socket could not be bound
-        notStarted,      // the system could not start the executable
-        endedEarly,      // the process ended (or was stopped) before it connected
-        notConnected,    // it kept running but did not connect in time
+        noServer,     // the socket could not be bound
+        notStarted,   // the system could not start the executable
+        endedEarly,   // the process ended (or was stopped) before it connected
+        notConnected, // it kept running but did not connect in time
     };
     CoreStartError(Kind kind, const QString& message)
-        : std::runtime_error(message.toStdString()), m_kind(kind) {}
+        : std::runtime_error(message.toStdString())
+        , m_kind(kind) {}
     Kind kind() const { return m_kind; }
 
 private:
@@ -67,7 +68,8 @@ class CoreService : public CoreHandlerInterface {
 public:
     using EventSink = std::function<void(const CoreEvent& event)>;
 
-    explicit CoreService(CoreServiceOptions options = {}, EventSink eventSink = {}, QObject* parent = nullptr);
+    explicit CoreService(CoreServiceOptions options = {}, EventSink eventSink = {},
+                         QObject* parent = nullptr);
     ~CoreService() override;
 
     CoreService(const CoreService&) = delete;

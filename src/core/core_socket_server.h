@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QFile>
 #include <QLocalServer>
 #include <QObject>
-#include <QFile>
 #include <QString>
 
 #include <functional>

@@ -13,9 +13,11 @@ namespace {
 
 bool isGroupType(const Json& entry) {
     const auto type = entry.find("type");
-    if (type == entry.end() || !type->is_string()) return false;
+    if (type == entry.end() || !type->is_string())
+        return false;
     for (const GroupType groupType : enumValues<GroupType>())
-        if (type->get_ref<const std::string&>() == enumName(groupType)) return true;
+        if (type->get_ref<const std::string&>() == enumName(groupType))
+            return true;
     return false;
 }
 
@@ -38,7 +40,8 @@ template <typename T, typename Job> QCoro::Task<T> runOnWorker(Job job) {
     };
     QFuture<WorkerOutcome<T>> future = QtConcurrent::run(std::move(guarded));
     const WorkerOutcome<T> outcome = co_await future;
-    if (outcome.error) std::rethrow_exception(outcome.error);
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
     co_return std::move(*outcome.value);
 }
 
@@ -47,17 +50,21 @@ template <typename T, typename Job> QCoro::Task<T> runOnWorker(Job job) {
 QList<Group> computeGroups(const ComputeGroupsState& state) {
     const OrderedMap<QString, Json>& proxies = state.proxiesData.proxies;
     QList<Group> groups;
-    if (proxies.isEmpty()) return groups;
+    if (proxies.isEmpty())
+        return groups;
     for (const QString& name : state.proxiesData.all) {
         const Json* entry = proxies.find(name);
-        if (!entry || !entry->is_object() || !isGroupType(*entry)) continue;
+        if (!entry || !entry->is_object() || !isGroupType(*entry))
+            continue;
         Json group = *entry;
         Json members = Json::array();
         if (const auto all = group.find("all"); all != group.end() && !all->is_null()) {
             if (!all->is_array())
-                throw JsonReadError(JsonReadError::Kind::WrongType, name.toStdString() + ".all", "expected array");
+                throw JsonReadError(JsonReadError::Kind::WrongType, name.toStdString() + ".all",
+                                    "expected array");
             for (const Json& member : *all) {
-                if (!member.is_string()) continue;
+                if (!member.is_string())
+                    continue;
                 if (const Json* memberEntry = proxies.find(fromStd(member.get_ref<const std::string&>())))
                     members.push_back(*memberEntry);
             }
@@ -76,7 +83,8 @@ QCoro::Task<QList<Group>> toGroupsTask(ComputeGroupsState state) {
 QString encodeLogs(const QList<Log>& logs) {
     QStringList lines;
     lines.reserve(logs.size());
-    for (const Log& log : logs) lines << toText(log);
+    for (const Log& log : logs)
+        lines << toText(log);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -24,7 +24,8 @@ public:
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                    if (!socket->readAll().contains("\r\n\r\n")) return;
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
                     socket->write(QByteArray("HTTP/1.1 200 OK\r\nContent-Length: ") +
                                   QByteArray::number(qstrlen(body)) + "\r\nConnection: close\r\n\r\n" + body);
                     socket->disconnectFromHost();
@@ -136,7 +137,8 @@ TEST_F(CoreControllerTest, InitPreparesTheHomeFolderAndTheGeoFilesFirst) {
         EXPECT_EQ(readFile(homeDir() + "/" + name), QByteArray("asset of ") + name);
     const QStringList init = recordedLines().filter("\"initClash\"");
     ASSERT_EQ(init.size(), 1);
-    EXPECT_TRUE(init[0].contains(QStringLiteral(R"("data":"{\"home-dir\":\"%1\",\"version\":14}")").arg(homeDir())))
+    EXPECT_TRUE(
+        init[0].contains(QStringLiteral(R"("data":"{\"home-dir\":\"%1\",\"version\":14}")").arg(homeDir())))
         << init[0].toStdString();
 }
 
@@ -157,16 +159,17 @@ TEST_F(CoreControllerTest, AMissingGeoFileFailsTheInitialisationClearly) {
 
 TEST_F(CoreControllerTest, ReadsAndChecksProfiles) {
     EXPECT_EQ(await(controller->preload()), QString());
-    writeFile(m_dir.filePath("profiles/123.yaml"),
-              "rules:\n  - MATCH,DIRECT\nmode: rule\nproxies: []\n");
+    writeFile(m_dir.filePath("profiles/123.yaml"), "rules:\n  - MATCH,DIRECT\nmode: rule\nproxies: []\n");
     const Json config = await(controller->getConfig(123));
     std::vector<std::string> keys;
-    for (const auto& [key, value] : config.items()) keys.push_back(key);
+    for (const auto& [key, value] : config.items())
+        keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"mode", "proxies", "rules"}));
     EXPECT_EQ(config["rules"], Json::array({"MATCH,DIRECT"}));
 
     EXPECT_EQ(await(controller->validateConfig(m_dir.filePath("profiles/123.yaml"))), QString());
-    EXPECT_TRUE(await(controller->validateConfig(m_dir.filePath("profiles/none.yaml"))).contains("no such file"));
+    EXPECT_TRUE(
+        await(controller->validateConfig(m_dir.filePath("profiles/none.yaml"))).contains("no such file"));
     EXPECT_THROW(await(controller->getConfig(999)), std::runtime_error);
 }
 
@@ -198,9 +201,11 @@ TEST_F(CoreControllerTest, SetsUpAndSelectsNodes) {
     EXPECT_FALSE(repliedBeforeCallback);
     EXPECT_EQ(reply, QString());
 
-    QList<Group> groups = await(controller->getProxiesGroups("http://t.test/204", {}, {}, ProxiesSortType::none));
+    QList<Group> groups =
+        await(controller->getProxiesGroups("http://t.test/204", {}, {}, ProxiesSortType::none));
     QStringList names;
-    for (const Group& group : groups) names << group.name;
+    for (const Group& group : groups)
+        names << group.name;
     EXPECT_EQ(names, (QStringList{"Proxy", "Auto", "GLOBAL"}));
     EXPECT_EQ(groups[0].now, QString("HK 02"));
     EXPECT_EQ(groups[0].all.size(), 7) << "three nodes, the url-test group and three provider nodes";
@@ -278,7 +283,8 @@ TEST_F(CoreControllerTest, LogEventsFlowWhileTheLogIsOn) {
     writeFile(homeDir() + "/config.yaml", configYaml(mixedPort));
     EXPECT_EQ(await(controller->setupConfig(SetupParams{})), QString());
     EXPECT_TRUE(spinUntil([&] {
-        return std::any_of(events.begin(), events.end(), [](const CoreEvent& e) { return e.type == CoreEventType::log; });
+        return std::any_of(events.begin(), events.end(),
+                           [](const CoreEvent& e) { return e.type == CoreEventType::log; });
     }));
     controller->stopLog();
     await(controller->requestGc());
@@ -301,7 +307,8 @@ TEST_F(CoreControllerTest, ProvidersDelaysMemoryAndSettings) {
     EXPECT_EQ(await(controller->getExternalProvider("ads"))->vehicleType, "File");
     EXPECT_FALSE(await(controller->getExternalProvider("nope")));
 
-    EXPECT_EQ(await(controller->getDelay("http://t.test/204", "HK 01")), (Delay{"HK 01", "http://t.test/204", 120}));
+    EXPECT_EQ(await(controller->getDelay("http://t.test/204", "HK 01")),
+              (Delay{"HK 01", "http://t.test/204", 120}));
     EXPECT_GT(await(controller->getMemory()), 1024 * 1024);
 
     const quint16 newPort = freePort();
@@ -332,10 +339,10 @@ protected:
         makeController();
         setUpCore();
         Json faults = Json::object();
-        for (const char* method : {"getTraffic", "getTotalTraffic", "getConnections", "getMemory", "getProxies",
-                                   "getExternalProviders", "getExternalProvider", "asyncTestDelay", "getIsInit",
-                                   "startListener", "validateConfig", "setupConfig", "updateConfig", "changeProxy",
-                                   "updateGeoData", "getConfig"})
+        for (const char* method :
+             {"getTraffic", "getTotalTraffic", "getConnections", "getMemory", "getProxies",
+              "getExternalProviders", "getExternalProvider", "asyncTestDelay", "getIsInit", "startListener",
+              "validateConfig", "setupConfig", "updateConfig", "changeProxy", "updateGeoData", "getConfig"})
             faults[method] = {{"kind", "noReply"}};
         scenario.set("faults", faults);
     }
@@ -349,7 +356,8 @@ TEST_F(CoreControllerSilenceTest, QueriesYieldNeutralValues) {
     EXPECT_TRUE(await(controller->getProxiesGroups("u", {}, {}, ProxiesSortType::delay)).isEmpty());
     EXPECT_TRUE(await(controller->getExternalProviders()).isEmpty());
     EXPECT_FALSE(await(controller->getExternalProvider("extra")));
-    EXPECT_EQ(await(controller->getDelay("http://t.test/204", "HK 01")), (Delay{"HK 01", "http://t.test/204", 0}));
+    EXPECT_EQ(await(controller->getDelay("http://t.test/204", "HK 01")),
+              (Delay{"HK 01", "http://t.test/204", 0}));
     EXPECT_FALSE(await(controller->isInit()));
     EXPECT_FALSE(await(controller->startListener()));
 }

@@ -18,7 +18,8 @@ public:
     void onLoaded(const QString& providerName) override { heard << "loaded:" + providerName; }
     void onCrash(const QString& message) override {
         heard << "crash:" + message;
-        if (onCrashDo) onCrashDo();
+        if (onCrashDo)
+            onCrashDo();
     }
 
     QStringList heard;

@@ -19,13 +19,15 @@ public:
         CoreReplyKind expected;
     };
 
-    RecordingHandler() : CoreHandlerInterface(Timings{20ms, 15s}) {}
+    RecordingHandler()
+        : CoreHandlerInterface(Timings{20ms, 15s}) {}
 
     QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data,
                                                     std::optional<std::chrono::milliseconds> timeout,
                                                     CoreReplyKind expected) override {
         sent.append({method, data, timeout, expected});
-        if (!reply) co_return std::nullopt;
+        if (!reply)
+            co_return std::nullopt;
         co_return ActionResult{method, *reply, QStringLiteral("x"), code};
     }
     QCoro::Task<bool> waitForConnection(std::chrono::milliseconds) override { co_return connected; }
@@ -36,21 +38,25 @@ public:
     bool connected = true;
 };
 
-Json text(const QString& value) { return value.toStdString(); }
+Json text(const QString& value) {
+    return value.toStdString();
+}
 
 // One operation, its result turned into JSON so that the table can hold them all.
 struct CommandCase {
     const char* name;
     std::function<QCoro::Task<Json>(CoreHandlerInterface&)> run;
     ActionMethod method;
-    Json data;           // the "data" it sends
-    CoreReplyKind kind;  // what it accepts as a reply
-    Json reply;          // a reply of that kind
-    Json answered;       // its result with that reply
-    Json unanswered;     // its result without a reply
+    Json data;          // the "data" it sends
+    CoreReplyKind kind; // what it accepts as a reply
+    Json reply;         // a reply of that kind
+    Json answered;      // its result with that reply
+    Json unanswered;    // its result without a reply
 };
 
-void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 using Handler = CoreHandlerInterface;
 
@@ -67,13 +73,19 @@ QCoro::Task<Json> proxiesOf(QCoro::Task<ProxiesData> task) {
     co_return toJson(value);
 }
 
-Json J(const char* text) { return Json::parse(text); }
+Json J(const char* text) {
+    return Json::parse(text);
+}
 
 std::vector<CommandCase> commandCases() {
     const QString noConfig = noReplyText(ActionMethod::validateConfig);
     return {
-        {"init", [](Handler& h) { return flagOf(h.init(InitParams{"/home/v", 14})); }, ActionMethod::initClash,
-         R"({"home-dir":"/home/v","version":14})", CoreReplyKind::boolean, true, true, false},
+        {"init",
+         [](Handler& h) {
+             return flagOf(h.init(InitParams{"/home/v", 14}));
+         },
+         ActionMethod::initClash, R"({"home-dir":"/home/v","version":14})", CoreReplyKind::boolean, true,
+         true, false},
         {"isInit", [](Handler& h) { return flagOf(h.isInit()); }, ActionMethod::getIsInit, nullptr,
          CoreReplyKind::boolean, true, true, false},
         {"forceGc", [](Handler& h) { return flagOf(h.forceGc()); }, ActionMethod::forceGc, nullptr,
@@ -81,12 +93,15 @@ std::vector<CommandCase> commandCases() {
         {"validateConfig", [](Handler& h) { return textOf(h.validateConfig("/tmp/p.yaml")); },
          ActionMethod::validateConfig, "/tmp/p.yaml", CoreReplyKind::text, "bad", "bad", text(noConfig)},
         {"updateConfig", [](Handler& h) { return textOf(h.updateConfig(UpdateParams{})); },
-         ActionMethod::updateConfig, dumpJson(toJson(UpdateParams{})).toStdString(), CoreReplyKind::text, "", "",
-         text(noReplyText(ActionMethod::updateConfig))},
-        {"getProxies", [](Handler& h) { return proxiesOf(h.getProxies()); },
-         ActionMethod::getProxies, nullptr, CoreReplyKind::object, J(R"({"proxies":{"a":{}},"all":["a"]})"),
+         ActionMethod::updateConfig, dumpJson(toJson(UpdateParams{})).toStdString(), CoreReplyKind::text, "",
+         "", text(noReplyText(ActionMethod::updateConfig))},
+        {"getProxies", [](Handler& h) { return proxiesOf(h.getProxies()); }, ActionMethod::getProxies,
+         nullptr, CoreReplyKind::object, J(R"({"proxies":{"a":{}},"all":["a"]})"),
          J(R"({"proxies":{"a":{}},"all":["a"]})"), J(R"({"proxies":{},"all":[]})")},
-        {"changeProxy", [](Handler& h) { return textOf(h.changeProxy(ChangeProxyParams{"G", "N"})); },
+        {"changeProxy",
+         [](Handler& h) {
+             return textOf(h.changeProxy(ChangeProxyParams{"G", "N"}));
+         },
          ActionMethod::changeProxy, R"({"group-name":"G","proxy-name":"N"})", CoreReplyKind::text, "", "",
          text(noReplyText(ActionMethod::changeProxy))},
         {"getTraffic", [](Handler& h) { return textOf(h.getTraffic(true)); }, ActionMethod::getTraffic, true,
@@ -96,9 +111,11 @@ std::vector<CommandCase> commandCases() {
         {"asyncTestDelay", [](Handler& h) { return textOf(h.asyncTestDelay("http://t/204", "HK 01")); },
          ActionMethod::asyncTestDelay, R"({"proxy-name":"HK 01","timeout":5000,"test-url":"http://t/204"})",
          CoreReplyKind::text, R"({"name":"HK 01","url":"http://t/204","value":80})",
-         R"({"name":"HK 01","url":"http://t/204","value":80})", R"({"name":"HK 01","url":"http://t/204","value":0})"},
-        {"getConnections", [](Handler& h) { return textOf(h.getConnections()); }, ActionMethod::getConnections,
-         nullptr, CoreReplyKind::text, R"({"connections":[]})", R"({"connections":[]})", ""},
+         R"({"name":"HK 01","url":"http://t/204","value":80})",
+         R"({"name":"HK 01","url":"http://t/204","value":0})"},
+        {"getConnections", [](Handler& h) { return textOf(h.getConnections()); },
+         ActionMethod::getConnections, nullptr, CoreReplyKind::text, R"({"connections":[]})",
+         R"({"connections":[]})", ""},
         {"closeConnections", [](Handler& h) { return flagOf(h.closeConnections()); },
          ActionMethod::closeConnections, nullptr, CoreReplyKind::boolean, true, true, false},
         {"resetConnections", [](Handler& h) { return flagOf(h.resetConnections()); },
@@ -109,13 +126,16 @@ std::vector<CommandCase> commandCases() {
          ActionMethod::getExternalProviders, nullptr, CoreReplyKind::text, "[]", "[]", ""},
         {"getExternalProvider", [](Handler& h) { return textOf(h.getExternalProvider("p")); },
          ActionMethod::getExternalProvider, "p", CoreReplyKind::text, "{}", "{}", ""},
-        {"updateGeoData", [](Handler& h) { return textOf(h.updateGeoData(UpdateGeoDataParams{"GeoIp", "GEOIP.dat"})); },
-         ActionMethod::updateGeoData, R"({"geo-type":"GeoIp","geo-name":"GEOIP.dat"})", CoreReplyKind::text, "",
-         "", text(noReplyText(ActionMethod::updateGeoData))},
+        {"updateGeoData",
+         [](Handler& h) {
+             return textOf(h.updateGeoData(UpdateGeoDataParams{"GeoIp", "GEOIP.dat"}));
+         },
+         ActionMethod::updateGeoData, R"({"geo-type":"GeoIp","geo-name":"GEOIP.dat"})", CoreReplyKind::text,
+         "", "", text(noReplyText(ActionMethod::updateGeoData))},
         {"startListener", [](Handler& h) { return flagOf(h.startListener()); }, ActionMethod::startListener,
          nullptr, CoreReplyKind::boolean, true, true, false},
-        {"stopListener", [](Handler& h) { return flagOf(h.stopListener()); }, ActionMethod::stopListener, nullptr,
-         CoreReplyKind::boolean, true, true, false},
+        {"stopListener", [](Handler& h) { return flagOf(h.stopListener()); }, ActionMethod::stopListener,
+         nullptr, CoreReplyKind::boolean, true, true, false},
         {"getMemory", [](Handler& h) { return textOf(h.getMemory()); }, ActionMethod::getMemory, nullptr,
          CoreReplyKind::text, "1024", "1024", ""},
         {"setupConfig",
@@ -144,8 +164,9 @@ TEST_P(CoreHandlerCommandTest, SendsItsDataAndReadsItsReply) {
     // Parameter records travel encoded twice: their compact JSON text is the value of "data".
     EXPECT_EQ(handler.sent[0].data, c.data);
     EXPECT_EQ(handler.sent[0].expected, c.kind);
-    EXPECT_EQ(handler.sent[0].timeout,
-              c.method == ActionMethod::asyncTestDelay ? std::optional(std::chrono::milliseconds(15s)) : std::nullopt);
+    EXPECT_EQ(handler.sent[0].timeout, c.method == ActionMethod::asyncTestDelay
+                                           ? std::optional(std::chrono::milliseconds(15s))
+                                           : std::nullopt);
 }
 
 TEST_P(CoreHandlerCommandTest, YieldsItsNeutralValueWithoutAReply) {
@@ -198,12 +219,14 @@ TEST(CoreHandlerTest, CommandsWithoutAnAnswerReturnAtOnce) {
     EXPECT_EQ(handler.sent[0].method, ActionMethod::resetTraffic);
     EXPECT_EQ(handler.sent[1].method, ActionMethod::startLog);
     EXPECT_EQ(handler.sent[2].method, ActionMethod::stopLog);
-    for (const auto& sent : handler.sent) EXPECT_EQ(sent.data, Json());
+    for (const auto& sent : handler.sent)
+        EXPECT_EQ(sent.data, Json());
 }
 
 TEST(CoreHandlerTest, ANoReplyTextNamesTheCommand) {
     EXPECT_TRUE(noReplyText(ActionMethod::setupConfig).contains("setupConfig"));
-    EXPECT_STREQ(CoreNoReplyError(ActionMethod::getConfig).what(), noReplyText(ActionMethod::getConfig).toStdString().c_str());
+    EXPECT_STREQ(CoreNoReplyError(ActionMethod::getConfig).what(),
+                 noReplyText(ActionMethod::getConfig).toStdString().c_str());
 }
 
 } // namespace

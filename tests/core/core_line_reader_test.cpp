@@ -14,16 +14,20 @@ struct SplitCase {
     bool finish = true;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 QStringList readAll(const SplitCase& c) {
     CoreLineReader reader;
     QStringList lines;
     const auto take = [&](const CoreInputLine& line) { lines << (line.wellFormed ? line.text : "<bad>"); };
     for (const QByteArray& chunk : c.chunks)
-        for (const CoreInputLine& line : reader.feed(chunk)) take(line);
+        for (const CoreInputLine& line : reader.feed(chunk))
+            take(line);
     if (c.finish)
-        if (auto last = reader.finish()) take(*last);
+        if (auto last = reader.finish())
+            take(*last);
     return lines;
 }
 
@@ -37,8 +41,7 @@ TEST_P(CoreLineReaderTest, SplitsAndDecodes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CoreLineReaderTest,
     ::testing::Values(
-        SplitCase{"line feed", {"a\nb\n"}, {"a", "b"}},
-        SplitCase{"crlf", {"a\r\nb\r\n"}, {"a", "b"}},
+        SplitCase{"line feed", {"a\nb\n"}, {"a", "b"}}, SplitCase{"crlf", {"a\r\nb\r\n"}, {"a", "b"}},
         SplitCase{"lone cr", {"a\rb\r"}, {"a", "b"}},
         SplitCase{"crlf split across chunks", {"a\r", "\nb\n"}, {"a", "b"}},
         SplitCase{"cr then other text", {"a\r", "b\n"}, {"a", "b"}},
@@ -56,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
         return name;
     });
 
@@ -65,7 +69,8 @@ TEST(CoreLineReader, LongLineInManyChunks) {
     QByteArray line(200000, 'x');
     QList<CoreInputLine> lines;
     for (qsizetype offset = 0; offset < line.size(); offset += 4096)
-        lines << reader.feed(QByteArrayView(line).sliced(offset, std::min<qsizetype>(4096, line.size() - offset)));
+        lines << reader.feed(
+            QByteArrayView(line).sliced(offset, std::min<qsizetype>(4096, line.size() - offset)));
     EXPECT_TRUE(lines.isEmpty());
     lines << reader.feed("\n");
     ASSERT_EQ(lines.size(), 1);

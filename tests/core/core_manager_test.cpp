@@ -38,7 +38,8 @@ public:
         std::function<void(const std::optional<qint64>&, const std::optional<qint64>&)> listener) override {
         return profileId.listen(std::move(listener));
     }
-    Subscription listenUpdateParams(std::function<void(const UpdateParams&, const UpdateParams&)> listener) override {
+    Subscription
+    listenUpdateParams(std::function<void(const UpdateParams&, const UpdateParams&)> listener) override {
         return updateParams.listen(std::move(listener));
     }
     bool openLogs() const override { return logsSwitch.state(); }
@@ -97,9 +98,11 @@ protected:
     QStringList recordedMethods() const {
         QFile file(m_dir.filePath("commands.log"));
         QStringList methods;
-        if (!file.open(QIODevice::ReadOnly)) return methods;
+        if (!file.open(QIODevice::ReadOnly))
+            return methods;
         for (const QByteArray& line : file.readAll().split('\n'))
-            if (!line.isEmpty()) methods << fromStd(Json::parse(line.toStdString())["method"].get<std::string>());
+            if (!line.isEmpty())
+                methods << fromStd(Json::parse(line.toStdString())["method"].get<std::string>());
         return methods;
     }
 
@@ -137,7 +140,8 @@ TEST_F(CoreManagerTest, ReconfiguresOnProfileAndSettingChanges) {
 TEST_F(CoreManagerTest, FeedsLogsRequestsAndDelaysIntoTheState) {
     makeManager();
     eventManager.sendEvent(CoreEvent{CoreEventType::log, Json{{"LogLevel", "warning"}, {"Payload", "slow"}}});
-    eventManager.sendEvent(CoreEvent{CoreEventType::log, Json{{"LogLevel", "error"}, {"Payload", "dial failed"}}});
+    eventManager.sendEvent(
+        CoreEvent{CoreEventType::log, Json{{"LogLevel", "error"}, {"Payload", "dial failed"}}});
     eventManager.sendEvent(CoreEvent{CoreEventType::request,
                                      Json::parse(R"({"id":"r1","metadata":{},"start":"2024-03-05T09:07:02Z",
                                                     "chains":["DIRECT"],"rule":"Match","rulePayload":""})")});
@@ -152,7 +156,8 @@ TEST_F(CoreManagerTest, ABurstOfDelaysReloadsTheGroupsOnceAfterTheQuietTime) {
     makeManager();
     QElapsedTimer sinceLast;
     for (int i = 0; i < 3; ++i) {
-        eventManager.sendEvent(CoreEvent{CoreEventType::delay, Json{{"name", "n" + std::to_string(i)}, {"url", "u"}, {"value", 10 * i}}});
+        eventManager.sendEvent(CoreEvent{
+            CoreEventType::delay, Json{{"name", "n" + std::to_string(i)}, {"url", "u"}, {"value", 10 * i}}});
         sinceLast.start();
         spin(40ms);
     }

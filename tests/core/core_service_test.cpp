@@ -20,8 +20,8 @@ protected:
     void startCore() { await(service->start()); }
 
     std::optional<ActionResult> call(ActionMethod method, Json data = nullptr,
-                                 std::optional<std::chrono::milliseconds> timeout = {},
-                                 CoreReplyKind expected = CoreReplyKind::any) {
+                                     std::optional<std::chrono::milliseconds> timeout = {},
+                                     CoreReplyKind expected = CoreReplyKind::any) {
         return await(service->invoke(method, std::move(data), timeout, expected));
     }
 };
@@ -30,7 +30,8 @@ protected:
 
 TEST(CoreSocketPath, DrawsFromTheFixedPattern) {
     const QRegularExpression pattern(QStringLiteral("^/tmp/VelynSocket_(0|[1-9][0-9]{0,3})\\.sock$"));
-    for (int i = 0; i < 200; ++i) EXPECT_TRUE(pattern.match(drawCoreSocketPath()).hasMatch());
+    for (int i = 0; i < 200; ++i)
+        EXPECT_TRUE(pattern.match(drawCoreSocketPath()).hasMatch());
 }
 
 TEST(CoreSocketServerTest, BindsOwnerOnlyAndDeletesTheFileOnClose) {
@@ -223,7 +224,9 @@ TEST_F(CoreServiceTest, TheCoreExitingIsACrash) {
     EXPECT_TRUE(spinUntil([&] { return socketDoneCount() == 1; }));
 }
 
-TEST_F(CoreServiceTest, ShutdownBeforeAnyStartDoesNothing) { EXPECT_FALSE(await(service->shutdown(false))); }
+TEST_F(CoreServiceTest, ShutdownBeforeAnyStartDoesNothing) {
+    EXPECT_FALSE(await(service->shutdown(false)));
+}
 
 TEST_F(CoreServiceTest, ShutdownRaisesNoCrashAndSettlesEveryWaitingCall) {
     startCore();
@@ -311,11 +314,13 @@ TEST_F(CoreServiceTest, AReplyAfterTheTimeOutIsIgnored) {
 struct FaultCase {
     const char* name;
     const char* kind;
-    bool answered;        // the call yields the reply's value
-    bool reportsError;    // a line was dropped and reported
+    bool answered;     // the call yields the reply's value
+    bool reportsError; // a line was dropped and reported
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CoreServiceFaultTest : public CoreServiceTest, public ::testing::WithParamInterface<FaultCase> {};
 
@@ -358,6 +363,14 @@ TEST_F(CoreServiceTest, AnErrorCodeReachesTheCaller) {
     EXPECT_EQ(reply->data, Json("fake core error for getConfig"));
 }
 
+TEST_F(CoreServiceTest, AReplyWithoutCodeIsASuccess) {
+    startCore();
+    scenario.fault("getIsInit", {{"kind", "noCode"}});
+    const auto reply = call(ActionMethod::getIsInit, nullptr, {}, CoreReplyKind::boolean);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->code, ResultType::success);
+}
+
 TEST_F(CoreServiceTest, TheFirstOfTwoRepliesWins) {
     startCore();
     scenario.fault("getIsInit", {{"kind", "duplicate"}});
@@ -392,7 +405,8 @@ TEST_F(CoreServiceTest, DropsLinesThatAreNoRepliesOrEvents) {
 TEST_F(CoreServiceTest, DeliversEventsInTheirOrder) {
     Json list = Json::array();
     for (int i = 0; i < 20; ++i)
-        list.push_back({{"type", "log"}, {"data", {{"LogLevel", "info"}, {"Payload", "line " + std::to_string(i)}}}});
+        list.push_back(
+            {{"type", "log"}, {"data", {{"LogLevel", "info"}, {"Payload", "line " + std::to_string(i)}}}});
     scenario.set("events", list);
     startCore();
     EXPECT_TRUE(spinUntil([&] { return events.size() == 20; }));

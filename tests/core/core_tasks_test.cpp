@@ -5,13 +5,16 @@
 namespace velyn::test {
 namespace {
 
-ProxiesData proxiesData(const char* json) { return fromJson<ProxiesData>(Json::parse(json)); }
+ProxiesData proxiesData(const char* json) {
+    return fromJson<ProxiesData>(Json::parse(json));
+}
 
 QStringList names(const QList<Group>& groups) {
     QStringList out;
     for (const Group& group : groups) {
         QStringList members;
-        for (const Proxy& proxy : group.all) members << proxy.name;
+        for (const Proxy& proxy : group.all)
+            members << proxy.name;
         out << group.name + "[" + members.join(',') + "]";
     }
     return out;
@@ -23,7 +26,9 @@ struct GroupsCase {
     QStringList groups;
 };
 
-void PrintTo(const GroupsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GroupsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ComputeGroupsTest : public ::testing::TestWithParam<GroupsCase> {};
 
@@ -39,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GroupsCase{"empty proxies whatever all holds", R"({"proxies":{},"all":["G"]})", {}},
         GroupsCase{"nodes and unknown names make no group",
-                   R"({"proxies":{"N":{"name":"N","type":"Shadowsocks"}},"all":["N","missing"]})", {}},
+                   R"({"proxies":{"N":{"name":"N","type":"Shadowsocks"}},"all":["N","missing"]})",
+                   {}},
         GroupsCase{"every group type counts",
                    R"({"proxies":{"S":{"name":"S","type":"Selector"},"U":{"name":"U","type":"URLTest"},
                        "F":{"name":"F","type":"Fallback"},"L":{"name":"L","type":"LoadBalance"},
@@ -54,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
         return name;
     });
 
@@ -76,9 +83,10 @@ TEST(ComputeGroups, ReadsTheMembersNameTypeAndSelection) {
 }
 
 TEST(ComputeGroups, AnUnreadableGroupOrMemberFailsTheStep) {
-    for (const char* json : {R"({"proxies":{"G":{"name":"G","type":"Selector","all":"n"}},"all":["G"]})",
-                              R"({"proxies":{"G":{"type":"Selector"}},"all":["G"]})",
-                              R"({"proxies":{"G":{"name":"G","type":"Selector","all":["n"]},"n":{"name":"n"}},"all":["G"]})"}) {
+    for (const char* json :
+         {R"({"proxies":{"G":{"name":"G","type":"Selector","all":"n"}},"all":["G"]})",
+          R"({"proxies":{"G":{"type":"Selector"}},"all":["G"]})",
+          R"({"proxies":{"G":{"name":"G","type":"Selector","all":["n"]},"n":{"name":"n"}},"all":["G"]})"}) {
         ComputeGroupsState state;
         state.proxiesData = proxiesData(json);
         EXPECT_THROW(computeGroups(state), JsonReadError) << json;

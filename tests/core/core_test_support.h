@@ -22,7 +22,9 @@
 
 namespace velyn::test {
 
-inline const char* fakeCorePath() { return VELYN_FAKE_CORE_PATH; }
+inline const char* fakeCorePath() {
+    return VELYN_FAKE_CORE_PATH;
+}
 
 // Collects what the program logs, with the level of each line.
 class LogCapture {
@@ -45,13 +47,17 @@ public:
     int count(const QString& text, std::optional<LogLevel> level = {}) const {
         int n = 0;
         for (const Line& line : m_lines)
-            if (line.text.contains(text) && (!level || line.level == *level)) ++n;
+            if (line.text.contains(text) && (!level || line.level == *level))
+                ++n;
         return n;
     }
-    bool contains(const QString& text, std::optional<LogLevel> level = {}) const { return count(text, level) > 0; }
+    bool contains(const QString& text, std::optional<LogLevel> level = {}) const {
+        return count(text, level) > 0;
+    }
     QString dump() const {
         QStringList texts;
-        for (const Line& line : m_lines) texts << line.text;
+        for (const Line& line : m_lines)
+            texts << line.text;
         return texts.join('\n');
     }
 
@@ -62,7 +68,8 @@ private:
 // A scenario file for the stand-in core, announced through the environment the core inherits.
 class ScenarioFile {
 public:
-    ScenarioFile() : m_path(m_dir.filePath(QStringLiteral("scenario.json"))) {
+    ScenarioFile()
+        : m_path(m_dir.filePath(QStringLiteral("scenario.json"))) {
         qputenv("VELYN_FAKE_CORE_SCENARIO", m_path.toLocal8Bit());
         write(Json::object());
     }
@@ -112,14 +119,17 @@ protected:
     void TearDown() override { tearDownService(); }
 
     void makeService(CoreServiceOptions options) {
-        service = std::make_unique<CoreService>(std::move(options), [this](const CoreEvent& event) { events << event; });
+        service = std::make_unique<CoreService>(std::move(options),
+                                                [this](const CoreEvent& event) { events << event; });
     }
 
     void tearDownService() {
-        if (!service) return;
+        if (!service)
+            return;
         const QString path = service->socketPath();
         await(service->destroy());
-        EXPECT_TRUE(spinUntil([&] { return service->livingProcessCount() == 0; })) << "a core process was left";
+        EXPECT_TRUE(spinUntil([&] { return service->livingProcessCount() == 0; }))
+            << "a core process was left";
         service.reset();
         if (!path.isEmpty()) {
             EXPECT_FALSE(QFile::exists(path)) << "the socket file was left";
@@ -132,7 +142,8 @@ protected:
     int socketDoneCount() const {
         int n = 0;
         for (const CoreEvent& event : events)
-            if (event == CoreEvent{CoreEventType::crash, "socket done"}) ++n;
+            if (event == CoreEvent{CoreEventType::crash, "socket done"})
+                ++n;
         return n;
     }
 

@@ -9,14 +9,17 @@ namespace {
 
 std::string nodeType(const std::string& type) {
     static const std::map<std::string, std::string> names{
-        {"ss", "Shadowsocks"}, {"ssr", "ShadowsocksR"}, {"vmess", "Vmess"},   {"vless", "Vless"},
-        {"trojan", "Trojan"},  {"http", "Http"},        {"socks5", "Socks5"}, {"snell", "Snell"},
-        {"tuic", "Tuic"},      {"hysteria", "Hysteria"}, {"hysteria2", "Hysteria2"},
-        {"wireguard", "WireGuard"}, {"direct", "Direct"}, {"reject", "Reject"}};
+        {"ss", "Shadowsocks"},    {"ssr", "ShadowsocksR"},    {"vmess", "Vmess"},
+        {"vless", "Vless"},       {"trojan", "Trojan"},       {"http", "Http"},
+        {"socks5", "Socks5"},     {"snell", "Snell"},         {"tuic", "Tuic"},
+        {"hysteria", "Hysteria"}, {"hysteria2", "Hysteria2"}, {"wireguard", "WireGuard"},
+        {"direct", "Direct"},     {"reject", "Reject"}};
     const auto it = names.find(type);
-    if (it != names.end()) return it->second;
+    if (it != names.end())
+        return it->second;
     std::string name = type;
-    if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    if (!name.empty())
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
     return name;
 }
 
@@ -27,23 +30,31 @@ std::string groupType(const std::string& type) {
                                                           {"load-balance", "LoadBalance"},
                                                           {"relay", "Relay"}};
     const auto it = names.find(type);
-    if (it == names.end()) throw std::runtime_error("proxy group type " + type + " is not supported");
+    if (it == names.end())
+        throw std::runtime_error("proxy group type " + type + " is not supported");
     return it->second;
 }
 
 std::string ruleType(const std::string& type) {
-    static const std::map<std::string, std::string> names{
-        {"DOMAIN", "Domain"},   {"DOMAIN-SUFFIX", "DomainSuffix"}, {"DOMAIN-KEYWORD", "DomainKeyword"},
-        {"IP-CIDR", "IPCIDR"},  {"IP-CIDR6", "IPCIDR"},            {"GEOIP", "GeoIP"},
-        {"GEOSITE", "GeoSite"}, {"MATCH", "Match"},                {"FINAL", "Match"}};
+    static const std::map<std::string, std::string> names{{"DOMAIN", "Domain"},
+                                                          {"DOMAIN-SUFFIX", "DomainSuffix"},
+                                                          {"DOMAIN-KEYWORD", "DomainKeyword"},
+                                                          {"IP-CIDR", "IPCIDR"},
+                                                          {"IP-CIDR6", "IPCIDR"},
+                                                          {"GEOIP", "GeoIP"},
+                                                          {"GEOSITE", "GeoSite"},
+                                                          {"MATCH", "Match"},
+                                                          {"FINAL", "Match"}};
     const auto it = names.find(type);
     return it == names.end() ? type : it->second;
 }
 
 std::string text(const Json& object, const char* key, const std::string& fallback = {}) {
     const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return fallback;
-    if (it->is_string()) return it->get<std::string>();
+    if (it == object.end() || it->is_null())
+        return fallback;
+    if (it->is_string())
+        return it->get<std::string>();
     return it->dump();
 }
 
@@ -63,7 +74,8 @@ std::vector<std::string> split(const std::string& line, char separator) {
 }
 
 bool endsWith(const std::string& value, const std::string& suffix) {
-    return value.size() >= suffix.size() && value.compare(value.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return value.size() >= suffix.size() &&
+           value.compare(value.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 int levelRank(const std::string& level) {
@@ -79,7 +91,8 @@ bool logLevelPasses(const std::string& level, const std::string& setting) {
 }
 
 ConfigModel ConfigModel::fromConfig(const Json& config) {
-    if (!config.is_object()) throw std::runtime_error("the configuration is not a mapping");
+    if (!config.is_object())
+        throw std::runtime_error("the configuration is not a mapping");
     ConfigModel model;
     if (const auto port = config.find("mixed-port"); port != config.end() && port->is_number_integer())
         model.m_mixedPort = port->get<int>();
@@ -90,13 +103,16 @@ ConfigModel ConfigModel::fromConfig(const Json& config) {
     model.m_nodes.push_back({"REJECT", "Reject", true});
     if (const auto proxies = config.find("proxies"); proxies != config.end() && proxies->is_array()) {
         for (const auto& proxy : *proxies) {
-            if (!proxy.is_object() || !proxy.contains("name")) throw std::runtime_error("a proxy has no name");
-            model.m_nodes.push_back({text(proxy, "name"), nodeType(text(proxy, "type")), proxy.value("udp", true)});
+            if (!proxy.is_object() || !proxy.contains("name"))
+                throw std::runtime_error("a proxy has no name");
+            model.m_nodes.push_back(
+                {text(proxy, "name"), nodeType(text(proxy, "type")), proxy.value("udp", true)});
         }
     }
 
     std::map<std::string, std::vector<std::string>> providerNodes;
-    if (const auto providers = config.find("proxy-providers"); providers != config.end() && providers->is_object()) {
+    if (const auto providers = config.find("proxy-providers");
+        providers != config.end() && providers->is_object()) {
         for (const auto& [name, spec] : providers->items()) {
             std::vector<std::string>& nodes = providerNodes[name];
             for (int i = 1; i <= 3; ++i) {
@@ -104,28 +120,36 @@ ConfigModel ConfigModel::fromConfig(const Json& config) {
                 model.m_nodes.push_back({nodes.back(), "Shadowsocks", true});
             }
             const bool http = text(spec, "type", "http") == "http";
-            model.m_providers.push_back(
-                {name, "Proxy", http ? "HTTP" : "File", text(spec, "path", "./proxies/" + name + ".yaml"), 3, http});
+            model.m_providers.push_back({name, "Proxy", http ? "HTTP" : "File",
+                                         text(spec, "path", "./proxies/" + name + ".yaml"), 3, http});
         }
     }
-    if (const auto providers = config.find("rule-providers"); providers != config.end() && providers->is_object()) {
+    if (const auto providers = config.find("rule-providers");
+        providers != config.end() && providers->is_object()) {
         for (const auto& [name, spec] : providers->items()) {
             const bool http = text(spec, "type", "http") == "http";
-            model.m_providers.push_back(
-                {name, "Rule", http ? "HTTP" : "File", text(spec, "path", "./rules/" + name + ".yaml"), 10, false});
+            model.m_providers.push_back({name, "Rule", http ? "HTTP" : "File",
+                                         text(spec, "path", "./rules/" + name + ".yaml"), 10, false});
         }
     }
 
     if (const auto groups = config.find("proxy-groups"); groups != config.end() && groups->is_array()) {
         for (const auto& spec : *groups) {
-            if (!spec.is_object() || !spec.contains("name")) throw std::runtime_error("a proxy group has no name");
-            Group group{text(spec, "name"), groupType(text(spec, "type", "select")), {}, spec.value("hidden", false),
-                        text(spec, "icon"), text(spec, "url")};
+            if (!spec.is_object() || !spec.contains("name"))
+                throw std::runtime_error("a proxy group has no name");
+            Group group{text(spec, "name"),
+                        groupType(text(spec, "type", "select")),
+                        {},
+                        spec.value("hidden", false),
+                        text(spec, "icon"),
+                        text(spec, "url")};
             if (const auto members = spec.find("proxies"); members != spec.end() && members->is_array())
-                for (const auto& member : *members) group.members.push_back(member.get<std::string>());
+                for (const auto& member : *members)
+                    group.members.push_back(member.get<std::string>());
             if (const auto uses = spec.find("use"); uses != spec.end() && uses->is_array())
                 for (const auto& use : *uses)
-                    for (const auto& node : providerNodes[use.get<std::string>()]) group.members.push_back(node);
+                    for (const auto& node : providerNodes[use.get<std::string>()])
+                        group.members.push_back(node);
             model.m_groups.push_back(std::move(group));
         }
     }
@@ -137,8 +161,10 @@ ConfigModel ConfigModel::fromConfig(const Json& config) {
     if (const auto rules = config.find("rules"); rules != config.end() && rules->is_array()) {
         for (const auto& line : *rules) {
             const std::vector<std::string> parts = split(line.get<std::string>(), ',');
-            if (parts.size() == 2) model.m_rules.push_back({ruleType(parts[0]), "", parts[1]});
-            else if (parts.size() >= 3) model.m_rules.push_back({ruleType(parts[0]), parts[1], parts[2]});
+            if (parts.size() == 2)
+                model.m_rules.push_back({ruleType(parts[0]), "", parts[1]});
+            else if (parts.size() >= 3)
+                model.m_rules.push_back({ruleType(parts[0]), parts[1], parts[2]});
         }
     }
     return model;
@@ -156,7 +182,8 @@ bool ConfigModel::hasNode(const std::string& name) const {
 }
 
 const ConfigModel::Group* ConfigModel::group(const std::string& name) const {
-    const auto it = std::find_if(m_groups.begin(), m_groups.end(), [&](const Group& g) { return g.name == name; });
+    const auto it =
+        std::find_if(m_groups.begin(), m_groups.end(), [&](const Group& g) { return g.name == name; });
     return it == m_groups.end() ? nullptr : &*it;
 }
 
@@ -168,18 +195,22 @@ const ConfigModel::Provider* ConfigModel::provider(const std::string& name) cons
 
 std::string ConfigModel::select(const std::string& groupName, const std::string& node) {
     const Group* target = group(groupName);
-    if (!target) return "group " + groupName + " not found";
+    if (!target)
+        return "group " + groupName + " not found";
     if (std::find(target->members.begin(), target->members.end(), node) == target->members.end())
         return "proxy " + node + " not found in group " + groupName;
-    if (target->type != "Selector") return "group " + groupName + " does not allow a manual selection";
+    if (target->type != "Selector")
+        return "group " + groupName + " does not allow a manual selection";
     m_selected[groupName] = node;
     return {};
 }
 
 void ConfigModel::applySelections(const Json& selectedMap) {
-    if (!selectedMap.is_object()) return;
+    if (!selectedMap.is_object())
+        return;
     for (const auto& [groupName, node] : selectedMap.items())
-        if (node.is_string()) select(groupName, node.get<std::string>());
+        if (node.is_string())
+            select(groupName, node.get<std::string>());
 }
 
 std::vector<std::string> ConfigModel::testedMembers() const {
@@ -193,7 +224,8 @@ std::vector<std::string> ConfigModel::testedMembers() const {
 }
 
 std::string ConfigModel::now(const Group& group, const DelayOf& delayOf) const {
-    if (group.members.empty()) return {};
+    if (group.members.empty())
+        return {};
     if (group.type == "URLTest") {
         std::string best = group.members.front();
         int bestDelay = 0;
@@ -208,7 +240,8 @@ std::string ConfigModel::now(const Group& group, const DelayOf& delayOf) const {
     }
     if (group.type == "Fallback") {
         for (const std::string& member : group.members)
-            if (delayOf(member) > 0) return member;
+            if (delayOf(member) > 0)
+                return member;
         return group.members.front();
     }
     const auto selected = m_selected.find(group.name);
@@ -226,7 +259,8 @@ Json ConfigModel::proxiesData(const DelayOf& delayOf) const {
         entry["now"] = now(group, delayOf);
         entry["hidden"] = group.hidden;
         entry["icon"] = group.icon;
-        if (!group.testUrl.empty()) entry["testUrl"] = group.testUrl;
+        if (!group.testUrl.empty())
+            entry["testUrl"] = group.testUrl;
         entry["udp"] = true;
         entry["history"] = Json::array();
         return entry;
@@ -236,8 +270,10 @@ Json ConfigModel::proxiesData(const DelayOf& delayOf) const {
         all.push_back(group.name);
     }
     Group global{"GLOBAL", "Selector", {}, false, {}, {}};
-    for (const Group& group : m_groups) global.members.push_back(group.name);
-    for (const Node& node : m_nodes) global.members.push_back(node.name);
+    for (const Group& group : m_groups)
+        global.members.push_back(group.name);
+    for (const Node& node : m_nodes)
+        global.members.push_back(node.name);
     proxies["GLOBAL"] = groupEntry(global);
     all.push_back("GLOBAL");
     for (const Node& node : m_nodes) {
@@ -261,9 +297,11 @@ std::vector<std::string> ConfigModel::chainOf(const std::string& target, const D
     std::string current = target;
     for (int depth = 0; depth < 16; ++depth) {
         const Group* next = group(current);
-        if (!next) break;
+        if (!next)
+            break;
         current = now(*next, delayOf);
-        if (current.empty()) break;
+        if (current.empty())
+            break;
         chain.insert(chain.begin(), current);
     }
     return chain;
@@ -281,10 +319,11 @@ ConfigModel::Route ConfigModel::route(const std::string& host, const DelayOf& de
     } else {
         route.rule = {"Match", "", "DIRECT"};
         for (const Rule& rule : m_rules) {
-            const bool matches = rule.type == "Match" || (rule.type == "Domain" && host == rule.payload) ||
-                                 (rule.type == "DomainSuffix" &&
-                                  (host == rule.payload || endsWith(host, "." + rule.payload))) ||
-                                 (rule.type == "DomainKeyword" && host.find(rule.payload) != std::string::npos);
+            const bool matches =
+                rule.type == "Match" || (rule.type == "Domain" && host == rule.payload) ||
+                (rule.type == "DomainSuffix" &&
+                 (host == rule.payload || endsWith(host, "." + rule.payload))) ||
+                (rule.type == "DomainKeyword" && host.find(rule.payload) != std::string::npos);
             if (matches) {
                 route.rule = rule;
                 break;

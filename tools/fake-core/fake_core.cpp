@@ -13,28 +13,38 @@ namespace fakecore {
 
 namespace {
 
-std::string isoNow() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString(); }
+std::string isoNow() {
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+}
 
 // The data of the same command in a JSON kind the client does not expect.
 Json wrongKind(const Json& data) {
-    if (data.is_string()) return 42;
-    if (data.is_boolean()) return "yes";
-    if (data.is_object()) return "not an object";
+    if (data.is_string())
+        return 42;
+    if (data.is_boolean())
+        return "yes";
+    if (data.is_object())
+        return "not an object";
     return true;
 }
 
 Json otherValue(const Json& data) {
-    if (data.is_boolean()) return !data.get<bool>();
-    if (data.is_string()) return "duplicate answer";
+    if (data.is_boolean())
+        return !data.get<bool>();
+    if (data.is_string())
+        return "duplicate answer";
     return data;
 }
 
 Json parseParams(const Json& data) {
-    if (!data.is_string()) throw std::runtime_error("the command's data is not a text");
+    if (!data.is_string())
+        throw std::runtime_error("the command's data is not a text");
     return Json::parse(data.get<std::string>());
 }
 
-Json textJson(const Json& value) { return value.dump(); }
+Json textJson(const Json& value) {
+    return value.dump();
+}
 
 } // namespace
 
@@ -52,19 +62,23 @@ FakeCore::FakeCore(QString socketPath, QString scenarioPath, QObject* parent)
         std::string chain;
         for (auto it = tracker["chains"].rbegin(); it != tracker["chains"].rend(); ++it)
             chain += (chain.empty() ? "" : "[") + it->get<std::string>();
-        for (std::size_t i = 1; i < tracker["chains"].size(); ++i) chain += "]";
+        for (std::size_t i = 1; i < tracker["chains"].size(); ++i)
+            chain += "]";
         log("info", "[TCP] " + metadata["sourceIP"].get<std::string>() + ":" +
-                        metadata["sourcePort"].get<std::string>() + " --> " + metadata["host"].get<std::string>() +
-                        ":" + metadata["destinationPort"].get<std::string>() + " match " +
+                        metadata["sourcePort"].get<std::string>() + " --> " +
+                        metadata["host"].get<std::string>() + ":" +
+                        metadata["destinationPort"].get<std::string>() + " match " +
                         tracker["rule"].get<std::string>() + "(" + tracker["rulePayload"].get<std::string>() +
                         ") using " + chain);
     });
     connect(&m_proxy, &HttpProxy::connectionClosed, this, [this](const Json& tracker) {
-        if (m_listening) sendEvent("request", tracker);
+        if (m_listening)
+            sendEvent("request", tracker);
     });
-    connect(&m_proxy, &HttpProxy::connectionRefused, this, [this](const std::string& target, const std::string& reason) {
-        log("warning", "[TCP] dial " + target + " failed: " + reason);
-    });
+    connect(&m_proxy, &HttpProxy::connectionRefused, this,
+            [this](const std::string& target, const std::string& reason) {
+                log("warning", "[TCP] dial " + target + " failed: " + reason);
+            });
     m_logTimer.setInterval(10);
     connect(&m_logTimer, &QTimer::timeout, this, &FakeCore::emitSyntheticLogs);
 }
@@ -76,8 +90,10 @@ void FakeCore::run() {
         std::fflush(stream);
         ::usleep(20000); // separate chunks on the client's side
     }
-    if (m_scenario.exitBeforeConnect) ::_exit(*m_scenario.exitBeforeConnect);
-    if (!m_scenario.connect) return;
+    if (m_scenario.exitBeforeConnect)
+        ::_exit(*m_scenario.exitBeforeConnect);
+    if (!m_scenario.connect)
+        return;
     openConnection([this](QLocalSocket*) {
         for (const Json& event : m_scenario.events)
             sendEvent(event.value("type", "log"), event.value("data", Json()));
@@ -90,7 +106,8 @@ QLocalSocket* FakeCore::openConnection(std::function<void(QLocalSocket*)> onConn
     // Connecting to a local socket may finish inside connectToServer(), before it returns.
     connect(socket, &QLocalSocket::connected, this, [this, socket, onConnected] {
         m_socket = socket;
-        if (onConnected) onConnected(socket);
+        if (onConnected)
+            onConnected(socket);
     });
     connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
         buffer->append(socket->readAll());
@@ -100,7 +117,8 @@ QLocalSocket* FakeCore::openConnection(std::function<void(QLocalSocket*)> onConn
             const QByteArray line = raw.trimmed();
             buffer->remove(0, end + 1);
             recordLine(raw);
-            if (line.isEmpty()) continue;
+            if (line.isEmpty())
+                continue;
             try {
                 handleCommand(socket, Json::parse(line.toStdString()));
             } catch (const std::exception& error) {
@@ -115,9 +133,11 @@ QLocalSocket* FakeCore::openConnection(std::function<void(QLocalSocket*)> onConn
 
 void FakeCore::recordLine(const QByteArray& raw) {
     const std::string path = Scenario::load(m_scenarioPath).record;
-    if (path.empty()) return;
+    if (path.empty())
+        return;
     QFile file(QString::fromStdString(path));
-    if (file.open(QIODevice::Append)) file.write(raw + '\n');
+    if (file.open(QIODevice::Append))
+        file.write(raw + '\n');
 }
 
 void FakeCore::handleCommand(QLocalSocket* socket, const Json& command) {
@@ -132,25 +152,29 @@ void FakeCore::handleCommand(QLocalSocket* socket, const Json& command) {
         result = {error.what(), -1};
     }
     switch (fault.kind) {
-    case FaultKind::noReply: return;
-    case FaultKind::closeSocket: socket->disconnectFromServer(); return;
+    case FaultKind::noReply:
+        return;
+    case FaultKind::closeSocket:
+        socket->disconnectFromServer();
+        return;
     case FaultKind::exit:
         socket->flush();
         ::_exit(fault.code);
     case FaultKind::late: {
         QPointer<QLocalSocket> target(socket);
         QTimer::singleShot(fault.ms, this, [this, target, id, method, result] {
-            if (target) reply(target, id, method, result, Fault{});
+            if (target)
+                reply(target, id, method, result, Fault{});
         });
         return;
     }
     case FaultKind::secondConnection: {
-        openConnection([this, id, method, result](QLocalSocket* second) {
-            reply(second, id, method, result, Fault{});
-        });
+        openConnection(
+            [this, id, method, result](QLocalSocket* second) { reply(second, id, method, result, Fault{}); });
         return;
     }
-    default: reply(socket, id, method, result, fault);
+    default:
+        reply(socket, id, method, result, fault);
     }
 }
 
@@ -165,22 +189,36 @@ void FakeCore::reply(QLocalSocket* socket, const Json& id, const std::string& me
         line["data"] = "fake core error for " + method;
         line["code"] = -1;
     }
-    if (fault.kind == FaultKind::longLine) line["padding"] = std::string(60000, 'x');
-    if (fault.kind == FaultKind::replace) line["data"] = fault.data;
+    if (fault.kind == FaultKind::longLine)
+        line["padding"] = std::string(60000, 'x');
+    if (fault.kind == FaultKind::replace)
+        line["data"] = fault.data;
+    if (fault.kind == FaultKind::noCode)
+        line.erase("code");
 
     switch (fault.kind) {
-    case FaultKind::malformed: socket->write("{\"method\": \"" + QByteArray::fromStdString(method) + "\", \"data\":\n"); break;
-    case FaultKind::invalidUtf8: socket->write("{\"method\":\"message\",\"data\":\"\xff\xfe\",\"id\":\"\"}\n"); break;
-    case FaultKind::rawBefore:
-        for (const std::string& raw : fault.lines) socket->write(QByteArray::fromStdString(raw) + '\n');
+    case FaultKind::malformed:
+        socket->write("{\"method\": \"" + QByteArray::fromStdString(method) + "\", \"data\":\n");
         break;
-    default: break;
+    case FaultKind::invalidUtf8:
+        socket->write("{\"method\":\"message\",\"data\":\"\xff\xfe\",\"id\":\"\"}\n");
+        break;
+    case FaultKind::rawBefore:
+        for (const std::string& raw : fault.lines)
+            socket->write(QByteArray::fromStdString(raw) + '\n');
+        break;
+    default:
+        break;
     }
 
     const QByteArray text = QByteArray::fromStdString(line.dump());
     switch (fault.kind) {
-    case FaultKind::crlf: socket->write(text + "\r\n"); break;
-    case FaultKind::cr: socket->write(text + "\r"); break;
+    case FaultKind::crlf:
+        socket->write(text + "\r\n");
+        break;
+    case FaultKind::cr:
+        socket->write(text + "\r");
+        break;
     case FaultKind::chunked: {
         // Piece by piece with pauses, so the client sees several chunks; a two-byte character placed
         // at a piece boundary is cut in half on the wire.
@@ -199,7 +237,8 @@ void FakeCore::reply(QLocalSocket* socket, const Json& id, const std::string& me
         }
         return;
     }
-    default: socket->write(text + '\n');
+    default:
+        socket->write(text + '\n');
     }
     if (fault.kind == FaultKind::duplicate) {
         line["data"] = otherValue(line["data"]);
@@ -215,8 +254,10 @@ FakeCore::Answer FakeCore::answer(const std::string& method, const Json& data) {
         m_initialized = !m_homeDir.empty() && QFileInfo(QString::fromStdString(m_homeDir)).isDir();
         return {m_initialized};
     }
-    if (method == "getIsInit") return {m_initialized};
-    if (method == "forceGc") return {true};
+    if (method == "getIsInit")
+        return {m_initialized};
+    if (method == "forceGc")
+        return {true};
     if (method == "validateConfig") {
         try {
             ConfigModel::fromConfig(loadYamlFile(data.get<std::string>()));
@@ -227,25 +268,32 @@ FakeCore::Answer FakeCore::answer(const std::string& method, const Json& data) {
     }
     if (method == "getConfig") {
         Json config = loadYamlFile(data.get<std::string>());
-        if (!config.is_object()) return {"the profile is not a mapping", -1};
+        if (!config.is_object())
+            return {"the profile is not a mapping", -1};
         // The core reports its rules under "rule".
         Json reported = Json::object();
-        for (auto& [key, value] : config.items()) reported[key == "rules" ? "rule" : key] = value;
+        for (auto& [key, value] : config.items())
+            reported[key == "rules" ? "rule" : key] = value;
         return {reported};
     }
-    if (method == "setupConfig") return setupConfig(parseParams(data));
-    if (method == "updateConfig") return updateConfig(parseParams(data));
+    if (method == "setupConfig")
+        return setupConfig(parseParams(data));
+    if (method == "updateConfig")
+        return updateConfig(parseParams(data));
     if (method == "getProxies") {
-        if (!m_model) return {Json{{"proxies", Json::object()}, {"all", Json::array()}}};
+        if (!m_model)
+            return {Json{{"proxies", Json::object()}, {"all", Json::array()}}};
         return {m_model->proxiesData([this](const std::string& node) { return delayOf(node); })};
     }
     if (method == "changeProxy") {
-        if (!m_model) return {"no configuration is running"};
+        if (!m_model)
+            return {"no configuration is running"};
         const Json params = parseParams(data);
         return {m_model->select(params.value("group-name", ""), params.value("proxy-name", ""))};
     }
     if (method == "getTraffic") {
-        const Json sample{{"up", m_proxy.totalUp() - m_sampledUp}, {"down", m_proxy.totalDown() - m_sampledDown}};
+        const Json sample{{"up", m_proxy.totalUp() - m_sampledUp},
+                          {"down", m_proxy.totalDown() - m_sampledDown}};
         m_sampledUp = m_proxy.totalUp();
         m_sampledDown = m_proxy.totalDown();
         return {textJson(sample)};
@@ -257,46 +305,58 @@ FakeCore::Answer FakeCore::answer(const std::string& method, const Json& data) {
         m_sampledUp = m_sampledDown = 0;
         return {true};
     }
-    if (method == "asyncTestDelay") return delayTest(parseParams(data));
-    if (method == "getConnections") return {textJson(Json{{"connections", connections()}})};
+    if (method == "asyncTestDelay")
+        return delayTest(parseParams(data));
+    if (method == "getConnections")
+        return {textJson(Json{{"connections", connections()}})};
     if (method == "closeConnections" || method == "resetConnections") {
         m_proxy.closeAll();
         return {true};
     }
-    if (method == "closeConnection") return {m_proxy.closeConnection(data.get<std::string>())};
-    if (method == "getExternalProviders") return {textJson(providersList())};
+    if (method == "closeConnection")
+        return {m_proxy.closeConnection(data.get<std::string>())};
+    if (method == "getExternalProviders")
+        return {textJson(providersList())};
     if (method == "getExternalProvider") {
-        const ConfigModel::Provider* provider = m_model ? m_model->provider(data.get<std::string>()) : nullptr;
+        const ConfigModel::Provider* provider =
+            m_model ? m_model->provider(data.get<std::string>()) : nullptr;
         return {provider ? textJson(providerEntry(*provider)) : Json("")};
     }
     if (method == "updateGeoData") {
         const Json params = parseParams(data);
-        if (m_homeDir.empty()) return {"the core is not initialised"};
+        if (m_homeDir.empty())
+            return {"the core is not initialised"};
         return {params.value("geo-name", "").empty() ? Json("no geo-data file named") : Json("")};
     }
     if (method == "startLog" || method == "stopLog") {
         m_logging = method == "startLog";
-        if (m_logging && m_scenario.logsPerSecond > 0) m_logTimer.start();
-        else m_logTimer.stop();
+        if (m_logging && m_scenario.logsPerSecond > 0)
+            m_logTimer.start();
+        else
+            m_logTimer.stop();
         return {true};
     }
     if (method == "startListener" || method == "stopListener") {
         m_listening = method == "startListener";
         return {true};
     }
-    if (method == "getMemory") return {memory()};
+    if (method == "getMemory")
+        return {memory()};
     if (method == "deleteFile") {
         const QString path = QString::fromStdString(data.get<std::string>());
         const QFileInfo info(path);
-        if (info.isDir()) QDir(path).removeRecursively();
-        else if (info.exists()) QFile::remove(path);
+        if (info.isDir())
+            QDir(path).removeRecursively();
+        else if (info.exists())
+            QFile::remove(path);
         return {""};
     }
     return {"unsupported method " + method, -1};
 }
 
 FakeCore::Answer FakeCore::setupConfig(const Json& params) {
-    if (m_homeDir.empty()) return {"the core is not initialised"};
+    if (m_homeDir.empty())
+        return {"the core is not initialised"};
     const std::string path = m_homeDir + "/config.yaml";
     try {
         ConfigModel model = ConfigModel::fromConfig(loadYamlFile(path));
@@ -306,7 +366,8 @@ FakeCore::Answer FakeCore::setupConfig(const Json& params) {
         return {std::string(error.what())};
     }
     const std::string failure = listenProxy();
-    if (!failure.empty()) return {failure};
+    if (!failure.empty())
+        return {failure};
     log("info", "Start initial configuration in progress");
     log("info", "Initial configuration complete, mixed port " + std::to_string(m_model->mixedPort()));
     announceSetup(params.value("test-url", ""));
@@ -314,12 +375,15 @@ FakeCore::Answer FakeCore::setupConfig(const Json& params) {
 }
 
 FakeCore::Answer FakeCore::updateConfig(const Json& params) {
-    if (!m_model) return {""};
+    if (!m_model)
+        return {""};
     m_model->applyUpdate(params);
     return {listenProxy()};
 }
 
-std::string FakeCore::listenProxy() { return m_proxy.listen(m_model->mixedPort()); }
+std::string FakeCore::listenProxy() {
+    return m_proxy.listen(m_model->mixedPort());
+}
 
 FakeCore::Answer FakeCore::delayTest(const Json& params) {
     const std::string name = params.value("proxy-name", "");
@@ -329,18 +393,24 @@ FakeCore::Answer FakeCore::delayTest(const Json& params) {
 
 int FakeCore::delayOf(const std::string& node) const {
     const auto set = m_scenario.delays.find(node);
-    if (set != m_scenario.delays.end()) return set->second;
-    if (node == "REJECT") return -1;
-    if (node == "DIRECT") return 1;
+    if (set != m_scenario.delays.end())
+        return set->second;
+    if (node == "REJECT")
+        return -1;
+    if (node == "DIRECT")
+        return 1;
     return 40 + static_cast<int>(qHash(QString::fromStdString(node)) % 400);
 }
 
 void FakeCore::announceSetup(const std::string& testUrl) {
-    if (!m_listening) return;
+    if (!m_listening)
+        return;
     QTimer::singleShot(0, this, [this, testUrl] {
-        if (!m_model) return;
+        if (!m_model)
+            return;
         for (const ConfigModel::Provider& provider : m_model->providers())
-            if (provider.type == "Proxy") sendEvent("loaded", provider.name);
+            if (provider.type == "Proxy")
+                sendEvent("loaded", provider.name);
         for (const std::string& node : m_model->testedMembers())
             sendEvent("delay", Json{{"name", node}, {"url", testUrl}, {"value", delayOf(node)}});
     });
@@ -368,7 +438,8 @@ Json FakeCore::providerEntry(const ConfigModel::Provider& provider) const {
 Json FakeCore::providersList() const {
     Json list = Json::array();
     if (m_model)
-        for (const ConfigModel::Provider& provider : m_model->providers()) list.push_back(providerEntry(provider));
+        for (const ConfigModel::Provider& provider : m_model->providers())
+            list.push_back(providerEntry(provider));
     return list;
 }
 
@@ -376,15 +447,23 @@ Json FakeCore::connections() const {
     Json list = m_proxy.connections();
     const std::string start = isoNow();
     for (int i = 0; i < m_scenario.extraConnections; ++i) {
-        Json metadata{{"network", "tcp"},        {"type", "HTTP"},
-                      {"sourceIP", "127.0.0.1"}, {"sourcePort", std::to_string(50000 + i % 10000)},
-                      {"destinationIP", "93.184.216.34"}, {"destinationPort", "443"},
-                      {"host", "host-" + std::to_string(i) + ".example.com"}, {"dnsMode", "normal"},
-                      {"uid", 501},              {"process", "Browser"},
+        Json metadata{{"network", "tcp"},
+                      {"type", "HTTP"},
+                      {"sourceIP", "127.0.0.1"},
+                      {"sourcePort", std::to_string(50000 + i % 10000)},
+                      {"destinationIP", "93.184.216.34"},
+                      {"destinationPort", "443"},
+                      {"host", "host-" + std::to_string(i) + ".example.com"},
+                      {"dnsMode", "normal"},
+                      {"uid", 501},
+                      {"process", "Browser"},
                       {"processPath", "/Applications/Browser.app/Contents/MacOS/Browser"},
-                      {"specialProxy", ""},      {"specialRules", ""},
-                      {"remoteDestination", "93.184.216.34"}, {"sourceGeoIP", Json::array()},
-                      {"destinationGeoIP", Json::array({"US"})}, {"destinationIPASN", "AS15133"},
+                      {"specialProxy", ""},
+                      {"specialRules", ""},
+                      {"remoteDestination", "93.184.216.34"},
+                      {"sourceGeoIP", Json::array()},
+                      {"destinationGeoIP", Json::array({"US"})},
+                      {"destinationIPASN", "AS15133"},
                       {"sourceIPASN", ""}};
         list.push_back(Json{{"id", "00000000-0000-4000-8000-" + std::to_string(100000000000LL + i)},
                             {"metadata", metadata},
@@ -400,21 +479,25 @@ Json FakeCore::connections() const {
 
 std::string FakeCore::memory() const {
     QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) return "0";
+    if (!statm.open(QIODevice::ReadOnly))
+        return "0";
     const QList<QByteArray> fields = statm.readAll().split(' ');
     const qint64 pages = fields.value(1).toLongLong();
     return std::to_string(pages * ::sysconf(_SC_PAGESIZE));
 }
 
 void FakeCore::sendEvent(const std::string& type, const Json& data) {
-    if (!m_socket || m_socket->state() != QLocalSocket::ConnectedState) return;
+    if (!m_socket || m_socket->state() != QLocalSocket::ConnectedState)
+        return;
     const Json line{{"method", "message"}, {"data", Json{{"type", type}, {"data", data}}}, {"id", ""}};
     m_socket->write(QByteArray::fromStdString(line.dump()) + '\n');
 }
 
 void FakeCore::log(const std::string& level, const std::string& payload) {
-    if (!m_logging) return;
-    if (!logLevelPasses(level, m_model ? m_model->logLevel() : "info")) return;
+    if (!m_logging)
+        return;
+    if (!logLevelPasses(level, m_model ? m_model->logLevel() : "info"))
+        return;
     sendEvent("log", Json{{"LogLevel", level}, {"Payload", payload}, {"dateTime", isoNow()}});
 }
 

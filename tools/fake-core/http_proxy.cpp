@@ -12,7 +12,8 @@ namespace {
 constexpr qsizetype maxHeadSize = 64 * 1024;
 
 bool isLoopback(const QString& host) {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
 }
@@ -74,7 +75,8 @@ public:
     }
 
     void shut() {
-        if (m_upstream) m_upstream->abort();
+        if (m_upstream)
+            m_upstream->abort();
         m_client->abort();
         finish();
     }
@@ -87,10 +89,12 @@ private:
             return;
         }
         m_head += bytes;
-        if (m_upstream) return; // still connecting; the rest goes out once connected
+        if (m_upstream)
+            return; // still connecting; the rest goes out once connected
         const qsizetype end = m_head.indexOf("\r\n\r\n");
         if (end < 0) {
-            if (m_head.size() > maxHeadSize) refuse("431 Request Header Fields Too Large", "request head too large");
+            if (m_head.size() > maxHeadSize)
+                refuse("431 Request Header Fields Too Large", "request head too large");
             return;
         }
         startRequest(end + 4);
@@ -99,7 +103,8 @@ private:
     void startRequest(qsizetype headLength) {
         const QList<QByteArray> lines = m_head.left(headLength - 4).split('\n');
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-        if (requestLine.size() != 3) return refuse("400 Bad Request", "malformed request line");
+        if (requestLine.size() != 3)
+            return refuse("400 Bad Request", "malformed request line");
         const QByteArray method = requestLine[0];
         const QString target = QString::fromLatin1(requestLine[1]);
         QByteArray forwardedHead;
@@ -115,12 +120,15 @@ private:
             m_host = url.host();
             m_port = url.port(80);
             QByteArray path = url.path(QUrl::FullyEncoded).toLatin1();
-            if (path.isEmpty()) path = "/";
-            if (url.hasQuery()) path += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+            if (path.isEmpty())
+                path = "/";
+            if (url.hasQuery())
+                path += '?' + url.query(QUrl::FullyEncoded).toLatin1();
             forwardedHead = method + ' ' + path + ' ' + requestLine[2] + "\r\n";
             for (qsizetype i = 1; i < lines.size(); ++i) {
                 const QByteArray line = lines[i].trimmed();
-                if (line.isEmpty()) continue;
+                if (line.isEmpty())
+                    continue;
                 const QByteArray name = line.left(line.indexOf(':')).trimmed().toLower();
                 if (name == "proxy-connection" || name == "proxy-authorization" || name == "connection" ||
                     name == "keep-alive")
@@ -134,7 +142,8 @@ private:
 
         const std::string destination = m_host.toStdString() + ":" + std::to_string(m_port);
         m_route = m_proxy->m_router(m_host.toStdString());
-        if (m_route.rejected) return refuse("403 Forbidden", "rejected by rule " + m_route.rule.type, destination);
+        if (m_route.rejected)
+            return refuse("403 Forbidden", "rejected by rule " + m_route.rule.type, destination);
         if (!isLoopback(m_host))
             return refuse("403 Forbidden", "the stand-in core forwards to loopback only", destination);
 
@@ -153,15 +162,18 @@ private:
         connect(m_upstream, &QTcpSocket::readyRead, this,
                 [this] { forward(m_upstream, m_client, m_upstream->readAll(), false); });
         connect(m_upstream, &QTcpSocket::disconnected, this, &ProxySession::upstreamGone);
-        connect(m_upstream, &QTcpSocket::errorOccurred, this, [this, destination](QAbstractSocket::SocketError) {
-            if (!m_piping) refuse("502 Bad Gateway", m_upstream->errorString().toStdString(), destination);
-        });
+        connect(m_upstream, &QTcpSocket::errorOccurred, this,
+                [this, destination](QAbstractSocket::SocketError) {
+                    if (!m_piping)
+                        refuse("502 Bad Gateway", m_upstream->errorString().toStdString(), destination);
+                });
         m_upstream->connectToHost(loopbackAddress(m_host), static_cast<quint16>(m_port));
     }
 
     void forward(QTcpSocket* from, QTcpSocket* to, const QByteArray& bytes, bool upward) {
         Q_UNUSED(from);
-        if (bytes.isEmpty() || !to) return;
+        if (bytes.isEmpty() || !to)
+            return;
         to->write(bytes);
         if (upward) {
             m_up += bytes.size();
@@ -173,27 +185,34 @@ private:
     }
 
     void refuse(const char* status, const std::string& reason, const std::string& destination = {}) {
-        if (!destination.empty()) emit m_proxy->connectionRefused(destination, reason);
-        if (m_upstream) m_upstream->abort();
-        m_client->write(QByteArray("HTTP/1.1 ") + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        if (!destination.empty())
+            emit m_proxy->connectionRefused(destination, reason);
+        if (m_upstream)
+            m_upstream->abort();
+        m_client->write(QByteArray("HTTP/1.1 ") + status +
+                        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         // The session ends once the answer has gone out and the client is disconnected (clientGone).
         m_client->disconnectFromHost();
     }
 
     void clientGone() {
-        if (m_upstream && m_upstream->state() != QAbstractSocket::UnconnectedState) m_upstream->disconnectFromHost();
+        if (m_upstream && m_upstream->state() != QAbstractSocket::UnconnectedState)
+            m_upstream->disconnectFromHost();
         finish();
     }
 
     void upstreamGone() {
-        if (!m_piping) return;
+        if (!m_piping)
+            return;
         forward(m_upstream, m_client, m_upstream->readAll(), false);
         m_client->disconnectFromHost();
-        if (m_client->state() == QAbstractSocket::UnconnectedState) finish();
+        if (m_client->state() == QAbstractSocket::UnconnectedState)
+            finish();
     }
 
     void finish() {
-        if (m_finished) return;
+        if (m_finished)
+            return;
         m_finished = true;
         m_proxy->closed(this);
         deleteLater();
@@ -218,7 +237,9 @@ private:
     friend class HttpProxy;
 };
 
-HttpProxy::HttpProxy(Router router, QObject* parent) : QObject(parent), m_router(std::move(router)) {
+HttpProxy::HttpProxy(Router router, QObject* parent)
+    : QObject(parent)
+    , m_router(std::move(router)) {
     connect(&m_server, &QTcpServer::newConnection, this, &HttpProxy::accept);
 }
 
@@ -228,7 +249,8 @@ HttpProxy::~HttpProxy() {
 }
 
 std::string HttpProxy::listen(int port) {
-    if (m_server.isListening() && m_server.serverPort() == port) return {};
+    if (m_server.isListening() && m_server.serverPort() == port)
+        return {};
     m_server.close();
     if (!m_server.listen(QHostAddress::LocalHost, static_cast<quint16>(port)))
         return "listen tcp 127.0.0.1:" + std::to_string(port) + ": " + m_server.errorString().toStdString();
@@ -241,7 +263,8 @@ void HttpProxy::close() {
 }
 
 void HttpProxy::accept() {
-    while (QTcpSocket* client = m_server.nextPendingConnection()) new ProxySession(this, client);
+    while (QTcpSocket* client = m_server.nextPendingConnection())
+        new ProxySession(this, client);
 }
 
 void HttpProxy::count(qint64 up, qint64 down) {
@@ -262,19 +285,22 @@ void HttpProxy::opened(ProxySession* session) {
 
 void HttpProxy::closed(ProxySession* session) {
     m_sessions.erase(session->id());
-    if (session->m_opened) emit connectionClosed(session->tracker());
+    if (session->m_opened)
+        emit connectionClosed(session->tracker());
 }
 
 Json HttpProxy::connections() const {
     Json list = Json::array();
     for (const auto& [id, session] : m_sessions)
-        if (session) list.push_back(session->tracker());
+        if (session)
+            list.push_back(session->tracker());
     return list;
 }
 
 bool HttpProxy::closeConnection(const std::string& id) {
     const auto it = m_sessions.find(id);
-    if (it == m_sessions.end() || !it->second) return false;
+    if (it == m_sessions.end() || !it->second)
+        return false;
     it->second->shut();
     return true;
 }
@@ -282,7 +308,8 @@ bool HttpProxy::closeConnection(const std::string& id) {
 void HttpProxy::closeAll() {
     const auto sessions = m_sessions;
     for (const auto& [id, session] : sessions)
-        if (session) session->shut();
+        if (session)
+            session->shut();
 }
 
 } // namespace fakecore

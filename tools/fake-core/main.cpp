@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     }
     const QString scenarioPath = qEnvironmentVariable("VELYN_FAKE_CORE_SCENARIO");
     fakecore::FakeCore core(QString::fromLocal8Bit(argv[1]), scenarioPath);
-    if (fakecore::Scenario::load(scenarioPath).ignoreSigterm) std::signal(SIGTERM, SIG_IGN);
+    if (fakecore::Scenario::load(scenarioPath).ignoreSigterm)
+        std::signal(SIGTERM, SIG_IGN);
     core.run();
     return app.exec();
 }

@@ -14,6 +14,7 @@ FaultKind faultKind(const std::string& name) {
         {"late", FaultKind::late},
         {"wrongType", FaultKind::wrongType},
         {"errorCode", FaultKind::errorCode},
+        {"noCode", FaultKind::noCode},
         {"duplicate", FaultKind::duplicate},
         {"malformed", FaultKind::malformed},
         {"invalidUtf8", FaultKind::invalidUtf8},
@@ -28,18 +29,23 @@ FaultKind faultKind(const std::string& name) {
         {"secondConnection", FaultKind::secondConnection},
     };
     const auto it = kinds.find(name);
-    if (it == kinds.end()) throw std::runtime_error("unknown fault kind " + name);
+    if (it == kinds.end())
+        throw std::runtime_error("unknown fault kind " + name);
     return it->second;
 }
 
 Scenario parse(const Json& json) {
     Scenario scenario;
     scenario.connect = json.value("connect", true);
-    if (json.contains("exitBeforeConnect")) scenario.exitBeforeConnect = json.at("exitBeforeConnect").get<int>();
+    if (json.contains("exitBeforeConnect"))
+        scenario.exitBeforeConnect = json.at("exitBeforeConnect").get<int>();
     scenario.ignoreSigterm = json.value("ignoreSigterm", false);
-    if (json.contains("print")) scenario.print = json.at("print").get<std::vector<std::string>>();
-    if (json.contains("events")) scenario.events = json.at("events");
-    if (json.contains("delays")) scenario.delays = json.at("delays").get<std::map<std::string, int>>();
+    if (json.contains("print"))
+        scenario.print = json.at("print").get<std::vector<std::string>>();
+    if (json.contains("events"))
+        scenario.events = json.at("events");
+    if (json.contains("delays"))
+        scenario.delays = json.at("delays").get<std::map<std::string, int>>();
     scenario.logsPerSecond = json.value("logsPerSecond", 0);
     scenario.extraConnections = json.value("extraConnections", 0);
     scenario.record = json.value("record", "");
@@ -49,7 +55,8 @@ Scenario parse(const Json& json) {
             fault.kind = faultKind(spec.at("kind").get<std::string>());
             fault.ms = spec.value("ms", 0);
             fault.code = spec.value("code", 0);
-            if (spec.contains("lines")) fault.lines = spec.at("lines").get<std::vector<std::string>>();
+            if (spec.contains("lines"))
+                fault.lines = spec.at("lines").get<std::vector<std::string>>();
             fault.data = spec.value("data", Json());
             scenario.faults[method] = fault;
         }
@@ -65,7 +72,8 @@ Fault Scenario::faultFor(const std::string& method) const {
 }
 
 Scenario Scenario::load(const QString& path) {
-    if (path.isEmpty()) return {};
+    if (path.isEmpty())
+        return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "fake core: cannot read the scenario %s\n", qPrintable(path));

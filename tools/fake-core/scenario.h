@@ -18,6 +18,7 @@ enum class FaultKind {
     late,             // answers after `ms`
     wrongType,        // answers with data of another JSON kind
     errorCode,        // answers with "code": -1 and an error text
+    noCode,           // answers without a "code" key
     duplicate,        // answers twice under the same id, the second time with other data
     malformed,        // writes a line that is not JSON, then answers
     invalidUtf8,      // writes a line that is not UTF-8, then answers
