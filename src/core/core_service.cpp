@@ -109,7 +109,7 @@ void CoreService::handleConnectionEnded(CoreConnection* connection) {
 }
 
 void CoreService::handleInvokeCrashEvent() {
-    sendEvent(CoreEvent{CoreEventType::crash, QStringLiteral("socket done").toStdString()});
+    sendEvent(CoreEvent{CoreEventType::crash, "socket done"});
 }
 
 void CoreService::sendEvent(const CoreEvent& event) {
@@ -131,8 +131,11 @@ QCoro::Task<void> CoreService::handleLine(CoreInputLine line) {
         if (!line.wellFormed)
             throw std::runtime_error("the core sent input that is not well-formed UTF-8");
         // Long lines (whole node or connection lists) are decoded on a worker.
+        QPointer<CoreService> self(this);
         QString text = line.text.trimmed();
         const Json json = co_await commonToJSON(std::move(text), JsonShape::object);
+        if (!self)
+            co_return;
         handleResult(fromJson<ActionResult>(json));
     } catch (...) {
         reportUnhandledError(QStringLiteral("core line"), std::current_exception());
@@ -274,13 +277,13 @@ QCoro::Task<bool> CoreService::shutdown(bool wait) {
         co_return false;
     m_connectionEnded = false;
     const bool closedOpenConnection = destroySocket();
-    clearCompleter();
-    if (m_process) {
-        CoreProcess* process = m_process;
+    if (CoreProcess* process = m_process) {
         m_process = nullptr;
         process->terminate();
     }
     emit startProgressed();
+    // Last: the callers it resumes run at once and may well start the core anew.
+    clearCompleter();
     if (!wait || !closedOpenConnection || m_connectionEnded)
         co_return true;
     co_await qCoro(this, &CoreService::connectionEnded);
