@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/fixed_list.h"
 #include "enum/enums.h"
 #include "models/core_protocol.h"
 #include "models/log.h"
@@ -19,33 +20,7 @@
 
 namespace velyn {
 
-// Note for integration: `AppStateBoundedList` stands in for the bounded list `FixedList<T>` of
-// common/fixed_list.h until both meet. AppState uses only what both share (construction from capacity and
-// items, `maxLength()`, `list()`, identity equality), so the alias below becomes `FixedList<T>` and this
-// stand-in goes.
-template <typename T> class AppStateBoundedList {
-public:
-    explicit AppStateBoundedList(qsizetype maxLength = 0, QList<T> items = {})
-        : m_maxLength(maxLength)
-        , m_items(std::make_shared<QList<T>>(std::move(items))) {
-        if (m_maxLength > 0 && m_items->size() > m_maxLength)
-            m_items->remove(0, m_items->size() - m_maxLength);
-    }
-
-    qsizetype maxLength() const { return m_maxLength; }
-    QList<T> list() const { return *m_items; }
-
-    // A bounded list is equal only to itself (and to the copies of this handle).
-    friend bool operator==(const AppStateBoundedList& a, const AppStateBoundedList& b) {
-        return a.m_items == b.m_items;
-    }
-
-private:
-    qsizetype m_maxLength;
-    std::shared_ptr<QList<T>> m_items;
-};
-
-template <typename T> using AppStateList = AppStateBoundedList<T>;
+template <typename T> using AppStateList = FixedList<T>;
 
 // The system bar's overlay style that the home shell applies; the toolkit's own style unless set.
 VELYN_ENUM(SystemUiOverlayStyle, standard, light, dark)

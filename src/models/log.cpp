@@ -1,14 +1,13 @@
 #include "models/log.h"
 
 #include "common/clock.h"
+#include "common/extensions.h"
 
 #include <algorithm>
 
 namespace velyn {
 
-QString logTimestampNow() {
-    return Clock::instance().nowLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
+QString logTimestampNow() { return showFull(Clock::instance().nowLocal()); }
 
 Log Log::app(const QString& payload) {
     return Log{LogLevel::info, payload, logTimestampNow()};

@@ -1,31 +1,12 @@
 #include "models/profile.h"
 
-#include <QRegularExpression>
+#include "common/utils.h"
+
 #include <QStringList>
 
 namespace velyn {
 
 namespace {
-
-// The next label of the series label, label(1), label(2), ...
-// Note for integration: this is `getOverwriteLabel` of common/utils.h, kept here until both meet; the
-// unique-label search below can then call that one.
-QString nextOverwriteLabel(const QString& label) {
-    static const QRegularExpression trailingNumber(QStringLiteral("\\((\\d+)\\)$"));
-    const auto match = trailingNumber.match(label);
-    if (!match.hasMatch())
-        return label + QStringLiteral("(1)");
-    // The digits may exceed any integer type; count up on the decimal text itself.
-    QString digits = match.captured(1);
-    qsizetype at = digits.size() - 1;
-    while (at >= 0 && digits[at] == QLatin1Char('9'))
-        digits[at--] = QLatin1Char('0');
-    if (at < 0)
-        digits.prepend(QLatin1Char('1'));
-    else
-        digits[at] = QChar(digits[at].unicode() + 1);
-    return label.left(match.capturedStart(0)) + QLatin1Char('(') + digits + QLatin1Char(')');
-}
 
 bool labelTakenByOther(const QList<Profile>& profiles, const QString& label, qint64 id) {
     return std::any_of(profiles.cbegin(), profiles.cend(),
@@ -38,7 +19,7 @@ QString uniqueLabel(const QList<Profile>& profiles, QString label, qint64 id) {
         const QString effective = trimmed.isEmpty() ? QString::number(id) : trimmed;
         if (!labelTakenByOther(profiles, effective, id))
             return label;
-        label = nextOverwriteLabel(effective);
+        label = getOverwriteLabel(effective);
     }
 }
 

@@ -24,14 +24,4 @@ struct Traffic {
                  VELYN_FIELD_CODEC(down, "down", codec::Truncating<qint64>))
 };
 
-namespace detail {
-// An amount of bytes for display: divided by 1024 while at least 1024, at most four times (B to TB); the
-// full form with one decimal and without trailing zeros ("1.8KB"), the short form rounded to a whole
-// number with a blank before the unit ("2 KB").
-// Note for integration: these equal `show(traffic(bytes))` and `show(shortTraffic(bytes))` of
-// common/extensions.h; the traffic texts of the records use only these two, which can then forward there.
-QString trafficText(double bytes);
-QString shortTrafficText(double bytes);
-} // namespace detail
-
 } // namespace velyn

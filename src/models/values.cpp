@@ -1,5 +1,7 @@
 #include "models/values.h"
 
+#include "common/extensions.h"
+
 #include "models/traffic.h"
 
 #include <QCoro/QCoroFuture>
@@ -80,7 +82,7 @@ IpInfo IpInfo::fromLookup7Json(const Json& json) {
 }
 
 QString FileInfo::desc(const std::function<QString(const QDateTime&)>& ageText) const {
-    return detail::trafficText(double(size)) + QStringLiteral("  ·  ") + ageText(lastModified);
+    return show(traffic(double(size))) + QStringLiteral("  ·  ") + ageText(lastModified);
 }
 
 } // namespace velyn

@@ -1,3 +1,4 @@
+#include "common/extensions.h"
 #include "common/clock.h"
 #include "models/log.h"
 #include "models/proxy_group.h"
@@ -95,7 +96,7 @@ TEST(Traffic, Texts) {
         EXPECT_EQ(traffic.desc(), QString::fromUtf8(c.desc));
         EXPECT_EQ(traffic.speed(), c.up + c.down);
     }
-    EXPECT_EQ(detail::trafficText(1023.96 * 1024), QStringLiteral("1024KB"));
+    EXPECT_EQ(show(traffic(1023.96 * 1024)), QStringLiteral("1024KB"));
 }
 
 TEST(Traffic, Json) {
