@@ -113,40 +113,40 @@ ConfigModel ConfigModel::fromConfig(const Json& config) {
     std::map<std::string, std::vector<std::string>> providerNodes;
     if (const auto providers = config.find("proxy-providers");
         providers != config.end() && providers->is_object()) {
-        for (const auto& [name, spec] : providers->items()) {
+        for (const auto& [name, entry] : providers->items()) {
             std::vector<std::string>& nodes = providerNodes[name];
             for (int i = 1; i <= 3; ++i) {
                 nodes.push_back(name + " " + std::to_string(i));
                 model.m_nodes.push_back({nodes.back(), "Shadowsocks", true});
             }
-            const bool http = text(spec, "type", "http") == "http";
+            const bool http = text(entry, "type", "http") == "http";
             model.m_providers.push_back({name, "Proxy", http ? "HTTP" : "File",
-                                         text(spec, "path", "./proxies/" + name + ".yaml"), 3, http});
+                                         text(entry, "path", "./proxies/" + name + ".yaml"), 3, http});
         }
     }
     if (const auto providers = config.find("rule-providers");
         providers != config.end() && providers->is_object()) {
-        for (const auto& [name, spec] : providers->items()) {
-            const bool http = text(spec, "type", "http") == "http";
+        for (const auto& [name, entry] : providers->items()) {
+            const bool http = text(entry, "type", "http") == "http";
             model.m_providers.push_back({name, "Rule", http ? "HTTP" : "File",
-                                         text(spec, "path", "./rules/" + name + ".yaml"), 10, false});
+                                         text(entry, "path", "./rules/" + name + ".yaml"), 10, false});
         }
     }
 
     if (const auto groups = config.find("proxy-groups"); groups != config.end() && groups->is_array()) {
-        for (const auto& spec : *groups) {
-            if (!spec.is_object() || !spec.contains("name"))
+        for (const auto& entry : *groups) {
+            if (!entry.is_object() || !entry.contains("name"))
                 throw std::runtime_error("a proxy group has no name");
-            Group group{text(spec, "name"),
-                        groupType(text(spec, "type", "select")),
+            Group group{text(entry, "name"),
+                        groupType(text(entry, "type", "select")),
                         {},
-                        spec.value("hidden", false),
-                        text(spec, "icon"),
-                        text(spec, "url")};
-            if (const auto members = spec.find("proxies"); members != spec.end() && members->is_array())
+                        entry.value("hidden", false),
+                        text(entry, "icon"),
+                        text(entry, "url")};
+            if (const auto members = entry.find("proxies"); members != entry.end() && members->is_array())
                 for (const auto& member : *members)
                     group.members.push_back(member.get<std::string>());
-            if (const auto uses = spec.find("use"); uses != spec.end() && uses->is_array())
+            if (const auto uses = entry.find("use"); uses != entry.end() && uses->is_array())
                 for (const auto& use : *uses)
                     for (const auto& node : providerNodes[use.get<std::string>()])
                         group.members.push_back(node);

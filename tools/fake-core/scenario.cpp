@@ -50,14 +50,14 @@ Scenario parse(const Json& json) {
     scenario.extraConnections = json.value("extraConnections", 0);
     scenario.record = json.value("record", "");
     if (json.contains("faults")) {
-        for (const auto& [method, spec] : json.at("faults").items()) {
+        for (const auto& [method, faultJson] : json.at("faults").items()) {
             Fault fault;
-            fault.kind = faultKind(spec.at("kind").get<std::string>());
-            fault.ms = spec.value("ms", 0);
-            fault.code = spec.value("code", 0);
-            if (spec.contains("lines"))
-                fault.lines = spec.at("lines").get<std::vector<std::string>>();
-            fault.data = spec.value("data", Json());
+            fault.kind = faultKind(faultJson.at("kind").get<std::string>());
+            fault.ms = faultJson.value("ms", 0);
+            fault.code = faultJson.value("code", 0);
+            if (faultJson.contains("lines"))
+                fault.lines = faultJson.at("lines").get<std::vector<std::string>>();
+            fault.data = faultJson.value("data", Json());
             scenario.faults[method] = fault;
         }
     }
