@@ -10,7 +10,8 @@
 
 namespace velyn {
 
-// The state of something that loads: still loading, loaded with a value, or failed.
+// The state of something that loads: still loading, loaded with a value, or failed (possibly still holding
+// the value it had before the failure).
 template <typename T> struct AsyncValue {
     using Value = T;
 
@@ -20,6 +21,10 @@ template <typename T> struct AsyncValue {
     static AsyncValue loading() { return {}; }
     static AsyncValue data(T value) { return {std::move(value), nullptr}; }
     static AsyncValue failure(std::exception_ptr error) { return {std::nullopt, std::move(error)}; }
+    // A failed reload that keeps the last value it had.
+    static AsyncValue failed(std::exception_ptr error, std::optional<T> last) {
+        return {std::move(last), std::move(error)};
+    }
 
     bool isLoading() const { return !value && !error; }
     bool hasValue() const { return value.has_value(); }

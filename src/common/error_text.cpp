@@ -1,0 +1,100 @@
+#include "common/error_text.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace velyn {
+
+QString errorText(const std::exception& error) {
+    return QString::fromUtf8(error.what());
+}
+
+QString errorText(std::exception_ptr error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return errorText(failure);
+    } catch (...) {
+    }
+    return {};
+}
+
+namespace {
+
+bool containsAny(const QString& text, std::initializer_list<const char*> words) {
+    return std::any_of(words.begin(), words.end(),
+                       [&text](const char* word) { return text.contains(QString::fromUtf8(word)); });
+}
+
+bool holdsIdeograph(const QString& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+}
+
+QString statusMessage(const QString& detail) {
+    static const QRegularExpression status(QStringLiteral("\\b([45]\\d\\d)\\b"));
+    const auto match = status.match(detail);
+    if (match.hasMatch())
+        return QStringLiteral("服务器暂时不可用（%1），请稍后重试").arg(match.captured(1));
+    return QStringLiteral("服务器暂时不可用，请稍后重试");
+}
+
+} // namespace
+
+QString zhError(const QString& errorText) {
+    const QString text = errorText.trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("出错了，请稍后重试");
+
+    static const QRegularExpression namedException(QStringLiteral("^[A-Za-z]+Exception"));
+    if (holdsIdeograph(text) && !namedException.match(text).hasMatch())
+        return text;
+
+    static const QRegularExpression genericPrefix(QStringLiteral("^(Exception|Error):\\s*"),
+                                                  QRegularExpression::UseUnicodePropertiesOption);
+    const QString detail = QString(text).remove(genericPrefix);
+    const QString lower = detail.toLower();
+
+    if (containsAny(lower, {"timeout", "timed out", "deadline exceeded"}))
+        return QStringLiteral("连接超时，请检查网络后重试");
+    if (containsAny(lower, {"connection refused"}))
+        return QStringLiteral("连接被拒绝，请稍后重试或换个节点");
+    if (containsAny(lower, {"connection reset", "broken pipe", "eof"}))
+        return QStringLiteral("连接被中断，请稍后重试或换个节点");
+    if (containsAny(lower, {"no such host", "failed host lookup"}) ||
+        (lower.contains(QLatin1String("dns")) && containsAny(lower, {"resolve", "lookup"})))
+        return QStringLiteral("域名解析失败，请检查网络后重试");
+    if (containsAny(lower, {"network is unreachable", "no route to host", "socketexception",
+                            "connection error", "connection failed", "unreachable"}))
+        return QStringLiteral("网络连接失败，请检查网络后重试");
+    if (containsAny(lower, {"handshake", "certificate", "tls"}))
+        return QStringLiteral("安全连接失败，请检查网络或系统时间后重试");
+    if (containsAny(lower, {"permission denied", "operation not permitted"}))
+        return QStringLiteral("没有权限，请授予 VPN / 网络权限后重试");
+    if (containsAny(lower, {"address already in use"}))
+        return QStringLiteral("端口被占用，请关闭其他代理软件后重试");
+    if (lower.contains(QLatin1String("tun")) && containsAny(lower, {"start", "listen", "create"}))
+        return QStringLiteral("VPN 启动失败，请关闭其他 VPN 软件后重试");
+    if (containsAny(lower, {"yaml", "unmarshal", "parse"}))
+        return QStringLiteral("订阅解析失败，请刷新订阅或联系客服");
+    if (lower.contains(QLatin1String("proxy")) && lower.contains(QLatin1String("not found")))
+        return QStringLiteral("节点不存在，请刷新订阅");
+    if (containsAny(lower, {"status code", "bad response"}))
+        return statusMessage(detail);
+    if (lower.contains(QLatin1String("cancel")))
+        return QStringLiteral("请求已取消");
+    return QStringLiteral("出错：") + detail;
+}
+
+QString zhError(const std::exception& error) {
+    return zhError(errorText(error));
+}
+
+QString zhError(std::exception_ptr error) {
+    return zhError(errorText(error));
+}
+
+} // namespace velyn

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <stdexcept>
+
+namespace velyn {
+
+// A failure whose text is already the message for the user (the account service's Chinese texts).
+class UserFacingError : public std::runtime_error {
+public:
+    explicit UserFacingError(const QString& message)
+        : std::runtime_error(message.toStdString()) {}
+
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// The text form of a failure: what it says of itself, or the empty text when it says nothing.
+QString errorText(const std::exception& error);
+QString errorText(std::exception_ptr error);
+
+// One short Chinese message for the user from any failure: a text that is already a user message comes
+// back as it is; anything else is matched against known causes (time-outs, refused or reset connections,
+// name resolution, certificates, HTTP statuses, ...).
+QString zhError(const QString& errorText);
+QString zhError(const std::exception& error);
+QString zhError(std::exception_ptr error);
+
+} // namespace velyn

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "common/api_client.h"
+#include "common/client_identity.h"
+#include "common/credential_store.h"
+#include "common/endpoints.h"
+#include "fake_backend.h"
+#include "fakes.h"
+#include "providers/account_providers.h"
+#include "services/polling_service.h"
+#include "services/velyn_auth_service.h"
+
+#include <memory>
+
+namespace velyn::test {
+
+// A credential store whose operations can be made to fail.
+class FlakyCredentialStore final : public CredentialStore {
+public:
+    QCoro::Task<std::optional<QString>> read(const QString& key) override {
+        co_return co_await memory.read(key);
+    }
+    QCoro::Task<void> write(const QString& key, const QString& secret) override {
+        if (failWrites)
+            throw CredentialStoreError(QStringLiteral("access refused"));
+        co_await memory.write(key, secret);
+    }
+    QCoro::Task<void> remove(const QString& key) override {
+        if (failRemoves)
+            throw CredentialStoreError(QStringLiteral("access refused"));
+        co_await memory.remove(key);
+    }
+
+    MemoryCredentialStore memory;
+    bool failWrites = false;
+    bool failRemoves = false;
+};
+
+// One account service with everything it uses, against the given origins; the stores outlive it, so a
+// second one made over them is a restart.
+struct AccountRig {
+    AccountRig(QStringList origins, MemoryStringPreferences& preferences, CredentialStore& credentials)
+        : resolver(origins, preferences.opener(), std::chrono::milliseconds(300))
+        , identity(
+              device, preferences.opener(), [] { return QStringLiteral("rig-uuid"); },
+              [] { return std::optional<QString>(QStringLiteral("1.0.0")); })
+        , api(resolver, timeouts)
+        , polling(api)
+        , service(VelynAuthService::Parts{resolver, identity, api, polling, clientInfo, credentials,
+                                          preferences.opener(), timeouts,
+                                          [this] { return identity.userAgent(); }}) {
+        device.identifier = QStringLiteral("HW-1");
+        device.version = 14;
+        subscription = service.listen([this](AuthStatus status) { broadcasts << status; });
+    }
+    ~AccountRig() { polling.stop(); }
+
+    AccountTimeouts timeouts{std::chrono::milliseconds(400), std::chrono::milliseconds(400),
+                             std::chrono::milliseconds(400)};
+    FakeDevice device;
+    EndpointResolver resolver;
+    ClientIdentity identity;
+    ApiClient api;
+    PollingService polling;
+    ClientInfoNotifier clientInfo;
+    VelynAuthService service;
+    QList<AuthStatus> broadcasts;
+    Subscription subscription;
+};
+
+} // namespace velyn::test

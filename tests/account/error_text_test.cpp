@@ -1,0 +1,51 @@
+#include "common/error_text.h"
+#include "services/account_models.h"
+
+#include <gtest/gtest.h>
+
+namespace velyn {
+namespace {
+
+TEST(ZhError, MapsFailuresToUserMessages) {
+    struct Case {
+        const char* error;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", "出错了，请稍后重试"},
+        {"  \n ", "出错了，请稍后重试"},
+        {"订阅已停用", "订阅已停用"},
+        {"Exception: 订阅已停用", "Exception: 订阅已停用"},
+        {"ParseException: 订阅无效", "订阅解析失败，请刷新订阅或联系客服"},
+        {"Exception: Connection timed out", "连接超时，请检查网络后重试"},
+        {"SocketException: Connection refused", "连接被拒绝，请稍后重试或换个节点"},
+        {"Connection reset by peer", "连接被中断，请稍后重试或换个节点"},
+        {"Failed host lookup: velyn.example", "域名解析失败，请检查网络后重试"},
+        {"dns lookup failed", "域名解析失败，请检查网络后重试"},
+        {"dns unreachable", "网络连接失败，请检查网络后重试"},
+        {"HandshakeException: CERTIFICATE_VERIFY_FAILED", "安全连接失败，请检查网络或系统时间后重试"},
+        {"Permission denied", "没有权限，请授予 VPN / 网络权限后重试"},
+        {"listen tcp: Address already in use", "端口被占用，请关闭其他代理软件后重试"},
+        {"tun: cannot create device", "VPN 启动失败，请关闭其他 VPN 软件后重试"},
+        {"yaml: unmarshal error", "订阅解析失败，请刷新订阅或联系客服"},
+        {"proxy Tokyo not found", "节点不存在，请刷新订阅"},
+        {"HTTP error: bad response, status code of 502", "服务器暂时不可用（502），请稍后重试"},
+        {"HTTP error: bad response", "服务器暂时不可用，请稍后重试"},
+        {"request cancelled", "请求已取消"},
+        {"the dns said no", "出错：the dns said no"},
+        {"Exception: Something Odd", "出错：Something Odd"},
+        {"Error:   Something Odd", "出错：Something Odd"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zhError(QString::fromUtf8(c.error)), QString::fromUtf8(c.expected)) << c.error;
+}
+
+TEST(ZhError, ReadsTheTextFormOfFailures) {
+    EXPECT_EQ(zhError(SubscriptionException(SubscriptionErrorCode::banned, "订阅已停用")), "订阅已停用");
+    EXPECT_EQ(zhError(std::make_exception_ptr(std::runtime_error("Connection refused"))),
+              "连接被拒绝，请稍后重试或换个节点");
+    EXPECT_EQ(zhError(std::exception_ptr()), "出错了，请稍后重试");
+}
+
+} // namespace
+} // namespace velyn

@@ -1,0 +1,169 @@
+#include "common/endpoints.h"
+#include "common/http_client.h"
+#include "common/http_overrides.h"
+#include "fake_backend.h"
+#include "support/async.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace velyn {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeBackend;
+
+std::shared_ptr<HttpClient> clientWith(std::function<bool(int)> validate = nullptr,
+                                       std::chrono::milliseconds limit = 2000ms) {
+    HttpClientOptions options;
+    options.connectTimeout = options.sendTimeout = options.receiveTimeout = limit;
+    options.validateStatus = std::move(validate);
+    return HttpClient::create(options);
+}
+
+HttpException failureOf(const std::shared_ptr<HttpClient>& client, HttpRequest request) {
+    try {
+        test::await(client->fetch(std::move(request)));
+    } catch (const HttpException& error) {
+        return error;
+    }
+    throw std::runtime_error("the request did not fail");
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    FakeBackend backend;
+    QString at(const QString& path) const { return backend.origin() + path; }
+};
+
+TEST_F(HttpClientTest, EveryStatusIsAnAnswerWhenTheClientAcceptsThemAll) {
+    const auto client = clientWith(&HttpClientOptions::acceptEveryStatus);
+    for (const int status : {200, 203, 401, 403, 404, 500}) {
+        backend.scenario("/api/client/me",
+                         {{"status", status}, {"body", R"({"message":"m"})"}, {"times", 1}});
+        const HttpResponse response =
+            test::await(client->fetch(client->newRequest("GET", at("/api/client/me"))));
+        EXPECT_EQ(response.status, status);
+        EXPECT_EQ(response.data, Json({{"message", "m"}})) << status;
+    }
+}
+
+TEST_F(HttpClientTest, BodiesBecomeDataByContentType) {
+    const auto client = clientWith(&HttpClientOptions::acceptEveryStatus);
+    backend.scenario(
+        "/api/client/app-version",
+        {{"status", 200}, {"body", "<html>busy</html>"}, {"contentType", "text/html"}, {"times", 1}});
+    auto response = test::await(client->fetch(client->newRequest("GET", at("/api/client/app-version"))));
+    EXPECT_EQ(response.data, Json("<html>busy</html>"));
+
+    backend.scenario("/api/client/app-version",
+                     {{"body", R"({"a":1})"}, {"contentType", "text/plain"}, {"times", 1}});
+    response = test::await(client->fetch(client->newRequest("GET", at("/api/client/app-version"))));
+    EXPECT_EQ(response.data, Json(R"({"a":1})"));
+    EXPECT_EQ(response.decodedData(), Json({{"a", 1}}));
+
+    backend.scenario("/api/client/app-version", {{"status", 204}, {"body", ""}, {"times", 1}});
+    response = test::await(client->fetch(client->newRequest("GET", at("/api/client/app-version"))));
+    EXPECT_EQ(response.status, 204);
+    EXPECT_TRUE(response.data.is_null());
+}
+
+TEST_F(HttpClientTest, ARejectedStatusIsABadResponseCarryingTheResponse) {
+    const auto client = clientWith();
+    const HttpException error = failureOf(client, client->newRequest("GET", at("/nowhere")));
+    EXPECT_EQ(error.kind(), HttpFailureKind::badResponse);
+    ASSERT_TRUE(error.response());
+    EXPECT_EQ(error.response()->status, 404);
+    EXPECT_EQ(error.text(), QStringLiteral("HttpException [bad response]: bad response, status code of 404"));
+}
+
+TEST_F(HttpClientTest, TransportFailuresMapToTheirKinds) {
+    backend.scenario("/drop", {{"drop", true}});
+    backend.scenario("/stall", {{"stall", true}});
+    const auto client = clientWith(nullptr, 150ms);
+
+    HttpException refused = failureOf(client, client->newRequest("GET", test::closedOrigin() + "/x"));
+    EXPECT_EQ(refused.kind(), HttpFailureKind::connectionError);
+    EXPECT_TRUE(refused.text().contains("Connection refused"));
+
+    HttpException dropped = failureOf(client, client->newRequest("GET", at("/drop")));
+    EXPECT_EQ(dropped.kind(), HttpFailureKind::connectionError);
+    EXPECT_TRUE(dropped.text().contains("Connection closed before response was received"))
+        << dropped.text().toStdString();
+
+    HttpException stalled = failureOf(client, client->newRequest("GET", at("/stall")));
+    EXPECT_EQ(stalled.kind(), HttpFailureKind::receiveTimeout);
+
+    HttpException unsupported = failureOf(client, client->newRequest("GET", "file:///etc/hostname"));
+    EXPECT_EQ(unsupported.kind(), HttpFailureKind::unknown);
+}
+
+TEST_F(HttpClientTest, AHandshakeThatNeverCompletesIsAConnectTimeout) {
+    QTcpServer silent; // accepts TCP, never speaks TLS
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const auto client = clientWith(nullptr, 150ms);
+    const HttpException error = failureOf(
+        client, client->newRequest("GET", QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort())));
+    EXPECT_EQ(error.kind(), HttpFailureKind::connectionTimeout);
+}
+
+TEST_F(HttpClientTest, ASlowServerWithinTheReceiveLimitIsFine) {
+    backend.scenario("/ip/1/", {{"delayMs", 100}});
+    const auto client = clientWith(nullptr, 400ms);
+    const HttpResponse response = test::await(client->fetch(client->newRequest("GET", at("/ip/1/"))));
+    EXPECT_EQ(response.status, 200);
+}
+
+TEST_F(HttpClientTest, CancellingTheTokenOrClosingTheClientCancelsRunningRequests) {
+    backend.scenario("/stall", {{"stall", true}});
+    const auto client = clientWith(nullptr, 5000ms);
+
+    CancelToken token;
+    HttpRequest request = client->newRequest("GET", at("/stall"));
+    request.cancelToken = token;
+    QTimer::singleShot(50ms, [&token] { token.cancel(); });
+    EXPECT_EQ(failureOf(client, request).kind(), HttpFailureKind::cancel);
+
+    QTimer::singleShot(50ms, [client] { client->close(); });
+    EXPECT_EQ(failureOf(client, client->newRequest("GET", at("/stall"))).kind(), HttpFailureKind::cancel);
+}
+
+TEST_F(HttpClientTest, QueryAndHeadersAreSent) {
+    auto options = HttpClientOptions{};
+    options.baseUrl = at("/api/client");
+    options.headers.set("User-Agent", "Velyn/1 (macOS 14) Device/abc");
+    const auto client = HttpClient::create(options);
+    HttpRequest request = client->newRequest("POST", "/login");
+    request.query = {{"platform", "macos"}, {"q", "a b&c"}};
+    request.headers.set("Content-Type", "application/json");
+    request.body = R"({"email":"x"})";
+    EXPECT_THROW(test::await(client->fetch(request)), HttpException); // 400 from the backend
+
+    const Json sent = backend.requestsTo("/api/client/login").at(0);
+    EXPECT_EQ(sent["query"], "platform=macos&q=a%20b%26c");
+    EXPECT_EQ(sent["headers"]["user-agent"], "Velyn/1 (macOS 14) Device/abc");
+    EXPECT_EQ(sent["headers"]["content-type"], "application/json");
+    EXPECT_EQ(sent["body"], R"({"email":"x"})");
+}
+
+TEST(HttpsTest, ASelfSignedServerIsRefusedUntilItsAuthorityIsTrusted) {
+    FakeBackend secure(FakeBackend::Mode::https);
+    const auto client = clientWith();
+    const HttpException refused = failureOf(client, client->newRequest("GET", secure.origin() + "/ip/1/"));
+    EXPECT_EQ(refused.kind(), HttpFailureKind::badCertificate);
+    EXPECT_FALSE(EndpointResolver::isConnectionError(refused));
+
+    ASSERT_EQ(secure.caCertificates().size(), 1);
+    const test::ScopedTrustedCa trusted(secure.caCertificates());
+    const auto fresh = clientWith();
+    const HttpResponse response =
+        test::await(fresh->fetch(fresh->newRequest("GET", secure.origin() + "/ip/1/")));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.data["ip"], "203.0.113.1");
+}
+
+} // namespace
+} // namespace velyn

@@ -1,0 +1,156 @@
+#include "common/api_client.h"
+#include "common/clock.h"
+#include "fake_backend.h"
+#include "fakes.h"
+#include "providers/account_providers.h"
+#include "services/polling_service.h"
+#include "support/async.h"
+
+#include <gtest/gtest.h>
+
+namespace velyn {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeBackend;
+
+class PollingTest : public ::testing::Test {
+protected:
+    PollingTest()
+        : resolver({backend.origin()}, store.opener())
+        , api(resolver, {300ms, 300ms, 300ms})
+        , polling(api, 1ms) { // one server second lasts a millisecond here
+        api.init(account);
+        polling.onBanned = [this] { calls << "banned"; };
+        polling.onExpired = [this] { calls << "expired"; };
+        polling.onForceLogout = [this] { calls << "forceLogout"; };
+        polling.onNormal = [this] { calls << "normal"; };
+        polling.onSubscriptionChanged = [this] { calls << "subscriptionChanged"; };
+    }
+    ~PollingTest() override { polling.stop(); }
+
+    void reply(Json body) { backend.control({{"cmd", "poll"}, {"reply", std::move(body)}}); }
+    size_t polls() { return backend.requestsTo("/api/client/poll-status").size(); }
+
+    // One more poll, as on coming back to the foreground; waits for its answer to be handled.
+    void pollAgain() {
+        const size_t before = polls();
+        const qsizetype callsBefore = calls.size();
+        polling.didChangeAppLifecycleState(AppLifecycleState::resumed);
+        ASSERT_TRUE(test::spinUntil([&] { return polls() > before; }));
+        test::spinUntil([&] { return calls.size() > callsBefore; }, 300ms);
+    }
+
+    FakeBackend backend;
+    test::MemoryStringPreferences store;
+    test::FakeAuthService account;
+    EndpointResolver resolver;
+    ApiClient api;
+    PollingService polling;
+    QStringList calls;
+};
+
+TEST_F(PollingTest, TheServersIntervalHintIsClampedAndOnlyWholeNumbersCount) {
+    const std::pair<Json, int> cases[] = {
+        {30, 60}, {7200, 1800}, {120.0, 1800}, {"120", 1800}, {600, 600}, {nullptr, 600},
+    };
+    for (const auto& [hint, expected] : cases) {
+        reply({{"next_poll_seconds", hint}});
+        polling.stop(); // the interval survives a stop
+        test::await(polling.start());
+        EXPECT_EQ(polling.intervalSeconds(), expected) << hint.dump();
+    }
+}
+
+TEST_F(PollingTest, MarkersAreComparedFromTheSecondAnswerOn) {
+    reply({{"force_logout_at", "a"}, {"sub_content_hash", "h1"}});
+    test::await(polling.start());
+    EXPECT_EQ(calls, QStringList{"normal"});
+
+    reply({{"force_logout_at", "b"}, {"sub_content_hash", "h2"}});
+    pollAgain();
+    EXPECT_EQ(calls, QStringList({"normal", "forceLogout", "subscriptionChanged", "normal"}));
+
+    calls.clear();
+    reply({{"force_logout_at", nullptr}, {"sub_content_hash", "h2"}});
+    pollAgain();
+    reply({{"force_logout_at", "c"}}); // null before: no change seen; the hash is now absent
+    pollAgain();
+    EXPECT_EQ(calls, QStringList({"normal", "normal"}));
+}
+
+TEST_F(PollingTest, BannedAndExpiredShortCutTheRest) {
+    reply({{"is_banned", true}, {"is_expired", true}, {"force_logout_at", "x"}});
+    test::await(polling.start());
+    reply({{"is_expired", true}, {"force_logout_at", "y"}});
+    pollAgain();
+    reply({{"force_logout_at", "z"}});
+    pollAgain();
+    // The markers were neither compared nor recorded while banned or expired.
+    EXPECT_EQ(calls, QStringList({"banned", "expired", "normal"}));
+}
+
+TEST_F(PollingTest, BadAnswersChangeNothingAndAreLogged) {
+    test::LogCapture log;
+    reply({{"force_logout_at", 17}, {"next_poll_seconds", 90}});
+    test::await(polling.start());
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(log.contains("poll-status failed: "));
+    EXPECT_EQ(polling.intervalSeconds(), 90); // the hint came before the bad marker
+
+    backend.scenario("/api/client/poll-status", {{"status", 500}, {"body", R"({"next_poll_seconds":600})"}});
+    pollAgain();
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(polling.intervalSeconds(), 90);
+}
+
+TEST_F(PollingTest, TheTimerPollsOnlyInTheForeground) {
+    reply({{"next_poll_seconds", 60}}); // 60 ms here
+    test::await(polling.start());
+    EXPECT_TRUE(test::spinUntil([&] { return polls() >= 3; }));
+
+    polling.didChangeAppLifecycleState(AppLifecycleState::hidden);
+    test::spin(30ms);
+    const size_t hidden = polls();
+    test::spin(200ms);
+    EXPECT_EQ(polls(), hidden);
+    EXPECT_FALSE(polling.isTimerRunning());
+
+    polling.didChangeAppLifecycleState(AppLifecycleState::inactive);
+    test::spin(100ms);
+    EXPECT_EQ(polls(), hidden);
+
+    polling.didChangeAppLifecycleState(AppLifecycleState::resumed);
+    EXPECT_TRUE(test::spinUntil([&] { return polls() == hidden + 1; }, 40ms)); // at once, not after a tick
+    EXPECT_TRUE(polling.isTimerRunning());
+
+    polling.stop();
+    const size_t stopped = polls();
+    test::spin(200ms);
+    EXPECT_EQ(polls(), stopped);
+}
+
+TEST(AccountStatus, SettersAndTheRefreshAllowance) {
+    ManualClock clock = ManualClock::atMillis(1'700'000'000'000);
+    const ScopedClock scoped(clock);
+    AccountStatusNotifier notifier;
+    EXPECT_EQ(notifier.state(), AccountStatus::normal);
+    int told = 0;
+    const auto subscription = notifier.listen([&told](AccountStatus, AccountStatus) { ++told; });
+    EXPECT_EQ(notifier.setExpired(), AccountStatus::expired);
+    EXPECT_EQ(notifier.setExpired(), AccountStatus::expired);
+    EXPECT_EQ(told, 1);
+
+    for (int i = 0; i < 10; ++i) {
+        notifier.recordRefresh();
+        clock.advanceMillis(1000);
+    }
+    EXPECT_FALSE(notifier.canRefresh());
+    EXPECT_EQ(notifier.remainingRefreshes(), 0);
+    clock.setMillis(1'700'000'000'000 + 3600 * 1000 + 1);
+    EXPECT_TRUE(notifier.canRefresh());
+    EXPECT_EQ(notifier.remainingRefreshes(), 1);
+}
+
+} // namespace
+} // namespace velyn

@@ -1,0 +1,321 @@
+#include "backend.h"
+
+#include <QTimer>
+
+namespace {
+
+QByteArray jsonBody(const Json& value) {
+    return QByteArray::fromStdString(value.dump());
+}
+
+ServerResponse jsonResponse(int status, const Json& value) {
+    ServerResponse response;
+    response.status = status;
+    response.body = jsonBody(value);
+    return response;
+}
+
+ServerResponse message(int status, const char* text) {
+    return jsonResponse(status, Json{{"message", text}});
+}
+
+QString text(const Json& value, const char* key) {
+    const auto it = value.find(key);
+    return it != value.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+const char* kDefaultYaml = R"(mixed-port: 7890
+allow-lan: false
+mode: rule
+log-level: info
+proxies:
+  - name: "Tokyo 01"
+    type: ss
+    server: 127.0.0.1
+    port: 8388
+    cipher: aes-128-gcm
+    password: "demo"
+  - name: "Singapore 01"
+    type: ss
+    server: 127.0.0.1
+    port: 8389
+    cipher: aes-128-gcm
+    password: "demo"
+proxy-groups:
+  - name: "Proxy"
+    type: select
+    proxies:
+      - "Tokyo 01"
+      - "Singapore 01"
+rules:
+  - MATCH,Proxy
+)";
+
+} // namespace
+
+Backend::Backend(bool tls, QObject* parent)
+    : QObject(parent)
+    , m_pollReply({{"next_poll_seconds", 300},
+                   {"is_banned", false},
+                   {"is_expired", false},
+                   {"force_logout_at", nullptr},
+                   {"sub_content_hash", "h1"}})
+    , m_versionReply({{"latest_version", "0.0.1"},
+                      {"update_url", "https://velyn.example/#download"},
+                      {"update_message", "Bug fixes"},
+                      {"update_message_zh", "问题修复"}})
+    , m_subscriptionYaml(kDefaultYaml)
+    , m_tls(tls) {}
+
+void Backend::record(const ServerRequest& request) {
+    Json headers = Json::object();
+    for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
+        headers[it.key().toStdString()] = it.value().toStdString();
+    m_requests.push_back({{"method", request.method.toStdString()},
+                          {"path", request.path.toStdString()},
+                          {"rawPath", request.rawPath.toStdString()},
+                          {"target", request.target.toStdString()},
+                          {"query", request.query.toString(QUrl::FullyEncoded).toStdString()},
+                          {"headers", headers},
+                          {"body", request.body.toStdString()}});
+}
+
+std::optional<Scenario> Backend::takeScenario(const QString& path) {
+    for (const QString& key : {path, QStringLiteral("*")}) {
+        for (auto it = m_scenarios.begin(); it != m_scenarios.end(); ++it) {
+            if (it->first != key)
+                continue;
+            Scenario scenario = it->second;
+            if (it->second.times > 0 && --it->second.times == 0)
+                m_scenarios.erase(it);
+            return scenario;
+        }
+    }
+    return std::nullopt;
+}
+
+void Backend::handle(const ServerRequest& request, std::shared_ptr<Responder> responder) {
+    record(request);
+    const auto scenario = takeScenario(request.path);
+    if (scenario && scenario->stall)
+        return;
+    if (scenario && scenario->drop) {
+        responder->drop();
+        return;
+    }
+    ServerResponse response = route(request);
+    if (scenario) {
+        if (scenario->status)
+            response.status = *scenario->status;
+        if (scenario->body)
+            response.body = *scenario->body;
+        if (scenario->contentType)
+            response.contentType = *scenario->contentType;
+        for (const auto& [name, value] : scenario->headers) {
+            response.headers.removeIf(
+                [&name](const auto& entry) { return entry.first.compare(name, Qt::CaseInsensitive) == 0; });
+            if (!value.isEmpty())
+                response.headers.append({name, value});
+        }
+    }
+    if (scenario && scenario->delayMs > 0) {
+        QTimer::singleShot(scenario->delayMs, this, [responder, response] { responder->send(response); });
+        return;
+    }
+    responder->send(response);
+}
+
+QString Backend::originOf(const ServerRequest& request) const {
+    return (m_tls ? QStringLiteral("https://") : QStringLiteral("http://")) +
+           QString::fromLatin1(request.header("host"));
+}
+
+std::optional<ServerResponse> Backend::requireToken(const ServerRequest& request) {
+    if (request.header("authorization") != "Bearer " + m_account.token.toUtf8())
+        return message(401, "登录已失效，请重新登录");
+    return std::nullopt;
+}
+
+ServerResponse Backend::route(const ServerRequest& request) {
+    const QString& path = request.path;
+    const QString api = QStringLiteral("/api/client");
+    if (path == api + "/login" && request.method == "POST")
+        return login(request);
+    if (path == api + "/me" && request.method == "GET")
+        return clientInfo(request);
+    if (path == api + "/poll-status" && request.method == "GET") {
+        if (auto refused = requireToken(request))
+            return *refused;
+        return jsonResponse(200, m_pollReply);
+    }
+    if (path == api + "/app-version" && request.method == "GET")
+        return jsonResponse(200, m_versionReply);
+    if (path == api + "/plans" && request.method == "GET") {
+        if (auto refused = requireToken(request))
+            return *refused;
+        return jsonResponse(
+            200,
+            {{"plans", Json::array({{{"id", 1}, {"name", "月付"}, {"price", 1500}, {"period", "month"}},
+                                    {{"id", 2}, {"name", "年付"}, {"price", 12000}, {"period", "year"}}})}});
+    }
+    if (path == api + "/order" && request.method == "POST") {
+        if (auto refused = requireToken(request))
+            return *refused;
+        const Json order = Json::parse(request.body.toStdString(), nullptr, false);
+        if (!order.is_object() || !order.contains("plan_id"))
+            return message(400, "缺少套餐");
+        return jsonResponse(
+            200, {{"order_no", "V2026/0001"},
+                  {"pay_url", (originOf(request) + QStringLiteral("/pay/V2026-0001")).toStdString()}});
+    }
+    if (path.startsWith(api + "/order/") && request.method == "GET") {
+        if (auto refused = requireToken(request))
+            return *refused;
+        return jsonResponse(200,
+                            {{"order_no", path.mid(api.size() + 7).toStdString()}, {"status", "pending"}});
+    }
+    if (path == api + "/invite" && request.method == "GET") {
+        if (auto refused = requireToken(request))
+            return *refused;
+        return jsonResponse(200,
+                            {{"code", "DEMO42"},
+                             {"invited", 3},
+                             {"balance", 1200},
+                             {"web_url", (originOf(request) + QStringLiteral("/invite")).toStdString()}});
+    }
+    if (path == api + "/invite/withdraw" && request.method == "POST") {
+        if (auto refused = requireToken(request))
+            return *refused;
+        return jsonResponse(200, {{"ok", true}});
+    }
+    if (path.startsWith(QStringLiteral("/sub/")))
+        return subscription(request);
+    if (path.startsWith(QStringLiteral("/ip/")))
+        return ipLookup(request);
+    return message(404, "not found");
+}
+
+ServerResponse Backend::login(const ServerRequest& request) {
+    const Json body = Json::parse(request.body.toStdString(), nullptr, false);
+    if (!body.is_object())
+        return message(400, "请求格式错误");
+    if (text(body, "email").compare(m_account.email, Qt::CaseInsensitive) != 0 ||
+        text(body, "password") != m_account.password)
+        return message(401, "邮箱或密码错误");
+    return jsonResponse(200,
+                        {{"token", m_account.token.toStdString()}, {"email", m_account.email.toStdString()}});
+}
+
+ServerResponse Backend::clientInfo(const ServerRequest& request) {
+    if (auto refused = requireToken(request))
+        return *refused;
+    const QString origin = originOf(request);
+    Json sub = {{"active", m_account.active},
+                {"enabled", m_account.enabled},
+                {"url", (origin + QStringLiteral("/sub/") + m_account.subToken).toStdString()},
+                {"expires_at", m_account.expiresAt}};
+    return jsonResponse(
+        200, {{"sub", sub},
+              {"buy_url", (origin + QStringLiteral("/user/plans")).toStdString()},
+              {"invite", {{"tooltip", "邀请好友，双方各得 7 天"}, {"badge_id", "b1"}, {"badge", "NEW"}}},
+              {"tg_group_url", (origin + QStringLiteral("/group")).toStdString()},
+              {"tips", Json::array({"欢迎使用 Velyn"})}});
+}
+
+ServerResponse Backend::subscription(const ServerRequest& request) {
+    if (request.path != QStringLiteral("/sub/") + m_account.subToken)
+        return message(404, "not found");
+    ServerResponse response;
+    response.contentType = "text/plain; charset=utf-8";
+    response.body = m_subscriptionYaml;
+    if (m_account.usageHeader)
+        response.headers.append({"subscription-userinfo", m_account.usageHeader->toUtf8()});
+    response.headers.append(
+        {QByteArray("content-disposition"), QByteArray("attachment; filename*=UTF-8''Velyn%20Demo.yaml")});
+    return response;
+}
+
+ServerResponse Backend::ipLookup(const ServerRequest& request) {
+    static const std::pair<const char*, Json> services[] = {
+        {"/ip/1/", {{"ip", "203.0.113.1"}, {"country_code", "JP"}}},
+        {"/ip/2/", {{"ip", "203.0.113.2"}, {"cc", "JP"}}},
+        {"/ip/3/json", {{"ip", "203.0.113.3"}, {"country_code", "JP"}}},
+        {"/ip/4/json", {{"ip", "203.0.113.4"}, {"cc", "JP"}}},
+        {"/ip/5/json", {{"query", "203.0.113.5"}, {"countryCode", "JP"}}},
+        {"/ip/6/geoip", {{"ip", "203.0.113.6"}, {"country_code", "JP"}}},
+        {"/ip/7/json", {{"ip", "203.0.113.7"}, {"country", "JP"}}},
+    };
+    for (const auto& [path, reply] : services) {
+        if (request.path == QLatin1String(path))
+            return jsonResponse(200, reply);
+    }
+    return message(404, "not found");
+}
+
+Json Backend::control(const Json& command) {
+    const std::string cmd = command.value("cmd", "");
+    if (cmd == "ping")
+        return {{"ok", true}};
+    if (cmd == "scenario") {
+        Scenario scenario;
+        if (command.contains("status"))
+            scenario.status = command["status"].get<int>();
+        if (command.contains("body"))
+            scenario.body = QByteArray::fromStdString(command["body"].get<std::string>());
+        if (command.contains("contentType"))
+            scenario.contentType = QByteArray::fromStdString(command["contentType"].get<std::string>());
+        if (command.contains("headers")) {
+            for (const auto& [name, value] : command["headers"].items())
+                scenario.headers.append(
+                    {QByteArray::fromStdString(name),
+                     value.is_null() ? QByteArray() : QByteArray::fromStdString(value.get<std::string>())});
+        }
+        scenario.drop = command.value("drop", false);
+        scenario.stall = command.value("stall", false);
+        scenario.delayMs = command.value("delayMs", 0);
+        scenario.times = command.value("times", -1);
+        m_scenarios.emplace_back(QString::fromStdString(command.value("path", "*")), scenario);
+        return {{"ok", true}};
+    }
+    if (cmd == "clear") {
+        m_scenarios.clear();
+        return {{"ok", true}};
+    }
+    if (cmd == "requests")
+        return {{"requests", m_requests}};
+    if (cmd == "forget") {
+        m_requests = Json::array();
+        return {{"ok", true}};
+    }
+    if (cmd == "poll") {
+        m_pollReply = command.value("reply", Json::object());
+        return {{"ok", true}};
+    }
+    if (cmd == "version") {
+        m_versionReply = command.value("reply", Json::object());
+        return {{"ok", true}};
+    }
+    if (cmd == "subscription") {
+        m_subscriptionYaml = QByteArray::fromStdString(command.value("yaml", std::string()));
+        return {{"ok", true}};
+    }
+    if (cmd == "account") {
+        if (command.contains("active"))
+            m_account.active = command["active"].get<bool>();
+        if (command.contains("enabled"))
+            m_account.enabled = command["enabled"].get<bool>();
+        if (command.contains("expiresAt"))
+            m_account.expiresAt = command["expiresAt"].get<qint64>();
+        if (command.contains("usageHeader"))
+            m_account.usageHeader = command["usageHeader"].is_null()
+                                        ? std::nullopt
+                                        : std::optional<QString>(QString::fromStdString(
+                                              command["usageHeader"].get<std::string>()));
+        if (command.contains("token"))
+            m_account.token = QString::fromStdString(command["token"].get<std::string>());
+        if (command.contains("subToken"))
+            m_account.subToken = QString::fromStdString(command["subToken"].get<std::string>());
+        return {{"ok", true}};
+    }
+    return {{"error", "unknown command " + cmd}};
+}
