@@ -233,15 +233,15 @@ QCoro::Task<QList<TrackerInfo>> CoreController::getConnections() {
 }
 
 void CoreController::closeConnection(QString id) {
-    runDetached(m_service.closeConnection(std::move(id)));
+    runDetached(m_service.closeConnection(std::move(id)), QStringLiteral("core command"));
 }
 
 void CoreController::closeConnections() {
-    runDetached(m_service.closeConnections());
+    runDetached(m_service.closeConnections(), QStringLiteral("core command"));
 }
 
 void CoreController::resetConnections() {
-    runDetached(m_service.resetConnections());
+    runDetached(m_service.resetConnections(), QStringLiteral("core command"));
 }
 
 QCoro::Task<qint64> CoreController::getMemory() {

@@ -26,7 +26,9 @@ QString makeCallId(ActionMethod method) {
 
 } // namespace
 
-QString defaultCorePath() { return appPath().corePath(); }
+QString defaultCorePath() {
+    return appPath().corePath();
+}
 
 CoreService::CoreService(CoreServiceOptions options, EventSink eventSink, QObject* parent)
     : CoreHandlerInterface(options.commands, parent)
