@@ -1,16 +1,15 @@
 #include "core/core_controller.h"
 
+#include "common/app_path.h"
 #include "common/json_decode.h"
 #include "common/print.h"
 #include "common/utils.h"
 
-#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QtConcurrent>
 
 namespace velyn {
@@ -61,18 +60,14 @@ template <typename Record> QList<Record> readList(const Json& list) {
 } // namespace
 
 CoreFiles defaultCoreFiles() {
-    // Note for integration: these follow the application paths of the storage layer (home folder,
-    // "profiles"/<id>.yaml); once that layer is in, they should ask it instead.
+    // The process-wide paths are looked up at each call, so that a test may install its own.
     CoreFiles files;
-    files.homeDir = []() -> QCoro::Task<QString> {
-        co_return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    };
+    files.homeDir = []() -> QCoro::Task<QString> { co_return co_await appPath().homeDirPath(); };
     files.profilePath = [](QString profileId) -> QCoro::Task<QString> {
-        const QString home = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        co_return QDir(home).filePath(QStringLiteral("profiles/") + profileId + QStringLiteral(".yaml"));
+        co_return co_await appPath().getProfilePath(profileId);
     };
     files.geoAssetFolders = {QStringLiteral(":/assets/data"),
-                             QCoreApplication::applicationDirPath() + QStringLiteral("/assets/data")};
+                             AppPath::join(appPath().executableDirPath(), QStringLiteral("assets/data"))};
     return files;
 }
 
@@ -238,15 +233,15 @@ QCoro::Task<QList<TrackerInfo>> CoreController::getConnections() {
 }
 
 void CoreController::closeConnection(QString id) {
-    runDetached(m_service.closeConnection(std::move(id)));
+    runDetached(m_service.closeConnection(std::move(id)), QStringLiteral("core command"));
 }
 
 void CoreController::closeConnections() {
-    runDetached(m_service.closeConnections());
+    runDetached(m_service.closeConnections(), QStringLiteral("core command"));
 }
 
 void CoreController::resetConnections() {
-    runDetached(m_service.resetConnections());
+    runDetached(m_service.resetConnections(), QStringLiteral("core command"));
 }
 
 QCoro::Task<qint64> CoreController::getMemory() {

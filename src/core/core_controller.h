@@ -28,8 +28,8 @@ struct CoreFiles {
     QStringList geoAssetFolders;
 };
 
-// The program's own: the application-support folder as home, its "profiles" folder, and the geo-data files
-// among the program's resources or in "assets/data" beside the executable.
+// The program's own, from its application paths: the home folder, the stored profiles, and the geo-data
+// files among the program's resources or in "assets/data" beside the executable.
 CoreFiles defaultCoreFiles();
 
 // The home folder or a geo-data file could not be prepared; the core cannot be initialised.

@@ -62,7 +62,7 @@ QCoro::Task<QString> CoreHandlerInterface::outcome(ActionMethod method, Json dat
 
 void CoreHandlerInterface::sendWithoutWaiting(ActionMethod method) {
     // Its outcome, the wait for the connection and its log line included, happens later and is dropped.
-    runDetached(call(method, nullptr, CoreReplyKind::any));
+    runDetached(call(method, nullptr, CoreReplyKind::any), QStringLiteral("core command"));
 }
 
 // Arguments of an awaited call are named and moved in, never made in the call itself: GCC 12 destroys

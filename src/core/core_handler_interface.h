@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/print.h"
+#include "common/detached.h"
 #include "enum/action_method.h"
 #include "models/core_protocol.h"
 #include "models/values.h"
@@ -30,17 +30,6 @@ public:
 private:
     ActionMethod m_method;
 };
-
-// Lets a task run to its end without anyone waiting for it; a failure goes to the unhandled-error sink.
-template <typename T> void runDetached(QCoro::Task<T> task) {
-    [](QCoro::Task<T> running) -> QCoro::Task<void> {
-        try {
-            co_await std::move(running);
-        } catch (...) {
-            reportUnhandledError(QStringLiteral("core command"), std::current_exception());
-        }
-    }(std::move(task));
-}
 
 // The text a command that reports its outcome as text yields when the core did not answer it.
 QString noReplyText(ActionMethod method);

@@ -66,7 +66,7 @@ void CoreManager::onRequest(const TrackerInfo& request) {
 }
 
 void CoreManager::onLoaded(const QString& providerName) {
-    runDetached(refreshProvider(providerName));
+    runDetached(refreshProvider(providerName), QStringLiteral("core manager"));
 }
 
 QCoro::Task<void> CoreManager::refreshProvider(QString name) {
@@ -92,7 +92,7 @@ void CoreManager::onCrash(const QString& message) {
     if (m_ports.messages.isForeground())
         m_ports.messages.showMessage(m_ports.messages.userText(message));
     // Not restarted here: the next start of the proxy finds the core disconnected and starts it anew.
-    runDetached(m_controller.shutdown(false));
+    runDetached(m_controller.shutdown(false), QStringLiteral("core manager"));
 }
 
 } // namespace velyn

@@ -1,5 +1,6 @@
 #include "core/core_service.h"
 
+#include "common/app_path.h"
 #include "common/future_ext.h"
 #include "common/identifiers.h"
 #include "common/json_decode.h"
@@ -26,7 +27,7 @@ QString makeCallId(ActionMethod method) {
 } // namespace
 
 QString defaultCorePath() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/VelynCore");
+    return appPath().corePath();
 }
 
 CoreService::CoreService(CoreServiceOptions options, EventSink eventSink, QObject* parent)

@@ -190,7 +190,7 @@ TEST_F(CoreManagerTest, ACrashWhileConnectedDisconnectsAndShutsTheCoreDown) {
     makeManager();
     await(service->start());
     scenario.fault("forceGc", {{"kind", "exit"}, {"code", 2}});
-    runDetached(service->forceGc());
+    runDetached(service->forceGc(), QStringLiteral("test"));
     EXPECT_TRUE(spinUntil([&] { return app.status == CoreStatus::disconnected; }));
     EXPECT_EQ(app.coreError, "socket done");
     EXPECT_EQ(app.messages, QStringList{"user: socket done"});
@@ -202,7 +202,7 @@ TEST_F(CoreManagerTest, ACrashInTheBackgroundShowsNoMessage) {
     app.foreground = false;
     await(service->start());
     scenario.fault("forceGc", {{"kind", "closeSocket"}});
-    runDetached(service->forceGc());
+    runDetached(service->forceGc(), QStringLiteral("test"));
     EXPECT_TRUE(spinUntil([&] { return app.status == CoreStatus::disconnected; }));
     EXPECT_EQ(app.coreError, "socket done");
     EXPECT_TRUE(app.messages.isEmpty());
@@ -215,7 +215,7 @@ TEST_F(CoreManagerTest, ACrashWhileNotConnectedChangesNothing) {
         await(service->start());
         scenario.fault("forceGc", {{"kind", "closeSocket"}});
         const qsizetype seen = events.size();
-        runDetached(service->forceGc());
+        runDetached(service->forceGc(), QStringLiteral("test"));
         EXPECT_TRUE(spinUntil([&] { return events.size() > seen; }));
         spin(30ms);
         EXPECT_EQ(app.status, status);
