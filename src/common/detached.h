@@ -2,22 +2,26 @@
 
 #include "common/print.h"
 
-#include <QCoroTask>
+#include <QString>
 
-#include <exception>
+#include <QCoroTask>
 
 namespace velyn {
 
-// Runs a task to its end without anyone waiting for it; a failure is logged under `context` instead of
-// being lost.
-inline void startDetached(QCoro::Task<void> task, QString context) {
-    [](QCoro::Task<void> running, QString where) -> QCoro::Task<void> {
-        try {
-            co_await std::move(running);
-        } catch (...) {
-            reportUnhandledError(where, std::current_exception());
-        }
-    }(std::move(task), std::move(context));
+namespace detail {
+template <typename T> QCoro::Task<void> guardDetached(QCoro::Task<T> task, QString context) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        reportUnhandledError(context, std::current_exception());
+    }
+}
+} // namespace detail
+
+// Starts an operation that nobody waits for; its result is dropped and its failure goes to the
+// unhandled-error sink under the given context instead of being lost.
+template <typename T> void runDetached(QCoro::Task<T> operation, QString context) {
+    detail::guardDetached(std::move(operation), std::move(context));
 }
 
 } // namespace velyn

@@ -81,7 +81,7 @@ QCoro::Task<void> EndpointResolver::init() {
     } catch (...) {
         // A store that cannot be opened or read leaves the default origin; nothing is stored later either.
     }
-    startDetached(
+    runDetached(
         [](EndpointResolver* resolver) -> QCoro::Task<void> { co_await resolver->probeFastest(); }(this),
         QStringLiteral("probeFastest"));
 }
@@ -115,7 +115,7 @@ QCoro::Task<std::optional<QString>> EndpointResolver::probeFastest() {
     if (m_origins.isEmpty())
         outcome.complete(std::nullopt);
     for (const QString& origin : m_origins)
-        startDetached(probeOne(origin, m_probeTimeout, outcome, remaining), QStringLiteral("probe"));
+        runDetached(probeOne(origin, m_probeTimeout, outcome, remaining), QStringLiteral("probe"));
     const std::weak_ptr<bool> alive = m_alive;
     const std::optional<QString> winner = co_await outcome;
     if (alive.expired())

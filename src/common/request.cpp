@@ -141,7 +141,7 @@ QCoro::Task<Result<IpInfo>> Request::checkIp(std::optional<CancelToken> token) {
     if (race->rows == 0)
         race->first.complete(Result<IpInfo>{std::nullopt, ResultType::success, QString()});
     for (const IpLookupService& service : m_options.ipServices)
-        startDetached(lookUp(m_client, service, cancel, m_options.ipLookupLimit, race),
+        runDetached(lookUp(m_client, service, cancel, m_options.ipLookupLimit, race),
                       QStringLiteral("checkIp"));
     const Result<IpInfo> result = co_await race->first;
     cancel.cancel();

@@ -5,6 +5,7 @@
 #include "models/profile.h"
 #include "models/rule.h"
 #include "models/values.h"
+#include "providers/async_value.h"
 
 #include <QHash>
 #include <QString>
@@ -17,25 +18,6 @@
 #include <vector>
 
 namespace velyn {
-
-// The state of an entry that waits for a query: loading until the first result, then its data, or the
-// error of its last run together with the last data when there was some.
-template <typename T> struct AsyncValue {
-    enum class Kind { loading, data, error };
-    Kind kind = Kind::loading;
-    std::optional<T> value;
-    std::exception_ptr error;
-
-    static AsyncValue loading() { return {}; }
-    static AsyncValue data(T value) { return {Kind::data, std::move(value), nullptr}; }
-    static AsyncValue failed(std::exception_ptr error, std::optional<T> last) {
-        return {Kind::error, std::move(last), error};
-    }
-
-    friend bool operator==(const AsyncValue& a, const AsyncValue& b) {
-        return a.kind == b.kind && a.value == b.value && a.error == b.error;
-    }
-};
 
 // The one profile list of the program ("profilesProvider"). It follows the stored profiles (the watched
 // `ProfilesDao.all`, "profilesStreamProvider"), and its changing operations set the new list at once and

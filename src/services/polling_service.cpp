@@ -52,7 +52,7 @@ PollingService::PollingService(ApiClient& api, std::chrono::milliseconds secondL
     : m_api(api)
     , m_secondLength(secondLength) {
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer,
-                     [this] { startDetached(poll(), QStringLiteral("poll-status")); });
+                     [this] { runDetached(poll(), QStringLiteral("poll-status")); });
 }
 
 PollingService::~PollingService() {
@@ -112,7 +112,7 @@ void PollingService::didChangeAppLifecycleState(AppLifecycleState state) {
         break;
     case AppLifecycleState::resumed:
         m_foreground = true;
-        startDetached(poll(), QStringLiteral("poll-status"));
+        runDetached(poll(), QStringLiteral("poll-status"));
         restartTimer();
         break;
     case AppLifecycleState::detached:

@@ -36,7 +36,7 @@ QCoro::Task<void> SubscriptionSaver::save(SubscriptionProfileHost& host, Subscri
     if (!isNew) {
         for (const Profile& other : profiles) {
             if (other.id != saved.id)
-                startDetached(host.deleteProfile(other.id), QStringLiteral("deleteProfile"));
+                runDetached(host.deleteProfile(other.id), QStringLiteral("deleteProfile"));
         }
     }
     co_await host.applyProfile(true);

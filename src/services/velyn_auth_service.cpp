@@ -184,7 +184,7 @@ QCoro::Task<void> VelynAuthService::restore() {
         co_return;
     }
     m_status = AuthStatus::authenticated;
-    startDetached(m_parts.polling.start(), QStringLiteral("polling start"));
+    runDetached(m_parts.polling.start(), QStringLiteral("polling start"));
 }
 
 // ---- Sign-in and sign-out --------------------------------------------------------------------------------
@@ -235,7 +235,7 @@ QCoro::Task<void> VelynAuthService::applySession(QString token, QString email) {
     m_user = user;
     m_status = AuthStatus::authenticated;
     broadcast();
-    startDetached(m_parts.polling.start(), QStringLiteral("polling start"));
+    runDetached(m_parts.polling.start(), QStringLiteral("polling start"));
 }
 
 QCoro::Task<void> VelynAuthService::logout() {

@@ -164,6 +164,8 @@ TEST_F(DaoTest, RestoreWritesNothingForNothingAndReplacesScriptsRulesAndLinks) {
     ASSERT_EQ(scripts.size(), 1);
     EXPECT_EQ(scripts.first().lastUpdateTime, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
 
+    // Let the first restore's change notice arrive before counting.
+    test::settle(db);
     int changes = 0;
     QObject::connect(&db.connection(), &DatabaseConnection::tablesChanged, [&] { ++changes; });
     await(db.restore({}, {}, {}, {}));

@@ -125,10 +125,10 @@ TEST_F(ProvidersTest, ScriptsLoadAndTellOnlyOfAChangedList) {
     const Script script{1, QStringLiteral("s"), QDateTime(QDate(2024, 1, 1), QTime(0, 0))};
     await(db.restore({}, {script}, {}, {}));
     Scripts scripts(db);
-    EXPECT_EQ(scripts.state().kind, AsyncValue<QList<Script>>::Kind::loading);
+    EXPECT_TRUE(scripts.state().isLoading());
     EXPECT_EQ(await(scripts.current()), QList<Script>{script});
     settle(db);
-    EXPECT_EQ(scripts.state().kind, AsyncValue<QList<Script>>::Kind::data);
+    EXPECT_TRUE(scripts.state().hasValue() && !scripts.state().hasError());
 
     Heard<AsyncValue<QList<Script>>> heard(scripts);
     await(db.restore({}, {script}, {}, {})); // the same list again

@@ -1,0 +1,304 @@
+// Figures of the configuration build on a large profile: 5,000 nodes, 100 groups whose member lists name
+// up to every node, 30,000 rules and 10 providers.
+//
+// Run: build/bench/bench_config_build. After the table it prints how much faster the YAML encoder is than
+// yaml-cpp's emitter on the same tree, from the same run.
+
+#include "common/profile_patch.h"
+#include "common/script_evaluator.h"
+#include "common/yaml.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+#include <yaml-cpp/yaml.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+using velyn::Json;
+
+constexpr int kNodes = 5000;
+constexpr int kGroups = 100;
+constexpr int kRules = 30000;
+constexpr int kProviders = 10;
+
+const char* const kRegions[] = {"🇭🇰 香港", "🇯🇵 日本", "🇸🇬 新加坡", "🇺🇸 美国", "🇹🇼 台湾", "🇰🇷 韩国"};
+const char* const kRuleTypes[] = {"DOMAIN-SUFFIX", "DOMAIN", "DOMAIN-KEYWORD",
+                                  "IP-CIDR",       "GEOIP",  "PROCESS-NAME"};
+
+std::string numbered(const char* prefix, int index) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%04d", index);
+    return std::string(prefix) + " " + digits;
+}
+
+std::string nodeName(int index) {
+    return numbered(kRegions[index % 6], index);
+}
+std::string groupName(int index) {
+    return index == 0 ? "Proxy" : numbered("分组", index);
+}
+
+Json node(int index) {
+    Json node = Json::object();
+    node["name"] = nodeName(index);
+    node["type"] = index % 3 == 0 ? "ss" : index % 3 == 1 ? "vmess" : "trojan";
+    node["server"] = "node" + std::to_string(index) + ".edge.example.net";
+    node["port"] = 10000 + index;
+    node["udp"] = true;
+    if (index % 3 == 0) {
+        node["cipher"] = "aes-256-gcm";
+        node["password"] = "p" + std::to_string(index * 7919);
+    } else {
+        node["uuid"] = "3f0c7a2e-1b4d-4c5e-9a8f-" + std::to_string(100000000000 + index);
+        node["network"] = "ws";
+        node["ws-opts"] = {{"path", "/ray"}, {"headers", {{"Host", "cdn.example.net"}}}};
+        node["skip-cert-verify"] = false;
+    }
+    return node;
+}
+
+Json group(int index) {
+    Json members = Json::array({"DIRECT"});
+    // the first group names every node, the others every (index + 1)-th one
+    for (int n = 0; n < kNodes; n += index + 1)
+        members.push_back(nodeName(n));
+    Json group = Json::object();
+    group["name"] = groupName(index);
+    group["type"] = index % 2 == 0 ? "select" : "url-test";
+    group["proxies"] = std::move(members);
+    if (index % 2 == 1) {
+        group["url"] = "https://www.gstatic.com/generate_204";
+        group["interval"] = 300;
+    }
+    return group;
+}
+
+std::string rule(int index) {
+    const std::string type = kRuleTypes[index % 6];
+    const std::string target = groupName(index % kGroups);
+    if (type == "IP-CIDR")
+        return type + ",10." + std::to_string(index % 256) + ".0.0/16," + target + ",no-resolve";
+    if (type == "GEOIP")
+        return type + ",CN," + target;
+    return type + ",site" + std::to_string(index) + ".example.com," + target;
+}
+
+Json provider(int index) {
+    Json provider = Json::object();
+    provider["type"] = index % 2 == 0 ? "http" : "file";
+    if (index % 2 == 0)
+        provider["url"] = "https://sub.example.com/list/" + std::to_string(index) + "?token=abc";
+    provider["path"] = "./providers/p" + std::to_string(index) + ".yaml";
+    provider["interval"] = 3600;
+    provider["health-check"] = {
+        {"enable", true}, {"url", "https://www.gstatic.com/generate_204"}, {"interval", 600}};
+    return provider;
+}
+
+// A profile as the core hands its parse back.
+Json buildStressConfig() {
+    Json config = Json::object();
+    config["mixed-port"] = 7890;
+    config["allow-lan"] = false;
+    config["mode"] = "rule";
+    config["log-level"] = "info";
+    config["dns"] = {{"enable", true},
+                     {"enhanced-mode", "fake-ip"},
+                     {"nameserver", {"https://dns.example.com/dns-query", "223.5.5.5"}}};
+    Json nodes = Json::array();
+    for (int i = 0; i < kNodes; ++i)
+        nodes.push_back(node(i));
+    config["proxies"] = std::move(nodes);
+    Json groups = Json::array();
+    for (int i = 0; i < kGroups; ++i)
+        groups.push_back(group(i));
+    config["proxy-groups"] = std::move(groups);
+    Json providers = Json::object();
+    for (int i = 0; i < kProviders; ++i)
+        providers["provider-" + std::to_string(i)] = provider(i);
+    config["proxy-providers"] = std::move(providers);
+    Json rules = Json::array();
+    for (int i = 0; i < kRules - 1; ++i)
+        rules.push_back(rule(i));
+    rules.push_back("MATCH,Proxy");
+    config["rules"] = std::move(rules);
+    return config;
+}
+
+const Json& stressConfig() {
+    static const Json config = buildStressConfig();
+    return config;
+}
+
+// ---- Patch step
+// ---------------------------------------------------------------------------------------------
+
+velyn::MakeRealProfileState stressState() {
+    velyn::MakeRealProfileState state;
+    state.profilesPath = QStringLiteral("/Users/u/Library/Application Support/Velyn/profiles");
+    state.profileId = 7379894305591369728;
+    state.rawConfig = stressConfig();
+    state.realPatchConfig.hosts = {
+        {QStringLiteral("router.lan"), QStringLiteral("192.168.1.1, 192.168.1.2")}};
+    state.appendSystemDns = true;
+    for (int i = 0; i < 20; ++i) {
+        const QString target = i % 4 == 0 ? QStringLiteral("match") : QStringLiteral("DIRECT");
+        state.addedRules.append(
+            {i + 1, QStringLiteral("DOMAIN-SUFFIX,added%1.example.com,%2").arg(i).arg(target), {}});
+    }
+    state.defaultUA = QStringLiteral("clash.meta Velyn/1.0.0");
+    return state;
+}
+
+// The step's own work on a copy that a worker would have received.
+void BM_MakeRealProfile(benchmark::State& state) {
+    const velyn::MakeRealProfileState input = stressState();
+    for (auto _ : state) {
+        state.PauseTiming();
+        velyn::MakeRealProfileState copy = input;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(velyn::makeRealProfile(std::move(copy)));
+    }
+}
+BENCHMARK(BM_MakeRealProfile)->Unit(benchmark::kMillisecond);
+
+// With the copy of the input that travels to the worker.
+void BM_MakeRealProfileWithInputCopy(benchmark::State& state) {
+    const velyn::MakeRealProfileState input = stressState();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(velyn::makeRealProfile(input));
+}
+BENCHMARK(BM_MakeRealProfileWithInputCopy)->Unit(benchmark::kMillisecond);
+
+// ---- YAML ----------------------------------------------------------------------------------------------
+
+void BM_YamlEncode(benchmark::State& state) {
+    const Json& config = stressConfig();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string text = velyn::yaml().encodeUtf8(config);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_YamlEncode)->Unit(benchmark::kMillisecond);
+
+void BM_YamlEncodeToText(benchmark::State& state) {
+    const Json& config = stressConfig();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(velyn::yaml().encode(config));
+}
+BENCHMARK(BM_YamlEncodeToText)->Unit(benchmark::kMillisecond);
+
+void emitYamlCpp(YAML::Emitter& out, const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::object:
+        out << YAML::BeginMap;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            out << YAML::Key << it.key() << YAML::Value;
+            emitYamlCpp(out, it.value());
+        }
+        out << YAML::EndMap;
+        return;
+    case Json::value_t::array:
+        out << YAML::BeginSeq;
+        for (const Json& element : value)
+            emitYamlCpp(out, element);
+        out << YAML::EndSeq;
+        return;
+    case Json::value_t::string:
+        out << YAML::DoubleQuoted << value.get_ref<const std::string&>();
+        return;
+    case Json::value_t::boolean:
+        out << value.get<bool>();
+        return;
+    case Json::value_t::number_integer:
+        out << value.get<std::int64_t>();
+        return;
+    case Json::value_t::number_unsigned:
+        out << value.get<std::uint64_t>();
+        return;
+    case Json::value_t::number_float:
+        out << value.get<double>();
+        return;
+    default:
+        out << YAML::Null;
+        return;
+    }
+}
+
+void BM_YamlCppEmitter(benchmark::State& state) {
+    const Json& config = stressConfig();
+    for (auto _ : state) {
+        YAML::Emitter out;
+        out.SetIndent(2);
+        emitYamlCpp(out, config);
+        benchmark::DoNotOptimize(out.c_str());
+    }
+}
+BENCHMARK(BM_YamlCppEmitter)->Unit(benchmark::kMillisecond);
+
+// ---- Override script -------------------------------------------------------------------------------------
+
+const QString kIdentityScript = QStringLiteral("function main(config) { return config; }");
+
+// The whole round trip as the setup awaits it: the copy to the worker, the configuration into a fresh
+// context as JSON, through `main`, and back into an ordered map.
+void BM_HandleEvaluateIdentity(benchmark::State& state) {
+    const Json& config = stressConfig();
+    const velyn::ScriptEvaluator evaluator;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QCoro::waitFor(evaluator.handleEvaluate(kIdentityScript, config)));
+}
+BENCHMARK(BM_HandleEvaluateIdentity)->Unit(benchmark::kMillisecond);
+
+// The evaluation alone, on the calling thread.
+void BM_EvaluateIdentityInPlace(benchmark::State& state) {
+    const Json& config = stressConfig();
+    const velyn::ScriptEvaluator evaluator;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(evaluator.evaluate(kIdentityScript, config));
+}
+BENCHMARK(BM_EvaluateIdentityInPlace)->Unit(benchmark::kMillisecond);
+
+// Keeps the mean time of every benchmark so that ratios come from this one run.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatio(const std::string& fast, const std::string& slow) const {
+        const auto a = m_times.find(fast);
+        const auto b = m_times.find(slow);
+        if (a == m_times.end() || b == m_times.end() || a->second <= 0)
+            return;
+        std::printf("%s is %.2fx faster than %s (%.1f ms vs %.1f ms)\n", fast.c_str(), b->second / a->second,
+                    slow.c_str(), a->second, b->second);
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    stressConfig(); // built once, outside every measurement
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("BM_YamlEncode", "BM_YamlCppEmitter");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,230 @@
+// The core bridge under its heaviest loads: a node list of 5,000 nodes in 100 groups (one line far beyond
+// the worker threshold), a connection list of 2,000 entries decoded on the main thread, and a flood of
+// 1,000 log events per second from the stand-in core, for which the main thread's CPU share is reported.
+
+#include "common/fixed_list.h"
+#include "common/json_decode.h"
+#include "core/core_event_manager.h"
+#include "core/core_service.h"
+#include "core/core_tasks.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+
+namespace {
+
+using namespace velyn;
+
+// The reply line of "getProxies": 100 groups of 50 nodes each, as the transport receives it.
+const QString& proxiesReplyLine() {
+    static const QString line = [] {
+        Json proxies = Json::object();
+        Json all = Json::array();
+        for (int g = 0; g < 100; ++g) {
+            const std::string group = "Group " + std::to_string(g);
+            Json members = Json::array();
+            for (int n = 0; n < 50; ++n)
+                members.push_back("🇭🇰 Hong Kong " + std::to_string(g * 50 + n) + " | 专线");
+            proxies[group] = {{"name", group},   {"type", g % 5 == 0 ? "URLTest" : "Selector"},
+                              {"all", members},  {"now", members[2]},
+                              {"hidden", false}, {"icon", ""},
+                              {"udp", true},     {"history", Json::array()}};
+            all.push_back(group);
+        }
+        for (int i = 0; i < 5000; ++i) {
+            const std::string name = "🇭🇰 Hong Kong " + std::to_string(i) + " | 专线";
+            proxies[name] = {{"name", name},
+                             {"type", "Shadowsocks"},
+                             {"udp", true},
+                             {"alive", true},
+                             {"history", Json::array({{{"time", "2024-03-05T09:07:02.123+08:00"},
+                                                       {"delay", 80 + i % 300}}})}};
+            all.push_back(name);
+        }
+        const Json reply = {{"method", "getProxies"},
+                            {"data", {{"proxies", proxies}, {"all", all}}},
+                            {"id", "getProxies#1709600822123456abcdefgh"},
+                            {"code", 0}};
+        return dumpJson(reply);
+    }();
+    return line;
+}
+
+// What the transport and the controller do with that line: decode it on a worker, read the reply and
+// the node list, and build the groups on a worker.
+QCoro::Task<QList<Group>> groupsFromLine(QString line) {
+    const Json json = co_await commonToJSON(std::move(line), JsonShape::object);
+    const ActionResult result = fromJson<ActionResult>(json);
+    ComputeGroupsState state;
+    state.proxiesData = fromJson<ProxiesData>(result.data);
+    co_return co_await toGroupsTask(std::move(state));
+}
+
+void BM_ProxiesReplyToGroups(benchmark::State& state) {
+    for (auto _ : state) {
+        QList<Group> groups = QCoro::waitFor(groupsFromLine(proxiesReplyLine()));
+        if (groups.size() != 100)
+            state.SkipWithError("wrong number of groups");
+        benchmark::DoNotOptimize(groups);
+    }
+    state.counters["line_chars"] = static_cast<double>(proxiesReplyLine().size());
+}
+BENCHMARK(BM_ProxiesReplyToGroups)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The "data" text of a "getConnections" reply with 2,000 entries.
+const QString& connectionsText() {
+    static const QString text = [] {
+        Json list = Json::array();
+        for (int i = 0; i < 2000; ++i) {
+            const Json metadata = {{"network", "tcp"},
+                                   {"type", "HTTP"},
+                                   {"sourceIP", "127.0.0.1"},
+                                   {"destinationIP", "93.184.216." + std::to_string(i % 250)},
+                                   {"sourcePort", std::to_string(50000 + i)},
+                                   {"destinationPort", "443"},
+                                   {"host", "host-" + std::to_string(i) + ".example.com"},
+                                   {"dnsMode", "normal"},
+                                   {"uid", 501},
+                                   {"process", "Browser"},
+                                   {"processPath", "/usr/lib/browser/browser"},
+                                   {"specialProxy", ""},
+                                   {"specialRules", ""},
+                                   {"remoteDestination", "93.184.216.34"},
+                                   {"sourceGeoIP", Json::array()},
+                                   {"destinationGeoIP", Json::array({"US"})},
+                                   {"destinationIPASN", "AS15133"},
+                                   {"sourceIPASN", ""}};
+            list.push_back({{"id", "6f0d3c2a-5b1e-4a7f-9c8d-" + std::to_string(100000000000LL + i)},
+                            {"metadata", metadata},
+                            {"upload", 1024 * (i % 97)},
+                            {"download", 4096 * (i % 89)},
+                            {"start", "2024-03-05T09:07:02.123456789+08:00"},
+                            {"chains", Json::array({"🇭🇰 Hong Kong 12 | 专线", "Proxy"})},
+                            {"rule", "DomainSuffix"},
+                            {"rulePayload", "example.com"}});
+        }
+        return dumpJson(Json{{"connections", list}});
+    }();
+    return text;
+}
+
+void BM_ConnectionsOnMainThread(benchmark::State& state) {
+    for (auto _ : state) {
+        const Json reply = decodeJsonAs(connectionsText(), JsonShape::object);
+        QList<TrackerInfo> connections = fromJson<QList<TrackerInfo>>(reply["connections"]);
+        benchmark::DoNotOptimize(connections);
+    }
+    state.counters["text_bytes"] = static_cast<double>(connectionsText().toUtf8().size());
+}
+BENCHMARK(BM_ConnectionsOnMainThread)->Unit(benchmark::kMillisecond);
+
+// The two halves of the above: the JSON decoder, and reading the records from the decoded value.
+void BM_ConnectionsDecodeOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        const Json reply = decodeJsonAs(connectionsText(), JsonShape::object);
+        benchmark::DoNotOptimize(reply);
+    }
+}
+BENCHMARK(BM_ConnectionsDecodeOnly)->Unit(benchmark::kMillisecond);
+
+void BM_ConnectionsRecordsOnly(benchmark::State& state) {
+    const Json reply = decodeJsonAs(connectionsText(), JsonShape::object);
+    for (auto _ : state) {
+        QList<TrackerInfo> connections = fromJson<QList<TrackerInfo>>(reply["connections"]);
+        benchmark::DoNotOptimize(connections);
+    }
+}
+BENCHMARK(BM_ConnectionsRecordsOnly)->Unit(benchmark::kMillisecond);
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Keeps the last lines, as the in-app log list does.
+class LogSink : public CoreEventListener {
+public:
+    void onLog(const Log& log) override {
+        logs.add(log);
+        ++count;
+    }
+    void onDelay(const Delay&) override {}
+    void onRequest(const TrackerInfo&) override {}
+    void onLoaded(const QString&) override {}
+    void onCrash(const QString&) override {}
+
+    FixedList<Log> logs{1000};
+    qint64 count = 0;
+};
+
+void BM_LogFloodMainThreadShare(benchmark::State& state) {
+    const QString fakeCore = QCoreApplication::applicationDirPath() + "/../tools/fake-core/velyn-fake-core";
+    if (!QFile::exists(fakeCore)) {
+        state.SkipWithError("the stand-in core is not built");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString scenarioPath = dir.filePath("scenario.json");
+    QFile scenario(scenarioPath);
+    scenario.open(QIODevice::WriteOnly);
+    scenario.write(R"({"logsPerSecond": 1000})");
+    scenario.close();
+    qputenv("VELYN_FAKE_CORE_SCENARIO", scenarioPath.toLocal8Bit());
+
+    CoreEventManager events;
+    LogSink sink;
+    events.addListener(&sink);
+    CoreServiceOptions options;
+    options.corePath = fakeCore;
+    CoreService service(options, [&events](const CoreEvent& event) { events.sendEvent(event); });
+    const QString failure = QCoro::waitFor(service.preload());
+    if (!failure.isEmpty()) {
+        state.SkipWithError(failure.toStdString().c_str());
+        return;
+    }
+    service.startLog();
+
+    constexpr int seconds = 5;
+    for (auto _ : state) {
+        QEventLoop warmUp;
+        QTimer::singleShot(500, &warmUp, &QEventLoop::quit);
+        warmUp.exec();
+        const qint64 before = sink.count;
+        const double cpuBefore = threadCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        QEventLoop loop;
+        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double wallSeconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+        const double cpu = threadCpuSeconds() - cpuBefore;
+        state.SetIterationTime(wallSeconds);
+        state.counters["events_per_s"] = static_cast<double>(sink.count - before) / wallSeconds;
+        state.counters["main_thread_cpu_%"] = 100.0 * cpu / wallSeconds;
+    }
+    QCoro::waitFor(service.destroy());
+    qunsetenv("VELYN_FAKE_CORE_SCENARIO");
+}
+BENCHMARK(BM_LogFloodMainThreadShare)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv); // workers and the socket deliver through the event loop
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

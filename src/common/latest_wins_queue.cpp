@@ -1,0 +1,40 @@
+#include "common/latest_wins_queue.h"
+
+#include "common/print.h"
+
+#include <QCoroFuture>
+
+namespace velyn {
+
+QCoro::Task<bool> LatestWinsQueue::run(Job job) {
+    if (m_waiting) {
+        m_waiting->job = std::move(job);
+    } else {
+        auto promise = std::make_shared<QPromise<bool>>();
+        promise->start();
+        m_waiting = Waiting{std::move(job), std::move(promise)};
+    }
+    QFuture<bool> result = m_waiting->promise->future();
+    if (!m_running)
+        drain();
+    co_return co_await result;
+}
+
+QCoro::Task<void> LatestWinsQueue::drain() {
+    m_running = true;
+    while (m_waiting) {
+        Waiting next = std::move(*m_waiting);
+        m_waiting.reset();
+        bool result = false;
+        try {
+            result = co_await next.job();
+        } catch (...) {
+            reportUnhandledError(QStringLiteral("queued job"), std::current_exception());
+        }
+        next.promise->addResult(result);
+        next.promise->finish();
+    }
+    m_running = false;
+}
+
+} // namespace velyn

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QFuture>
+#include <QPromise>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velyn {
+
+// Runs jobs one after another. A job that is still waiting when a newer one arrives is dropped: only the
+// newest request matters, and everybody who waited for a dropped job gets the result of the job that ran
+// in its place. So overlapping requests always end in the state of the last one.
+class LatestWinsQueue {
+public:
+    using Job = std::function<QCoro::Task<bool>()>;
+
+    LatestWinsQueue() = default;
+    LatestWinsQueue(const LatestWinsQueue&) = delete;
+    LatestWinsQueue& operator=(const LatestWinsQueue&) = delete;
+
+    QCoro::Task<bool> run(Job job);
+    bool isBusy() const { return m_running || m_waiting.has_value(); }
+
+private:
+    struct Waiting {
+        Job job;
+        std::shared_ptr<QPromise<bool>> promise;
+    };
+
+    QCoro::Task<void> drain();
+
+    std::optional<Waiting> m_waiting;
+    bool m_running = false;
+};
+
+} // namespace velyn

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "common/mac_tools.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <optional>
+#include <stdexcept>
+
+namespace velyn {
+
+// The interface name from `route -n get default`, or nothing.
+std::optional<QString> parseDefaultInterface(const QString& routeOutput);
+// The name of the service on that interface from `networksetup -listnetworkserviceorder`, or nothing.
+std::optional<QString> parseServiceForInterface(const QString& orderOutput, const QString& interfaceName);
+
+// A tool answered something that cannot be a DNS server list.
+class UnexpectedToolOutput : public std::runtime_error {
+public:
+    explicit UnexpectedToolOutput(const QString& message)
+        : std::runtime_error(message.toStdString()) {}
+};
+
+// The DNS servers of `networksetup -getdnsservers`: empty when none are set. Throws
+// UnexpectedToolOutput for anything that is not one address per line.
+QStringList parseDnsServers(const QString& getDnsOutput);
+
+// Finds the network service that carries the default route and reads, extends and restores its DNS
+// servers. Tool failures are not caught here; they reach the caller.
+class MacOS {
+public:
+    static constexpr const char* defaultPublicResolver = "1.1.1.1";
+
+    explicit MacOS(MacTools tools = {}, QString publicResolver = QString::fromLatin1(defaultPublicResolver));
+
+    QCoro::Task<std::optional<QString>> defaultServiceName();
+    // The default service's servers (empty when none are set), which become the saved list; nothing when
+    // there is no default service.
+    QCoro::Task<std::optional<QStringList>> systemDns();
+    // restore: put the saved list back; otherwise add the public resolver to the current list.
+    QCoro::Task<void> updateDns(bool restore);
+
+    const std::optional<QStringList>& savedServers() const { return m_saved; }
+
+private:
+    QCoro::Task<QStringList> readServers(const QString& service);
+    QCoro::Task<void> setServers(const QString& service, const QStringList& servers);
+
+    MacTools m_tools;
+    QString m_publicResolver;
+    std::optional<QStringList> m_saved;
+};
+
+} // namespace velyn

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "core/core_service.h"
+#include "core/core_tasks.h"
+#include "models/core_protocol.h"
+#include "models/log.h"
+#include "models/proxy_group.h"
+#include "models/tracker_info.h"
+#include "models/traffic.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace velyn {
+
+// Where the core's files are: its home folder (which holds the geo-data files), the stored profiles, and
+// the folders among the program's assets that carry the geo-data files to copy from.
+struct CoreFiles {
+    std::function<QCoro::Task<QString>()> homeDir;
+    std::function<QCoro::Task<QString>(QString profileId)> profilePath;
+    QStringList geoAssetFolders;
+};
+
+// The program's own: the application-support folder as home, its "profiles" folder, and the geo-data files
+// among the program's resources or in "assets/data" beside the executable.
+CoreFiles defaultCoreFiles();
+
+// The home folder or a geo-data file could not be prepared; the core cannot be initialised.
+class CoreInitError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The one façade through which the program commands the core. It turns the raw replies into the
+// program's records, prepares the core's home folder and geo-data files, and passes start, shutdown and
+// destroy on to the transport. A query that gets no answer yields a neutral value (empty text, false,
+// zeros, empty lists, no provider); an error the core reports as text is returned for the caller to
+// throw; only the configuration query throws by itself.
+class CoreController {
+public:
+    // The geo-data files the core reads, in the order they are looked for.
+    static constexpr std::array<const char*, 4> geoDataFiles{"GEOIP.metadb", "GEOIP.dat", "GEOSITE.dat",
+                                                             "ASN.mmdb"};
+
+    CoreController(CoreService& service, CoreFiles files);
+
+    CoreService& service() const { return m_service; }
+
+    // Start, stop and state.
+    QCoro::Task<QString> preload();
+    // Prepares the home folder and the geo-data files, then initialises the core with the home folder
+    // and the system's major version. Fails with CoreInitError when the files cannot be provided.
+    QCoro::Task<bool> init(int version);
+    QCoro::Task<void> initGeo();
+    QCoro::Task<bool> isInit();
+    QCoro::Task<void> shutdown(bool wait);
+    QCoro::Task<void> destroy();
+    bool isCompleted() const;
+
+    // Configuration. `getConfig` throws the core's error; the others return it.
+    QCoro::Task<Json> getConfig(qint64 profileId);
+    QCoro::Task<QString> validateConfig(QString path);
+    // `onSent` runs once the command has been started, before its reply.
+    QCoro::Task<QString> setupConfig(SetupParams params, std::function<void()> onSent = {});
+    QCoro::Task<QString> updateConfig(UpdateParams params);
+    QCoro::Task<QString> deleteFile(QString path);
+    QCoro::Task<QString> updateGeoData(UpdateGeoDataParams params);
+
+    // Nodes, groups and providers.
+    QCoro::Task<QList<Group>> getProxiesGroups(QString defaultTestUrl, DelayMap delayMap,
+                                               OrderedMap<QString, QString> selectedMap,
+                                               ProxiesSortType sortType);
+    QCoro::Task<QString> changeProxy(ChangeProxyParams params);
+    QCoro::Task<QList<ExternalProvider>> getExternalProviders();
+    QCoro::Task<std::optional<ExternalProvider>> getExternalProvider(QString name);
+    QCoro::Task<Delay> getDelay(QString url, QString proxyName);
+
+    // Traffic, connections, memory and logs.
+    QCoro::Task<Traffic> getTraffic(bool onlyProxy);
+    QCoro::Task<Traffic> getTotalTraffic(bool onlyProxy);
+    void resetTraffic();
+    QCoro::Task<QList<TrackerInfo>> getConnections();
+    void closeConnection(QString id);
+    void closeConnections();
+    void resetConnections();
+    QCoro::Task<qint64> getMemory();
+    QCoro::Task<void> requestGc();
+    QCoro::Task<bool> startListener();
+    QCoro::Task<bool> stopListener();
+    void startLog();
+    void stopLog();
+
+private:
+    CoreService& m_service;
+    CoreFiles m_files;
+};
+
+// The configuration the core reports for a profile, with its rules moved from "rule" to "rules" (which
+// keeps its place when present, else comes last).
+Json withRulesKey(const Json& config);
+
+// A reply text as a decimal whole number; FormatError otherwise.
+qint64 parseMemory(const QString& text);
+
+// The process-wide controller over the process-wide transport. The first call binds the core's socket.
+CoreController& coreController();
+
+} // namespace velyn

@@ -1,0 +1,203 @@
+#include "core/core_handler_interface.h"
+
+#include "common/print.h"
+
+namespace velyn {
+
+bool matchesReplyKind(const Json& value, CoreReplyKind kind) {
+    switch (kind) {
+    case CoreReplyKind::any:
+        return true;
+    case CoreReplyKind::boolean:
+        return value.is_boolean();
+    case CoreReplyKind::text:
+        return value.is_string();
+    case CoreReplyKind::object:
+        return value.is_object();
+    }
+    return false;
+}
+
+QString noReplyText(ActionMethod method) {
+    return QStringLiteral("The core did not answer the command %1").arg(enumQName(method));
+}
+
+CoreNoReplyError::CoreNoReplyError(ActionMethod method)
+    : std::runtime_error(noReplyText(method).toStdString())
+    , m_method(method) {}
+
+CoreHandlerInterface::CoreHandlerInterface(Timings timings, QObject* parent)
+    : QObject(parent)
+    , m_timings(timings) {}
+
+QCoro::Task<std::optional<ActionResult>>
+CoreHandlerInterface::call(ActionMethod method, Json data, CoreReplyKind expected,
+                           std::optional<std::chrono::milliseconds> timeout) {
+    // Awaited into a variable: GCC 12 corrupts the frame of a coroutine that co_awaits inside a condition.
+    const bool connected = co_await waitForConnection(m_timings.connectWait);
+    if (!connected) {
+        commonPrint().log(QStringLiteral("Invoke pre %1 timeout no connection to the core within %2 ms")
+                              .arg(enumQName(method))
+                              .arg(m_timings.connectWait.count()),
+                          LogLevel::error);
+        co_return std::nullopt;
+    }
+    co_return co_await invoke(method, std::move(data), timeout, expected);
+}
+
+QCoro::Task<bool> CoreHandlerInterface::flag(ActionMethod method, Json data) {
+    const std::optional<ActionResult> reply = co_await call(method, std::move(data), CoreReplyKind::boolean);
+    co_return reply ? reply->data.get<bool>() : false;
+}
+
+QCoro::Task<QString> CoreHandlerInterface::text(ActionMethod method, Json data) {
+    const std::optional<ActionResult> reply = co_await call(method, std::move(data), CoreReplyKind::text);
+    co_return reply ? fromStd(reply->data.get_ref<const std::string&>()) : QString();
+}
+
+QCoro::Task<QString> CoreHandlerInterface::outcome(ActionMethod method, Json data) {
+    const std::optional<ActionResult> reply = co_await call(method, std::move(data), CoreReplyKind::text);
+    co_return reply ? fromStd(reply->data.get_ref<const std::string&>()) : noReplyText(method);
+}
+
+void CoreHandlerInterface::sendWithoutWaiting(ActionMethod method) {
+    // Its outcome, the wait for the connection and its log line included, happens later and is dropped.
+    runDetached(call(method, nullptr, CoreReplyKind::any));
+}
+
+// Arguments of an awaited call are named and moved in, never made in the call itself: GCC 12 destroys
+// such temporaries twice or never when the awaited coroutine suspends. Null and boolean JSON values own
+// nothing, so they are the exception.
+
+QCoro::Task<bool> CoreHandlerInterface::init(InitParams params) {
+    Json data = commandData(params);
+    co_return co_await flag(ActionMethod::initClash, std::move(data));
+}
+
+QCoro::Task<bool> CoreHandlerInterface::isInit() {
+    co_return co_await flag(ActionMethod::getIsInit, Json());
+}
+
+QCoro::Task<bool> CoreHandlerInterface::forceGc() {
+    co_return co_await flag(ActionMethod::forceGc, Json());
+}
+
+QCoro::Task<QString> CoreHandlerInterface::validateConfig(QString path) {
+    Json data = path.toStdString();
+    co_return co_await outcome(ActionMethod::validateConfig, std::move(data));
+}
+
+QCoro::Task<QString> CoreHandlerInterface::updateConfig(UpdateParams params) {
+    Json data = commandData(params);
+    co_return co_await outcome(ActionMethod::updateConfig, std::move(data));
+}
+
+QCoro::Task<Result<Json>> CoreHandlerInterface::getConfig(QString path) {
+    Json data = path.toStdString();
+    const std::optional<ActionResult> reply =
+        co_await call(ActionMethod::getConfig, std::move(data), CoreReplyKind::any);
+    if (!reply)
+        throw CoreNoReplyError(ActionMethod::getConfig);
+    co_return reply->toResult();
+}
+
+QCoro::Task<ProxiesData> CoreHandlerInterface::getProxies() {
+    const std::optional<ActionResult> reply =
+        co_await call(ActionMethod::getProxies, Json(), CoreReplyKind::object);
+    if (!reply)
+        co_return ProxiesData{};
+    co_return fromJson<ProxiesData>(reply->data);
+}
+
+QCoro::Task<QString> CoreHandlerInterface::changeProxy(ChangeProxyParams params) {
+    Json data = commandData(params);
+    co_return co_await outcome(ActionMethod::changeProxy, std::move(data));
+}
+
+QCoro::Task<QString> CoreHandlerInterface::getTraffic(bool onlyProxy) {
+    co_return co_await text(ActionMethod::getTraffic, Json(onlyProxy));
+}
+
+QCoro::Task<QString> CoreHandlerInterface::getTotalTraffic(bool onlyProxy) {
+    co_return co_await text(ActionMethod::getTotalTraffic, Json(onlyProxy));
+}
+
+void CoreHandlerInterface::resetTraffic() {
+    sendWithoutWaiting(ActionMethod::resetTraffic);
+}
+
+QCoro::Task<QString> CoreHandlerInterface::asyncTestDelay(QString url, QString proxyName) {
+    Json test = Json::object();
+    test["proxy-name"] = proxyName.toStdString();
+    test["timeout"] = delayTestCoreTimeoutMillis;
+    test["test-url"] = url.toStdString();
+    Json data = dumpJson(test).toStdString();
+    const std::optional<ActionResult> reply = co_await call(ActionMethod::asyncTestDelay, std::move(data),
+                                                            CoreReplyKind::text, m_timings.delayTestTimeout);
+    if (reply)
+        co_return fromStd(reply->data.get_ref<const std::string&>());
+    co_return toJsonText(Delay{proxyName, url, 0});
+}
+
+QCoro::Task<QString> CoreHandlerInterface::getConnections() {
+    co_return co_await text(ActionMethod::getConnections, Json());
+}
+
+QCoro::Task<bool> CoreHandlerInterface::closeConnections() {
+    co_return co_await flag(ActionMethod::closeConnections, Json());
+}
+
+QCoro::Task<bool> CoreHandlerInterface::resetConnections() {
+    co_return co_await flag(ActionMethod::resetConnections, Json());
+}
+
+QCoro::Task<bool> CoreHandlerInterface::closeConnection(QString id) {
+    Json data = id.toStdString();
+    co_return co_await flag(ActionMethod::closeConnection, std::move(data));
+}
+
+QCoro::Task<QString> CoreHandlerInterface::getExternalProviders() {
+    co_return co_await text(ActionMethod::getExternalProviders, Json());
+}
+
+QCoro::Task<QString> CoreHandlerInterface::getExternalProvider(QString name) {
+    Json data = name.toStdString();
+    co_return co_await text(ActionMethod::getExternalProvider, std::move(data));
+}
+
+QCoro::Task<QString> CoreHandlerInterface::updateGeoData(UpdateGeoDataParams params) {
+    Json data = commandData(params);
+    co_return co_await outcome(ActionMethod::updateGeoData, std::move(data));
+}
+
+void CoreHandlerInterface::startLog() {
+    sendWithoutWaiting(ActionMethod::startLog);
+}
+
+void CoreHandlerInterface::stopLog() {
+    sendWithoutWaiting(ActionMethod::stopLog);
+}
+
+QCoro::Task<bool> CoreHandlerInterface::startListener() {
+    co_return co_await flag(ActionMethod::startListener, Json());
+}
+
+QCoro::Task<bool> CoreHandlerInterface::stopListener() {
+    co_return co_await flag(ActionMethod::stopListener, Json());
+}
+
+QCoro::Task<QString> CoreHandlerInterface::getMemory() {
+    co_return co_await text(ActionMethod::getMemory, Json());
+}
+
+QCoro::Task<QString> CoreHandlerInterface::setupConfig(SetupParams params) {
+    Json data = commandData(params);
+    co_return co_await outcome(ActionMethod::setupConfig, std::move(data));
+}
+
+QCoro::Task<QString> CoreHandlerInterface::deleteFile(QString path) {
+    Json data = path.toStdString();
+    co_return co_await text(ActionMethod::deleteFile, std::move(data));
+}
+
+} // namespace velyn

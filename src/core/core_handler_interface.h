@@ -1,0 +1,117 @@
+#pragma once
+
+#include "common/print.h"
+#include "enum/action_method.h"
+#include "models/core_protocol.h"
+#include "models/values.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+namespace velyn {
+
+// The JSON kind a command's reply value must have; a reply of another kind answers nothing.
+enum class CoreReplyKind { any, boolean, text, object };
+
+bool matchesReplyKind(const Json& value, CoreReplyKind kind);
+
+// A command whose caller needs an answer got none.
+class CoreNoReplyError : public std::runtime_error {
+public:
+    explicit CoreNoReplyError(ActionMethod method);
+    ActionMethod method() const { return m_method; }
+
+private:
+    ActionMethod m_method;
+};
+
+// Lets a task run to its end without anyone waiting for it; a failure goes to the unhandled-error sink.
+template <typename T> void runDetached(QCoro::Task<T> task) {
+    [](QCoro::Task<T> running) -> QCoro::Task<void> {
+        try {
+            co_await std::move(running);
+        } catch (...) {
+            reportUnhandledError(QStringLiteral("core command"), std::current_exception());
+        }
+    }(std::move(task));
+}
+
+// The text a command that reports its outcome as text yields when the core did not answer it.
+QString noReplyText(ActionMethod method);
+
+// One operation per command that the program sends to the core. Each puts its data into the form the
+// core expects, sends it through the transport, and turns the reply into its result. Queries that get
+// no answer yield a neutral value (false, empty text, empty data); commands whose text reports success
+// or failure yield an error text naming the command instead, since silence is not success.
+class CoreHandlerInterface : public QObject {
+    Q_OBJECT
+public:
+    // How long a command waits for the core's connection before it gives up unsent, and how long a
+    // latency test waits for its reply.
+    struct Timings {
+        std::chrono::milliseconds connectWait = std::chrono::seconds(10);
+        std::chrono::milliseconds delayTestTimeout = std::chrono::seconds(15);
+    };
+    // The time the core itself gives a latency test.
+    static constexpr int delayTestCoreTimeoutMillis = 5000;
+
+    explicit CoreHandlerInterface(Timings timings, QObject* parent = nullptr);
+
+    // What the transport supplies: sending one command (a reply of the expected kind, or none at the
+    // time-out) and waiting for the core's connection.
+    virtual QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data,
+                                                            std::optional<std::chrono::milliseconds> timeout,
+                                                            CoreReplyKind expected) = 0;
+    virtual QCoro::Task<bool> waitForConnection(std::chrono::milliseconds limit) = 0;
+
+    QCoro::Task<bool> init(InitParams params);
+    QCoro::Task<bool> isInit();
+    QCoro::Task<bool> forceGc();
+    QCoro::Task<QString> validateConfig(QString path);
+    QCoro::Task<QString> updateConfig(UpdateParams params);
+    // The parsed profile, or the core's error. Throws CoreNoReplyError when the core does not answer.
+    QCoro::Task<Result<Json>> getConfig(QString path);
+    QCoro::Task<ProxiesData> getProxies();
+    QCoro::Task<QString> changeProxy(ChangeProxyParams params);
+    QCoro::Task<QString> getTraffic(bool onlyProxy);
+    QCoro::Task<QString> getTotalTraffic(bool onlyProxy);
+    void resetTraffic();
+    // The delay as the core's JSON text; without an answer within 15 s, that of a value 0.
+    QCoro::Task<QString> asyncTestDelay(QString url, QString proxyName);
+    QCoro::Task<QString> getConnections();
+    QCoro::Task<bool> closeConnections();
+    QCoro::Task<bool> resetConnections();
+    QCoro::Task<bool> closeConnection(QString id);
+    QCoro::Task<QString> getExternalProviders();
+    QCoro::Task<QString> getExternalProvider(QString name);
+    QCoro::Task<QString> updateGeoData(UpdateGeoDataParams params);
+    void startLog();
+    void stopLog();
+    QCoro::Task<bool> startListener();
+    QCoro::Task<bool> stopListener();
+    QCoro::Task<QString> getMemory();
+    QCoro::Task<QString> setupConfig(SetupParams params);
+    QCoro::Task<QString> deleteFile(QString path);
+
+protected:
+    // Waits for the connection (at most the connect wait; without it the command is not sent and an
+    // error line is logged), then sends the command; none when either gives nothing.
+    QCoro::Task<std::optional<ActionResult>> call(ActionMethod method, Json data, CoreReplyKind expected,
+                                                  std::optional<std::chrono::milliseconds> timeout = {});
+
+private:
+    QCoro::Task<bool> flag(ActionMethod method, Json data);
+    QCoro::Task<QString> text(ActionMethod method, Json data);
+    QCoro::Task<QString> outcome(ActionMethod method, Json data);
+    void sendWithoutWaiting(ActionMethod method);
+
+    Timings m_timings;
+};
+
+} // namespace velyn

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace velyn {
+
+// One line of the core's input. Lines that are not well-formed UTF-8 are never repaired: `text` stays
+// empty and `wellFormed` false, so that the reader of the line can report it.
+struct CoreInputLine {
+    QString text;
+    bool wellFormed = true;
+
+    friend bool operator==(const CoreInputLine&, const CoreInputLine&) = default;
+};
+
+// Turns the byte chunks of one connection into lines. A line ends with LF, CRLF or a lone CR, also when
+// the CR and the LF arrive in different chunks. All three are ASCII bytes, which never occur inside a
+// multi-byte UTF-8 sequence, so the bytes are split first and each whole line is then decoded strictly;
+// a character split across chunks therefore decodes as well as one that arrived in one piece.
+class CoreLineReader {
+public:
+    // Takes the next chunk and hands back the lines it completed, in order.
+    QList<CoreInputLine> feed(QByteArrayView chunk);
+
+    // The input has ended: the unterminated rest, if any, is the last line.
+    std::optional<CoreInputLine> finish();
+
+    static CoreInputLine decode(QByteArrayView bytes);
+
+private:
+    QByteArray m_pending;
+    bool m_skipLineFeed = false; // the previous chunk ended in CR; a LF right after belongs to it
+};
+
+} // namespace velyn

@@ -1,0 +1,98 @@
+#include "core/core_manager.h"
+
+#include "common/print.h"
+
+namespace velyn {
+
+CoreManager::CoreManager(CoreController& controller, CoreEventManager& events, Debouncer& debouncer,
+                         CoreManagerPorts ports)
+    : CoreManager(controller, events, debouncer, ports, Timings{}) {}
+
+CoreManager::CoreManager(CoreController& controller, CoreEventManager& events, Debouncer& debouncer,
+                         CoreManagerPorts ports, Timings timings)
+    : m_controller(controller)
+    , m_events(events)
+    , m_debouncer(debouncer)
+    , m_ports(ports)
+    , m_timings(timings) {
+    m_events.addListener(this);
+    m_profileWatch = m_ports.state.listenSetupProfileId(
+        [this](const std::optional<qint64>& previous, const std::optional<qint64>& next) {
+            if (previous != next)
+                m_ports.setup.fullSetup();
+        });
+    m_paramsWatch =
+        m_ports.state.listenUpdateParams([this](const UpdateParams& previous, const UpdateParams& next) {
+            if (!(previous == next))
+                m_ports.setup.updateConfigDebounce();
+        });
+    // The core is told once at start whether to send its log, and again at every switch.
+    m_logsWatch = m_ports.state.listenOpenLogs([this](bool, bool next) { switchLog(next); });
+    switchLog(m_ports.state.openLogs());
+}
+
+CoreManager::~CoreManager() {
+    *m_alive = false;
+    m_events.removeListener(this);
+}
+
+void CoreManager::switchLog(bool on) {
+    if (on) {
+        m_controller.startLog();
+    } else {
+        m_controller.stopLog();
+    }
+}
+
+void CoreManager::onLog(const Log& log) {
+    m_ports.lists.addLog(log);
+    if (log.logLevel == LogLevel::error)
+        m_ports.messages.showNotifier(m_ports.messages.userText(log.payload));
+}
+
+void CoreManager::onDelay(const Delay& delay) {
+    m_ports.proxies.setDelay(delay);
+    m_debouncer.call(
+        FunctionTag::updateDelay,
+        [this, alive = m_alive] {
+            if (*alive)
+                m_ports.proxies.updateGroupsDebounce();
+        },
+        m_timings.groupsReloadQuiet);
+}
+
+void CoreManager::onRequest(const TrackerInfo& request) {
+    m_ports.lists.addRequest(request);
+}
+
+void CoreManager::onLoaded(const QString& providerName) {
+    runDetached(refreshProvider(providerName));
+}
+
+QCoro::Task<void> CoreManager::refreshProvider(QString name) {
+    const std::shared_ptr<bool> alive = m_alive;
+    std::optional<ExternalProvider> provider = co_await m_controller.getExternalProvider(std::move(name));
+    if (!*alive)
+        co_return;
+    m_ports.lists.setProvider(provider);
+    m_debouncer.call(
+        FunctionTag::loadedProvider,
+        [this, alive] {
+            if (*alive)
+                m_ports.proxies.updateGroupsDebounce();
+        },
+        m_timings.groupsReloadQuiet);
+}
+
+void CoreManager::onCrash(const QString& message) {
+    if (m_ports.status.coreStatus() != CoreStatus::connected)
+        return;
+    m_ports.status.setCoreStatus(CoreStatus::disconnected);
+    m_ports.status.setCoreError(message);
+    if (m_ports.messages.isForeground())
+        m_ports.messages.showMessage(m_ports.messages.userText(message));
+    // Not restarted here: the next start of the proxy finds the core disconnected and starts it anew.
+    runDetached(m_controller.shutdown(false));
+}
+
+} // namespace velyn

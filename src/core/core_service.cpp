@@ -1,0 +1,308 @@
+#include "core/core_service.h"
+
+#include "common/future_ext.h"
+#include "common/identifiers.h"
+#include "common/json_decode.h"
+#include "common/print.h"
+#include "core/core_connection.h"
+#include "core/core_event_manager.h"
+#include "core/core_line_reader.h"
+#include "core/core_process.h"
+#include "core/peer_credentials.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+#include <QDeadlineTimer>
+#include <QLocalSocket>
+
+namespace velyn {
+
+namespace {
+
+QString makeCallId(ActionMethod method) {
+    return enumQName(method) + QLatin1Char('#') + Ids::id();
+}
+
+} // namespace
+
+QString defaultCorePath() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/VelynCore");
+}
+
+CoreService::CoreService(CoreServiceOptions options, EventSink eventSink, QObject* parent)
+    : CoreHandlerInterface(options.commands, parent)
+    , m_options(std::move(options))
+    , m_eventSink(std::move(eventSink)) {
+    connect(&m_server, &CoreSocketServer::connectionArrived, this, &CoreService::attachSocket);
+    connect(this, &CoreService::connectionAttached, this, &CoreService::startProgressed);
+    initServer();
+}
+
+CoreService::~CoreService() {
+    if (m_connection)
+        m_connection->disconnect(this);
+    // Children go with us: the connection closes, and every core process still alive is killed and
+    // reaped by its own destructor; the server deletes its socket file. Waiting calls are not resumed
+    // from here; their own time-outs end them.
+}
+
+QCoro::Task<void> CoreService::initServer() {
+    try {
+        // Each attempt draws a new path, so one path that cannot be used does not sink all three.
+        auto attempt = [this]() -> QCoro::Task<bool> { co_return m_server.bind(m_options.drawSocketPath()); };
+        auto binding = retry(std::move(attempt), [](bool bound) { return !bound; });
+        co_await std::move(binding);
+    } catch (...) {
+        reportUnhandledError(QStringLiteral("core socket"), std::current_exception());
+    }
+}
+
+int CoreService::livingProcessCount() const {
+    int count = 0;
+    for (const CoreProcess* process : findChildren<CoreProcess*>(Qt::FindDirectChildrenOnly))
+        if (!process->hasEnded())
+            ++count;
+    return count;
+}
+
+// ---- Connections ---------------------------------------------------------------------------------------
+
+void CoreService::attachSocket(QLocalSocket* socket) {
+    // Only the process we started may speak for the core. Qt knows a child's id as soon as `start`
+    // returns, before the event loop can hand us its connection, so the check never races the start.
+    const std::optional<qint64> peer = peerProcessId(socket->socketDescriptor());
+    const bool fromOurCore = m_process && !m_process->hasEnded() && peer && *peer == m_process->processId();
+    if (!fromOurCore) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    destroySocket();
+    auto* connection = new CoreConnection(socket, this);
+    m_connection = connection;
+    connect(connection, &CoreConnection::lineReceived, this,
+            [this](const CoreInputLine& line) { handleLine(line); });
+    connect(connection, &CoreConnection::ended, this,
+            [this, connection] { handleConnectionEnded(connection); });
+    emit connectionAttached();
+    connection->startReading();
+}
+
+bool CoreService::destroySocket() {
+    if (!m_connection)
+        return false;
+    CoreConnection* old = m_connection;
+    m_connection = nullptr;
+    const bool wasOpen = old->isOpen();
+    old->close();
+    old->deleteLater();
+    return wasOpen;
+}
+
+void CoreService::handleConnectionEnded(CoreConnection* connection) {
+    // Only an end that we did not cause is a crash: a closed or replaced connection was detached
+    // before it was closed.
+    if (connection == m_connection)
+        handleInvokeCrashEvent();
+    m_connectionEnded = true;
+    emit connectionEnded();
+}
+
+void CoreService::handleInvokeCrashEvent() {
+    sendEvent(CoreEvent{CoreEventType::crash, "socket done"});
+}
+
+void CoreService::sendEvent(const CoreEvent& event) {
+    if (m_eventSink)
+        m_eventSink(event);
+}
+
+QCoro::Task<bool> CoreService::waitForConnection(std::chrono::milliseconds limit) {
+    if (isConnected())
+        co_return true;
+    const auto attached = co_await qCoro(this, &CoreService::connectionAttached, limit);
+    co_return attached.has_value();
+}
+
+// ---- Lines ---------------------------------------------------------------------------------------------
+
+QCoro::Task<void> CoreService::handleLine(CoreInputLine line) {
+    try {
+        if (!line.wellFormed)
+            throw std::runtime_error("the core sent input that is not well-formed UTF-8");
+        // Long lines (whole node or connection lists) are decoded on a worker.
+        QPointer<CoreService> self(this);
+        QString text = line.text.trimmed();
+        const Json json = co_await commonToJSON(std::move(text), JsonShape::object);
+        if (!self)
+            co_return;
+        handleResult(fromJson<ActionResult>(json));
+    } catch (...) {
+        reportUnhandledError(QStringLiteral("core line"), std::current_exception());
+    }
+}
+
+void CoreService::handleResult(const ActionResult& result) {
+    const auto found = result.id ? m_pending.constFind(*result.id) : m_pending.cend();
+    if (result.id && result.id->isEmpty())
+        sendEvent(fromJson<CoreEvent>(result.data));
+    if (found == m_pending.cend() || found->reply.isCompleted())
+        return;
+    if (!matchesReplyKind(result.data, found->expected))
+        throw JsonReadError(JsonReadError::Kind::WrongType, "data",
+                            "unexpected reply to " + std::string(enumName(result.method)) + ": " +
+                                result.data.type_name());
+    // Copied first: completing resumes the caller at once, which may change the map.
+    Completer<std::optional<ActionResult>> reply = found->reply;
+    reply.complete(result);
+}
+
+// ---- Calls ---------------------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method, Json data,
+                                                             std::optional<std::chrono::milliseconds> timeout,
+                                                             CoreReplyKind expected) {
+    const QString id = makeCallId(method);
+    const std::chrono::milliseconds limit = timeout.value_or(m_options.replyTimeout);
+    Completer<std::optional<ActionResult>> reply;
+    m_pending.insert(id, PendingCall{reply, expected});
+
+    // Not awaited: the call waits for its reply, not for the write.
+    [](CoreService* self, QByteArray line, std::chrono::milliseconds limit) -> QCoro::Task<void> {
+        try {
+            co_await self->sendMessage(std::move(line), limit);
+        } catch (...) {
+            reportUnhandledError(QStringLiteral("core command"), std::current_exception());
+        }
+    }(this, dumpJson(toJson(Action{method, std::move(data), id})).toUtf8(), limit);
+
+    TimeoutOptions<std::optional<ActionResult>> options;
+    options.timeout = limit;
+    options.cleanupMargin = m_options.cleanupGrace;
+    // A reply after this finds no slot any more.
+    options.onCleanup = [self = QPointer<CoreService>(this), id, reply]() mutable {
+        reply.safeCompleter();
+        if (self)
+            self->m_pending.remove(id);
+    };
+    auto waiting = withTimeout(reply.future(), std::move(options));
+    co_return co_await std::move(waiting);
+}
+
+QCoro::Task<void> CoreService::sendMessage(QByteArray line, std::chrono::milliseconds limit) {
+    QPointer<CoreService> self(this);
+    // Awaited into a variable: GCC 12 corrupts the frame of a coroutine that co_awaits inside a condition.
+    const bool connected = co_await waitForConnection(limit);
+    if (!connected) {
+        if (!self)
+            co_return;
+        throw std::runtime_error("no core connection to write to");
+    }
+    if (!self || !m_connection || !m_connection->writeLine(line))
+        throw std::runtime_error("the core connection is closed");
+}
+
+void CoreService::clearCompleter() {
+    // A snapshot: completing resumes the callers at once, and they may issue new calls.
+    const QList<PendingCall> calls = m_pending.values();
+    for (const PendingCall& call : calls) {
+        Completer<std::optional<ActionResult>> reply = call.reply;
+        reply.safeCompleter();
+    }
+}
+
+// ---- Lifecycle -----------------------------------------------------------------------------------------
+
+QCoro::Task<QString> CoreService::preload() {
+    try {
+        co_await start();
+    } catch (const CoreStartError& error) {
+        if (error.kind() == CoreStartError::Kind::notStarted)
+            throw;
+        co_return QString::fromStdString(error.what());
+    }
+    co_return QString();
+}
+
+QCoro::Task<void> CoreService::start() {
+    if (m_process)
+        co_await shutdown(false);
+    if (!isServerReady())
+        throw CoreStartError(CoreStartError::Kind::noServer,
+                             QStringLiteral("the core socket could not be bound"));
+
+    auto* process = new CoreProcess(m_options.corePath, {m_server.path()}, m_options.killGrace, this);
+    if (!process->start()) {
+        const QString failure = process->failure();
+        delete process;
+        throw CoreStartError(CoreStartError::Kind::notStarted,
+                             QStringLiteral("cannot start the core %1: %2").arg(m_options.corePath, failure));
+    }
+    m_process = process;
+    connect(process, &CoreProcess::ended, this, &CoreService::startProgressed);
+
+    QPointer<CoreProcess> started(process);
+    QPointer<CoreService> self(this);
+    const QDeadlineTimer deadline(m_options.connectTimeout);
+    while (true) {
+        if (!self)
+            throw CoreStartError(CoreStartError::Kind::endedEarly,
+                                 QStringLiteral("the core service is gone"));
+        if (!started || m_process != started)
+            throw CoreStartError(CoreStartError::Kind::endedEarly,
+                                 QStringLiteral("the core was stopped before it connected"));
+        if (isConnected())
+            co_return;
+        if (started->hasEnded()) {
+            const QString failure = started->failure();
+            const bool neverRan = started->failedToStart();
+            m_process = nullptr;
+            started->terminate();
+            throw CoreStartError(
+                neverRan ? CoreStartError::Kind::notStarted : CoreStartError::Kind::endedEarly,
+                neverRan ? QStringLiteral("cannot start the core %1: %2").arg(m_options.corePath, failure)
+                         : failure + QStringLiteral(" before it connected"));
+        }
+        const qint64 remaining = deadline.remainingTime();
+        if (remaining <= 0)
+            throw CoreStartError(CoreStartError::Kind::notConnected,
+                                 QStringLiteral("the core did not connect within %1 ms")
+                                     .arg(m_options.connectTimeout.count()));
+        co_await qCoro(this, &CoreService::startProgressed, std::chrono::milliseconds(remaining));
+    }
+}
+
+QCoro::Task<bool> CoreService::shutdown(bool wait) {
+    if (!m_connection && !m_process)
+        co_return false;
+    m_connectionEnded = false;
+    const bool closedOpenConnection = destroySocket();
+    if (CoreProcess* process = m_process) {
+        m_process = nullptr;
+        process->terminate();
+    }
+    emit startProgressed();
+    // Last: the callers it resumes run at once and may well start the core anew.
+    clearCompleter();
+    if (!wait || !closedOpenConnection || m_connectionEnded)
+        co_return true;
+    co_await qCoro(this, &CoreService::connectionEnded);
+    co_return true;
+}
+
+QCoro::Task<bool> CoreService::destroy() {
+    co_await shutdown(false);
+    m_server.close();
+    co_return true;
+}
+
+CoreService& coreService() {
+    // Parented to the application, so that its end kills a core still running and deletes the socket
+    // file even when the exit sequence could not run.
+    static CoreService* instance = new CoreService(
+        {}, [](const CoreEvent& event) { coreEventManager().sendEvent(event); },
+        QCoreApplication::instance());
+    return *instance;
+}
+
+} // namespace velyn

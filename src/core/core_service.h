@@ -1,0 +1,152 @@
+#pragma once
+
+#include "common/completer.h"
+#include "common/json.h"
+#include "core/core_handler_interface.h"
+#include "core/core_socket_server.h"
+#include "models/core_protocol.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace velyn {
+
+class CoreConnection;
+class CoreProcess;
+struct CoreInputLine;
+
+// The core executable beside the program's own: "<executable folder>/VelynCore".
+QString defaultCorePath();
+
+// What the transport needs from outside; tests shorten the times.
+struct CoreServiceOptions {
+    std::function<QString()> drawSocketPath = drawCoreSocketPath; // one path per bind attempt
+    QString corePath = defaultCorePath();
+    std::chrono::milliseconds replyTimeout = std::chrono::seconds(180);
+    std::chrono::milliseconds cleanupGrace = std::chrono::milliseconds(300);
+    // How long `start` waits for the started core to connect.
+    std::chrono::milliseconds connectTimeout = std::chrono::seconds(10);
+    // How long a terminated core may take before it is killed.
+    std::chrono::milliseconds killGrace = std::chrono::seconds(2);
+    // How long a command waits for the connection, and a latency test for its reply.
+    CoreHandlerInterface::Timings commands;
+};
+
+// Why the core could not be brought up.
+class CoreStartError : public std::runtime_error {
+public:
+    enum class Kind {
+        noServer,     // the socket could not be bound
+        notStarted,   // the system could not start the executable
+        endedEarly,   // the process ended (or was stopped) before it connected
+        notConnected, // it kept running but did not connect in time
+    };
+    CoreStartError(Kind kind, const QString& message)
+        : std::runtime_error(message.toStdString())
+        , m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+// The transport to the proxy core: the socket server, the core process and the line protocol. The
+// program is the server; it starts the core with the socket path as its only argument and accepts only
+// the connection whose peer is that very process. Commands go out as JSON lines with an identifier;
+// replies are matched by it in any order, lines without identifier are events for the sink.
+class CoreService : public CoreHandlerInterface {
+    Q_OBJECT
+public:
+    using EventSink = std::function<void(const CoreEvent& event)>;
+
+    explicit CoreService(CoreServiceOptions options = {}, EventSink eventSink = {},
+                         QObject* parent = nullptr);
+    ~CoreService() override;
+
+    CoreService(const CoreService&) = delete;
+    CoreService& operator=(const CoreService&) = delete;
+
+    // Sends one command and yields its reply, or none when none of the expected kind came within the
+    // time-out (the reply time-out of the options when none is given). Never fails for want of a reply.
+    QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data,
+                                                    std::optional<std::chrono::milliseconds> timeout,
+                                                    CoreReplyKind expected) override;
+
+    // Waits (at most `limit`) for the connection, then writes the line and a line feed.
+    QCoro::Task<void> sendMessage(QByteArray line, std::chrono::milliseconds limit);
+
+    // Settles the call that a reply answers, or hands an event on.
+    void handleResult(const ActionResult& result);
+
+    // Starts the core and waits for its connection: "" when it connected, else why it did not. A core
+    // that the system cannot start at all is raised as CoreStartError.
+    QCoro::Task<QString> preload();
+
+    // Starts (or restarts) the core; completes once it has connected, fails with CoreStartError.
+    QCoro::Task<void> start();
+
+    // Closes the connection, settles every waiting call with none and terminates the core; false when
+    // nothing was running. With `wait`, completes once the closed connection's input has ended.
+    QCoro::Task<bool> shutdown(bool wait);
+
+    // Shuts the core down, closes the server and deletes the socket file.
+    QCoro::Task<bool> destroy();
+
+    // Whether a connection of the started core is current. It stays so after the core's input has
+    // ended, until a shutdown or a newer connection replaces it.
+    bool isConnected() const { return m_connection != nullptr; }
+    // Waits for the connection; false when it did not come within `limit`.
+    QCoro::Task<bool> waitForConnection(std::chrono::milliseconds limit) override;
+
+    bool isServerReady() const { return m_server.isListening(); }
+    // The bound socket file's path; empty when binding failed or after destroy.
+    QString socketPath() const { return m_server.path(); }
+
+    // Core processes not yet reaped, the current one and those being terminated.
+    int livingProcessCount() const;
+    // Calls still inside their time-out window plus clean-up grace.
+    int pendingCallCount() const { return static_cast<int>(m_pending.size()); }
+
+signals:
+    void connectionAttached();
+    void connectionEnded();
+    // Something a waiting `start` looks at has changed: connected, process ended, shutdown.
+    void startProgressed();
+
+private:
+    QCoro::Task<void> initServer();
+    void attachSocket(class QLocalSocket* socket);
+    bool destroySocket();
+    void handleConnectionEnded(CoreConnection* connection);
+    QCoro::Task<void> handleLine(CoreInputLine line);
+    void handleInvokeCrashEvent();
+    void clearCompleter();
+    void sendEvent(const CoreEvent& event);
+
+    CoreServiceOptions m_options;
+    EventSink m_eventSink;
+    CoreSocketServer m_server;
+    CoreConnection* m_connection = nullptr;
+    bool m_connectionEnded = false;
+    struct PendingCall {
+        Completer<std::optional<ActionResult>> reply;
+        CoreReplyKind expected = CoreReplyKind::any;
+    };
+    QHash<QString, PendingCall> m_pending;
+    QPointer<CoreProcess> m_process;
+};
+
+// The process-wide transport, made (and its socket bound) on first use; its events go to the
+// process-wide fan-out. It lives as long as the application object.
+CoreService& coreService();
+
+} // namespace velyn

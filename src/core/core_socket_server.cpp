@@ -1,0 +1,87 @@
+#include "core/core_socket_server.h"
+
+#include "common/print.h"
+
+#include <QLocalSocket>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velyn {
+
+namespace {
+
+QString systemError(const char* step) {
+    return QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// Removes a socket file left behind by an earlier run. unlink() never follows a symbolic link and fails
+// on folders and on other users' files in /tmp, which then ends this attempt.
+std::optional<QString> removeStaleFile(const QByteArray& path) {
+    if (::unlink(path.constData()) == 0 || errno == ENOENT)
+        return std::nullopt;
+    return systemError("cannot remove the stale file");
+}
+
+} // namespace
+
+QString drawCoreSocketPath() {
+    const int number = static_cast<int>(QRandomGenerator::global()->bounded(10000));
+    return QStringLiteral("/tmp/VelynSocket_") + QString::number(number) + QStringLiteral(".sock");
+}
+
+CoreSocketServer::CoreSocketServer(QObject* parent)
+    : QObject(parent) {
+    // With an access option set, Qt binds inside a fresh private folder, sets the file's mode there and
+    // only then renames it into place: the file is never reachable by others, not even for a moment.
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&m_server, &QLocalServer::newConnection, this, [this] {
+        while (m_server.hasPendingConnections()) {
+            if (QLocalSocket* socket = m_server.nextPendingConnection())
+                emit connectionArrived(socket);
+        }
+    });
+}
+
+CoreSocketServer::~CoreSocketServer() {
+    close();
+}
+
+bool CoreSocketServer::bind(const QString& path) {
+    const std::optional<QString> failure = bindAt(path);
+    if (failure) {
+        commonPrint().log(QStringLiteral("core socket: cannot bind %1: %2").arg(path, *failure),
+                          LogLevel::warning);
+        return false;
+    }
+    m_path = path;
+    return true;
+}
+
+std::optional<QString> CoreSocketServer::bindAt(const QString& path) {
+    const QByteArray nativePath = QFile::encodeName(path);
+    if (auto failure = removeStaleFile(nativePath))
+        return failure;
+    if (!m_server.listen(path))
+        return m_server.errorString();
+    // Qt grants the owner rwx; a socket needs no execute bit, so narrow it to read and write.
+    if (::chmod(nativePath.constData(), S_IRUSR | S_IWUSR) != 0) {
+        const QString failure = systemError("cannot restrict the socket file");
+        m_server.close();
+        return failure;
+    }
+    return std::nullopt;
+}
+
+void CoreSocketServer::close() {
+    if (m_path.isEmpty())
+        return;
+    m_server.close();
+    ::unlink(QFile::encodeName(m_path).constData());
+    m_path.clear();
+}
+
+} // namespace velyn

@@ -1,0 +1,96 @@
+#include "core/core_tasks.h"
+
+#include <QCoroFuture>
+#include <QStringList>
+#include <QtConcurrent>
+
+#include <exception>
+#include <memory>
+
+namespace velyn {
+
+namespace {
+
+bool isGroupType(const Json& entry) {
+    const auto type = entry.find("type");
+    if (type == entry.end() || !type->is_string())
+        return false;
+    for (const GroupType groupType : enumValues<GroupType>())
+        if (type->get_ref<const std::string&>() == enumName(groupType))
+            return true;
+    return false;
+}
+
+// What a worker hands back: the result, or the failure to rethrow on the caller's thread (a QFuture
+// carries only QException failures).
+template <typename T> struct WorkerOutcome {
+    std::shared_ptr<T> value;
+    std::exception_ptr error;
+};
+
+template <typename T, typename Job> QCoro::Task<T> runOnWorker(Job job) {
+    auto guarded = [job = std::move(job)] {
+        WorkerOutcome<T> outcome;
+        try {
+            outcome.value = std::make_shared<T>(job());
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    };
+    QFuture<WorkerOutcome<T>> future = QtConcurrent::run(std::move(guarded));
+    const WorkerOutcome<T> outcome = co_await future;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(*outcome.value);
+}
+
+} // namespace
+
+QList<Group> computeGroups(const ComputeGroupsState& state) {
+    const OrderedMap<QString, Json>& proxies = state.proxiesData.proxies;
+    QList<Group> groups;
+    if (proxies.isEmpty())
+        return groups;
+    for (const QString& name : state.proxiesData.all) {
+        const Json* entry = proxies.find(name);
+        if (!entry || !entry->is_object() || !isGroupType(*entry))
+            continue;
+        Json group = *entry;
+        Json members = Json::array();
+        if (const auto all = group.find("all"); all != group.end() && !all->is_null()) {
+            if (!all->is_array())
+                throw JsonReadError(JsonReadError::Kind::WrongType, name.toStdString() + ".all",
+                                    "expected array");
+            for (const Json& member : *all) {
+                if (!member.is_string())
+                    continue;
+                if (const Json* memberEntry = proxies.find(fromStd(member.get_ref<const std::string&>())))
+                    members.push_back(*memberEntry);
+            }
+        }
+        group["all"] = std::move(members);
+        groups.append(fromJson<Group>(group));
+    }
+    return groups;
+}
+
+QCoro::Task<QList<Group>> toGroupsTask(ComputeGroupsState state) {
+    auto job = [state = std::move(state)] { return computeGroups(state); };
+    co_return co_await runOnWorker<QList<Group>>(std::move(job));
+}
+
+QString encodeLogs(const QList<Log>& logs) {
+    QStringList lines;
+    lines.reserve(logs.size());
+    for (const Log& log : logs)
+        lines << toText(log);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QCoro::Task<QString> encodeLogsTask(QList<Log> logs) {
+    auto job = [logs = std::move(logs)] { return encodeLogs(logs); };
+    co_return co_await runOnWorker<QString>(std::move(job));
+}
+
+} // namespace velyn

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "models/profile.h"
+#include "models/rule.h"
+#include "models/values.h"
+#include "providers/async_value.h"
+#include "providers/state_container.h"
+
+#include <QList>
+
+// The stored data that derived state depends on: the profiles, the override scripts and each profile's
+// added rules. Storage feeds them: it sets the profile list on `profilesProvider`'s notifier, sets the
+// script list once loaded and on every change, and makes each `addedRuleStreamProvider` member follow its
+// profile's rules (by overriding the family's factory with a notifier that follows the database; the
+// member is dropped, and with it that notifier, when nothing watches it).
+
+namespace velyn {
+
+using ProfilesInput = Notifier<QList<Profile>>;
+using ScriptsInput = Notifier<AsyncValue<QList<Script>>>;
+using AddedRulesInput = Notifier<AsyncValue<QList<Rule>>>;
+
+extern const NotifierProvider<ProfilesInput> profilesProvider;
+// Loading until storage has read the scripts.
+extern const NotifierProvider<ScriptsInput> scriptsProvider;
+// The rules added to one profile, keyed by the profile's identifier; loading until storage has read them.
+extern const NotifierFamily<AddedRulesInput, qint64> addedRuleStreamProvider;
+
+} // namespace velyn

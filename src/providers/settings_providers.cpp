@@ -1,0 +1,62 @@
+#include "providers/settings_providers.h"
+
+namespace velyn {
+
+namespace {
+constexpr Lifetime kept = Lifetime::kept;
+constexpr Lifetime autoDispose = Lifetime::autoDispose;
+} // namespace
+
+// Without a stored document each piece starts from its record's defaults. The window's geometry is kept
+// even when nothing watches it, so that a resize is never lost.
+const NotifierProvider<AppSetting> appSettingProvider{QStringLiteral("appSettingProvider"), autoDispose};
+const NotifierProvider<WindowSetting> windowSettingProvider{QStringLiteral("windowSettingProvider"), kept};
+const NotifierProvider<VpnSetting> vpnSettingProvider{QStringLiteral("vpnSettingProvider"), autoDispose};
+const NotifierProvider<NetworkSetting> networkSettingProvider{QStringLiteral("networkSettingProvider"),
+                                                              autoDispose};
+const NotifierProvider<ThemeSetting> themeSettingProvider{QStringLiteral("themeSettingProvider"),
+                                                          autoDispose};
+const NotifierProvider<CurrentProfileId> currentProfileIdProvider{QStringLiteral("currentProfileIdProvider"),
+                                                                  autoDispose};
+const NotifierProvider<DavSetting> davSettingProvider{QStringLiteral("davSettingProvider"), autoDispose};
+const NotifierProvider<OverrideDns> overrideDnsProvider{QStringLiteral("overrideDnsProvider"), autoDispose};
+const NotifierProvider<HotKeyActions> hotKeyActionsProvider{QStringLiteral("hotKeyActionsProvider"),
+                                                            autoDispose};
+const NotifierProvider<ProxiesStyleSetting> proxiesStyleSettingProvider{
+    QStringLiteral("proxiesStyleSettingProvider"), autoDispose};
+const NotifierProvider<PatchClashConfig> patchClashConfigProvider{QStringLiteral("patchClashConfigProvider"),
+                                                                  autoDispose};
+
+const Provider<Config> configProvider{QStringLiteral("configProvider"), autoDispose, [](Ref& ref) {
+                                          return Config{
+                                              .currentProfileId = ref.watch(currentProfileIdProvider),
+                                              .overrideDns = ref.watch(overrideDnsProvider),
+                                              .hotKeyActions = ref.watch(hotKeyActionsProvider),
+                                              .appSettingProps = ref.watch(appSettingProvider),
+                                              .davProps = ref.watch(davSettingProvider),
+                                              .networkProps = ref.watch(networkSettingProvider),
+                                              .vpnProps = ref.watch(vpnSettingProvider),
+                                              .themeProps = ref.watch(themeSettingProvider),
+                                              .proxiesStyleProps = ref.watch(proxiesStyleSettingProvider),
+                                              .windowProps = ref.watch(windowSettingProvider),
+                                              .patchClashConfig = ref.watch(patchClashConfigProvider),
+                                          };
+                                      }};
+
+std::vector<Override> buildConfigOverrides(const Config& config) {
+    return {
+        appSettingProvider.overrideWithValue(config.appSettingProps),
+        windowSettingProvider.overrideWithValue(config.windowProps),
+        vpnSettingProvider.overrideWithValue(config.vpnProps),
+        networkSettingProvider.overrideWithValue(config.networkProps),
+        themeSettingProvider.overrideWithValue(config.themeProps),
+        currentProfileIdProvider.overrideWithValue(config.currentProfileId),
+        davSettingProvider.overrideWithValue(config.davProps),
+        overrideDnsProvider.overrideWithValue(config.overrideDns),
+        hotKeyActionsProvider.overrideWithValue(config.hotKeyActions),
+        proxiesStyleSettingProvider.overrideWithValue(config.proxiesStyleProps),
+        patchClashConfigProvider.overrideWithValue(config.patchClashConfig),
+    };
+}
+
+} // namespace velyn

@@ -1,0 +1,174 @@
+#include "providers/state_container.h"
+
+#include "common/print.h"
+
+#include <algorithm>
+
+namespace velyn {
+
+namespace detail {
+
+ElementBase::ElementBase(ProviderContainer& container, ProviderKey key, QString name, Lifetime lifetime)
+    : m_container(container)
+    , m_key(std::move(key))
+    , m_name(std::move(name))
+    , m_lifetime(lifetime) {}
+
+ElementBase::~ElementBase() = default;
+
+void ElementBase::markDependants() {
+    const auto watchers = m_watchers;
+    for (const auto& watch : watchers) {
+        if (watch->changed())
+            m_container.markDirty(*watch->dependant);
+    }
+}
+
+void ElementBase::propagate() {
+    m_container.flush();
+}
+
+void ElementBase::listenerAdded() {
+    ++m_listenerCount;
+}
+
+void ElementBase::listenerRemoved() {
+    --m_listenerCount;
+    m_container.considerDisposal(*this);
+}
+
+std::weak_ptr<void> ElementBase::aliveToken() const {
+    return m_container.m_alive;
+}
+
+} // namespace detail
+
+void Ref::addWatch(detail::ElementBase& source, std::function<bool()> changed) {
+    auto watch = std::make_shared<detail::Watch>(detail::Watch{&source, &m_self, std::move(changed)});
+    source.m_watchers.push_back(watch);
+    m_self.m_dependencies.push_back(std::move(watch));
+}
+
+ProviderContainer::ProviderContainer(const std::vector<Override>& overrides) {
+    for (const Override& override : overrides)
+        m_overrides.insert_or_assign(override.origin(), override.factory());
+    m_disposalTimer.setSingleShot(true);
+    m_disposalTimer.setInterval(0);
+    QObject::connect(&m_disposalTimer, &QTimer::timeout, [this] { disposeUnobserved(); });
+}
+
+ProviderContainer::~ProviderContainer() {
+    // Outstanding subscriptions see the container gone and do nothing; the graph's raw links are not
+    // followed any more, so the elements can go in any order.
+    m_alive.reset();
+    m_disposalTimer.stop();
+    m_dirty.clear();
+    m_elements.clear();
+}
+
+const std::any* ProviderContainer::overrideFor(const void* origin) const {
+    const auto found = m_overrides.find(origin);
+    return found == m_overrides.end() ? nullptr : &found->second;
+}
+
+void ProviderContainer::markDirty(detail::ElementBase& element) {
+    if (element.m_dirty)
+        return;
+    element.m_dirty = true;
+    m_dirty.push_back(&element);
+}
+
+void ProviderContainer::flush() {
+    if (m_flushing)
+        return;
+    m_flushing = true;
+    while (detail::ElementBase* next = takeShallowestDirty()) {
+        try {
+            next->refresh();
+        } catch (...) {
+            reportUnhandledError(QStringLiteral("recomputing ") + next->name(), std::current_exception());
+        }
+    }
+    m_flushing = false;
+}
+
+// Inputs before their dependants: a provider is only recomputed once everything it watches is current.
+detail::ElementBase* ProviderContainer::takeShallowestDirty() {
+    std::erase_if(m_dirty, [](const detail::ElementBase* element) { return !element->m_dirty; });
+    if (m_dirty.empty())
+        return nullptr;
+    const auto shallowest = std::min_element(
+        m_dirty.begin(), m_dirty.end(), [](const auto* a, const auto* b) { return a->m_depth < b->m_depth; });
+    detail::ElementBase* element = *shallowest;
+    m_dirty.erase(shallowest);
+    return element;
+}
+
+// A read during propagation (from a listener) must not see a value that is about to be recomputed.
+void ProviderContainer::ensureFresh(detail::ElementBase& element) {
+    if (element.m_computing)
+        throw std::logic_error("circular dependency on " + element.name().toStdString());
+    if (m_dirty.empty())
+        return;
+    const auto dependencies = element.m_dependencies;
+    for (const auto& watch : dependencies)
+        ensureFresh(*watch->source);
+    if (element.m_dirty) {
+        std::erase(m_dirty, &element);
+        element.refresh();
+    }
+}
+
+void ProviderContainer::releaseWatches(std::vector<std::shared_ptr<detail::Watch>>& watches) {
+    for (const auto& watch : watches) {
+        auto& sourceWatchers = watch->source->m_watchers;
+        std::erase(sourceWatchers, watch);
+        considerDisposal(*watch->source);
+    }
+    watches.clear();
+}
+
+void ProviderContainer::updateDepth(detail::ElementBase& element) {
+    int depth = 1;
+    for (const auto& watch : element.m_dependencies)
+        depth = std::max(depth, watch->source->m_depth + 1);
+    element.m_depth = depth;
+    raiseDependants(element);
+}
+
+void ProviderContainer::raiseDependants(detail::ElementBase& element) {
+    for (const auto& watch : element.m_watchers) {
+        if (watch->dependant->m_depth <= element.m_depth) {
+            watch->dependant->m_depth = element.m_depth + 1;
+            raiseDependants(*watch->dependant);
+        }
+    }
+}
+
+void ProviderContainer::considerDisposal(detail::ElementBase& element) {
+    if (element.m_lifetime != Lifetime::autoDispose || element.isObserved() || !m_alive)
+        return;
+    m_disposalCandidates.push_back(element.key());
+    if (!m_disposalTimer.isActive())
+        m_disposalTimer.start();
+}
+
+void ProviderContainer::disposeUnobserved() {
+    while (!m_disposalCandidates.empty()) {
+        const detail::ProviderKey key = std::move(m_disposalCandidates.back());
+        m_disposalCandidates.pop_back();
+        const auto found = m_elements.find(key);
+        if (found == m_elements.end())
+            continue;
+        detail::ElementBase& element = *found->second;
+        if (element.isObserved() || element.m_computing)
+            continue;
+        const std::unique_ptr<detail::ElementBase> disposed = std::move(found->second);
+        m_elements.erase(found);
+        std::erase(m_dirty, &element);
+        // What it watched may now be unobserved in turn; it joins the candidates of this same pass.
+        releaseWatches(element.m_dependencies);
+    }
+}
+
+} // namespace velyn

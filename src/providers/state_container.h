@@ -1,0 +1,665 @@
+#pragma once
+
+#include "common/notifier.h"
+#include "common/print.h"
+#include "models/record.h"
+
+#include <QString>
+#include <QTimer>
+
+#include <any>
+#include <concepts>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+// The state container: every piece of run-time and settings state lives here, as typed providers.
+//
+// - A notifier provider (`NotifierProvider<N>`) holds one `Notifier<T>`-based object; its state changes only
+//   through the notifier's operations (`setState`, `update`, or its own such as `Logs::addLog`).
+// - A derived provider (`Provider<T>`) is computed from other providers; it is recomputed when an input it
+//   watched changes (wholly, or through a projection whose result changed), and tells its own dependants
+//   and listeners only when its new result differs from the previous one.
+// - A family (`NotifierFamily<N, Arg>`, `ProviderFamily<T, Arg>`) makes one provider per argument:
+//   `loadingProvider(LoadingTag::proxies)`.
+//
+// Equality: a notifier's new state counts as a change by the notifier base's rule (`StateEquality`: records
+// by value, plain collections always new, bounded lists by identity). A derived result and a projection
+// are compared by value (operator==): they are computed anew each time, so identity means nothing there.
+//
+// Lifetime: a provider is built on first use. A `Lifetime::kept` provider then lives as long as the
+// container. A `Lifetime::autoDispose` provider is dropped once nothing observes it (no listener, no
+// derived provider watching it); the check runs on the next turn of the event loop, so a value or notifier
+// just read stays usable until control returns there. The next use builds it again from its initial value.
+//
+// Propagation is synchronous and glitch-free: by the time a setter returns, every affected derived
+// provider has been recomputed, inputs before dependants, each at most once per change, and a listener
+// never sees a derived value computed from a mix of old and new inputs.
+//
+// Everything runs on the thread that made the container (the main thread).
+
+namespace velyn {
+
+class ProviderContainer;
+class Ref;
+template <typename T> class DerivedRef;
+
+enum class Lifetime { kept, autoDispose };
+
+// The state type a notifier class holds.
+template <typename N> using NotifierState = std::remove_cvref_t<decltype(std::declval<const N&>().state())>;
+
+// Replaces how one provider (or every member of one family) is built: start values at start-up, stand-ins
+// in tests. Made by the providers' `overrideWith` / `overrideWithValue`.
+class Override {
+public:
+    Override(const void* origin, std::any factory)
+        : m_origin(origin)
+        , m_factory(std::move(factory)) {}
+
+    const void* origin() const { return m_origin; }
+    const std::any& factory() const { return m_factory; }
+
+private:
+    const void* m_origin;
+    std::any m_factory;
+};
+
+namespace detail {
+
+// A family member's argument, boxed so that all members share one key space.
+class FamilyArg {
+public:
+    virtual ~FamilyArg() = default;
+    // Only ever asked against an argument of the same family, hence of the same type.
+    virtual bool less(const FamilyArg& other) const = 0;
+};
+
+template <typename Arg> class BoxedArg final : public FamilyArg {
+public:
+    explicit BoxedArg(Arg value)
+        : m_value(std::move(value)) {}
+    bool less(const FamilyArg& other) const override {
+        return m_value < static_cast<const BoxedArg&>(other).m_value;
+    }
+
+private:
+    Arg m_value;
+};
+
+// Identifies one provider in the container: its declaration, and for a family member the argument.
+struct ProviderKey {
+    const void* origin = nullptr;
+    std::shared_ptr<const FamilyArg> arg;
+
+    friend bool operator<(const ProviderKey& a, const ProviderKey& b) {
+        if (a.origin != b.origin)
+            return std::less<const void*>{}(a.origin, b.origin);
+        if (!a.arg || !b.arg)
+            return !a.arg && b.arg;
+        return a.arg->less(*b.arg);
+    }
+};
+
+class ElementBase;
+
+// One dependence of a derived provider on another one.
+struct Watch {
+    ElementBase* source = nullptr;
+    ElementBase* dependant = nullptr;
+    // Whether the source's new value changes what the dependant saw (always, unless through a projection).
+    std::function<bool()> changed;
+};
+
+// The container's record of one built provider: its place in the dependence graph and its observers.
+class ElementBase {
+public:
+    ElementBase(ProviderContainer& container, ProviderKey key, QString name, Lifetime lifetime);
+    virtual ~ElementBase();
+    ElementBase(const ElementBase&) = delete;
+    ElementBase& operator=(const ElementBase&) = delete;
+
+    const QString& name() const { return m_name; }
+    const ProviderKey& key() const { return m_key; }
+
+protected:
+    ProviderContainer& container() const { return m_container; }
+
+    // Marks the dependants whose view of this provider changed, for recomputation.
+    void markDependants();
+    // Recomputes what was marked, unless a recomputation is already under way further up.
+    void propagate();
+    void listenerAdded();
+    void listenerRemoved();
+    std::weak_ptr<void> aliveToken() const;
+
+    // Derived elements: compute the first value, and recompute when marked.
+    virtual void initialise() {}
+    virtual void refresh() {}
+
+private:
+    friend class velyn::ProviderContainer;
+    friend class velyn::Ref;
+    template <typename T> friend class DerivedElement;
+
+    bool isObserved() const { return !m_watchers.empty() || m_listenerCount > 0; }
+
+    ProviderContainer& m_container;
+    ProviderKey m_key;
+    QString m_name;
+    Lifetime m_lifetime;
+    std::vector<std::shared_ptr<Watch>> m_watchers;     // derived providers watching this one
+    std::vector<std::shared_ptr<Watch>> m_dependencies; // what this one watches
+    int m_listenerCount = 0;
+    int m_depth = 0; // greater than the depth of everything it watches
+    bool m_dirty = false;
+    bool m_computing = false;
+};
+
+// An element with a value of type T and its listeners.
+template <typename T> class ValueElement : public ElementBase {
+public:
+    using Listener = std::function<void(const T& previous, const T& next)>;
+    using ElementBase::ElementBase;
+
+    virtual const T& value() const = 0;
+
+    Subscription addListener(Listener listener) {
+        const quint64 key = ++m_nextListener;
+        m_listeners.emplace_back(key, std::make_shared<Listener>(std::move(listener)));
+        listenerAdded();
+        return Subscription([this, key, alive = aliveToken()] {
+            if (alive.lock())
+                removeListener(key);
+        });
+    }
+
+protected:
+    // Tells dependants and listeners of a new value, then lets the change run through the graph.
+    void publish(const T& previous, const T& next) {
+        markDependants();
+        // A listener may change state or (un)subscribe: work on a snapshot and skip those cancelled
+        // meanwhile.
+        const auto snapshot = m_listeners;
+        for (const auto& [key, listener] : snapshot) {
+            const bool stillListening =
+                std::any_of(m_listeners.begin(), m_listeners.end(),
+                            [key = key](const auto& entry) { return entry.first == key; });
+            if (!stillListening)
+                continue;
+            try {
+                (*listener)(previous, next);
+            } catch (...) {
+                reportUnhandledError(QStringLiteral("a listener of ") + name(), std::current_exception());
+            }
+        }
+        propagate();
+    }
+
+private:
+    void removeListener(quint64 key) {
+        const auto removed =
+            std::erase_if(m_listeners, [key](const auto& entry) { return entry.first == key; });
+        if (removed > 0)
+            listenerRemoved();
+    }
+
+    std::vector<std::pair<quint64, std::shared_ptr<Listener>>> m_listeners;
+    quint64 m_nextListener = 0;
+};
+
+// The element of a notifier provider: owns the notifier and relays its changes.
+template <typename N> class NotifierElement final : public ValueElement<NotifierState<N>> {
+public:
+    using State = NotifierState<N>;
+
+    NotifierElement(ProviderContainer& container, ProviderKey key, QString name, Lifetime lifetime,
+                    std::unique_ptr<N> notifier)
+        : ValueElement<State>(container, std::move(key), std::move(name), lifetime)
+        , m_notifier(std::move(notifier))
+        , m_subscription(m_notifier->listen(
+              [this](const State& previous, const State& next) { this->publish(previous, next); })) {}
+
+    const State& value() const override { return m_notifier->state(); }
+    N& notifier() { return *m_notifier; }
+
+private:
+    std::unique_ptr<N> m_notifier;
+    Subscription m_subscription; // declared last: ends before the notifier goes
+};
+
+template <typename T> class DerivedElement final : public ValueElement<T> {
+public:
+    using Compute = std::function<T(DerivedRef<T>&)>;
+
+    DerivedElement(ProviderContainer& container, ProviderKey key, QString name, Lifetime lifetime,
+                   Compute compute)
+        : ValueElement<T>(container, std::move(key), std::move(name), lifetime)
+        , m_compute(std::move(compute)) {}
+
+    const T& value() const override { return *m_value; }
+
+protected:
+    void initialise() override { refresh(); }
+    void refresh() override;
+
+private:
+    Compute m_compute;
+    std::optional<T> m_value;
+};
+
+} // namespace detail
+
+// What a derived provider's computation uses to reach its inputs. `watch` records the input, so that the
+// provider is recomputed when it changes; `read` does not.
+class Ref {
+public:
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+
+    template <typename P> typename P::State watch(const P& provider);
+
+    // Watches only what `projection` (a function or member pointer) picks from the input's value: the
+    // provider is recomputed only when that pick differs (by operator==) from what it was.
+    template <typename P, typename F> auto watch(const P& provider, F projection);
+
+    template <typename P> typename P::State read(const P& provider);
+
+    ProviderContainer& container() const { return m_container; }
+
+protected:
+    Ref(ProviderContainer& container, detail::ElementBase& self)
+        : m_container(container)
+        , m_self(self) {}
+
+private:
+    template <typename P> detail::ValueElement<typename P::State>& source(const P& provider);
+    void addWatch(detail::ElementBase& source, std::function<bool()> changed);
+
+    ProviderContainer& m_container;
+    detail::ElementBase& m_self;
+};
+
+// The reference a derived provider of type T computes with; it also sees the provider's previous result.
+template <typename T> class DerivedRef final : public Ref {
+public:
+    DerivedRef(ProviderContainer& container, detail::ElementBase& self, const std::optional<T>& previous)
+        : Ref(container, self)
+        , m_previous(previous) {}
+
+    // None on the first computation.
+    const std::optional<T>& previous() const { return m_previous; }
+
+private:
+    const std::optional<T>& m_previous;
+};
+
+class ProviderContainer {
+public:
+    // Later overrides of the same provider win.
+    explicit ProviderContainer(const std::vector<Override>& overrides = {});
+    ~ProviderContainer();
+    ProviderContainer(const ProviderContainer&) = delete;
+    ProviderContainer& operator=(const ProviderContainer&) = delete;
+
+    // The provider's present value (built on first use).
+    template <typename P> typename P::State read(const P& provider) {
+        auto& element = elementFor(provider);
+        ensureFresh(element);
+        return element.value();
+    }
+
+    // The notifier of a notifier provider, for its operations. Held without a subscription, the reference
+    // to an auto-disposed provider's notifier is good until control returns to the event loop.
+    template <typename P>
+    requires(!std::is_void_v<typename P::Notifier>) typename P::Notifier& notifier(const P& provider) {
+        auto& element = elementFor(provider);
+        return static_cast<detail::NotifierElement<typename P::Notifier>&>(element).notifier();
+    }
+
+    // `onChange(previous, next)` on every later change; keeps the provider alive until the subscription ends.
+    template <typename P, typename F> [[nodiscard]] Subscription listen(const P& provider, F&& onChange) {
+        return elementFor(provider).addListener(std::forward<F>(onChange));
+    }
+
+    // `onValue(value)` now and on every later change; keeps the provider alive until the subscription ends.
+    template <typename P, typename F> [[nodiscard]] Subscription watch(const P& provider, F&& onValue) {
+        using State = typename P::State;
+        auto callback = std::make_shared<std::decay_t<F>>(std::forward<F>(onValue));
+        auto& element = elementFor(provider);
+        Subscription subscription =
+            element.addListener([callback](const State&, const State& next) { (*callback)(next); });
+        ensureFresh(element);
+        (*callback)(State(element.value()));
+        return subscription;
+    }
+
+    // Whether the provider is built at this moment (it was used and has not been disposed).
+    template <typename P> bool exists(const P& provider) const { return m_elements.contains(provider.key()); }
+
+private:
+    friend class detail::ElementBase;
+    friend class Ref;
+    template <typename T> friend class detail::DerivedElement;
+
+    template <typename P> detail::ValueElement<typename P::State>& elementFor(const P& provider);
+
+    const std::any* overrideFor(const void* origin) const;
+    void markDirty(detail::ElementBase& element);
+    void flush();
+    detail::ElementBase* takeShallowestDirty();
+    void ensureFresh(detail::ElementBase& element);
+    void releaseWatches(std::vector<std::shared_ptr<detail::Watch>>& watches);
+    void updateDepth(detail::ElementBase& element);
+    void raiseDependants(detail::ElementBase& element);
+    void considerDisposal(detail::ElementBase& element);
+    void disposeUnobserved();
+
+    std::map<const void*, std::any> m_overrides;
+    std::map<detail::ProviderKey, std::unique_ptr<detail::ElementBase>> m_elements;
+    std::vector<detail::ElementBase*> m_dirty;
+    bool m_flushing = false;
+    std::vector<detail::ProviderKey> m_disposalCandidates;
+    QTimer m_disposalTimer;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};
+
+// ---- Provider declarations ------------------------------------------------------------------------------
+
+// A provider holding one notifier of class N (derived from `Notifier<T>`).
+template <typename N> class NotifierProvider {
+public:
+    using Notifier = N;
+    using State = NotifierState<N>;
+    using Factory = std::function<std::unique_ptr<N>(ProviderContainer&)>;
+
+    // The notifier made from its initial state.
+    explicit NotifierProvider(QString name, Lifetime lifetime,
+                              State initial = State{}) requires std::constructible_from<N, State>
+        : NotifierProvider(std::move(name), lifetime, fromValue(std::move(initial))) {}
+
+    template <typename F>
+    requires std::is_invocable_r_v<std::unique_ptr<N>, F, ProviderContainer&>
+    NotifierProvider(QString name, Lifetime lifetime, F factory)
+        : m_name(std::move(name))
+        , m_lifetime(lifetime)
+        , m_factory(std::move(factory)) {}
+
+    NotifierProvider(const NotifierProvider&) = delete;
+    NotifierProvider& operator=(const NotifierProvider&) = delete;
+
+    Override overrideWith(Factory factory) const { return Override(this, std::move(factory)); }
+    Override overrideWithValue(State initial) const requires std::constructible_from<N, State> {
+        return overrideWith(fromValue(std::move(initial)));
+    }
+
+    const QString& name() const { return m_name; }
+    Lifetime lifetime() const { return m_lifetime; }
+    detail::ProviderKey key() const { return {this, nullptr}; }
+
+    std::unique_ptr<detail::ValueElement<State>>
+    createElement(ProviderContainer& container, detail::ProviderKey key, const std::any* override) const {
+        const Factory& factory = override ? std::any_cast<const Factory&>(*override) : m_factory;
+        return std::make_unique<detail::NotifierElement<N>>(container, std::move(key), m_name, m_lifetime,
+                                                            made(factory(container)));
+    }
+
+private:
+    static Factory fromValue(State initial) {
+        return [initial = std::move(initial)](ProviderContainer&) { return std::make_unique<N>(initial); };
+    }
+    std::unique_ptr<N> made(std::unique_ptr<N> notifier) const {
+        if (!notifier)
+            throw std::logic_error("the factory of " + m_name.toStdString() + " made no notifier");
+        return notifier;
+    }
+
+    QString m_name;
+    Lifetime m_lifetime;
+    Factory m_factory;
+};
+
+// A provider computed from other providers.
+template <typename T> class Provider {
+public:
+    using Notifier = void;
+    using State = T;
+    using Compute = std::function<T(DerivedRef<T>&)>;
+
+    Provider(QString name, Lifetime lifetime, Compute compute)
+        : m_name(std::move(name))
+        , m_lifetime(lifetime)
+        , m_compute(std::move(compute)) {}
+
+    Provider(const Provider&) = delete;
+    Provider& operator=(const Provider&) = delete;
+
+    Override overrideWith(Compute compute) const { return Override(this, std::move(compute)); }
+
+    const QString& name() const { return m_name; }
+    Lifetime lifetime() const { return m_lifetime; }
+    detail::ProviderKey key() const { return {this, nullptr}; }
+
+    std::unique_ptr<detail::ValueElement<T>>
+    createElement(ProviderContainer& container, detail::ProviderKey key, const std::any* override) const {
+        const Compute& compute = override ? std::any_cast<const Compute&>(*override) : m_compute;
+        return std::make_unique<detail::DerivedElement<T>>(container, std::move(key), m_name, m_lifetime,
+                                                           compute);
+    }
+
+private:
+    QString m_name;
+    Lifetime m_lifetime;
+    Compute m_compute;
+};
+
+// One member of a family: a provider in its own right, identified by the family and the argument. Its text
+// form is the family's name with the argument in parentheses: "loadingProvider(LoadingTag.proxies)".
+template <typename Family> class FamilyMember {
+public:
+    using Notifier = typename Family::Notifier;
+    using State = typename Family::State;
+    using Arg = typename Family::Arg;
+
+    FamilyMember(const Family& family, Arg arg)
+        : m_family(&family)
+        , m_arg(std::move(arg)) {}
+
+    const Arg& argument() const { return m_arg; }
+    QString name() const { return m_family->name() + QLatin1Char('(') + toText(m_arg) + QLatin1Char(')'); }
+    detail::ProviderKey key() const { return {m_family, std::make_shared<detail::BoxedArg<Arg>>(m_arg)}; }
+
+    auto createElement(ProviderContainer& container, detail::ProviderKey key,
+                       const std::any* override) const {
+        return m_family->createElement(container, std::move(key), name(), m_arg, override);
+    }
+
+    friend bool operator==(const FamilyMember& a, const FamilyMember& b) {
+        return a.m_family == b.m_family && a.m_arg == b.m_arg;
+    }
+
+private:
+    const Family* m_family;
+    Arg m_arg;
+};
+
+// One notifier of class N per argument.
+template <typename N, typename A> class NotifierFamily {
+public:
+    using Notifier = N;
+    using State = NotifierState<N>;
+    using Arg = A;
+    using Factory = std::function<std::unique_ptr<N>(ProviderContainer&, const Arg&)>;
+
+    explicit NotifierFamily(QString name, Lifetime lifetime,
+                            State initial = State{}) requires std::constructible_from<N, State>
+        : NotifierFamily(std::move(name), lifetime, fromValue(std::move(initial))) {}
+
+    template <typename F>
+    requires std::is_invocable_r_v<std::unique_ptr<N>, F, ProviderContainer&, const Arg&>
+    NotifierFamily(QString name, Lifetime lifetime, F factory)
+        : m_name(std::move(name))
+        , m_lifetime(lifetime)
+        , m_factory(std::move(factory)) {}
+
+    NotifierFamily(const NotifierFamily&) = delete;
+    NotifierFamily& operator=(const NotifierFamily&) = delete;
+
+    FamilyMember<NotifierFamily> operator()(Arg arg) const { return {*this, std::move(arg)}; }
+
+    // Replaces how every member of the family is made.
+    Override overrideWith(Factory factory) const { return Override(this, std::move(factory)); }
+
+    const QString& name() const { return m_name; }
+    Lifetime lifetime() const { return m_lifetime; }
+
+    std::unique_ptr<detail::ValueElement<State>> createElement(ProviderContainer& container,
+                                                               detail::ProviderKey key, QString memberName,
+                                                               const Arg& arg,
+                                                               const std::any* override) const {
+        const Factory& factory = override ? std::any_cast<const Factory&>(*override) : m_factory;
+        std::unique_ptr<N> notifier = factory(container, arg);
+        if (!notifier)
+            throw std::logic_error("the factory of " + memberName.toStdString() + " made no notifier");
+        return std::make_unique<detail::NotifierElement<N>>(container, std::move(key), std::move(memberName),
+                                                            m_lifetime, std::move(notifier));
+    }
+
+private:
+    static Factory fromValue(State initial) {
+        return [initial = std::move(initial)](ProviderContainer&, const Arg&) {
+            return std::make_unique<N>(initial);
+        };
+    }
+
+    QString m_name;
+    Lifetime m_lifetime;
+    Factory m_factory;
+};
+
+// One derived provider per argument.
+template <typename T, typename A> class ProviderFamily {
+public:
+    using Notifier = void;
+    using State = T;
+    using Arg = A;
+    using Compute = std::function<T(DerivedRef<T>&, const Arg&)>;
+
+    ProviderFamily(QString name, Lifetime lifetime, Compute compute)
+        : m_name(std::move(name))
+        , m_lifetime(lifetime)
+        , m_compute(std::move(compute)) {}
+
+    ProviderFamily(const ProviderFamily&) = delete;
+    ProviderFamily& operator=(const ProviderFamily&) = delete;
+
+    FamilyMember<ProviderFamily> operator()(Arg arg) const { return {*this, std::move(arg)}; }
+
+    Override overrideWith(Compute compute) const { return Override(this, std::move(compute)); }
+
+    const QString& name() const { return m_name; }
+    Lifetime lifetime() const { return m_lifetime; }
+
+    std::unique_ptr<detail::ValueElement<T>> createElement(ProviderContainer& container,
+                                                           detail::ProviderKey key, QString memberName,
+                                                           const Arg& arg, const std::any* override) const {
+        const Compute& compute = override ? std::any_cast<const Compute&>(*override) : m_compute;
+        return std::make_unique<detail::DerivedElement<T>>(
+            container, std::move(key), std::move(memberName), m_lifetime,
+            [compute, arg](DerivedRef<T>& ref) { return compute(ref, arg); });
+    }
+
+private:
+    QString m_name;
+    Lifetime m_lifetime;
+    Compute m_compute;
+};
+
+// ---- Template definitions -------------------------------------------------------------------------------
+
+template <typename P>
+detail::ValueElement<typename P::State>& ProviderContainer::elementFor(const P& provider) {
+    using Element = detail::ValueElement<typename P::State>;
+    detail::ProviderKey key = provider.key();
+    if (const auto found = m_elements.find(key); found != m_elements.end())
+        return static_cast<Element&>(*found->second);
+
+    std::unique_ptr<Element> made = provider.createElement(*this, key, overrideFor(key.origin));
+    Element& element = *made;
+    m_elements.emplace(key, std::move(made));
+    try {
+        element.initialise();
+    } catch (...) {
+        m_elements.erase(key);
+        throw;
+    }
+    considerDisposal(element);
+    return element;
+}
+
+template <typename P> detail::ValueElement<typename P::State>& Ref::source(const P& provider) {
+    auto& element = m_container.elementFor(provider);
+    m_container.ensureFresh(element);
+    return element;
+}
+
+template <typename P> typename P::State Ref::watch(const P& provider) {
+    auto& element = source(provider);
+    addWatch(element, [] { return true; });
+    return element.value();
+}
+
+template <typename P, typename F> auto Ref::watch(const P& provider, F projection) {
+    using Picked = std::remove_cvref_t<std::invoke_result_t<F&, const typename P::State&>>;
+    auto& element = source(provider);
+    auto last = std::make_shared<Picked>(std::invoke(projection, element.value()));
+    addWatch(element, [&element, projection = std::move(projection), last]() mutable {
+        Picked now = std::invoke(projection, element.value());
+        if (now == *last)
+            return false;
+        *last = std::move(now);
+        return true;
+    });
+    return *last;
+}
+
+template <typename P> typename P::State Ref::read(const P& provider) {
+    return m_container.read(provider);
+}
+
+template <typename T> void detail::DerivedElement<T>::refresh() {
+    ProviderContainer& owner = this->container();
+    this->m_dirty = false;
+    auto previousDependencies = std::exchange(this->m_dependencies, {});
+    std::optional<T> next;
+    this->m_computing = true;
+    try {
+        DerivedRef<T> ref(owner, *this, m_value);
+        next.emplace(m_compute(ref));
+    } catch (...) {
+        this->m_computing = false;
+        owner.releaseWatches(this->m_dependencies);
+        this->m_dependencies = std::move(previousDependencies);
+        throw;
+    }
+    this->m_computing = false;
+    owner.releaseWatches(previousDependencies);
+    owner.updateDepth(*this);
+
+    if (!m_value) {
+        m_value = std::move(next);
+        return;
+    }
+    if (*m_value == *next)
+        return;
+    T previous = std::exchange(*m_value, std::move(*next));
+    const T current = *m_value; // a listener may recompute this provider again
+    this->publish(previous, current);
+}
+
+} // namespace velyn

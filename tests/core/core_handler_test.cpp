@@ -1,0 +1,233 @@
+#include "core_test_support.h"
+
+#include "core/core_handler_interface.h"
+
+#include <functional>
+
+namespace velyn::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A transport that records what the operations send and answers from a table.
+class RecordingHandler : public CoreHandlerInterface {
+public:
+    struct Sent {
+        ActionMethod method;
+        Json data;
+        std::optional<std::chrono::milliseconds> timeout;
+        CoreReplyKind expected;
+    };
+
+    RecordingHandler()
+        : CoreHandlerInterface(Timings{20ms, 15s}) {}
+
+    QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data,
+                                                    std::optional<std::chrono::milliseconds> timeout,
+                                                    CoreReplyKind expected) override {
+        sent.append({method, data, timeout, expected});
+        if (!reply)
+            co_return std::nullopt;
+        co_return ActionResult{method, *reply, QStringLiteral("x"), code};
+    }
+    QCoro::Task<bool> waitForConnection(std::chrono::milliseconds) override { co_return connected; }
+
+    QList<Sent> sent;
+    std::optional<Json> reply;
+    ResultType code = ResultType::success;
+    bool connected = true;
+};
+
+Json text(const QString& value) {
+    return value.toStdString();
+}
+
+// One operation, its result turned into JSON so that the table can hold them all.
+struct CommandCase {
+    const char* name;
+    std::function<QCoro::Task<Json>(CoreHandlerInterface&)> run;
+    ActionMethod method;
+    Json data;          // the "data" it sends
+    CoreReplyKind kind; // what it accepts as a reply
+    Json reply;         // a reply of that kind
+    Json answered;      // its result with that reply
+    Json unanswered;    // its result without a reply
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+using Handler = CoreHandlerInterface;
+
+QCoro::Task<Json> flagOf(QCoro::Task<bool> task) {
+    const bool value = co_await std::move(task);
+    co_return Json(value);
+}
+QCoro::Task<Json> textOf(QCoro::Task<QString> task) {
+    const QString value = co_await std::move(task);
+    co_return text(value);
+}
+QCoro::Task<Json> proxiesOf(QCoro::Task<ProxiesData> task) {
+    const ProxiesData value = co_await std::move(task);
+    co_return toJson(value);
+}
+
+Json J(const char* text) {
+    return Json::parse(text);
+}
+
+std::vector<CommandCase> commandCases() {
+    const QString noConfig = noReplyText(ActionMethod::validateConfig);
+    return {
+        {"init",
+         [](Handler& h) {
+             return flagOf(h.init(InitParams{"/home/v", 14}));
+         },
+         ActionMethod::initClash, R"({"home-dir":"/home/v","version":14})", CoreReplyKind::boolean, true,
+         true, false},
+        {"isInit", [](Handler& h) { return flagOf(h.isInit()); }, ActionMethod::getIsInit, nullptr,
+         CoreReplyKind::boolean, true, true, false},
+        {"forceGc", [](Handler& h) { return flagOf(h.forceGc()); }, ActionMethod::forceGc, nullptr,
+         CoreReplyKind::boolean, true, true, false},
+        {"validateConfig", [](Handler& h) { return textOf(h.validateConfig("/tmp/p.yaml")); },
+         ActionMethod::validateConfig, "/tmp/p.yaml", CoreReplyKind::text, "bad", "bad", text(noConfig)},
+        {"updateConfig", [](Handler& h) { return textOf(h.updateConfig(UpdateParams{})); },
+         ActionMethod::updateConfig, dumpJson(toJson(UpdateParams{})).toStdString(), CoreReplyKind::text, "",
+         "", text(noReplyText(ActionMethod::updateConfig))},
+        {"getProxies", [](Handler& h) { return proxiesOf(h.getProxies()); }, ActionMethod::getProxies,
+         nullptr, CoreReplyKind::object, J(R"({"proxies":{"a":{}},"all":["a"]})"),
+         J(R"({"proxies":{"a":{}},"all":["a"]})"), J(R"({"proxies":{},"all":[]})")},
+        {"changeProxy",
+         [](Handler& h) {
+             return textOf(h.changeProxy(ChangeProxyParams{"G", "N"}));
+         },
+         ActionMethod::changeProxy, R"({"group-name":"G","proxy-name":"N"})", CoreReplyKind::text, "", "",
+         text(noReplyText(ActionMethod::changeProxy))},
+        {"getTraffic", [](Handler& h) { return textOf(h.getTraffic(true)); }, ActionMethod::getTraffic, true,
+         CoreReplyKind::text, R"({"up":1,"down":2})", R"({"up":1,"down":2})", ""},
+        {"getTotalTraffic", [](Handler& h) { return textOf(h.getTotalTraffic(false)); },
+         ActionMethod::getTotalTraffic, false, CoreReplyKind::text, "{}", "{}", ""},
+        {"asyncTestDelay", [](Handler& h) { return textOf(h.asyncTestDelay("http://t/204", "HK 01")); },
+         ActionMethod::asyncTestDelay, R"({"proxy-name":"HK 01","timeout":5000,"test-url":"http://t/204"})",
+         CoreReplyKind::text, R"({"name":"HK 01","url":"http://t/204","value":80})",
+         R"({"name":"HK 01","url":"http://t/204","value":80})",
+         R"({"name":"HK 01","url":"http://t/204","value":0})"},
+        {"getConnections", [](Handler& h) { return textOf(h.getConnections()); },
+         ActionMethod::getConnections, nullptr, CoreReplyKind::text, R"({"connections":[]})",
+         R"({"connections":[]})", ""},
+        {"closeConnections", [](Handler& h) { return flagOf(h.closeConnections()); },
+         ActionMethod::closeConnections, nullptr, CoreReplyKind::boolean, true, true, false},
+        {"resetConnections", [](Handler& h) { return flagOf(h.resetConnections()); },
+         ActionMethod::resetConnections, nullptr, CoreReplyKind::boolean, true, true, false},
+        {"closeConnection", [](Handler& h) { return flagOf(h.closeConnection("c1")); },
+         ActionMethod::closeConnection, "c1", CoreReplyKind::boolean, true, true, false},
+        {"getExternalProviders", [](Handler& h) { return textOf(h.getExternalProviders()); },
+         ActionMethod::getExternalProviders, nullptr, CoreReplyKind::text, "[]", "[]", ""},
+        {"getExternalProvider", [](Handler& h) { return textOf(h.getExternalProvider("p")); },
+         ActionMethod::getExternalProvider, "p", CoreReplyKind::text, "{}", "{}", ""},
+        {"updateGeoData",
+         [](Handler& h) {
+             return textOf(h.updateGeoData(UpdateGeoDataParams{"GeoIp", "GEOIP.dat"}));
+         },
+         ActionMethod::updateGeoData, R"({"geo-type":"GeoIp","geo-name":"GEOIP.dat"})", CoreReplyKind::text,
+         "", "", text(noReplyText(ActionMethod::updateGeoData))},
+        {"startListener", [](Handler& h) { return flagOf(h.startListener()); }, ActionMethod::startListener,
+         nullptr, CoreReplyKind::boolean, true, true, false},
+        {"stopListener", [](Handler& h) { return flagOf(h.stopListener()); }, ActionMethod::stopListener,
+         nullptr, CoreReplyKind::boolean, true, true, false},
+        {"getMemory", [](Handler& h) { return textOf(h.getMemory()); }, ActionMethod::getMemory, nullptr,
+         CoreReplyKind::text, "1024", "1024", ""},
+        {"setupConfig",
+         [](Handler& h) {
+             SetupParams params;
+             params.selectedMap.insert("Proxy", "HK 01");
+             params.testUrl = "http://t/204";
+             return textOf(h.setupConfig(params));
+         },
+         ActionMethod::setupConfig, R"({"selected-map":{"Proxy":"HK 01"},"test-url":"http://t/204"})",
+         CoreReplyKind::text, "boom", "boom", text(noReplyText(ActionMethod::setupConfig))},
+        {"deleteFile", [](Handler& h) { return textOf(h.deleteFile("/tmp/x")); }, ActionMethod::deleteFile,
+         "/tmp/x", CoreReplyKind::text, "", "", ""},
+    };
+}
+
+class CoreHandlerCommandTest : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(CoreHandlerCommandTest, SendsItsDataAndReadsItsReply) {
+    const CommandCase& c = GetParam();
+    RecordingHandler handler;
+    handler.reply = c.reply;
+    EXPECT_EQ(await(c.run(handler)), c.answered);
+    ASSERT_EQ(handler.sent.size(), 1);
+    EXPECT_EQ(handler.sent[0].method, c.method);
+    // Parameter records travel encoded twice: their compact JSON text is the value of "data".
+    EXPECT_EQ(handler.sent[0].data, c.data);
+    EXPECT_EQ(handler.sent[0].expected, c.kind);
+    EXPECT_EQ(handler.sent[0].timeout, c.method == ActionMethod::asyncTestDelay
+                                           ? std::optional(std::chrono::milliseconds(15s))
+                                           : std::nullopt);
+}
+
+TEST_P(CoreHandlerCommandTest, YieldsItsNeutralValueWithoutAReply) {
+    const CommandCase& c = GetParam();
+    RecordingHandler handler;
+    EXPECT_EQ(await(c.run(handler)), c.unanswered);
+}
+
+TEST_P(CoreHandlerCommandTest, SendsNothingWithoutAConnection) {
+    const CommandCase& c = GetParam();
+    RecordingHandler handler;
+    handler.connected = false;
+    handler.reply = c.reply;
+    LogCapture log;
+    EXPECT_EQ(await(c.run(handler)), c.unanswered);
+    EXPECT_TRUE(handler.sent.isEmpty());
+    EXPECT_EQ(log.count(QStringLiteral("Invoke pre %1 timeout").arg(enumQName(c.method)), LogLevel::error), 1)
+        << log.dump().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CoreHandlerCommandTest, ::testing::ValuesIn(commandCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CoreHandlerTest, GetConfigTellsSuccessAndErrorAndThrowsWithoutAReply) {
+    RecordingHandler handler;
+    handler.reply = J(R"({"proxies":[]})");
+    const Result<Json> ok = await(handler.getConfig("/p/1.yaml"));
+    EXPECT_TRUE(ok.isSuccess());
+    EXPECT_EQ(ok.data, J(R"({"proxies":[]})"));
+    EXPECT_EQ(handler.sent[0].data, Json("/p/1.yaml"));
+    EXPECT_EQ(handler.sent[0].expected, CoreReplyKind::any);
+
+    handler.reply = "yaml: line 3: bad indentation";
+    handler.code = ResultType::error;
+    const Result<Json> failed = await(handler.getConfig("/p/1.yaml"));
+    EXPECT_FALSE(failed.isSuccess());
+    EXPECT_EQ(failed.message, "yaml: line 3: bad indentation");
+
+    handler.reply.reset();
+    EXPECT_THROW(await(handler.getConfig("/p/1.yaml")), CoreNoReplyError);
+}
+
+TEST(CoreHandlerTest, CommandsWithoutAnAnswerReturnAtOnce) {
+    RecordingHandler handler;
+    handler.reply = true;
+    handler.resetTraffic();
+    handler.startLog();
+    handler.stopLog();
+    ASSERT_EQ(handler.sent.size(), 3);
+    EXPECT_EQ(handler.sent[0].method, ActionMethod::resetTraffic);
+    EXPECT_EQ(handler.sent[1].method, ActionMethod::startLog);
+    EXPECT_EQ(handler.sent[2].method, ActionMethod::stopLog);
+    for (const auto& sent : handler.sent)
+        EXPECT_EQ(sent.data, Json());
+}
+
+TEST(CoreHandlerTest, ANoReplyTextNamesTheCommand) {
+    EXPECT_TRUE(noReplyText(ActionMethod::setupConfig).contains("setupConfig"));
+    EXPECT_STREQ(CoreNoReplyError(ActionMethod::getConfig).what(),
+                 noReplyText(ActionMethod::getConfig).toStdString().c_str());
+}
+
+} // namespace
+} // namespace velyn::test

@@ -1,0 +1,427 @@
+#include "core_test_support.h"
+
+#include "core/core_socket_server.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <sys/stat.h>
+
+namespace velyn::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class CoreServiceTest : public CoreServiceFixture {
+protected:
+    void startCore() { await(service->start()); }
+
+    std::optional<ActionResult> call(ActionMethod method, Json data = nullptr,
+                                     std::optional<std::chrono::milliseconds> timeout = {},
+                                     CoreReplyKind expected = CoreReplyKind::any) {
+        return await(service->invoke(method, std::move(data), timeout, expected));
+    }
+};
+
+// ---- Binding --------------------------------------------------------------------------------------------
+
+TEST(CoreSocketPath, DrawsFromTheFixedPattern) {
+    const QRegularExpression pattern(QStringLiteral("^/tmp/VelynSocket_(0|[1-9][0-9]{0,3})\\.sock$"));
+    for (int i = 0; i < 200; ++i)
+        EXPECT_TRUE(pattern.match(drawCoreSocketPath()).hasMatch());
+}
+
+TEST(CoreSocketServerTest, BindsOwnerOnlyAndDeletesTheFileOnClose) {
+    CoreSocketServer server;
+    ASSERT_TRUE(server.bind(drawCoreSocketPath()));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(server.path()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600);
+    EXPECT_EQ(info.st_uid, ::getuid());
+    const QString path = server.path();
+    server.close();
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(CoreServiceTest, RemovesAStaleFileBeforeBinding) {
+    service.reset();
+    QFile stale(socketPath());
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    makeService(fastOptions(socketPath()));
+    EXPECT_TRUE(service->isServerReady());
+    EXPECT_EQ(service->socketPath(), socketPath());
+}
+
+TEST_F(CoreServiceTest, DrawsANewPathForEveryAttempt) {
+    service.reset();
+    // A folder with content at a path cannot be removed as a stale socket, so that attempt fails.
+    const QStringList paths{m_dir.filePath("taken1"), m_dir.filePath("taken2"), m_dir.filePath("free.sock")};
+    QDir(m_dir.path()).mkpath("taken1/x");
+    QDir(m_dir.path()).mkpath("taken2/x");
+    auto options = fastOptions(socketPath());
+    int drawn = 0;
+    options.drawSocketPath = [&] { return paths[drawn++]; };
+    makeService(options);
+    EXPECT_EQ(drawn, 3);
+    EXPECT_EQ(service->socketPath(), paths[2]);
+    startCore();
+    EXPECT_TRUE(service->isConnected());
+}
+
+TEST_F(CoreServiceTest, ThreeFailedBindsLeaveNoServerAndStartFailsAtOnce) {
+    service.reset();
+    QDir(m_dir.path()).mkpath("taken/x");
+    auto options = fastOptions(socketPath());
+    int drawn = 0;
+    options.drawSocketPath = [&] {
+        ++drawn;
+        return m_dir.filePath("taken");
+    };
+    LogCapture log;
+    makeService(options);
+    EXPECT_EQ(drawn, 3);
+    EXPECT_FALSE(service->isServerReady());
+    EXPECT_TRUE(log.contains("retry error"));
+    EXPECT_THROW(await(service->start()), CoreStartError);
+    EXPECT_FALSE(await(service->preload()).isEmpty());
+    EXPECT_TRUE(await(service->destroy()));
+}
+
+// ---- Start and connection -----------------------------------------------------------------------------
+
+TEST_F(CoreServiceTest, StartsTheCoreWithTheSocketPathAndConnects) {
+    EXPECT_FALSE(service->isConnected());
+    EXPECT_EQ(await(service->preload()), QString());
+    EXPECT_TRUE(service->isConnected());
+    EXPECT_EQ(service->livingProcessCount(), 1);
+    const auto reply = call(ActionMethod::getIsInit, nullptr, {}, CoreReplyKind::boolean);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->data, Json(false));
+    EXPECT_EQ(reply->code, ResultType::success);
+}
+
+TEST_F(CoreServiceTest, RestartEndsThePreviousCore) {
+    startCore();
+    startCore();
+    EXPECT_TRUE(service->isConnected());
+    EXPECT_TRUE(spinUntil([&] { return service->livingProcessCount() == 1; }));
+    EXPECT_EQ(socketDoneCount(), 0);
+    EXPECT_TRUE(call(ActionMethod::forceGc));
+}
+
+TEST_F(CoreServiceTest, MissingExecutableFailsTheStart) {
+    service.reset();
+    auto options = fastOptions(socketPath());
+    options.corePath = m_dir.filePath("no-such-core");
+    makeService(options);
+    try {
+        await(service->start());
+        FAIL() << "start succeeded";
+    } catch (const CoreStartError& error) {
+        EXPECT_EQ(error.kind(), CoreStartError::Kind::notStarted);
+    }
+    EXPECT_THROW(await(service->preload()), CoreStartError);
+    EXPECT_EQ(service->livingProcessCount(), 0);
+}
+
+TEST_F(CoreServiceTest, StartEndsWhenTheCoreExitsBeforeConnecting) {
+    scenario.set("exitBeforeConnect", 3);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const QString failure = await(service->preload());
+    EXPECT_LT(elapsed.elapsed(), 3000);
+    EXPECT_TRUE(failure.contains("code 3")) << failure.toStdString();
+    EXPECT_FALSE(service->isConnected());
+    EXPECT_FALSE(await(service->shutdown(false))) << "no process is held after it ended";
+}
+
+TEST_F(CoreServiceTest, StartGivesUpOnACoreThatNeverConnects) {
+    service.reset();
+    auto options = fastOptions(socketPath());
+    options.connectTimeout = 200ms;
+    makeService(options);
+    scenario.set("connect", false);
+    try {
+        await(service->start());
+        FAIL() << "start succeeded";
+    } catch (const CoreStartError& error) {
+        EXPECT_EQ(error.kind(), CoreStartError::Kind::notConnected);
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_TRUE(await(service->shutdown(true)));
+    EXPECT_LT(elapsed.elapsed(), 100) << "nothing to wait for without a connection";
+}
+
+TEST_F(CoreServiceTest, LogsTheCoresOutputChunkByChunk) {
+    LogCapture log;
+    scenario.set("print", Json::array({"first chunk on stdout", "second chunk on stderr"}));
+    startCore();
+    EXPECT_TRUE(spinUntil([&] { return log.contains("second chunk on stderr"); }));
+    EXPECT_EQ(log.count("[APP] first chunk on stdout", LogLevel::warning), 1);
+    EXPECT_EQ(log.count("[APP] second chunk on stderr", LogLevel::warning), 1);
+}
+
+TEST_F(CoreServiceTest, RefusesAConnectionFromAnyOtherProcess) {
+    startCore();
+    QProcess intruder;
+    intruder.start(QString::fromUtf8(fakeCorePath()), {service->socketPath()});
+    ASSERT_TRUE(intruder.waitForStarted());
+    // The intruder connects, is refused, and the current connection keeps working.
+    spin(300ms);
+    EXPECT_TRUE(service->isConnected());
+    EXPECT_EQ(socketDoneCount(), 0);
+    const auto reply = call(ActionMethod::getIsInit);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->data, Json(false));
+    intruder.kill();
+    intruder.waitForFinished();
+}
+
+TEST_F(CoreServiceTest, RefusesAConnectionWhenNoCoreWasStarted) {
+    QLocalSocket stranger;
+    stranger.connectToServer(service->socketPath());
+    EXPECT_TRUE(spinUntil([&] { return stranger.state() == QLocalSocket::UnconnectedState; }));
+    EXPECT_FALSE(service->isConnected());
+}
+
+TEST_F(CoreServiceTest, ASecondConnectionOfTheCoreReplacesTheFirstQuietly) {
+    startCore();
+    scenario.fault("getMemory", {{"kind", "secondConnection"}});
+    const auto reply = call(ActionMethod::getMemory, nullptr, {}, CoreReplyKind::text);
+    ASSERT_TRUE(reply);
+    scenario.write(Json::object());
+    EXPECT_TRUE(call(ActionMethod::forceGc));
+    spin(50ms);
+    EXPECT_EQ(socketDoneCount(), 0);
+}
+
+// ---- Crash and shutdown ----------------------------------------------------------------------------------
+
+TEST_F(CoreServiceTest, TheCoreClosingItsSocketIsACrash) {
+    startCore();
+    scenario.fault("forceGc", {{"kind", "closeSocket"}});
+    EXPECT_FALSE(call(ActionMethod::forceGc, nullptr, 300ms));
+    EXPECT_TRUE(spinUntil([&] { return socketDoneCount() == 1; }));
+    EXPECT_TRUE(service->isConnected()) << "it reads as connected until a shutdown";
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_TRUE(await(service->shutdown(true)));
+    EXPECT_LT(elapsed.elapsed(), 100);
+    EXPECT_FALSE(service->isConnected());
+    EXPECT_EQ(socketDoneCount(), 1);
+}
+
+TEST_F(CoreServiceTest, TheCoreExitingIsACrash) {
+    startCore();
+    scenario.fault("forceGc", {{"kind", "exit"}, {"code", 1}});
+    EXPECT_FALSE(call(ActionMethod::forceGc, nullptr, 300ms));
+    EXPECT_TRUE(spinUntil([&] { return socketDoneCount() == 1; }));
+}
+
+TEST_F(CoreServiceTest, ShutdownBeforeAnyStartDoesNothing) {
+    EXPECT_FALSE(await(service->shutdown(false)));
+}
+
+TEST_F(CoreServiceTest, ShutdownRaisesNoCrashAndSettlesEveryWaitingCall) {
+    startCore();
+    scenario.fault("getMemory", {{"kind", "noReply"}});
+    bool settled = false;
+    std::optional<ActionResult> result{ActionResult{}};
+    // Coroutine lambdas are named, so that their captures outlive the suspended calls.
+    auto body = [&]() -> QCoro::Task<void> {
+        auto call = service->invoke(ActionMethod::getMemory, nullptr, 10s, CoreReplyKind::any);
+        result = co_await std::move(call);
+        settled = true;
+    };
+    auto waiting = body();
+    spin(100ms);
+    EXPECT_FALSE(settled);
+    EXPECT_TRUE(await(service->shutdown(true)));
+    EXPECT_TRUE(spinUntil([&] { return settled; }, 1000ms));
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(service->isConnected());
+    EXPECT_EQ(socketDoneCount(), 0);
+    EXPECT_TRUE(spinUntil([&] { return service->livingProcessCount() == 0; }));
+}
+
+TEST_F(CoreServiceTest, ACoreIgnoringSigtermIsKilledAfterTheGrace) {
+    scenario.set("ignoreSigterm", true);
+    startCore();
+    EXPECT_TRUE(await(service->shutdown(false)));
+    spin(150ms);
+    EXPECT_EQ(service->livingProcessCount(), 1) << "still inside the grace period";
+    EXPECT_TRUE(spinUntil([&] { return service->livingProcessCount() == 0; }, 2000ms));
+}
+
+// ---- Replies -------------------------------------------------------------------------------------------
+
+TEST_F(CoreServiceTest, RepliesAreMatchedByIdentifierInAnyOrder) {
+    startCore();
+    scenario.fault("getMemory", {{"kind", "late"}, {"ms", 300}});
+    std::optional<ActionResult> memory;
+    std::optional<ActionResult> init;
+    QStringList order;
+    auto slowBody = [&]() -> QCoro::Task<void> {
+        auto call = service->invoke(ActionMethod::getMemory, nullptr, {}, CoreReplyKind::text);
+        memory = co_await std::move(call);
+        order << "getMemory";
+    };
+    auto fastBody = [&]() -> QCoro::Task<void> {
+        auto call = service->invoke(ActionMethod::getIsInit, nullptr, {}, CoreReplyKind::boolean);
+        init = co_await std::move(call);
+        order << "getIsInit";
+    };
+    auto slow = slowBody();
+    auto fast = fastBody();
+    EXPECT_TRUE(spinUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (QStringList{"getIsInit", "getMemory"}));
+    ASSERT_TRUE(memory && init);
+    EXPECT_GT(memory->data.get<std::string>().size(), 0u);
+    EXPECT_EQ(init->data, Json(false));
+}
+
+TEST_F(CoreServiceTest, NoReplyYieldsNoneAtTheTimeOutAndIsForgottenAfterTheCleanUp) {
+    service.reset();
+    auto options = fastOptions(socketPath());
+    options.cleanupGrace = 300ms;
+    makeService(options);
+    startCore();
+    scenario.fault("getMemory", {{"kind", "noReply"}});
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_FALSE(call(ActionMethod::getMemory, nullptr, 200ms));
+    EXPECT_GE(elapsed.elapsed(), 190);
+    EXPECT_EQ(service->pendingCallCount(), 1);
+    EXPECT_TRUE(spinUntil([&] { return service->pendingCallCount() == 0; }, 1000ms));
+}
+
+TEST_F(CoreServiceTest, AReplyAfterTheTimeOutIsIgnored) {
+    startCore();
+    LogCapture log;
+    scenario.fault("getMemory", {{"kind", "late"}, {"ms", 400}});
+    EXPECT_FALSE(call(ActionMethod::getMemory, nullptr, 150ms));
+    spin(400ms);
+    EXPECT_EQ(service->pendingCallCount(), 0);
+    EXPECT_FALSE(log.contains("core line")) << "a late reply is no error";
+}
+
+struct FaultCase {
+    const char* name;
+    const char* kind;
+    bool answered;     // the call yields the reply's value
+    bool reportsError; // a line was dropped and reported
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CoreServiceFaultTest : public CoreServiceTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(CoreServiceFaultTest, HandlesTheFault) {
+    const FaultCase& c = GetParam();
+    startCore();
+    LogCapture log;
+    scenario.fault("getMemory", {{"kind", c.kind}});
+    const auto reply = call(ActionMethod::getMemory, nullptr, 500ms, CoreReplyKind::text);
+    EXPECT_EQ(reply.has_value(), c.answered);
+    if (reply) {
+        EXPECT_EQ(reply->code, ResultType::success);
+        EXPECT_GT(std::stoll(reply->data.get<std::string>()), 0);
+    }
+    spin(50ms);
+    EXPECT_EQ(log.contains("core line"), c.reportsError) << log.dump().toStdString();
+    // The connection stays open after every one of them.
+    scenario.write(Json::object());
+    EXPECT_TRUE(call(ActionMethod::getIsInit, nullptr, 500ms));
+    EXPECT_EQ(socketDoneCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CoreServiceFaultTest,
+                         ::testing::Values(FaultCase{"wrongType", "wrongType", false, true},
+                                           FaultCase{"duplicate", "duplicate", true, false},
+                                           FaultCase{"malformed", "malformed", true, true},
+                                           FaultCase{"invalidUtf8", "invalidUtf8", true, true},
+                                           FaultCase{"longLine", "longLine", true, false},
+                                           FaultCase{"crlf", "crlf", true, false},
+                                           FaultCase{"cr", "cr", true, false},
+                                           FaultCase{"chunked", "chunked", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CoreServiceTest, AnErrorCodeReachesTheCaller) {
+    startCore();
+    scenario.fault("getConfig", {{"kind", "errorCode"}});
+    const auto reply = call(ActionMethod::getConfig, "/nowhere.yaml");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->code, ResultType::error);
+    EXPECT_EQ(reply->data, Json("fake core error for getConfig"));
+}
+
+TEST_F(CoreServiceTest, AReplyWithoutCodeIsASuccess) {
+    startCore();
+    scenario.fault("getIsInit", {{"kind", "noCode"}});
+    const auto reply = call(ActionMethod::getIsInit, nullptr, {}, CoreReplyKind::boolean);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->code, ResultType::success);
+}
+
+TEST_F(CoreServiceTest, TheFirstOfTwoRepliesWins) {
+    startCore();
+    scenario.fault("getIsInit", {{"kind", "duplicate"}});
+    const auto reply = call(ActionMethod::getIsInit, nullptr, {}, CoreReplyKind::boolean);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->data, Json(false));
+}
+
+TEST_F(CoreServiceTest, DropsLinesThatAreNoRepliesOrEvents) {
+    startCore();
+    LogCapture log;
+    const std::vector<std::string> lines{
+        R"({})",
+        R"([1,2])",
+        R"({"method":"noSuchMethod","data":null,"id":""})",
+        R"({"method":"getMemory","data":"1","code":1})",
+        R"({"method":"getMemory","data":"7"})",
+        R"({"method":"message","data":{"type":"noSuchType","data":"x"},"id":""})",
+        R"({"method":"message","data":"not an object","id":""})",
+        R"(  {"method":"message","data":{"type":"crash","data":"boom"},"id":""}  )",
+    };
+    scenario.fault("getMemory", {{"kind", "rawBefore"}, {"lines", lines}});
+    const auto reply = call(ActionMethod::getMemory, nullptr, 1000ms, CoreReplyKind::text);
+    ASSERT_TRUE(reply);
+    EXPECT_NE(reply->data, Json("7")) << "a reply without id answers nothing";
+    EXPECT_TRUE(spinUntil([&] { return !events.isEmpty(); }));
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0], (CoreEvent{CoreEventType::crash, "boom"}));
+    EXPECT_EQ(log.count("core line"), 6) << log.dump().toStdString();
+}
+
+TEST_F(CoreServiceTest, DeliversEventsInTheirOrder) {
+    Json list = Json::array();
+    for (int i = 0; i < 20; ++i)
+        list.push_back(
+            {{"type", "log"}, {"data", {{"LogLevel", "info"}, {"Payload", "line " + std::to_string(i)}}}});
+    scenario.set("events", list);
+    startCore();
+    EXPECT_TRUE(spinUntil([&] { return events.size() == 20; }));
+    for (int i = 0; i < events.size(); ++i)
+        EXPECT_EQ(events[i].data["Payload"], "line " + std::to_string(i));
+}
+
+TEST_F(CoreServiceTest, DestroyDeletesTheSocketFile) {
+    startCore();
+    const QString path = service->socketPath();
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_TRUE(await(service->destroy()));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(spinUntil([&] { return service->livingProcessCount() == 0; }));
+}
+
+} // namespace
+} // namespace velyn::test

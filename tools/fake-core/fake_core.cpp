@@ -1,0 +1,514 @@
+#include "fake_core.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace fakecore {
+
+namespace {
+
+std::string isoNow() {
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+}
+
+// The data of the same command in a JSON kind the client does not expect.
+Json wrongKind(const Json& data) {
+    if (data.is_string())
+        return 42;
+    if (data.is_boolean())
+        return "yes";
+    if (data.is_object())
+        return "not an object";
+    return true;
+}
+
+Json otherValue(const Json& data) {
+    if (data.is_boolean())
+        return !data.get<bool>();
+    if (data.is_string())
+        return "duplicate answer";
+    return data;
+}
+
+Json parseParams(const Json& data) {
+    if (!data.is_string())
+        throw std::runtime_error("the command's data is not a text");
+    return Json::parse(data.get<std::string>());
+}
+
+Json textJson(const Json& value) {
+    return value.dump();
+}
+
+} // namespace
+
+FakeCore::FakeCore(QString socketPath, QString scenarioPath, QObject* parent)
+    : QObject(parent)
+    , m_socketPath(std::move(socketPath))
+    , m_scenarioPath(std::move(scenarioPath))
+    , m_scenario(Scenario::load(m_scenarioPath))
+    , m_proxy([this](const std::string& host) {
+        return m_model ? m_model->route(host, [this](const std::string& node) { return delayOf(node); })
+                       : ConfigModel::Route{{"Match", "", "DIRECT"}, {"DIRECT"}, false};
+    }) {
+    connect(&m_proxy, &HttpProxy::connectionOpened, this, [this](const Json& tracker) {
+        const Json& metadata = tracker["metadata"];
+        std::string chain;
+        for (auto it = tracker["chains"].rbegin(); it != tracker["chains"].rend(); ++it)
+            chain += (chain.empty() ? "" : "[") + it->get<std::string>();
+        for (std::size_t i = 1; i < tracker["chains"].size(); ++i)
+            chain += "]";
+        log("info", "[TCP] " + metadata["sourceIP"].get<std::string>() + ":" +
+                        metadata["sourcePort"].get<std::string>() + " --> " +
+                        metadata["host"].get<std::string>() + ":" +
+                        metadata["destinationPort"].get<std::string>() + " match " +
+                        tracker["rule"].get<std::string>() + "(" + tracker["rulePayload"].get<std::string>() +
+                        ") using " + chain);
+    });
+    connect(&m_proxy, &HttpProxy::connectionClosed, this, [this](const Json& tracker) {
+        if (m_listening)
+            sendEvent("request", tracker);
+    });
+    connect(&m_proxy, &HttpProxy::connectionRefused, this,
+            [this](const std::string& target, const std::string& reason) {
+                log("warning", "[TCP] dial " + target + " failed: " + reason);
+            });
+    m_logTimer.setInterval(10);
+    connect(&m_logTimer, &QTimer::timeout, this, &FakeCore::emitSyntheticLogs);
+}
+
+void FakeCore::run() {
+    for (std::size_t i = 0; i < m_scenario.print.size(); ++i) {
+        std::FILE* stream = i % 2 == 0 ? stdout : stderr;
+        std::fputs(m_scenario.print[i].c_str(), stream);
+        std::fflush(stream);
+        ::usleep(20000); // separate chunks on the client's side
+    }
+    if (m_scenario.exitBeforeConnect)
+        ::_exit(*m_scenario.exitBeforeConnect);
+    if (!m_scenario.connect)
+        return;
+    openConnection([this](QLocalSocket*) {
+        for (const Json& event : m_scenario.events)
+            sendEvent(event.value("type", "log"), event.value("data", Json()));
+    });
+}
+
+QLocalSocket* FakeCore::openConnection(std::function<void(QLocalSocket*)> onConnected) {
+    auto* socket = new QLocalSocket(this);
+    auto buffer = std::make_shared<QByteArray>();
+    // Connecting to a local socket may finish inside connectToServer(), before it returns.
+    connect(socket, &QLocalSocket::connected, this, [this, socket, onConnected] {
+        m_socket = socket;
+        if (onConnected)
+            onConnected(socket);
+    });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
+        buffer->append(socket->readAll());
+        qsizetype end;
+        while ((end = buffer->indexOf('\n')) >= 0) {
+            const QByteArray raw = buffer->left(end);
+            const QByteArray line = raw.trimmed();
+            buffer->remove(0, end + 1);
+            recordLine(raw);
+            if (line.isEmpty())
+                continue;
+            try {
+                handleCommand(socket, Json::parse(line.toStdString()));
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "fake core: cannot handle a command: %s\n", error.what());
+            }
+        }
+    });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    socket->connectToServer(m_socketPath);
+    return socket;
+}
+
+void FakeCore::recordLine(const QByteArray& raw) {
+    const std::string path = Scenario::load(m_scenarioPath).record;
+    if (path.empty())
+        return;
+    QFile file(QString::fromStdString(path));
+    if (file.open(QIODevice::Append))
+        file.write(raw + '\n');
+}
+
+void FakeCore::handleCommand(QLocalSocket* socket, const Json& command) {
+    m_scenario = Scenario::load(m_scenarioPath);
+    const std::string method = command.value("method", "");
+    const Json id = command.value("id", Json());
+    const Fault fault = m_scenario.faultFor(method);
+    Answer result;
+    try {
+        result = answer(method, command.value("data", Json()));
+    } catch (const std::exception& error) {
+        result = {error.what(), -1};
+    }
+    switch (fault.kind) {
+    case FaultKind::noReply:
+        return;
+    case FaultKind::closeSocket:
+        socket->disconnectFromServer();
+        return;
+    case FaultKind::exit:
+        socket->flush();
+        ::_exit(fault.code);
+    case FaultKind::late: {
+        QPointer<QLocalSocket> target(socket);
+        QTimer::singleShot(fault.ms, this, [this, target, id, method, result] {
+            if (target)
+                reply(target, id, method, result, Fault{});
+        });
+        return;
+    }
+    case FaultKind::secondConnection: {
+        openConnection(
+            [this, id, method, result](QLocalSocket* second) { reply(second, id, method, result, Fault{}); });
+        return;
+    }
+    default:
+        reply(socket, id, method, result, fault);
+    }
+}
+
+void FakeCore::reply(QLocalSocket* socket, const Json& id, const std::string& method, const Answer& answer,
+                     const Fault& fault) {
+    Json line = Json::object();
+    line["method"] = method;
+    line["data"] = fault.kind == FaultKind::wrongType ? wrongKind(answer.data) : answer.data;
+    line["id"] = id;
+    line["code"] = answer.code;
+    if (fault.kind == FaultKind::errorCode) {
+        line["data"] = "fake core error for " + method;
+        line["code"] = -1;
+    }
+    if (fault.kind == FaultKind::longLine)
+        line["padding"] = std::string(60000, 'x');
+    if (fault.kind == FaultKind::replace)
+        line["data"] = fault.data;
+    if (fault.kind == FaultKind::noCode)
+        line.erase("code");
+
+    switch (fault.kind) {
+    case FaultKind::malformed:
+        socket->write("{\"method\": \"" + QByteArray::fromStdString(method) + "\", \"data\":\n");
+        break;
+    case FaultKind::invalidUtf8:
+        socket->write("{\"method\":\"message\",\"data\":\"\xff\xfe\",\"id\":\"\"}\n");
+        break;
+    case FaultKind::rawBefore:
+        for (const std::string& raw : fault.lines)
+            socket->write(QByteArray::fromStdString(raw) + '\n');
+        break;
+    default:
+        break;
+    }
+
+    const QByteArray text = QByteArray::fromStdString(line.dump());
+    switch (fault.kind) {
+    case FaultKind::crlf:
+        socket->write(text + "\r\n");
+        break;
+    case FaultKind::cr:
+        socket->write(text + "\r");
+        break;
+    case FaultKind::chunked: {
+        // Piece by piece with pauses, so the client sees several chunks; a two-byte character placed
+        // at a piece boundary is cut in half on the wire.
+        const QByteArray framed = "{\"method\":\"message\",\"data\":{\"type\":\"log\",\"data\":{\"LogLevel\":"
+                                  "\"info\",\"Payload\":\"\xc3\xa9t\xc3\xa9\"}},\"id\":\"\"}\r\n" +
+                                  text + "\n";
+        QPointer<QLocalSocket> target(socket);
+        for (qsizetype offset = 0, piece = 0; offset < framed.size(); offset += 7, ++piece) {
+            const QByteArray part = framed.mid(offset, 7);
+            QTimer::singleShot(static_cast<int>(piece) * 2, this, [target, part] {
+                if (target) {
+                    target->write(part);
+                    target->flush();
+                }
+            });
+        }
+        return;
+    }
+    default:
+        socket->write(text + '\n');
+    }
+    if (fault.kind == FaultKind::duplicate) {
+        line["data"] = otherValue(line["data"]);
+        socket->write(QByteArray::fromStdString(line.dump()) + '\n');
+    }
+    socket->flush();
+}
+
+FakeCore::Answer FakeCore::answer(const std::string& method, const Json& data) {
+    if (method == "initClash") {
+        const Json params = parseParams(data);
+        m_homeDir = params.value("home-dir", "");
+        m_initialized = !m_homeDir.empty() && QFileInfo(QString::fromStdString(m_homeDir)).isDir();
+        return {m_initialized};
+    }
+    if (method == "getIsInit")
+        return {m_initialized};
+    if (method == "forceGc")
+        return {true};
+    if (method == "validateConfig") {
+        try {
+            ConfigModel::fromConfig(loadYamlFile(data.get<std::string>()));
+            return {""};
+        } catch (const std::exception& error) {
+            return {error.what()};
+        }
+    }
+    if (method == "getConfig") {
+        Json config = loadYamlFile(data.get<std::string>());
+        if (!config.is_object())
+            return {"the profile is not a mapping", -1};
+        // The core reports its rules under "rule".
+        Json reported = Json::object();
+        for (auto& [key, value] : config.items())
+            reported[key == "rules" ? "rule" : key] = value;
+        return {reported};
+    }
+    if (method == "setupConfig")
+        return setupConfig(parseParams(data));
+    if (method == "updateConfig")
+        return updateConfig(parseParams(data));
+    if (method == "getProxies") {
+        if (!m_model)
+            return {Json{{"proxies", Json::object()}, {"all", Json::array()}}};
+        return {m_model->proxiesData([this](const std::string& node) { return delayOf(node); })};
+    }
+    if (method == "changeProxy") {
+        if (!m_model)
+            return {"no configuration is running"};
+        const Json params = parseParams(data);
+        return {m_model->select(params.value("group-name", ""), params.value("proxy-name", ""))};
+    }
+    if (method == "getTraffic") {
+        const Json sample{{"up", m_proxy.totalUp() - m_sampledUp},
+                          {"down", m_proxy.totalDown() - m_sampledDown}};
+        m_sampledUp = m_proxy.totalUp();
+        m_sampledDown = m_proxy.totalDown();
+        return {textJson(sample)};
+    }
+    if (method == "getTotalTraffic")
+        return {textJson(Json{{"up", m_proxy.totalUp()}, {"down", m_proxy.totalDown()}})};
+    if (method == "resetTraffic") {
+        m_proxy.resetTotals();
+        m_sampledUp = m_sampledDown = 0;
+        return {true};
+    }
+    if (method == "asyncTestDelay")
+        return delayTest(parseParams(data));
+    if (method == "getConnections")
+        return {textJson(Json{{"connections", connections()}})};
+    if (method == "closeConnections" || method == "resetConnections") {
+        m_proxy.closeAll();
+        return {true};
+    }
+    if (method == "closeConnection")
+        return {m_proxy.closeConnection(data.get<std::string>())};
+    if (method == "getExternalProviders")
+        return {textJson(providersList())};
+    if (method == "getExternalProvider") {
+        const ConfigModel::Provider* provider =
+            m_model ? m_model->provider(data.get<std::string>()) : nullptr;
+        return {provider ? textJson(providerEntry(*provider)) : Json("")};
+    }
+    if (method == "updateGeoData") {
+        const Json params = parseParams(data);
+        if (m_homeDir.empty())
+            return {"the core is not initialised"};
+        return {params.value("geo-name", "").empty() ? Json("no geo-data file named") : Json("")};
+    }
+    if (method == "startLog" || method == "stopLog") {
+        m_logging = method == "startLog";
+        if (m_logging && m_scenario.logsPerSecond > 0)
+            m_logTimer.start();
+        else
+            m_logTimer.stop();
+        return {true};
+    }
+    if (method == "startListener" || method == "stopListener") {
+        m_listening = method == "startListener";
+        return {true};
+    }
+    if (method == "getMemory")
+        return {memory()};
+    if (method == "deleteFile") {
+        const QString path = QString::fromStdString(data.get<std::string>());
+        const QFileInfo info(path);
+        if (info.isDir())
+            QDir(path).removeRecursively();
+        else if (info.exists())
+            QFile::remove(path);
+        return {""};
+    }
+    return {"unsupported method " + method, -1};
+}
+
+FakeCore::Answer FakeCore::setupConfig(const Json& params) {
+    if (m_homeDir.empty())
+        return {"the core is not initialised"};
+    const std::string path = m_homeDir + "/config.yaml";
+    try {
+        ConfigModel model = ConfigModel::fromConfig(loadYamlFile(path));
+        model.applySelections(params.value("selected-map", Json::object()));
+        m_model = std::move(model);
+    } catch (const std::exception& error) {
+        return {std::string(error.what())};
+    }
+    const std::string failure = listenProxy();
+    if (!failure.empty())
+        return {failure};
+    log("info", "Start initial configuration in progress");
+    log("info", "Initial configuration complete, mixed port " + std::to_string(m_model->mixedPort()));
+    announceSetup(params.value("test-url", ""));
+    return {""};
+}
+
+FakeCore::Answer FakeCore::updateConfig(const Json& params) {
+    if (!m_model)
+        return {""};
+    m_model->applyUpdate(params);
+    return {listenProxy()};
+}
+
+std::string FakeCore::listenProxy() {
+    return m_proxy.listen(m_model->mixedPort());
+}
+
+FakeCore::Answer FakeCore::delayTest(const Json& params) {
+    const std::string name = params.value("proxy-name", "");
+    const int value = m_model && m_model->hasNode(name) ? delayOf(name) : -1;
+    return {textJson(Json{{"name", name}, {"url", params.value("test-url", "")}, {"value", value}})};
+}
+
+int FakeCore::delayOf(const std::string& node) const {
+    const auto set = m_scenario.delays.find(node);
+    if (set != m_scenario.delays.end())
+        return set->second;
+    if (node == "REJECT")
+        return -1;
+    if (node == "DIRECT")
+        return 1;
+    return 40 + static_cast<int>(qHash(QString::fromStdString(node)) % 400);
+}
+
+void FakeCore::announceSetup(const std::string& testUrl) {
+    if (!m_listening)
+        return;
+    QTimer::singleShot(0, this, [this, testUrl] {
+        if (!m_model)
+            return;
+        for (const ConfigModel::Provider& provider : m_model->providers())
+            if (provider.type == "Proxy")
+                sendEvent("loaded", provider.name);
+        for (const std::string& node : m_model->testedMembers())
+            sendEvent("delay", Json{{"name", node}, {"url", testUrl}, {"value", delayOf(node)}});
+    });
+}
+
+Json FakeCore::providerEntry(const ConfigModel::Provider& provider) const {
+    Json entry = Json::object();
+    entry["name"] = provider.name;
+    entry["type"] = provider.type;
+    entry["path"] = provider.path;
+    entry["count"] = provider.count;
+    if (provider.withSubscription) {
+        entry["subscription-info"] = Json{{"Upload", 1073741824LL},
+                                          {"Download", 5368709120LL},
+                                          {"Total", 107374182400LL},
+                                          {"Expire", QDateTime::currentSecsSinceEpoch() + 30 * 86400}};
+    } else {
+        entry["subscription-info"] = nullptr;
+    }
+    entry["vehicle-type"] = provider.vehicleType;
+    entry["update-at"] = isoNow();
+    return entry;
+}
+
+Json FakeCore::providersList() const {
+    Json list = Json::array();
+    if (m_model)
+        for (const ConfigModel::Provider& provider : m_model->providers())
+            list.push_back(providerEntry(provider));
+    return list;
+}
+
+Json FakeCore::connections() const {
+    Json list = m_proxy.connections();
+    const std::string start = isoNow();
+    for (int i = 0; i < m_scenario.extraConnections; ++i) {
+        Json metadata{{"network", "tcp"},
+                      {"type", "HTTP"},
+                      {"sourceIP", "127.0.0.1"},
+                      {"sourcePort", std::to_string(50000 + i % 10000)},
+                      {"destinationIP", "93.184.216.34"},
+                      {"destinationPort", "443"},
+                      {"host", "host-" + std::to_string(i) + ".example.com"},
+                      {"dnsMode", "normal"},
+                      {"uid", 501},
+                      {"process", "Browser"},
+                      {"processPath", "/Applications/Browser.app/Contents/MacOS/Browser"},
+                      {"specialProxy", ""},
+                      {"specialRules", ""},
+                      {"remoteDestination", "93.184.216.34"},
+                      {"sourceGeoIP", Json::array()},
+                      {"destinationGeoIP", Json::array({"US"})},
+                      {"destinationIPASN", "AS15133"},
+                      {"sourceIPASN", ""}};
+        list.push_back(Json{{"id", "00000000-0000-4000-8000-" + std::to_string(100000000000LL + i)},
+                            {"metadata", metadata},
+                            {"upload", 1024 * (i % 97)},
+                            {"download", 4096 * (i % 89)},
+                            {"start", start},
+                            {"chains", Json::array({"HK 01", "Proxy"})},
+                            {"rule", "DomainSuffix"},
+                            {"rulePayload", "example.com"}});
+    }
+    return list;
+}
+
+std::string FakeCore::memory() const {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return "0";
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    const qint64 pages = fields.value(1).toLongLong();
+    return std::to_string(pages * ::sysconf(_SC_PAGESIZE));
+}
+
+void FakeCore::sendEvent(const std::string& type, const Json& data) {
+    if (!m_socket || m_socket->state() != QLocalSocket::ConnectedState)
+        return;
+    const Json line{{"method", "message"}, {"data", Json{{"type", type}, {"data", data}}}, {"id", ""}};
+    m_socket->write(QByteArray::fromStdString(line.dump()) + '\n');
+}
+
+void FakeCore::log(const std::string& level, const std::string& payload) {
+    if (!m_logging)
+        return;
+    if (!logLevelPasses(level, m_model ? m_model->logLevel() : "info"))
+        return;
+    sendEvent("log", Json{{"LogLevel", level}, {"Payload", payload}, {"dateTime", isoNow()}});
+}
+
+void FakeCore::emitSyntheticLogs() {
+    m_logBudget += m_scenario.logsPerSecond / 100.0;
+    while (m_logBudget >= 1) {
+        m_logBudget -= 1;
+        const std::string n = std::to_string(++m_logSequence);
+        log("info", "[TCP] 127.0.0.1:" + std::to_string(40000 + m_logSequence % 20000) + " --> host-" + n +
+                        ".example.com:443 match DomainSuffix(example.com) using Proxy[HK 01]");
+    }
+}
+
+} // namespace fakecore

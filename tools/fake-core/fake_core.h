@@ -1,0 +1,74 @@
+#pragma once
+
+#include "config_model.h"
+#include "http_proxy.h"
+#include "scenario.h"
+
+#include <QByteArray>
+#include <QLocalSocket>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace fakecore {
+
+// The stand-in core: connects to the client's socket, answers its commands from the configuration the
+// client wrote, sends events while asked to, and misbehaves where the scenario says so.
+class FakeCore : public QObject {
+    Q_OBJECT
+public:
+    FakeCore(QString socketPath, QString scenarioPath, QObject* parent = nullptr);
+
+    // Connects to the client (unless the scenario forbids it).
+    void run();
+
+private:
+    struct Answer {
+        Json data;
+        int code = 0;
+    };
+
+    QLocalSocket* openConnection(std::function<void(QLocalSocket*)> onConnected);
+    void recordLine(const QByteArray& raw);
+    void handleCommand(QLocalSocket* socket, const Json& command);
+    Answer answer(const std::string& method, const Json& data);
+    void reply(QLocalSocket* socket, const Json& id, const std::string& method, const Answer& answer,
+               const Fault& fault);
+
+    Answer setupConfig(const Json& params);
+    Answer updateConfig(const Json& params);
+    Answer delayTest(const Json& params);
+    Json providersList() const;
+    Json providerEntry(const ConfigModel::Provider& provider) const;
+    Json connections() const;
+    std::string memory() const;
+    int delayOf(const std::string& node) const;
+    std::string listenProxy();
+
+    void sendEvent(const std::string& type, const Json& data);
+    void log(const std::string& level, const std::string& payload);
+    void emitSyntheticLogs();
+    void announceSetup(const std::string& testUrl);
+
+    QString m_socketPath;
+    QString m_scenarioPath;
+    Scenario m_scenario;
+    QPointer<QLocalSocket> m_socket; // where events go: the newest connection
+    std::string m_homeDir;
+    bool m_initialized = false;
+    bool m_logging = false;
+    bool m_listening = false;
+    std::optional<ConfigModel> m_model;
+    HttpProxy m_proxy;
+    qint64 m_sampledUp = 0;
+    qint64 m_sampledDown = 0;
+    QTimer m_logTimer;
+    double m_logBudget = 0;
+    quint64 m_logSequence = 0;
+};
+
+} // namespace fakecore

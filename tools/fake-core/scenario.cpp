@@ -1,0 +1,90 @@
+#include "scenario.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+namespace fakecore {
+
+namespace {
+
+FaultKind faultKind(const std::string& name) {
+    static const std::map<std::string, FaultKind> kinds{
+        {"noReply", FaultKind::noReply},
+        {"late", FaultKind::late},
+        {"wrongType", FaultKind::wrongType},
+        {"errorCode", FaultKind::errorCode},
+        {"noCode", FaultKind::noCode},
+        {"duplicate", FaultKind::duplicate},
+        {"malformed", FaultKind::malformed},
+        {"invalidUtf8", FaultKind::invalidUtf8},
+        {"longLine", FaultKind::longLine},
+        {"crlf", FaultKind::crlf},
+        {"cr", FaultKind::cr},
+        {"chunked", FaultKind::chunked},
+        {"rawBefore", FaultKind::rawBefore},
+        {"replace", FaultKind::replace},
+        {"closeSocket", FaultKind::closeSocket},
+        {"exit", FaultKind::exit},
+        {"secondConnection", FaultKind::secondConnection},
+    };
+    const auto it = kinds.find(name);
+    if (it == kinds.end())
+        throw std::runtime_error("unknown fault kind " + name);
+    return it->second;
+}
+
+Scenario parse(const Json& json) {
+    Scenario scenario;
+    scenario.connect = json.value("connect", true);
+    if (json.contains("exitBeforeConnect"))
+        scenario.exitBeforeConnect = json.at("exitBeforeConnect").get<int>();
+    scenario.ignoreSigterm = json.value("ignoreSigterm", false);
+    if (json.contains("print"))
+        scenario.print = json.at("print").get<std::vector<std::string>>();
+    if (json.contains("events"))
+        scenario.events = json.at("events");
+    if (json.contains("delays"))
+        scenario.delays = json.at("delays").get<std::map<std::string, int>>();
+    scenario.logsPerSecond = json.value("logsPerSecond", 0);
+    scenario.extraConnections = json.value("extraConnections", 0);
+    scenario.record = json.value("record", "");
+    if (json.contains("faults")) {
+        for (const auto& [method, spec] : json.at("faults").items()) {
+            Fault fault;
+            fault.kind = faultKind(spec.at("kind").get<std::string>());
+            fault.ms = spec.value("ms", 0);
+            fault.code = spec.value("code", 0);
+            if (spec.contains("lines"))
+                fault.lines = spec.at("lines").get<std::vector<std::string>>();
+            fault.data = spec.value("data", Json());
+            scenario.faults[method] = fault;
+        }
+    }
+    return scenario;
+}
+
+} // namespace
+
+Fault Scenario::faultFor(const std::string& method) const {
+    const auto it = faults.find(method);
+    return it == faults.end() ? Fault{} : it->second;
+}
+
+Scenario Scenario::load(const QString& path) {
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "fake core: cannot read the scenario %s\n", qPrintable(path));
+        return {};
+    }
+    try {
+        return parse(Json::parse(file.readAll().toStdString()));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "fake core: bad scenario %s: %s\n", qPrintable(path), error.what());
+        return {};
+    }
+}
+
+} // namespace fakecore

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "yaml_json.h"
+
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fakecore {
+
+// How the stand-in misbehaves when it answers one command.
+enum class FaultKind {
+    none,
+    noReply,          // never answers
+    late,             // answers after `ms`
+    wrongType,        // answers with data of another JSON kind
+    errorCode,        // answers with "code": -1 and an error text
+    noCode,           // answers without a "code" key
+    duplicate,        // answers twice under the same id, the second time with other data
+    malformed,        // writes a line that is not JSON, then answers
+    invalidUtf8,      // writes a line that is not UTF-8, then answers
+    longLine,         // answers in a line of more than 51,200 characters
+    crlf,             // ends the answer with CR LF
+    cr,               // ends the answer with a lone CR
+    chunked,          // writes the answer in small pieces, cutting through a multi-byte character
+    rawBefore,        // writes `lines` as they are, then answers
+    replace,          // answers with `data` in place of the real answer
+    closeSocket,      // closes its connection instead of answering
+    exit,             // exits with `code` instead of answering
+    secondConnection, // opens a second connection and answers on it
+};
+
+struct Fault {
+    FaultKind kind = FaultKind::none;
+    int ms = 0;
+    int code = 0;
+    std::vector<std::string> lines;
+    Json data;
+};
+
+// The stand-in's instructions, read from the file named by the environment variable
+// VELYN_FAKE_CORE_SCENARIO. Every key is optional:
+//
+//   connect            false: never connect (default true)
+//   exitBeforeConnect  exit code: exit at once without connecting
+//   ignoreSigterm      true: survive SIGTERM (only SIGKILL ends it)
+//   print              texts written to standard output (even index) and standard error (odd) at start
+//   events             event objects ({"type", "data"}) sent right after connecting
+//   delays             node name to delay in ms; -1 makes the node's test fail
+//   logsPerSecond      log events per second while logging is on, beyond those of real traffic
+//   extraConnections   made-up connections added to the "getConnections" answer
+//   faults             method name to {"kind", "ms", "code", "lines", "data"}
+//   record             a file to which every command line is appended exactly as it arrived
+//
+// The file is read again before each command, so a test can change the faults while the stand-in runs.
+struct Scenario {
+    bool connect = true;
+    std::optional<int> exitBeforeConnect;
+    bool ignoreSigterm = false;
+    std::vector<std::string> print;
+    Json events = Json::array();
+    std::map<std::string, int> delays;
+    int logsPerSecond = 0;
+    int extraConnections = 0;
+    std::map<std::string, Fault> faults;
+    std::string record;
+
+    Fault faultFor(const std::string& method) const;
+
+    // Defaults when the path is empty; a file that cannot be read or parsed is reported on standard
+    // error and gives the defaults.
+    static Scenario load(const QString& path);
+};
+
+} // namespace fakecore
