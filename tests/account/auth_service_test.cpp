@@ -71,6 +71,18 @@ TEST_F(AuthServiceTest, SignInStoresTheSessionThenSaysAuthenticatedAndStartsTheP
         QString::fromStdString(sent["headers"]["user-agent"]).startsWith("Velyn/1.0.0 (macOS 14) Device/"));
 }
 
+TEST_F(AuthServiceTest, TheSignInStateFollowsTheBroadcasts) {
+    auto account = rig();
+    AuthStateNotifier state(account->service);
+    EXPECT_EQ(state.state(), AuthStatus::unknown);
+    test::await(account->service.init());
+    EXPECT_TRUE(test::spinUntil([&] { return state.state() == AuthStatus::unauthenticated; }));
+    test::await(account->service.login(kEmail, kPassword));
+    EXPECT_TRUE(test::spinUntil([&] { return state.state() == AuthStatus::authenticated; }));
+    test::await(account->service.logout());
+    EXPECT_TRUE(test::spinUntil([&] { return state.state() == AuthStatus::unauthenticated; }));
+}
+
 TEST_F(AuthServiceTest, SignInFailuresSayWhatHappened) {
     auto account = rig();
     EXPECT_EQ(failureText(account->service.login(kEmail, "wrong")), "邮箱或密码错误");

@@ -2,6 +2,7 @@
 #include "common/http_client.h"
 #include "common/http_overrides.h"
 #include "fake_backend.h"
+#include "fakes.h"
 #include "support/async.h"
 
 #include <QTcpServer>
@@ -155,6 +156,16 @@ TEST(HttpsTest, ASelfSignedServerIsRefusedUntilItsAuthorityIsTrusted) {
     const HttpException refused = failureOf(client, client->newRequest("GET", secure.origin() + "/ip/1/"));
     EXPECT_EQ(refused.kind(), HttpFailureKind::badCertificate);
     EXPECT_FALSE(EndpointResolver::isConnectionError(refused));
+
+    // A refused certificate ends the failover round: the next origin is not tried.
+    FakeBackend plain;
+    test::MemoryStringPreferences store;
+    EndpointResolver resolver({secure.origin(), plain.origin()}, store.opener());
+    const auto attempt = [client](QString origin) {
+        return client->fetch(client->newRequest("GET", origin + "/ip/1/"));
+    };
+    EXPECT_THROW(test::await(resolver.runWithFailover(attempt)), HttpException);
+    EXPECT_TRUE(plain.requests().empty());
 
     ASSERT_EQ(secure.caCertificates().size(), 1);
     const test::ScopedTrustedCa trusted(secure.caCertificates());
