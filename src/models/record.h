@@ -222,21 +222,28 @@ template <typename T> struct JsonCodec<std::optional<T>> {
     }
 };
 
+namespace detail {
+// Reads a JSON array element by element; a failing element's error names its index.
+template <typename T, typename ReadElement> QList<T> readList(const Json& json, ReadElement readElement) {
+    if (!json.is_array()) wrongType("array", json);
+    QList<T> items;
+    items.reserve(static_cast<qsizetype>(json.size()));
+    std::size_t index = 0;
+    for (const auto& element : json) {
+        try {
+            items.append(readElement(element));
+        } catch (const JsonReadError& error) {
+            throw error.under(index);
+        }
+        ++index;
+    }
+    return items;
+}
+} // namespace detail
+
 template <typename T> struct JsonCodec<QList<T>> {
     static QList<T> read(const Json& json) {
-        if (!json.is_array()) detail::wrongType("array", json);
-        QList<T> items;
-        items.reserve(static_cast<qsizetype>(json.size()));
-        std::size_t index = 0;
-        for (const auto& element : json) {
-            try {
-                items.append(JsonCodec<T>::read(element));
-            } catch (const JsonReadError& error) {
-                throw error.under(index);
-            }
-            ++index;
-        }
-        return items;
+        return detail::readList<T>(json, [](const Json& element) { return JsonCodec<T>::read(element); });
     }
     static Json write(const QList<T>& items) {
         Json array = Json::array();
@@ -326,19 +333,7 @@ template <typename T> struct Truncating<std::optional<T>> {
 
 template <typename T> struct Truncating<QList<T>> {
     static QList<T> read(const Json& json) {
-        if (!json.is_array()) detail::wrongType("array", json);
-        QList<T> items;
-        items.reserve(static_cast<qsizetype>(json.size()));
-        std::size_t index = 0;
-        for (const auto& element : json) {
-            try {
-                items.append(Truncating<T>::read(element));
-            } catch (const JsonReadError& error) {
-                throw error.under(index);
-            }
-            ++index;
-        }
-        return items;
+        return detail::readList<T>(json, [](const Json& element) { return Truncating<T>::read(element); });
     }
     static Json write(const QList<T>& items) { return JsonCodec<QList<T>>::write(items); }
 };
