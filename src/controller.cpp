@@ -1,0 +1,50 @@
+#include "controller.h"
+
+#include "controller_common.h"
+#include "controller_core.h"
+#include "controller_init.h"
+#include "controller_profiles.h"
+#include "controller_proxies.h"
+#include "controller_setup.h"
+#include "controller_state.h"
+#include "controller_system.h"
+
+#include <stdexcept>
+
+namespace velyn {
+
+AppController::AppController()
+    : m_init(std::make_unique<InitControllerExt>(*this)),
+      m_setup(std::make_unique<SetupControllerExt>(*this)),
+      m_proxies(std::make_unique<ProxiesControllerExt>(*this)),
+      m_profiles(std::make_unique<ProfilesControllerExt>(*this)),
+      m_system(std::make_unique<SystemControllerExt>(*this)),
+      m_core(std::make_unique<CoreControllerExt>(*this)),
+      m_common(std::make_unique<CommonControllerExt>(*this)),
+      m_state(std::make_unique<StateControllerExt>(*this)),
+      m_logs(std::make_unique<LogsControllerExt>(*this)),
+      m_store(std::make_unique<StoreControllerExt>(*this)),
+      m_backBlock(std::make_unique<BackBlockControllExt>(*this)) {}
+
+AppController::~AppController() = default;
+
+ProviderContainer& AppController::ref() const {
+    if (!m_ref)
+        throw std::logic_error("the application controller is not attached to a state container");
+    return *m_ref;
+}
+
+QCoro::Task<void> AppController::attach(ProviderContainer& ref) {
+    if (m_ref)
+        throw std::logic_error("the application controller is already attached");
+    m_ref = &ref;
+    co_await m_init->_init();
+    m_attached = true;
+}
+
+AppController& appController() {
+    static AppController instance;
+    return instance;
+}
+
+} // namespace velyn

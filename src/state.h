@@ -1,0 +1,129 @@
+#pragma once
+
+#include "common/json.h"
+#include "common/script_evaluator.h"
+#include "models/view_state.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+namespace velyn {
+
+class ProviderContainer;
+
+// The program's package name and version, read once at start.
+struct PackageInfo {
+    QString appName;
+    QString version;
+    QString buildNumber;
+
+    bool operator==(const PackageInfo&) const = default;
+};
+
+// The standard confirmation dialog's optional texts. A missing title reads "tip", missing button labels
+// "cancel" and "confirm" in the current language.
+struct MessageOptions {
+    std::optional<QString> title;
+    std::optional<QString> confirmText;
+    std::optional<QString> cancelText;
+    bool cancelable = true;
+};
+
+// What the root view offers for in-app messages and dialogs. The root view installs itself while it exists;
+// without it, messages are only logged and dialogs fail.
+class MessageHost {
+public:
+    virtual ~MessageHost() = default;
+    // Queues a short message, with an optional action, on the root view.
+    virtual void showNotifier(const QString& text, const std::optional<MessageAction>& action) = 0;
+    // The confirmation dialog: true on confirm, false on cancel, none when dismissed by a tap outside.
+    virtual QCoro::Task<std::optional<bool>> showMessage(QString message, MessageOptions options) = 0;
+};
+
+// Thrown by the dialog entry points when no root view is there to show them.
+class NoRootViewError : public std::runtime_error {
+public:
+    NoRootViewError();
+};
+
+// One task of the update loop.
+using UpdateTask = std::function<QCoro::Task<void>()>;
+
+// The process-wide state that is neither a setting nor watched application state: the update loop that runs
+// while the proxy runs, the proxy's start time, the last setup pushed to the core, the package information and
+// the in-app message entry points.
+class GlobalState {
+public:
+    GlobalState();
+    ~GlobalState();
+    GlobalState(const GlobalState&) = delete;
+    GlobalState& operator=(const GlobalState&) = delete;
+
+    // Runs once per process: a second call throws. Yields the state container seeded from the stored data.
+    QCoro::Task<std::unique_ptr<ProviderContainer>> init(int version);
+
+    bool isPre() const { return m_isPre; }
+    const PackageInfo& packageInfo() const { return m_packageInfo; }
+    void setPackageInfo(PackageInfo info) { m_packageInfo = std::move(info); }
+
+    // The start sequence's initial connect-or-apply step runs only while this is true.
+    bool needInitStatus = true;
+    // The inputs of the last configuration pushed to the core.
+    std::optional<SetupState> lastSetupState;
+
+    // When the proxy was started; none while stopped.
+    std::optional<QDateTime> startTime() const { return m_startTime; }
+    // The proxy counts as started: a start time is set and lies in the past.
+    bool isStart() const;
+
+    // The update loop: one pass runs every task in order, the next pass starts `updateInterval` after the
+    // previous one has finished. A list given while a timer is pending is ignored.
+    QCoro::Task<void> startUpdateTasks(std::optional<QList<UpdateTask>> tasks = std::nullopt);
+    QCoro::Task<void> executorUpdateTask();
+    void stopUpdateTasks();
+    bool hasPendingUpdate() const;
+    void setUpdateInterval(std::chrono::milliseconds interval) { m_updateInterval = interval; }
+
+    // Sets the start time (keeping an earlier one), starts the core's event listener and the update loop.
+    QCoro::Task<void> handleStart(QList<UpdateTask> tasks);
+    // Clears the start time, stops the listener and the update loop.
+    QCoro::Task<void> handleStop();
+
+    // A short in-app message, logged at warning level; an empty text does nothing at all.
+    void showNotifier(const QString& text, const std::optional<MessageAction>& action = std::nullopt);
+    // The confirmation dialog; throws NoRootViewError without a root view.
+    QCoro::Task<std::optional<bool>> showMessage(QString message, MessageOptions options = {});
+    // Installed by the root view while it exists; null removes it.
+    void setMessageHost(MessageHost* host) { m_messageHost = host; }
+    MessageHost* messageHost() const { return m_messageHost; }
+
+    // Runs a user's override script on a configuration (on a worker); a missing "proxy-providers" entry is
+    // added as an empty map first.
+    QCoro::Task<Json> handleEvaluate(QString script, Json config);
+
+private:
+    bool m_isPre = true;
+    bool m_initialised = false;
+    PackageInfo m_packageInfo;
+    std::optional<QDateTime> m_startTime;
+    QList<UpdateTask> m_updateFunctions;
+    std::unique_ptr<QTimer> m_timer;
+    bool m_passRunning = false;
+    bool m_stopRequested = false;
+    std::chrono::milliseconds m_updateInterval{1000};
+    MessageHost* m_messageHost = nullptr;
+    ScriptEvaluator m_scriptEvaluator;
+};
+
+// The one instance, created on first use and kept for the life of the process.
+GlobalState& globalState();
+
+} // namespace velyn
