@@ -1,18 +1,93 @@
 #include "state.h"
 
+#include "buildconfig.h"
+#include "common/app_path.h"
 #include "common/clock.h"
 #include "common/detached.h"
+#include "common/migration.h"
+#include "common/preferences.h"
 #include "common/print.h"
+#include "common/single_instance.h"
+#include "common/window.h"
 #include "core/core_controller.h"
+#include "database/database.h"
+#include "l10n/app_localizations.h"
+#include "models/app_state.h"
+#include "providers/app_state_providers.h"
+#include "providers/database_providers.h"
+#include "providers/profile_inputs.h"
+#include "providers/settings_providers.h"
 #include "providers/state_container.h"
+#include "providers/storage_overrides.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QTimer>
+
+#include <cstdlib>
 
 namespace velyn {
 
+namespace {
+
+Brightness platformBrightness() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return Brightness::light;
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark
+                                                                                : Brightness::light;
+}
+
+QCoro::Task<PackageInfo> ownPackageInfo() {
+    QString name = QCoreApplication::applicationName();
+    if (name.isEmpty())
+        name = QStringLiteral("Velyn");
+    co_return PackageInfo{name, QString::fromUtf8(build::version), QString()};
+}
+
+MessageLocale messageLocaleOf(const Locale& locale) {
+    auto part = [](const QString& text) { return text.isEmpty() ? std::nullopt : std::optional<QString>(text); };
+    return MessageLocale{locale.language(), part(locale.script()), part(locale.country())};
+}
+
+// Fills the gaps with the program's own services.
+StartupServices completed(StartupServices services, GlobalState& owner) {
+    if (!services.preferences)
+        services.preferences = [] () -> Preferences& { return velyn::preferences(); };
+    if (!services.migration)
+        services.migration = [] () -> Migration& { return velyn::migration(); };
+    if (!services.database)
+        services.database = [] () -> Database& { return velyn::database(); };
+    if (!services.brightness)
+        services.brightness = platformBrightness;
+    if (!services.packageInfo)
+        services.packageInfo = ownPackageInfo;
+    if (!services.systemLocales)
+        services.systemLocales = [] { return SystemLocales::current(); };
+    if (!services.lockFilePath)
+        services.lockFilePath = [] { return appPath().lockFilePath(); };
+    if (!services.showRequestFilePath)
+        services.showRequestFilePath = [] { return appPath().showRequestFilePath(); };
+    if (!services.initWindow) {
+        services.initWindow = [&owner](int version, WindowProps props) -> QCoro::Task<void> {
+            if (Window* window = owner.window())
+                co_await window->init(version, props);
+        };
+    }
+    if (!services.endProcess)
+        services.endProcess = [] { std::exit(0); };
+    return services;
+}
+
+} // namespace
+
 NoRootViewError::NoRootViewError() : std::runtime_error("Null check operator used on a null value") {}
 
-GlobalState::GlobalState() = default;
+HandedOverError::HandedOverError()
+    : std::runtime_error("another instance of the program is running and was asked to show its window") {}
+
+GlobalState::GlobalState(StartupServices services) : m_services(completed(std::move(services), *this)) {}
+
 GlobalState::~GlobalState() = default;
 
 bool GlobalState::isStart() const { return m_startTime && *m_startTime < Clock::instance().nowLocal(); }
@@ -20,9 +95,16 @@ bool GlobalState::isStart() const { return m_startTime && *m_startTime < Clock::
 bool GlobalState::hasPendingUpdate() const { return m_timer && m_timer->isActive(); }
 
 QCoro::Task<void> GlobalState::startUpdateTasks(std::optional<QList<UpdateTask>> tasks) {
-    // One chain at a time: a pending timer or a running pass already leads to the next pass.
-    if (hasPendingUpdate() || m_passRunning)
+    if (hasPendingUpdate())
         co_return;
+    if (m_passRunning) {
+        // The running pass leads to the next one: a new start overrides a stop asked for during the pass,
+        // and a new list takes effect with the next pass.
+        if (tasks)
+            m_updateFunctions = std::move(*tasks);
+        m_stopRequested = m_updateFunctions.isEmpty();
+        co_return;
+    }
     if (tasks)
         m_updateFunctions = std::move(*tasks);
     if (m_updateFunctions.isEmpty())
@@ -34,9 +116,8 @@ QCoro::Task<void> GlobalState::startUpdateTasks(std::optional<QList<UpdateTask>>
     if (!m_timer) {
         m_timer = std::make_unique<QTimer>();
         m_timer->setSingleShot(true);
-        QObject::connect(m_timer.get(), &QTimer::timeout, [this] {
-            runDetached(startUpdateTasks(), QStringLiteral("update tasks"));
-        });
+        QObject::connect(m_timer.get(), &QTimer::timeout,
+                         [this] { runDetached(startUpdateTasks(), QStringLiteral("update tasks")); });
     }
     m_timer->start(m_updateInterval);
 }
@@ -48,11 +129,14 @@ QCoro::Task<void> GlobalState::executorUpdateTask() {
     for (const UpdateTask& task : tasks) {
         if (m_stopRequested)
             break;
+        // One failing task must not stop the run time and traffic from being refreshed for good.
         try {
             co_await task();
         } catch (const std::exception& error) {
             commonPrint().log(QStringLiteral("update task failed: %1").arg(QString::fromUtf8(error.what())),
                               LogLevel::warning);
+        } catch (...) {
+            commonPrint().log(QStringLiteral("update task failed"), LogLevel::warning);
         }
     }
     m_passRunning = false;
@@ -106,9 +190,64 @@ QCoro::Task<std::unique_ptr<ProviderContainer>> GlobalState::init(int version) {
         throw std::logic_error("GlobalState.init runs once per process");
     m_initialised = true;
     m_isPre = false;
-    Q_UNUSED(version);
-    // Seeding from the stored data comes with the start routine.
-    co_return std::make_unique<ProviderContainer>();
+    // The lock comes before any stored data is read: a second instance must leave everything as it is.
+    const bool running = co_await claimInstance();
+    if (!running) {
+        m_services.endProcess();
+        throw HandedOverError();
+    }
+    std::unique_ptr<ProviderContainer> container = co_await _initData(version);
+    co_return container;
+}
+
+QCoro::Task<bool> GlobalState::claimInstance() {
+    const QString lockPath = co_await m_services.lockFilePath();
+    const QString showRequestPath = co_await m_services.showRequestFilePath();
+    m_instanceLock = std::make_unique<SingleInstanceLock>(lockPath);
+    co_return claimSingleInstance(*m_instanceLock, showRequestPath);
+}
+
+QCoro::Task<std::unique_ptr<ProviderContainer>> GlobalState::_initData(int version) {
+    const Brightness brightness = m_services.brightness();
+    std::vector<Override> overrides = buildAppStateOverrides(AppState::initial(brightness, version));
+
+    m_packageInfo = co_await m_services.packageInfo();
+
+    Preferences& preferences = m_services.preferences();
+    Migration& migration = m_services.migration();
+    Database& database = m_services.database();
+    const Config config = co_await loadConfig(preferences, migration, database);
+
+    for (Override& entry : buildConfigOverrides(config))
+        overrides.push_back(std::move(entry));
+    for (Override& entry : buildStorageOverrides(database))
+        overrides.push_back(std::move(entry));
+    auto container = std::make_unique<ProviderContainer>(overrides);
+
+    const Query<Profile> allProfiles = database.profilesDao().all();
+    const QList<Profile> stored = co_await database.get(allProfiles);
+    if (auto* profiles = dynamic_cast<Profiles*>(&container->notifier(profilesProvider)))
+        profiles->setAndReorder(stored);
+    else
+        container->notifier(profilesProvider).setState(stored);
+
+    const std::optional<Locale> chosen = getLocaleForString(config.appSettingProps.locale);
+    const Locale locale = chosen ? *chosen : resolveSystemLocale(m_services.systemLocales());
+    AppLocalizations::load(messageLocaleOf(locale));
+
+    co_await initWindow(version, config.windowProps);
+    co_return container;
+}
+
+QCoro::Task<Config> GlobalState::loadConfig(Preferences& preferences, Migration& migration, Database& database) {
+    std::optional<Json> configMap = co_await preferences.getConfigMap();
+    Migration::StoreStep store = Migration::storeStep(database, preferences);
+    Config config = co_await migration.migrationIfNeeded(std::move(configMap), std::move(store));
+    co_return config;
+}
+
+QCoro::Task<void> GlobalState::initWindow(int version, WindowProps props) {
+    co_await m_services.initWindow(version, std::move(props));
 }
 
 GlobalState& globalState() {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "common/json.h"
+#include "common/locale.h"
 #include "common/script_evaluator.h"
+#include "enum/enums.h"
+#include "models/config.h"
 #include "models/view_state.h"
 
 #include <QCoroTask>
@@ -12,12 +15,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 class QTimer;
 
 namespace velyn {
 
+class Database;
+class Migration;
+class Preferences;
 class ProviderContainer;
+class SingleInstanceLock;
+class Window;
 
 // The program's package name and version, read once at start.
 struct PackageInfo {
@@ -54,6 +63,33 @@ public:
     NoRootViewError();
 };
 
+// This process found another instance running, asked it to show its window and ends without touching
+// any stored data.
+class HandedOverError : public std::runtime_error {
+public:
+    HandedOverError();
+};
+
+// What the start-up reads and sets up. Each empty member takes the program's own service; tests replace
+// them. The stored-data services are reached only after the single-instance lock has been taken, so a
+// second instance never opens them.
+struct StartupServices {
+    std::function<Preferences&()> preferences;
+    std::function<Migration&()> migration;
+    std::function<Database&()> database;
+    // The platform's present brightness.
+    std::function<Brightness()> brightness;
+    std::function<QCoro::Task<PackageInfo>()> packageInfo;
+    std::function<SystemLocales()> systemLocales;
+    std::function<QCoro::Task<QString>()> lockFilePath;
+    std::function<QCoro::Task<QString>()> showRequestFilePath;
+    // Sets the window up with the stored geometry; by default the window installed with `setWindow`, and
+    // nothing without one.
+    std::function<QCoro::Task<void>(int version, WindowProps props)> initWindow;
+    // Ends this process once it has handed over to the running instance.
+    std::function<void()> endProcess;
+};
+
 // One task of the update loop.
 using UpdateTask = std::function<QCoro::Task<void>()>;
 
@@ -62,13 +98,19 @@ using UpdateTask = std::function<QCoro::Task<void>()>;
 // the in-app message entry points.
 class GlobalState {
 public:
-    GlobalState();
+    explicit GlobalState(StartupServices services = {});
     ~GlobalState();
     GlobalState(const GlobalState&) = delete;
     GlobalState& operator=(const GlobalState&) = delete;
 
-    // Runs once per process: a second call throws. Yields the state container seeded from the stored data.
+    // Runs once per process: a second call throws. Takes the single-instance lock before anything else
+    // (a second instance hands over, ends the process and, should that return, throws HandedOverError),
+    // then loads the stored data and yields the state container seeded from it.
     QCoro::Task<std::unique_ptr<ProviderContainer>> init(int version);
+
+    // The main window that the start-up sets up; installed by the program's entry before `init`.
+    void setWindow(Window* window) { m_window = window; }
+    Window* window() const { return m_window; }
 
     bool isPre() const { return m_isPre; }
     const PackageInfo& packageInfo() const { return m_packageInfo; }
@@ -90,6 +132,7 @@ public:
     QCoro::Task<void> executorUpdateTask();
     void stopUpdateTasks();
     bool hasPendingUpdate() const;
+    // The pause between two passes (1 s).
     void setUpdateInterval(std::chrono::milliseconds interval) { m_updateInterval = interval; }
 
     // Sets the start time (keeping an earlier one), starts the core's event listener and the update loop.
@@ -110,6 +153,15 @@ public:
     QCoro::Task<Json> handleEvaluate(QString script, Json config);
 
 private:
+    // Whether this process goes on as the running client.
+    QCoro::Task<bool> claimInstance();
+    QCoro::Task<std::unique_ptr<ProviderContainer>> _initData(int version);
+    QCoro::Task<Config> loadConfig(Preferences& preferences, Migration& migration, Database& database);
+    QCoro::Task<void> initWindow(int version, WindowProps props);
+
+    StartupServices m_services;
+    std::unique_ptr<SingleInstanceLock> m_instanceLock;
+    Window* m_window = nullptr;
     bool m_isPre = true;
     bool m_initialised = false;
     PackageInfo m_packageInfo;

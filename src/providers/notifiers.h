@@ -56,6 +56,12 @@ class Logs : public BoundedListNotifier<Log> {
 public:
     using BoundedListNotifier::BoundedListNotifier;
     void addLog(Log log) { append(std::move(log)); }
+    // Appends to the list held now without publishing a new one, so nobody is told: the program's own
+    // lines come often and the log screen refreshes by itself.
+    void addLogInPlace(Log log) {
+        FixedList<Log> current = state(); // the same list object: its items are shared
+        current.add(std::move(log));
+    }
 };
 
 // The requests the core reported, oldest first.

@@ -1,26 +1,36 @@
 #include "providers/preferences_autosave.h"
 
+#include "common/print.h"
 #include "providers/settings_providers.h"
 
 namespace velyn {
 
-PreferencesAutosave::PreferencesAutosave(ProviderContainer& container, Saver saver, Debouncer& debouncer,
+DebouncedConfigSave::DebouncedConfigSave(Source current, Saver saver, Debouncer& debouncer,
                                          std::chrono::milliseconds delay)
-    : m_container(container)
+    : m_current(std::move(current))
     , m_saver(std::move(saver))
     , m_debouncer(debouncer)
-    , m_delay(delay)
-    , m_subscription(container.listen(configProvider,
-                                      [this](const Config&, const Config&) { savePreferencesDebounce(); })) {}
+    , m_delay(delay) {}
 
-void PreferencesAutosave::savePreferencesDebounce() {
+void DebouncedConfigSave::request() {
     m_debouncer.call(
         FunctionTag::savePreferences,
         [this, alive = std::weak_ptr<int>(m_alive)] {
-            if (alive.lock())
-                m_saver(m_container.read(configProvider));
+            if (!alive.lock())
+                return;
+            // Runs from a timer: nothing may escape to the event loop.
+            try {
+                m_saver(m_current());
+            } catch (...) {
+                reportUnhandledError(QStringLiteral("savePreferences"), std::current_exception());
+            }
         },
         m_delay);
 }
+
+PreferencesAutosave::PreferencesAutosave(ProviderContainer& container, Saver saver, Debouncer& debouncer,
+                                         std::chrono::milliseconds delay)
+    : m_save([&container] { return container.read(configProvider); }, std::move(saver), debouncer, delay)
+    , m_subscription(container.listen(configProvider, [this](const Config&, const Config&) { m_save.request(); })) {}
 
 } // namespace velyn

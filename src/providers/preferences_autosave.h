@@ -10,31 +10,51 @@
 
 namespace velyn {
 
-// Saves the whole settings document whenever any piece of it changes: one save, `delay` after the last
-// change of a burst, with the document as it is then. A change to an equal value is no change and saves
-// nothing. Must not outlive the container.
-class PreferencesAutosave {
+// The debounced save of the whole settings document through the shared debouncer (tag
+// `savePreferences`): one save, `delay` after the last request of a burst, of the document as it is then.
+// A request still pending when this object goes is dropped.
+class DebouncedConfigSave {
 public:
+    // The document as it is now.
+    using Source = std::function<Config()>;
     // Writes the document to the preferences store; its outcome is not examined.
     using Saver = std::function<void(const Config&)>;
 
     static constexpr std::chrono::milliseconds kDelay{600};
+
+    DebouncedConfigSave(Source current, Saver saver, Debouncer& debouncer = velyn::debouncer(),
+                        std::chrono::milliseconds delay = kDelay);
+    DebouncedConfigSave(const DebouncedConfigSave&) = delete;
+    DebouncedConfigSave& operator=(const DebouncedConfigSave&) = delete;
+
+    void request();
+
+private:
+    Source m_current;
+    Saver m_saver;
+    Debouncer& m_debouncer;
+    std::chrono::milliseconds m_delay;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};
+
+// Saves the whole settings document whenever any piece of it changes, through `DebouncedConfigSave`. A
+// change to an equal value is no change and saves nothing. Must not outlive the container.
+class PreferencesAutosave {
+public:
+    using Saver = DebouncedConfigSave::Saver;
+
+    static constexpr std::chrono::milliseconds kDelay = DebouncedConfigSave::kDelay;
 
     PreferencesAutosave(ProviderContainer& container, Saver saver, Debouncer& debouncer = velyn::debouncer(),
                         std::chrono::milliseconds delay = kDelay);
     PreferencesAutosave(const PreferencesAutosave&) = delete;
     PreferencesAutosave& operator=(const PreferencesAutosave&) = delete;
 
-    // Asks for a save through the shared debouncer (tag `savePreferences`); also used when the window is
-    // minimised.
-    void savePreferencesDebounce();
+    // Asks for a save; also used when the window is minimised.
+    void savePreferencesDebounce() { m_save.request(); }
 
 private:
-    ProviderContainer& m_container;
-    Saver m_saver;
-    Debouncer& m_debouncer;
-    std::chrono::milliseconds m_delay;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0); // a pending save after this is gone does nothing
+    DebouncedConfigSave m_save;
     Subscription m_subscription;
 };
 

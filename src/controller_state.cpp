@@ -1,0 +1,110 @@
+#include "controller_state.h"
+
+#include "buildconfig.h"
+#include "common/app_path.h"
+#include "common/detached.h"
+#include "common/file_ext.h"
+#include "common/picker.h"
+#include "common/preferences.h"
+#include "common/utils.h"
+#include "controller.h"
+#include "core/core_tasks.h"
+#include "providers/app_state_providers.h"
+#include "providers/derived_providers.h"
+#include "providers/preferences_autosave.h"
+#include "providers/settings_providers.h"
+#include "state.h"
+
+#include <stdexcept>
+
+namespace velyn {
+
+// ---- Getters --------------------------------------------------------------------------------------------
+
+bool StateControllerExt::isStart() const { return m_app.ref().read(isStartProvider); }
+
+Config StateControllerExt::config() const { return m_app.ref().read(configProvider); }
+
+SetupParams StateControllerExt::setupParams() const {
+    ProviderContainer& ref = m_app.ref();
+    return SetupParams{ref.read(selectedMapProvider), ref.read(appSettingProvider).testUrl};
+}
+
+QString userAgentOf(const ClashConfig& patch, const QString& packageVersion) {
+    const QString own = patch.globalUa.value_or(QString()).trimmed();
+    if (!own.isEmpty())
+        return own;
+    return packageInfoUa(packageVersion).trimmed();
+}
+
+QString StateControllerExt::ua() const {
+    QString version = globalState().packageInfo().version;
+    if (version.isEmpty())
+        version = QString::fromUtf8(build::version);
+    return userAgentOf(m_app.ref().read(patchClashConfigProvider), version);
+}
+
+std::optional<Profile> StateControllerExt::currentProfile() const {
+    return m_app.ref().read(currentProfileProvider);
+}
+
+QString StateControllerExt::getRealTestUrl() const {
+    return m_app.ref().read(realTestUrlProvider(std::nullopt));
+}
+
+QList<Group> StateControllerExt::groups() const { return m_app.ref().read(groupsProvider); }
+
+bool StateControllerExt::isMobile() const { return m_app.ref().read(isMobileViewProvider); }
+
+// ---- Log ------------------------------------------------------------------------------------------------
+
+void LogsControllerExt::addLog(const Log& log) {
+    if (!m_app.hasRef())
+        return;
+    m_app.ref().notifier(logsProvider).addLogInPlace(log);
+}
+
+QCoro::Task<bool> exportLogsWith(QList<Log> logs, QString tempFilePath, Picker& picker) {
+    const QString text = co_await encodeLogsTask(std::move(logs));
+    co_await FileExt::safeWriteAsString(tempFilePath, text);
+    const QString fileName = logFile();
+    const std::optional<QString> saved = co_await picker.saveFileWithPath(fileName, tempFilePath);
+    co_return saved.has_value();
+}
+
+QCoro::Task<bool> LogsControllerExt::exportLogs() {
+    if (!m_picker)
+        throw std::runtime_error("The logs cannot be exported: no save dialog is available");
+    QList<Log> logs = m_app.ref().read(logsProvider).list();
+    QString tempFilePath = co_await appPath().tempFilePath();
+    const bool saved = co_await exportLogsWith(std::move(logs), std::move(tempFilePath), *m_picker);
+    co_return saved;
+}
+
+// ---- Settings saving ------------------------------------------------------------------------------------
+
+StoreControllerExt::StoreControllerExt(AppController& app) : m_app(app) {}
+
+StoreControllerExt::~StoreControllerExt() = default;
+
+void StoreControllerExt::savePreferencesDebounce() {
+    if (!m_save) {
+        m_save = std::make_unique<DebouncedConfigSave>(
+            [this] { return m_app.state().config(); },
+            [](const Config& config) { runDetached(preferences().saveConfig(config), QStringLiteral("savePreferences")); });
+    }
+    m_save->request();
+}
+
+QCoro::Task<void> StoreControllerExt::savePreferences() {
+    const Config config = m_app.state().config();
+    co_await preferences().saveConfig(config);
+}
+
+// ---- Back blocking --------------------------------------------------------------------------------------
+
+void BackBlockControllExt::backBlock() { m_app.ref().notifier(backBlockProvider).setState(true); }
+
+void BackBlockControllExt::unBackBlock() { m_app.ref().notifier(backBlockProvider).setState(false); }
+
+} // namespace velyn

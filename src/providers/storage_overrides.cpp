@@ -1,0 +1,46 @@
+#include "providers/storage_overrides.h"
+
+#include "database/database.h"
+#include "providers/database_providers.h"
+#include "providers/profile_inputs.h"
+
+namespace velyn {
+
+namespace {
+
+// The rules that apply to one profile, loading until the first result and following every later one; a
+// failed reload keeps the rules it had.
+class StoredAddedRules final : public AddedRulesInput {
+public:
+    StoredAddedRules(Database& database, qint64 profileId)
+        : m_stream(database.connection(), database.rulesDao().allAddedRules(profileId),
+                   [this](const QueryResult<Rule>& result) {
+                       if (result.error)
+                           setState(AsyncValue<QList<Rule>>::failed(result.error, state().value));
+                       else
+                           setState(AsyncValue<QList<Rule>>::data(result.values.value_or(QList<Rule>{})));
+                   }) {}
+
+private:
+    QueryStream<Rule> m_stream;
+};
+
+} // namespace
+
+std::vector<Override> buildStorageOverrides(Database& database) {
+    return {
+        profilesProvider.overrideWith(
+            [&database](ProviderContainer&) -> std::unique_ptr<ProfilesInput> {
+                return std::make_unique<Profiles>(database);
+            }),
+        scriptsProvider.overrideWith([&database](ProviderContainer&) -> std::unique_ptr<ScriptsInput> {
+            return std::make_unique<Scripts>(database);
+        }),
+        addedRuleStreamProvider.overrideWith(
+            [&database](ProviderContainer&, const qint64& profileId) -> std::unique_ptr<AddedRulesInput> {
+                return std::make_unique<StoredAddedRules>(database, profileId);
+            }),
+    };
+}
+
+} // namespace velyn
