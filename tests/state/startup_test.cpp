@@ -92,7 +92,7 @@ protected:
     QString stored(const char* key) {
         return await(prefs().sharedStore())->getString(QLatin1String(key)).value_or(QString());
     }
-    QString languageName() const { return MessageRegistry::instance().currentLanguageName(); }
+    QString languageName() const { return l10n::MessageRegistry::instance().currentLanguageName(); }
 
     test::TempHome home;
     MemoryCredentialStore credentials;
