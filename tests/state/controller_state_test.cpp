@@ -57,7 +57,8 @@ class AnsweringDialog final : public SaveFileDialog {
 public:
     QCoro::Task<std::optional<QString>> chooseSavePath(const QString& suggestedName, const QString&) override {
         asked << suggestedName;
-        co_return answer;
+        const std::optional<QString> chosen = answer;
+        co_return chosen;
     }
     std::optional<QString> answer;
     QStringList asked;
