@@ -122,8 +122,7 @@ void BM_UpdateLoopCpuShare(benchmark::State& state) {
     ProviderContainer container(startUpOverrides());
     container.notifier(initProvider).setState(true);
     // What the managers around the root view follow while no screen is open.
-    int trayUpdates = 0;
-    const auto tray = container.listen(trayTitleStateProvider, [&](const auto&, const auto&) { ++trayUpdates; });
+    const auto tray = container.listen(trayTitleStateProvider, [](const auto&, const auto&) {});
     const auto proxy = container.listen(proxyStateProvider, [](const auto&, const auto&) {});
 
     qint64 connectionsSeen = 0;
@@ -147,13 +146,13 @@ void BM_UpdateLoopCpuShare(benchmark::State& state) {
         state.SetIterationTime(wallSeconds);
         state.counters["process_cpu_%_of_one_core"] = 100.0 * cpu / wallSeconds;
         state.counters["main_thread_cpu_%"] = 100.0 * mainCpu / wallSeconds;
-        state.counters["cpu_ms_per_pass"] = 1000.0 * cpu / seconds;
+        state.counters["cpu_ms_per_wall_s"] = 1000.0 * cpu / wallSeconds;
         state.counters["samples_kept"] = static_cast<double>(container.read(trafficsProvider).size());
         state.counters["samples_before"] = static_cast<double>(samplesBefore);
     }
     global.stopUpdateTasks();
+    runEventLoopFor(std::chrono::milliseconds(500)); // a pass under way ends before its inputs go
     state.counters["connections_per_poll"] = static_cast<double>(connectionsSeen);
-    state.counters["tray_updates"] = trayUpdates;
 }
 BENCHMARK(BM_UpdateLoopCpuShare)
     ->ArgName("connections_screen_open")
@@ -171,7 +170,8 @@ QString logLine(int n) {
          {{"type", "log"},
           {"data",
            {{"LogLevel", "info"},
-            {"Payload", "[TCP] 127.0.0.1:" + std::to_string(40000 + n % 20000) + " --> host-" + std::to_string(n) +
+            {"Payload", "[TCP] 127.0.0.1:" + std::to_string(40000 + n % 20000) + " --> host-" +
+                            std::to_string(n) +
                             ".example.com:443 match DomainSuffix(example.com) using Proxy[HK 01]"},
             {"dateTime", "2024-03-05T09:07:02.123+08:00"}}}}},
         {"id", ""},
@@ -202,16 +202,16 @@ void BM_LogBurstDecodedOnMainThread(benchmark::State& state) {
     if (kept != 1000)
         state.SkipWithError("the log list is not bounded at 1,000");
     state.counters["kept"] = static_cast<double>(kept);
-    state.counters["lines_per_s"] =
-        benchmark::Counter(static_cast<double>(burst) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["lines_per_s"] = benchmark::Counter(
+        static_cast<double>(burst) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LogBurstDecodedOnMainThread)->Unit(benchmark::kMillisecond);
 
 // Feeds the core's log lines into the log notifier, as the core manager does.
 class LogFeed final : public CoreEventListener {
 public:
-    explicit LogFeed(ProviderContainer& container) : m_container(container) {}
+    explicit LogFeed(ProviderContainer& container)
+        : m_container(container) {}
     void onLog(const Log& log) override {
         m_container.notifier(logsProvider).addLog(log);
         ++count;
@@ -237,7 +237,8 @@ void BM_LogBurstFromTheCore(benchmark::State& state) {
     CoreEventManager events;
     LogFeed feed(container);
     events.addListener(&feed);
-    StandInCore standIn(R"({"logsPerSecond": 10000})", [&events](const CoreEvent& event) { events.sendEvent(event); });
+    StandInCore standIn(R"({"logsPerSecond": 10000})",
+                        [&events](const CoreEvent& event) { events.sendEvent(event); });
     if (!standIn.failure().isEmpty()) {
         state.SkipWithError(standIn.failure().toStdString().c_str());
         return;

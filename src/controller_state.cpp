@@ -21,9 +21,13 @@ namespace velyn {
 
 // ---- Getters --------------------------------------------------------------------------------------------
 
-bool StateControllerExt::isStart() const { return m_app.ref().read(isStartProvider); }
+bool StateControllerExt::isStart() const {
+    return m_app.ref().read(isStartProvider);
+}
 
-Config StateControllerExt::config() const { return m_app.ref().read(configProvider); }
+Config StateControllerExt::config() const {
+    return m_app.ref().read(configProvider);
+}
 
 SetupParams StateControllerExt::setupParams() const {
     ProviderContainer& ref = m_app.ref();
@@ -52,9 +56,13 @@ QString StateControllerExt::getRealTestUrl() const {
     return m_app.ref().read(realTestUrlProvider(std::nullopt));
 }
 
-QList<Group> StateControllerExt::groups() const { return m_app.ref().read(groupsProvider); }
+QList<Group> StateControllerExt::groups() const {
+    return m_app.ref().read(groupsProvider);
+}
 
-bool StateControllerExt::isMobile() const { return m_app.ref().read(isMobileViewProvider); }
+bool StateControllerExt::isMobile() const {
+    return m_app.ref().read(isMobileViewProvider);
+}
 
 // ---- Log ------------------------------------------------------------------------------------------------
 
@@ -83,15 +91,18 @@ QCoro::Task<bool> LogsControllerExt::exportLogs() {
 
 // ---- Settings saving ------------------------------------------------------------------------------------
 
-StoreControllerExt::StoreControllerExt(AppController& app) : m_app(app) {}
+StoreControllerExt::StoreControllerExt(AppController& app)
+    : m_app(app) {}
 
 StoreControllerExt::~StoreControllerExt() = default;
 
 void StoreControllerExt::savePreferencesDebounce() {
     if (!m_save) {
-        m_save = std::make_unique<DebouncedConfigSave>(
-            [this] { return m_app.state().config(); },
-            [](const Config& config) { runDetached(preferences().saveConfig(config), QStringLiteral("savePreferences")); });
+        m_save = std::make_unique<DebouncedConfigSave>([this] { return m_app.state().config(); },
+                                                       [](const Config& config) {
+                                                           runDetached(preferences().saveConfig(config),
+                                                                       QStringLiteral("savePreferences"));
+                                                       });
     }
     m_save->request();
 }
@@ -103,8 +114,12 @@ QCoro::Task<void> StoreControllerExt::savePreferences() {
 
 // ---- Back blocking --------------------------------------------------------------------------------------
 
-void BackBlockControllExt::backBlock() { m_app.ref().notifier(backBlockProvider).setState(true); }
+void BackBlockControllExt::backBlock() {
+    m_app.ref().notifier(backBlockProvider).setState(true);
+}
 
-void BackBlockControllExt::unBackBlock() { m_app.ref().notifier(backBlockProvider).setState(false); }
+void BackBlockControllExt::unBackBlock() {
+    m_app.ref().notifier(backBlockProvider).setState(false);
+}
 
 } // namespace velyn

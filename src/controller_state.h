@@ -24,7 +24,8 @@ class Picker;
 // the controller is attached.
 class StateControllerExt {
 public:
-    explicit StateControllerExt(AppController& app) : m_app(app) {}
+    explicit StateControllerExt(AppController& app)
+        : m_app(app) {}
 
     bool isStart() const;
     Config config() const;
@@ -46,7 +47,8 @@ QString userAgentOf(const ClashConfig& patch, const QString& packageVersion);
 // The in-app log list and its export.
 class LogsControllerExt {
 public:
-    explicit LogsControllerExt(AppController& app) : m_app(app) {}
+    explicit LogsControllerExt(AppController& app)
+        : m_app(app) {}
 
     // Appends to the log list in place, without telling its watchers; nothing before the controller is
     // attached.
@@ -85,7 +87,8 @@ private:
 // Blocking the back/close action while a view needs it.
 class BackBlockControllExt {
 public:
-    explicit BackBlockControllExt(AppController& app) : m_app(app) {}
+    explicit BackBlockControllExt(AppController& app)
+        : m_app(app) {}
 
     void backBlock();
     void unBackBlock();

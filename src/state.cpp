@@ -46,18 +46,20 @@ QCoro::Task<PackageInfo> ownPackageInfo() {
 }
 
 MessageLocale messageLocaleOf(const Locale& locale) {
-    auto part = [](const QString& text) { return text.isEmpty() ? std::nullopt : std::optional<QString>(text); };
+    auto part = [](const QString& text) {
+        return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    };
     return MessageLocale{locale.language(), part(locale.script()), part(locale.country())};
 }
 
 // Fills the gaps with the program's own services.
 StartupServices completed(StartupServices services, GlobalState& owner) {
     if (!services.preferences)
-        services.preferences = [] () -> Preferences& { return velyn::preferences(); };
+        services.preferences = []() -> Preferences& { return velyn::preferences(); };
     if (!services.migration)
-        services.migration = [] () -> Migration& { return velyn::migration(); };
+        services.migration = []() -> Migration& { return velyn::migration(); };
     if (!services.database)
-        services.database = [] () -> Database& { return velyn::database(); };
+        services.database = []() -> Database& { return velyn::database(); };
     if (!services.brightness)
         services.brightness = platformBrightness;
     if (!services.packageInfo)
@@ -81,18 +83,24 @@ StartupServices completed(StartupServices services, GlobalState& owner) {
 
 } // namespace
 
-NoRootViewError::NoRootViewError() : std::runtime_error("Null check operator used on a null value") {}
+NoRootViewError::NoRootViewError()
+    : std::runtime_error("Null check operator used on a null value") {}
 
 HandedOverError::HandedOverError()
     : std::runtime_error("another instance of the program is running and was asked to show its window") {}
 
-GlobalState::GlobalState(StartupServices services) : m_services(completed(std::move(services), *this)) {}
+GlobalState::GlobalState(StartupServices services)
+    : m_services(completed(std::move(services), *this)) {}
 
 GlobalState::~GlobalState() = default;
 
-bool GlobalState::isStart() const { return m_startTime && *m_startTime < Clock::instance().nowLocal(); }
+bool GlobalState::isStart() const {
+    return m_startTime && *m_startTime < Clock::instance().nowLocal();
+}
 
-bool GlobalState::hasPendingUpdate() const { return m_timer && m_timer->isActive(); }
+bool GlobalState::hasPendingUpdate() const {
+    return m_timer && m_timer->isActive();
+}
 
 QCoro::Task<void> GlobalState::startUpdateTasks(std::optional<QList<UpdateTask>> tasks) {
     if (hasPendingUpdate())
@@ -239,7 +247,8 @@ QCoro::Task<std::unique_ptr<ProviderContainer>> GlobalState::_initData(int versi
     co_return container;
 }
 
-QCoro::Task<Config> GlobalState::loadConfig(Preferences& preferences, Migration& migration, Database& database) {
+QCoro::Task<Config> GlobalState::loadConfig(Preferences& preferences, Migration& migration,
+                                            Database& database) {
     std::optional<Json> configMap = co_await preferences.getConfigMap();
     Migration::StoreStep store = Migration::storeStep(database, preferences);
     Config config = co_await migration.migrationIfNeeded(std::move(configMap), std::move(store));

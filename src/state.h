@@ -94,8 +94,8 @@ struct StartupServices {
 using UpdateTask = std::function<QCoro::Task<void>()>;
 
 // The process-wide state that is neither a setting nor watched application state: the update loop that runs
-// while the proxy runs, the proxy's start time, the last setup pushed to the core, the package information and
-// the in-app message entry points.
+// while the proxy runs, the proxy's start time, the last setup pushed to the core, the package information
+// and the in-app message entry points.
 class GlobalState {
 public:
     explicit GlobalState(StartupServices services = {});

@@ -75,7 +75,9 @@ NetworkDetection::~NetworkDetection() {
         m_cancelToken->cancel();
 }
 
-bool NetworkDetection::proxyRuns() const { return m_container.read(isStartProvider); }
+bool NetworkDetection::proxyRuns() const {
+    return m_container.read(isStartProvider);
+}
 
 void NetworkDetection::startCheck() {
     m_ports.debouncer->call(
@@ -151,8 +153,7 @@ QCoro::Task<void> NetworkDetection::_checkIp() {
 }
 
 const NotifierProvider<NetworkDetection> networkDetectionProvider{
-    QStringLiteral("networkDetectionProvider"), Lifetime::kept,
-    [](ProviderContainer& container) {
+    QStringLiteral("networkDetectionProvider"), Lifetime::kept, [](ProviderContainer& container) {
         return std::make_unique<NetworkDetection>(container, defaultNetworkDetectionPorts());
     }};
 

@@ -31,6 +31,7 @@ void DebouncedConfigSave::request() {
 PreferencesAutosave::PreferencesAutosave(ProviderContainer& container, Saver saver, Debouncer& debouncer,
                                          std::chrono::milliseconds delay)
     : m_save([&container] { return container.read(configProvider); }, std::move(saver), debouncer, delay)
-    , m_subscription(container.listen(configProvider, [this](const Config&, const Config&) { m_save.request(); })) {}
+    , m_subscription(
+          container.listen(configProvider, [this](const Config&, const Config&) { m_save.request(); })) {}
 
 } // namespace velyn

@@ -29,10 +29,9 @@ private:
 
 std::vector<Override> buildStorageOverrides(Database& database) {
     return {
-        profilesProvider.overrideWith(
-            [&database](ProviderContainer&) -> std::unique_ptr<ProfilesInput> {
-                return std::make_unique<Profiles>(database);
-            }),
+        profilesProvider.overrideWith([&database](ProviderContainer&) -> std::unique_ptr<ProfilesInput> {
+            return std::make_unique<Profiles>(database);
+        }),
         scriptsProvider.overrideWith([&database](ProviderContainer&) -> std::unique_ptr<ScriptsInput> {
             return std::make_unique<Scripts>(database);
         }),

@@ -31,7 +31,8 @@ TEST(StateGetters, UserAgentIsTheCoreSettingsOwnUnlessItIsBlank) {
     for (const Case& c : cases) {
         ClashConfig patch;
         patch.globalUa = c.globalUa;
-        EXPECT_EQ(userAgentOf(patch, QStringLiteral("2.4.1")), c.expected) << c.globalUa.value_or("none").toStdString();
+        EXPECT_EQ(userAgentOf(patch, QStringLiteral("2.4.1")), c.expected)
+            << c.globalUa.value_or("none").toStdString();
     }
 }
 
@@ -55,7 +56,8 @@ TEST(InAppLog, ProgramLinesAreAddedInPlaceWithoutTellingWatchers) {
 // Answers the save dialog as the test says, and remembers what it was asked.
 class AnsweringDialog final : public SaveFileDialog {
 public:
-    QCoro::Task<std::optional<QString>> chooseSavePath(const QString& suggestedName, const QString&) override {
+    QCoro::Task<std::optional<QString>> chooseSavePath(const QString& suggestedName,
+                                                       const QString&) override {
         asked << suggestedName;
         const std::optional<QString> chosen = answer;
         co_return chosen;
@@ -77,11 +79,13 @@ protected:
 
 TEST_F(LogExport, TheLinesAreSavedWhereTheUserChooses) {
     dialog.answer = dir.filePath(QStringLiteral("saved.log"));
-    const QList<Log> logs{Log{LogLevel::info, QStringLiteral("first"), QStringLiteral("2024-03-05 09:07:00")},
-                          Log{LogLevel::error, QStringLiteral("second"), QStringLiteral("2024-03-05 09:07:01")}};
+    const QList<Log> logs{
+        Log{LogLevel::info, QStringLiteral("first"), QStringLiteral("2024-03-05 09:07:00")},
+        Log{LogLevel::error, QStringLiteral("second"), QStringLiteral("2024-03-05 09:07:01")}};
     EXPECT_TRUE(await(exportLogsWith(logs, temp(), picker)));
     EXPECT_EQ(dialog.asked, QStringList{QStringLiteral("Velyn_2024-03-05.log")});
-    EXPECT_EQ(QString::fromUtf8(test::readAll(*dialog.answer)), toText(logs[0]) + QLatin1Char('\n') + toText(logs[1]));
+    EXPECT_EQ(QString::fromUtf8(test::readAll(*dialog.answer)),
+              toText(logs[0]) + QLatin1Char('\n') + toText(logs[1]));
     EXPECT_FALSE(QFile::exists(temp())) << "the prepared file is removed";
 }
 

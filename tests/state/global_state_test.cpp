@@ -40,7 +40,8 @@ TEST(GlobalStateEvaluate, OverrideScriptsGetAProxyProvidersEntry) {
     GlobalState state;
     const Json config = Json::parse(R"({"mode":"rule","proxies":[]})");
     const Json withEntry = Json::parse(R"({"mode":"rule","proxies":[],"proxy-providers":{}})");
-    EXPECT_EQ(await(state.handleEvaluate(QStringLiteral("function main(c) { return c; }"), config)), withEntry);
+    EXPECT_EQ(await(state.handleEvaluate(QStringLiteral("function main(c) { return c; }"), config)),
+              withEntry);
     EXPECT_EQ(await(state.handleEvaluate(QStringLiteral("function main(c) {}"), config)), withEntry);
     try {
         await(state.handleEvaluate(QStringLiteral("function main(c) { throw new Error('bad'); }"), config));

@@ -72,7 +72,9 @@ protected:
     }
     // Starts a check at once, as the debounced request does when it fires.
     void check() { pending.push_back(detection()._checkIp()); }
-    void answer(std::size_t index, Result<IpInfo> result) { lookups.at(index)->answer.complete(std::move(result)); }
+    void answer(std::size_t index, Result<IpInfo> result) {
+        lookups.at(index)->answer.complete(std::move(result));
+    }
 
     ManualClock clock;
     ScopedClock scopedClock{clock};
@@ -161,7 +163,12 @@ TEST_F(NetworkDetectionTest, NoAddressWhileRunningWithoutASwitchTellsTheUser) {
         {"no switch allowed", false, false, std::nullopt, false, {kUnavailable}},
         {"the switch finds no node", true, false, std::nullopt, false, {kSwitching, kUnavailable}},
         {"the switch fails", true, true, std::nullopt, false, {kSwitching, kUnavailable}},
-        {"the proxy stops during the switch", true, false, QStringLiteral("n"), true, {kSwitching, kUnavailable}},
+        {"the proxy stops during the switch",
+         true,
+         false,
+         QStringLiteral("n"),
+         true,
+         {kSwitching, kUnavailable}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +193,8 @@ TEST_F(NetworkDetectionTest, ACheckOvertakenByANewerOneLeavesTheNewerState) {
     check();
     ASSERT_EQ(lookups.size(), 2u);
     EXPECT_TRUE(lookups[0]->token.isCancelled()) << "the newer check cancels the older lookup";
-    EXPECT_EQ(state(), (NetworkDetectionState{true, std::nullopt})) << "the older cancelled lookup changed nothing";
+    EXPECT_EQ(state(), (NetworkDetectionState{true, std::nullopt}))
+        << "the older cancelled lookup changed nothing";
     answer(1, Result<IpInfo>::success(kAddress));
     EXPECT_EQ(state(), (NetworkDetectionState{false, kAddress}));
 }

@@ -48,7 +48,8 @@ protected:
     }
     Migration& mig() {
         if (!m_migration)
-            m_migration = std::make_unique<Migration>(prefs(), [path = home.home()] { return test::readyPath(path); });
+            m_migration =
+                std::make_unique<Migration>(prefs(), [path = home.home()] { return test::readyPath(path); });
         return *m_migration;
     }
 
@@ -70,7 +71,9 @@ protected:
         s.packageInfo = []() -> QCoro::Task<PackageInfo> {
             co_return PackageInfo{QStringLiteral("Velyn"), QStringLiteral("2.4.1"), QStringLiteral("241")};
         };
-        s.systemLocales = [] { return SystemLocales{{Locale(QStringLiteral("ja"))}, Locale(QStringLiteral("en"))}; };
+        s.systemLocales = [] {
+            return SystemLocales{{Locale(QStringLiteral("ja"))}, Locale(QStringLiteral("en"))};
+        };
         s.lockFilePath = [this] { return test::readyPath(home.file(QStringLiteral("Velyn.lock"))); };
         s.showRequestFilePath = [this] { return test::readyPath(home.file(QStringLiteral("Velyn.show"))); };
         s.initWindow = [this](int version, WindowProps props) -> QCoro::Task<void> {
@@ -165,7 +168,8 @@ TEST_F(Startup, ASecondInstanceHandsOverAndTouchesNoStoredData) {
     EXPECT_THROW(await(state.init(kVersion)), HandedOverError);
 
     EXPECT_EQ(endedProcess, 1);
-    EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("Velyn.show")))) << "the running instance is asked to show";
+    EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("Velyn.show"))))
+        << "the running instance is asked to show";
     EXPECT_TRUE(reached.isEmpty()) << reached.join(QStringLiteral(", ")).toStdString();
     const QStringList files = QDir(home.home()).entryList(QDir::Files | QDir::NoDotAndDotDot);
     EXPECT_EQ(files, (QStringList{QStringLiteral("Velyn.lock"), QStringLiteral("Velyn.show")}));

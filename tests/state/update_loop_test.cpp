@@ -29,7 +29,9 @@ protected:
     UpdateLoop() { state.setUpdateInterval(kInterval); }
     ~UpdateLoop() override { state.stopUpdateTasks(); }
 
-    void start(std::optional<QList<UpdateTask>> tasks) { running.push_back(state.startUpdateTasks(std::move(tasks))); }
+    void start(std::optional<QList<UpdateTask>> tasks) {
+        running.push_back(state.startUpdateTasks(std::move(tasks)));
+    }
 
     GlobalState state;
     std::vector<QCoro::Task<void>> running;
