@@ -1,6 +1,6 @@
 #include "common/app_path.h"
 
-#include "common/background.h"
+#include "common/promise_result.h"
 #include "common/file_ext.h"
 #include "common/identifiers.h"
 #include "common/print.h"

@@ -1,7 +1,7 @@
 #include "common/preferences.h"
 
 #include "common/app_path.h"
-#include "common/background.h"
+#include "common/promise_result.h"
 #include "common/credential_store.h"
 #include "common/file_ext.h"
 #include "common/print.h"
