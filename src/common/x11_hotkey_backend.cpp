@@ -334,12 +334,30 @@ public:
         drainLater();
     }
 
+    // Lets go of every combination and waits until the server has done so, so that the keys are free for
+    // other programs as soon as this returns.
     void clear() {
         m_bindings.clear();
+        roundTrip();
         drainLater();
     }
 
+    ~Session() {
+        m_bindings.clear();
+        roundTrip();
+    }
+
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
 private:
+    // A request with an answer: the server has carried out everything sent before it once it answers.
+    void roundTrip() {
+        xcb_connection_t* connection = m_connection.get();
+        const Reply<xcb_get_input_focus_reply_t> reply(
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+
     // Waiting for a request's answer can read events off the socket, which then no longer wakes the
     // notifier; they are taken from the connection's queue once the current call has returned.
     void drainLater() {

@@ -4,6 +4,7 @@
 #include "common/json_decode.h"
 #include "common/print.h"
 #include "common/utils.h"
+#include "common/worker_job.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -57,16 +58,26 @@ template <typename Record> QList<Record> readList(const Json& list) {
     return fromJson<QList<Record>>(list);
 }
 
-} // namespace
-
-QCoro::Task<QList<TrackerInfo>> decodeConnections(QString text) {
-    // Decoded in place: the list is polled every second while its screen is open, and starting a worker
-    // for each poll would cost more than the decoding.
+QList<TrackerInfo> readConnections(const QString& text) {
     const Json reply = decodeJsonAs(text, JsonShape::object);
     const auto connections = reply.find("connections");
     if (connections == reply.end() || connections->is_null())
-        co_return QList<TrackerInfo>{};
-    co_return readList<TrackerInfo>(*connections);
+        return {};
+    return readList<TrackerInfo>(*connections);
+}
+
+} // namespace
+
+QCoro::Task<QList<TrackerInfo>> decodeConnections(QString text) {
+    // The list is polled every second while its screen is open. A short one is read in place, where a
+    // worker would cost more than the reading; a long one (thousands of connections take tens of
+    // milliseconds) is read on a worker straight into records, so that the main thread only takes the
+    // finished list.
+    if (text.size() < kJsonWorkerThreshold)
+        co_return readConnections(text);
+    auto job = [text = std::move(text)] { return readConnections(text); };
+    QCoro::Task<QList<TrackerInfo>> reading = runWorkerJob(std::move(job));
+    co_return co_await std::move(reading);
 }
 
 CoreFiles defaultCoreFiles() {
