@@ -126,13 +126,14 @@ double threadCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// What the controller does with that text, timed as the main thread's own CPU time: where the decoding
-// runs on a worker, the main thread only waits (its event loop sleeps) and takes the finished list.
-void BM_ConnectionsOnMainThread(benchmark::State& state) {
+// Reads 2,000 connections once an iteration and reports the main thread's own CPU time per read beside
+// the wall time: where the decoding runs on a worker, the main thread only waits (its event loop sleeps)
+// and takes the finished list.
+template <typename Read> void readConnectionsTimingTheMainThread(benchmark::State& state, Read read) {
     double mainThreadSeconds = 0;
     for (auto _ : state) {
         const double cpuBefore = threadCpuSeconds();
-        QList<TrackerInfo> connections = QCoro::waitFor(decodeConnections(connectionsText()));
+        QList<TrackerInfo> connections = QCoro::waitFor(read());
         mainThreadSeconds += threadCpuSeconds() - cpuBefore;
         if (connections.size() != 2000)
             state.SkipWithError("wrong number of connections");
@@ -140,6 +141,11 @@ void BM_ConnectionsOnMainThread(benchmark::State& state) {
     }
     state.counters["main_thread_ms"] =
         benchmark::Counter(1000.0 * mainThreadSeconds, benchmark::Counter::kAvgIterations);
+}
+
+// What the controller does with that text.
+void BM_ConnectionsOnMainThread(benchmark::State& state) {
+    readConnectionsTimingTheMainThread(state, [] { return decodeConnections(connectionsText()); });
     state.counters["text_bytes"] = static_cast<double>(connectionsText().toUtf8().size());
 }
 BENCHMARK(BM_ConnectionsOnMainThread)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -182,7 +188,8 @@ public:
 class FakeCoreRun {
 public:
     explicit FakeCoreRun(const char* scenarioJson, CoreService::EventSink sink = {}) {
-        const QString fakeCore = QCoreApplication::applicationDirPath() + "/../tools/fake-core/velyn-fake-core";
+        const QString fakeCore =
+            QCoreApplication::applicationDirPath() + "/../tools/fake-core/velyn-fake-core";
         if (!QFile::exists(fakeCore)) {
             m_failure = QStringLiteral("the stand-in core is not built");
             return;
@@ -215,8 +222,8 @@ private:
 };
 
 // The whole road of a connection list of 2,000 entries from the stand-in core: the reply line read from
-// the socket, decoded, handed to the caller and read into records. Only the main thread's own CPU time
-// counts towards main_thread_ms; the wall time also holds the stand-in's work of building the reply.
+// the socket, decoded, handed to the caller and read into records. The wall time also holds the stand-in's
+// work of building the reply.
 void BM_ConnectionsFromTheCore(benchmark::State& state) {
     FakeCoreRun core(R"({"extraConnections": 2000})");
     if (!core.failure().isEmpty()) {
@@ -224,17 +231,7 @@ void BM_ConnectionsFromTheCore(benchmark::State& state) {
         return;
     }
     CoreController controller(core.service(), CoreFiles{});
-    double mainThreadSeconds = 0;
-    for (auto _ : state) {
-        const double cpuBefore = threadCpuSeconds();
-        QList<TrackerInfo> connections = QCoro::waitFor(controller.getConnections());
-        mainThreadSeconds += threadCpuSeconds() - cpuBefore;
-        if (connections.size() != 2000)
-            state.SkipWithError("wrong number of connections");
-        benchmark::DoNotOptimize(connections);
-    }
-    state.counters["main_thread_ms"] =
-        benchmark::Counter(1000.0 * mainThreadSeconds, benchmark::Counter::kAvgIterations);
+    readConnectionsTimingTheMainThread(state, [&controller] { return controller.getConnections(); });
 }
 BENCHMARK(BM_ConnectionsFromTheCore)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,11 +1,11 @@
 #include "common/migration.h"
 
 #include "common/app_path.h"
-#include "common/worker_job.h"
 #include "common/clock.h"
 #include "common/file_ext.h"
 #include "common/identifiers.h"
 #include "common/preferences.h"
+#include "common/worker_job.h"
 #include "database/database.h"
 
 #include <QHash>

@@ -361,7 +361,8 @@ private:
     // Waiting for a request's answer can read events off the socket, which then no longer wakes the
     // notifier; they are taken from the connection's queue once the current call has returned.
     void drainLater() {
-        QMetaObject::invokeMethod(&m_notifier, [this] { drain(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_notifier, [this] { drain(); }, Qt::QueuedConnection);
     }
 
     void drain() {
@@ -456,9 +457,10 @@ std::unique_ptr<HotKeyBackend> makeSystemHotKeyBackend() {
     auto x11 = std::make_unique<X11HotKeyBackend>();
     if (x11->isAvailable())
         return x11;
-    commonPrint().log(QStringLiteral("Global hotkeys are unavailable: %1; the bindings are kept but do not act")
-                          .arg(x11->unavailableReason()),
-                      LogLevel::warning);
+    commonPrint().log(
+        QStringLiteral("Global hotkeys are unavailable: %1; the bindings are kept but do not act")
+            .arg(x11->unavailableReason()),
+        LogLevel::warning);
 #endif
     return std::make_unique<NoHotKeyBackend>();
 }

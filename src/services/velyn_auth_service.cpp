@@ -63,7 +63,8 @@ struct ApiAnswer {
 QCoro::Task<ApiAnswer> sendWithFailover(EndpointResolver& resolver, std::shared_ptr<HttpClient> client,
                                         ApiCall call) {
     const auto attempt = [client, call](QString origin) {
-        HttpRequest request = client->newRequest(call.method, origin + QStringLiteral("/api/client") + call.path);
+        HttpRequest request =
+            client->newRequest(call.method, origin + QStringLiteral("/api/client") + call.path);
         if (!call.authorization.isEmpty()) {
             request.query = {{QStringLiteral("platform"), QString::fromLatin1(clientPlatform)}};
             request.headers.set("Authorization", call.authorization);

@@ -45,7 +45,8 @@ private:
     QByteArray m_value;
 };
 
-HotKeyRegistration registration(int usageCode, QList<KeyboardModifier> modifiers, std::function<void()> onKeyDown) {
+HotKeyRegistration registration(int usageCode, QList<KeyboardModifier> modifiers,
+                                std::function<void()> onKeyDown) {
     HotKeyRegistration r;
     r.identifier = QStringLiteral("test");
     r.usageCode = usageCode;
@@ -72,13 +73,32 @@ TEST(X11KeyMapping, UsageCodesBecomeTheKeysOfAUsLayout) {
         qint64 usage;
         std::optional<quint32> keysym;
     } cases[] = {
-        {0x04, XK_a},           {0x1D, XK_z},          {0x0007'0004, XK_a},  {0x1E, XK_1},
-        {0x26, XK_9},           {0x27, XK_0},          {0x28, XK_Return},    {0x2C, XK_space},
-        {0x2D, XK_minus},       {0x38, XK_slash},      {0x3A, XK_F1},        {0x45, XK_F12},
-        {0x68, XK_F13},         {0x73, XK_F24},        {0x4F, XK_Right},     {0x52, XK_Up},
-        {0x59, XK_KP_1},        {0x61, XK_KP_9},       {0x62, XK_KP_0},      {0xE3, XK_Super_L},
-        {0x00, std::nullopt},   {0x03, std::nullopt},  {0x66, std::nullopt}, {0x000C'00E9, std::nullopt},
-        {0x0007'FFFF, std::nullopt}, {-4, std::nullopt},
+        {0x04, XK_a},
+        {0x1D, XK_z},
+        {0x0007'0004, XK_a},
+        {0x1E, XK_1},
+        {0x26, XK_9},
+        {0x27, XK_0},
+        {0x28, XK_Return},
+        {0x2C, XK_space},
+        {0x2D, XK_minus},
+        {0x38, XK_slash},
+        {0x3A, XK_F1},
+        {0x45, XK_F12},
+        {0x68, XK_F13},
+        {0x73, XK_F24},
+        {0x4F, XK_Right},
+        {0x52, XK_Up},
+        {0x59, XK_KP_1},
+        {0x61, XK_KP_9},
+        {0x62, XK_KP_0},
+        {0xE3, XK_Super_L},
+        {0x00, std::nullopt},
+        {0x03, std::nullopt},
+        {0x66, std::nullopt},
+        {0x000C'00E9, std::nullopt},
+        {0x0007'FFFF, std::nullopt},
+        {-4, std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(velyn::x11KeysymForUsage(c.usage), c.keysym) << "usage " << std::hex << c.usage;
