@@ -4,7 +4,6 @@
 #include "common/json_decode.h"
 #include "common/print.h"
 #include "common/utils.h"
-#include "common/worker_job.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -58,8 +57,7 @@ template <typename Record> QList<Record> readList(const Json& list) {
     return fromJson<QList<Record>>(list);
 }
 
-QList<TrackerInfo> readConnections(const QString& text) {
-    const Json reply = decodeJsonAs(text, JsonShape::object);
+QList<TrackerInfo> readConnections(const Json& reply) {
     const auto connections = reply.find("connections");
     if (connections == reply.end() || connections->is_null())
         return {};
@@ -69,15 +67,10 @@ QList<TrackerInfo> readConnections(const QString& text) {
 } // namespace
 
 QCoro::Task<QList<TrackerInfo>> decodeConnections(QString text) {
-    // The list is polled every second while its screen is open. A short one is read in place, where a
-    // worker would cost more than the reading; a long one (thousands of connections take tens of
-    // milliseconds) is read on a worker straight into records, so that the main thread only takes the
-    // finished list.
-    if (text.size() < kJsonWorkerThreshold)
-        co_return readConnections(text);
-    auto job = [text = std::move(text)] { return readConnections(text); };
-    QCoro::Task<QList<TrackerInfo>> reading = runWorkerJob(std::move(job));
-    co_return co_await std::move(reading);
+    // The list is polled every second while its screen is open: a short one is read in place, where a
+    // worker would cost more than the reading, and a long one (thousands of connections take tens of
+    // milliseconds) on a worker straight into records.
+    return decodeAndRead(std::move(text), JsonShape::object, readConnections);
 }
 
 CoreFiles defaultCoreFiles() {
