@@ -231,9 +231,11 @@ void BM_ConnectionsFromTheCore(benchmark::State& state) {
         return;
     }
     CoreController controller(core.service(), CoreFiles{});
+    // One untimed read first: the first reply also pays for the connection's start and the heap's growth.
+    QCoro::waitFor(controller.getConnections());
     readConnectionsTimingTheMainThread(state, [&controller] { return controller.getConnections(); });
 }
-BENCHMARK(BM_ConnectionsFromTheCore)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConnectionsFromTheCore)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LogFloodMainThreadShare(benchmark::State& state) {
     CoreEventManager events;

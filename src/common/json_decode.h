@@ -43,7 +43,8 @@ Json decodeJsonAs(const QString& text, JsonShape shape);
 // decoded and read on a worker, so that only the finished result is moved to the calling thread. The
 // failures are those of decodeJsonAs and of `read`, on either path.
 template <typename Read>
-auto decodeAndRead(QString text, JsonShape shape, Read read) -> QCoro::Task<std::invoke_result_t<Read&, const Json&>> {
+auto decodeAndRead(QString text, JsonShape shape, Read read)
+    -> QCoro::Task<std::invoke_result_t<Read&, const Json&>> {
     using Result = std::invoke_result_t<Read&, const Json&>;
     if (text.size() < kJsonWorkerThreshold)
         co_return read(decodeJsonAs(text, shape));

@@ -135,9 +135,8 @@ QCoro::Task<void> CoreService::handleLine(CoreInputLine line) {
         QPointer<CoreService> self(this);
         QString text = line.text.trimmed();
         QCoro::Task<ActionResult> decoding =
-            decodeAndRead(std::move(text), JsonShape::object, [](const Json& json) {
-                return fromJson<ActionResult>(json);
-            });
+            decodeAndRead(std::move(text), JsonShape::object,
+                          [](const Json& json) { return fromJson<ActionResult>(json); });
         ActionResult result = co_await std::move(decoding);
         if (!self)
             co_return;
