@@ -1,9 +1,11 @@
 // The core bridge under its heaviest loads: a node list of 5,000 nodes in 100 groups (one line far beyond
-// the worker threshold), a connection list of 2,000 entries decoded on the main thread, and a flood of
-// 1,000 log events per second from the stand-in core, for which the main thread's CPU share is reported.
+// the worker threshold), a connection list of 2,000 entries (alone, and on its whole road from the stand-in
+// core), and a flood of 1,000 log events per second from the stand-in core. Where work leaves the main
+// thread, the main thread's own CPU time is reported beside the wall time.
 
 #include "common/fixed_list.h"
 #include "common/json_decode.h"
+#include "core/core_controller.h"
 #include "core/core_event_manager.h"
 #include "core/core_service.h"
 #include "core/core_tasks.h"
@@ -19,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -117,15 +120,35 @@ const QString& connectionsText() {
     return text;
 }
 
-void BM_ConnectionsOnMainThread(benchmark::State& state) {
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Reads 2,000 connections once an iteration and reports the main thread's own CPU time per read beside
+// the wall time: where the decoding runs on a worker, the main thread only waits (its event loop sleeps)
+// and takes the finished list.
+template <typename Read> void readConnectionsTimingTheMainThread(benchmark::State& state, Read read) {
+    double mainThreadSeconds = 0;
     for (auto _ : state) {
-        const Json reply = decodeJsonAs(connectionsText(), JsonShape::object);
-        QList<TrackerInfo> connections = fromJson<QList<TrackerInfo>>(reply["connections"]);
+        const double cpuBefore = threadCpuSeconds();
+        QList<TrackerInfo> connections = QCoro::waitFor(read());
+        mainThreadSeconds += threadCpuSeconds() - cpuBefore;
+        if (connections.size() != 2000)
+            state.SkipWithError("wrong number of connections");
         benchmark::DoNotOptimize(connections);
     }
+    state.counters["main_thread_ms"] =
+        benchmark::Counter(1000.0 * mainThreadSeconds, benchmark::Counter::kAvgIterations);
+}
+
+// What the controller does with that text.
+void BM_ConnectionsOnMainThread(benchmark::State& state) {
+    readConnectionsTimingTheMainThread(state, [] { return decodeConnections(connectionsText()); });
     state.counters["text_bytes"] = static_cast<double>(connectionsText().toUtf8().size());
 }
-BENCHMARK(BM_ConnectionsOnMainThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectionsOnMainThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The two halves of the above: the JSON decoder, and reading the records from the decoded value.
 void BM_ConnectionsDecodeOnly(benchmark::State& state) {
@@ -145,12 +168,6 @@ void BM_ConnectionsRecordsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ConnectionsRecordsOnly)->Unit(benchmark::kMillisecond);
 
-double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 // Keeps the last lines, as the in-app log list does.
 class LogSink : public CoreEventListener {
 public:
@@ -167,32 +184,70 @@ public:
     qint64 count = 0;
 };
 
-void BM_LogFloodMainThreadShare(benchmark::State& state) {
-    const QString fakeCore = QCoreApplication::applicationDirPath() + "/../tools/fake-core/velyn-fake-core";
-    if (!QFile::exists(fakeCore)) {
-        state.SkipWithError("the stand-in core is not built");
+// The stand-in core, started with a scenario for as long as the object lives.
+class FakeCoreRun {
+public:
+    explicit FakeCoreRun(const char* scenarioJson, CoreService::EventSink sink = {}) {
+        const QString fakeCore =
+            QCoreApplication::applicationDirPath() + "/../tools/fake-core/velyn-fake-core";
+        if (!QFile::exists(fakeCore)) {
+            m_failure = QStringLiteral("the stand-in core is not built");
+            return;
+        }
+        const QString scenarioPath = m_dir.filePath("scenario.json");
+        QFile scenario(scenarioPath);
+        scenario.open(QIODevice::WriteOnly);
+        scenario.write(scenarioJson);
+        scenario.close();
+        qputenv("VELYN_FAKE_CORE_SCENARIO", scenarioPath.toLocal8Bit());
+        CoreServiceOptions options;
+        options.corePath = fakeCore;
+        m_service = std::make_unique<CoreService>(options, std::move(sink));
+        m_failure = QCoro::waitFor(m_service->preload());
+    }
+    ~FakeCoreRun() {
+        if (m_service)
+            QCoro::waitFor(m_service->destroy());
+        qunsetenv("VELYN_FAKE_CORE_SCENARIO");
+    }
+
+    // Empty once the core runs.
+    const QString& failure() const { return m_failure; }
+    CoreService& service() { return *m_service; }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<CoreService> m_service;
+    QString m_failure;
+};
+
+// The whole road of a connection list of 2,000 entries from the stand-in core: the reply line read from
+// the socket, decoded, handed to the caller and read into records. The wall time also holds the stand-in's
+// work of building the reply.
+void BM_ConnectionsFromTheCore(benchmark::State& state) {
+    FakeCoreRun core(R"({"extraConnections": 2000})");
+    if (!core.failure().isEmpty()) {
+        state.SkipWithError(core.failure().toStdString().c_str());
         return;
     }
-    QTemporaryDir dir;
-    const QString scenarioPath = dir.filePath("scenario.json");
-    QFile scenario(scenarioPath);
-    scenario.open(QIODevice::WriteOnly);
-    scenario.write(R"({"logsPerSecond": 1000})");
-    scenario.close();
-    qputenv("VELYN_FAKE_CORE_SCENARIO", scenarioPath.toLocal8Bit());
+    CoreController controller(core.service(), CoreFiles{});
+    // One untimed read first: the first reply also pays for the connection's start and the heap's growth.
+    QCoro::waitFor(controller.getConnections());
+    readConnectionsTimingTheMainThread(state, [&controller] { return controller.getConnections(); });
+}
+BENCHMARK(BM_ConnectionsFromTheCore)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_LogFloodMainThreadShare(benchmark::State& state) {
     CoreEventManager events;
     LogSink sink;
     events.addListener(&sink);
-    CoreServiceOptions options;
-    options.corePath = fakeCore;
-    CoreService service(options, [&events](const CoreEvent& event) { events.sendEvent(event); });
-    const QString failure = QCoro::waitFor(service.preload());
-    if (!failure.isEmpty()) {
-        state.SkipWithError(failure.toStdString().c_str());
+    FakeCoreRun core(R"({"logsPerSecond": 1000})",
+                     [&events](const CoreEvent& event) { events.sendEvent(event); });
+    if (!core.failure().isEmpty()) {
+        state.SkipWithError(core.failure().toStdString().c_str());
         return;
     }
-    service.startLog();
+    core.service().startLog();
 
     constexpr int seconds = 5;
     for (auto _ : state) {
@@ -212,8 +267,6 @@ void BM_LogFloodMainThreadShare(benchmark::State& state) {
         state.counters["events_per_s"] = static_cast<double>(sink.count - before) / wallSeconds;
         state.counters["main_thread_cpu_%"] = 100.0 * cpu / wallSeconds;
     }
-    QCoro::waitFor(service.destroy());
-    qunsetenv("VELYN_FAKE_CORE_SCENARIO");
 }
 BENCHMARK(BM_LogFloodMainThreadShare)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

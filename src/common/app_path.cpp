@@ -1,9 +1,9 @@
 #include "common/app_path.h"
 
-#include "common/background.h"
 #include "common/file_ext.h"
 #include "common/identifiers.h"
 #include "common/print.h"
+#include "common/promise_result.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "common/file_ext.h"
 
-#include "common/background.h"
+#include "common/worker_job.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,14 +90,14 @@ QCoro::Task<QString> safeWriteAsString(const QString& path, const QString& text)
 }
 
 QCoro::Task<QString> safeWriteAsBytes(const QString& path, const QByteArray& bytes) {
-    return runInBackground([path, bytes] {
+    return runWorkerJob([path, bytes] {
         writeBytesNow(path, bytes);
         return path;
     });
 }
 
 QCoro::Task<void> safeCopy(const QString& path, const QString& targetPath) {
-    return runInBackground([path, targetPath] { copyNow(path, targetPath); });
+    return runWorkerJob([path, targetPath] { copyNow(path, targetPath); });
 }
 
 } // namespace FileExt
@@ -122,7 +122,7 @@ void deleteNow(const QString& path, bool recursive) {
 }
 
 QCoro::Task<void> safeDelete(const QString& path, bool recursive) {
-    return runInBackground([path, recursive] { deleteNow(path, recursive); });
+    return runWorkerJob([path, recursive] { deleteNow(path, recursive); });
 }
 
 } // namespace FileSystemEntityExt

@@ -1,10 +1,6 @@
 #include "common/json_decode.h"
 
-#include <QCoroFuture>
-#include <QtConcurrent>
-
-#include <exception>
-#include <memory>
+#include "common/worker_job.h"
 
 namespace velyn {
 
@@ -12,14 +8,6 @@ namespace {
 const char* shapeName(JsonShape shape) {
     return shape == JsonShape::object ? "object" : "array";
 }
-
-// What the worker hands back: the value, or the failure to rethrow on the caller's thread (a QFuture
-// carries only QException failures). The value travels behind a pointer so that a large document is moved
-// to the caller, not copied; once the worker has finished, only the caller holds it.
-struct WorkerOutcome {
-    std::shared_ptr<Json> value;
-    std::exception_ptr error;
-};
 } // namespace
 
 Json decodeJsonAs(const QString& text, JsonShape shape) {
@@ -32,22 +20,7 @@ Json decodeJsonAs(const QString& text, JsonShape shape) {
 }
 
 QCoro::Task<Json> decodeJSONTask(QString text, JsonShape shape) {
-    // The job is named before the co_await: GCC 12 destroys a capturing lambda that is a temporary of a
-    // co_await expression twice.
-    auto job = [text = std::move(text), shape] {
-        WorkerOutcome outcome;
-        try {
-            outcome.value = std::make_shared<Json>(decodeJsonAs(text, shape));
-        } catch (...) {
-            outcome.error = std::current_exception();
-        }
-        return outcome;
-    };
-    QFuture<WorkerOutcome> future = QtConcurrent::run(std::move(job));
-    const WorkerOutcome outcome = co_await future;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(*outcome.value);
+    return runWorkerJob([text = std::move(text), shape] { return decodeJsonAs(text, shape); });
 }
 
 QCoro::Task<JsonDecoding> decodeJsonReportingPath(QString text, JsonShape shape) {

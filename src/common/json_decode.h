@@ -1,9 +1,12 @@
 #pragma once
 
 #include "common/json.h"
+#include "common/worker_job.h"
 
 #include <QCoroTask>
 #include <QString>
+
+#include <type_traits>
 
 namespace velyn {
 
@@ -35,5 +38,21 @@ QCoro::Task<Json> decodeJSONTask(QString text, JsonShape shape);
 
 // Decodes on the calling thread.
 Json decodeJsonAs(const QString& text, JsonShape shape);
+
+// Decodes a text of the given shape and reads what the caller wants of it with `read`; a long text is
+// decoded and read on a worker, so that only the finished result is moved to the calling thread. The
+// failures are those of decodeJsonAs and of `read`, on either path.
+template <typename Read>
+auto decodeAndRead(QString text, JsonShape shape, Read read)
+    -> QCoro::Task<std::invoke_result_t<Read&, const Json&>> {
+    using Result = std::invoke_result_t<Read&, const Json&>;
+    if (text.size() < kJsonWorkerThreshold)
+        co_return read(decodeJsonAs(text, shape));
+    auto job = [text = std::move(text), shape, read = std::move(read)]() mutable {
+        return read(decodeJsonAs(text, shape));
+    };
+    QCoro::Task<Result> reading = runWorkerJob(std::move(job));
+    co_return co_await std::move(reading);
+}
 
 } // namespace velyn

@@ -1,9 +1,9 @@
 #include "common/locale.h"
 
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace velyn {
@@ -21,6 +21,34 @@ bool isAsciiDigits(QStringView text) {
                        [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
+// Deprecated language subtags and their preferred values, from the IANA Language Subtag Registry.
+const QHash<QString, QString>& deprecatedLanguages() {
+    static const QHash<QString, QString> map{
+        {"in", "id"},   {"iw", "he"},   {"ji", "yi"},   {"jw", "jv"},   {"mo", "ro"},   {"aam", "aas"},
+        {"adp", "dz"},  {"aue", "ktz"}, {"ayx", "nun"}, {"bgm", "bcg"}, {"bjd", "drl"}, {"ccq", "rki"},
+        {"cjr", "mom"}, {"cka", "cmr"}, {"cmk", "xch"}, {"coy", "pij"}, {"cqu", "quh"}, {"drh", "khk"},
+        {"drw", "prs"}, {"gav", "dev"}, {"gfx", "vaj"}, {"ggn", "gvr"}, {"gti", "nyc"}, {"guv", "duz"},
+        {"hrr", "jal"}, {"ibi", "opa"}, {"ilw", "gal"}, {"jeg", "oyb"}, {"kgc", "tdf"}, {"kgh", "kml"},
+        {"koj", "kwv"}, {"krm", "bmf"}, {"ktr", "dtp"}, {"kvs", "gdj"}, {"kwq", "yam"}, {"kxe", "tvd"},
+        {"kzj", "dtp"}, {"kzt", "dtp"}, {"lii", "raq"}, {"lmm", "rmx"}, {"meg", "cir"}, {"mst", "mry"},
+        {"mwj", "vaj"}, {"myt", "mry"}, {"nad", "xny"}, {"ncp", "kdz"}, {"nnx", "ngv"}, {"nts", "pij"},
+        {"oun", "vaj"}, {"pcr", "adx"}, {"pmc", "huw"}, {"pmu", "phr"}, {"ppa", "bfy"}, {"ppr", "lcq"},
+        {"pry", "prt"}, {"puz", "pub"}, {"sca", "hle"}, {"skk", "oyb"}, {"tdu", "dtp"}, {"thc", "tpo"},
+        {"thx", "oyb"}, {"tie", "ras"}, {"tkk", "twm"}, {"tlw", "weo"}, {"tmp", "tyj"}, {"tne", "kak"},
+        {"tnf", "prs"}, {"tsf", "taj"}, {"uok", "ema"}, {"xba", "cax"}, {"xia", "acn"}, {"xkh", "waw"},
+        {"xsj", "suj"}, {"ybd", "rki"}, {"yma", "lrr"}, {"ymt", "mtm"}, {"yos", "zom"}, {"yuu", "yug"},
+    };
+    return map;
+}
+
+// Deprecated region subtags and their preferred values, from the same registry.
+const QHash<QString, QString>& deprecatedCountries() {
+    static const QHash<QString, QString> map{
+        {"BU", "MM"}, {"DD", "DE"}, {"FX", "FR"}, {"TP", "TL"}, {"YD", "YE"}, {"ZR", "CD"},
+    };
+    return map;
+}
+
 const QString& zh() {
     static const QString code = QStringLiteral("zh");
     return code;
@@ -28,18 +56,11 @@ const QString& zh() {
 } // namespace
 
 QString canonicalLanguageCode(const QString& language) {
-    // The codes that were renamed in ISO 639 and that systems and stored settings still carry.
-    static const std::array<std::pair<QLatin1String, QLatin1String>, 5> replaced{{
-        {QLatin1String("in"), QLatin1String("id")},
-        {QLatin1String("iw"), QLatin1String("he")},
-        {QLatin1String("ji"), QLatin1String("yi")},
-        {QLatin1String("jw"), QLatin1String("jv")},
-        {QLatin1String("mo"), QLatin1String("ro")},
-    }};
-    for (const auto& [old, current] : replaced)
-        if (language == old)
-            return current;
-    return language;
+    return deprecatedLanguages().value(language, language);
+}
+
+QString canonicalCountryCode(const QString& country) {
+    return deprecatedCountries().value(country, country);
 }
 
 Locale::Locale(const QString& language, QString script, QString country)

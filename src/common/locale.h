@@ -36,8 +36,11 @@ private:
     QString m_country;
 };
 
-// The current code of a language code, for the deprecated ones that systems still report.
+// The language code with a deprecated subtag replaced by its preferred value ("iw" -> "he", "in" -> "id").
 QString canonicalLanguageCode(const QString& language);
+
+// The region code with a deprecated subtag replaced by its preferred value ("BU" -> "MM", "ZR" -> "CD").
+QString canonicalCountryCode(const QString& country);
 
 // What the system says about the user's languages.
 struct SystemLocales {

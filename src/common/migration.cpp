@@ -1,11 +1,11 @@
 #include "common/migration.h"
 
 #include "common/app_path.h"
-#include "common/background.h"
 #include "common/clock.h"
 #include "common/file_ext.h"
 #include "common/identifiers.h"
 #include "common/preferences.h"
+#include "common/worker_job.h"
 #include "database/database.h"
 
 #include <QHash>
@@ -243,7 +243,7 @@ QCoro::Task<MigrationData> Migration::oldToNowTask(Json configMap) {
         Snowflake ids;
         return convert(std::move(configMap), home, ids);
     };
-    auto converting = runInBackground(std::move(job));
+    auto converting = runWorkerJob(std::move(job));
     co_return co_await std::move(converting);
 }
 

@@ -1,10 +1,10 @@
 #include "common/preferences.h"
 
 #include "common/app_path.h"
-#include "common/background.h"
 #include "common/credential_store.h"
 #include "common/file_ext.h"
 #include "common/print.h"
+#include "common/promise_result.h"
 #include "models/config.h"
 
 #include <QFile>

@@ -244,39 +244,15 @@ private:
     }
 
     void escape(char32_t c) {
-        switch (c) {
-        case '"':
-            m_out += "\\\"";
+        if (utf8::appendShortEscape(m_out, c))
             return;
-        case '\\':
-            m_out += "\\\\";
-            return;
-        case '\n':
-            m_out += "\\n";
-            return;
-        case '\r':
-            m_out += "\\r";
-            return;
-        case '\t':
-            m_out += "\\t";
-            return;
-        default:
-            break;
-        }
         if (c >= 0x10000) {
             c -= 0x10000;
-            unit(static_cast<char16_t>(0xD800 + (c >> 10)));
-            unit(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+            utf8::appendUnicodeEscape(m_out, static_cast<char16_t>(0xD800 + (c >> 10)), false);
+            utf8::appendUnicodeEscape(m_out, static_cast<char16_t>(0xDC00 + (c & 0x3FF)), false);
         } else {
-            unit(static_cast<char16_t>(c));
+            utf8::appendUnicodeEscape(m_out, static_cast<char16_t>(c), false);
         }
-    }
-
-    void unit(char16_t unit) {
-        static constexpr char hex[] = "0123456789abcdef";
-        m_out += "\\u";
-        for (int shift = 12; shift >= 0; shift -= 4)
-            m_out += hex[(unit >> shift) & 0xF];
     }
 
     std::string& m_out;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // Decoding of UTF-8 for the writers that must look at code points (the YAML encoder, the script-safe JSON
-// writer). Inputs come from outside and may be ill-formed; callers replace such bytes with U+FFFD.
+// writer), and the escapes their double-quoted strings share. Inputs come from outside and may be
+// ill-formed; callers replace such bytes with U+FFFD.
 namespace velyn::utf8 {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
@@ -60,6 +62,38 @@ inline char32_t decodeAt(std::string_view text, std::size_t pos, std::size_t len
     default:
         return kReplacement;
     }
+}
+
+// Appends the two-character escape of `c` inside a double-quoted string, when it has one (quote, backslash,
+// line feed, carriage return, tab), and says whether it had.
+inline bool appendShortEscape(std::string& out, char32_t c) {
+    switch (c) {
+    case '"':
+        out += "\\\"";
+        return true;
+    case '\\':
+        out += "\\\\";
+        return true;
+    case '\n':
+        out += "\\n";
+        return true;
+    case '\r':
+        out += "\\r";
+        return true;
+    case '\t':
+        out += "\\t";
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Appends "\uXXXX" for one UTF-16 code unit, in the hex digits of the writer's own style.
+inline void appendUnicodeEscape(std::string& out, char16_t unit, bool upperCaseDigits) {
+    const char* digits = upperCaseDigits ? "0123456789ABCDEF" : "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += digits[(unit >> shift) & 0xF];
 }
 
 } // namespace velyn::utf8

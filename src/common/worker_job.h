@@ -10,13 +10,14 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace velyn {
 
 namespace detail {
 
 template <typename Result> struct WorkerOutcome {
-    std::optional<Result> value;
+    std::optional<std::conditional_t<std::is_void_v<Result>, std::monostate, Result>> value;
     std::exception_ptr error;
 };
 
@@ -25,7 +26,8 @@ QCoro::Task<Result> awaitWorkerOutcome(QFuture<void> done, std::shared_ptr<Worke
     co_await done;
     if (outcome->error)
         std::rethrow_exception(outcome->error);
-    co_return std::move(*outcome->value);
+    if constexpr (!std::is_void_v<Result>)
+        co_return std::move(*outcome->value);
 }
 
 } // namespace detail
@@ -40,7 +42,12 @@ template <typename Job> auto runWorkerJob(Job job) -> QCoro::Task<std::invoke_re
     auto outcome = std::make_shared<detail::WorkerOutcome<Result>>();
     QFuture<void> done = QtConcurrent::run([outcome, job = std::move(job)]() mutable {
         try {
-            outcome->value.emplace(job());
+            if constexpr (std::is_void_v<Result>) {
+                job();
+                outcome->value.emplace();
+            } else {
+                outcome->value.emplace(job());
+            }
         } catch (...) {
             outcome->error = std::current_exception();
         }

@@ -393,30 +393,10 @@ private:
         m_out += '"';
     }
 
+    // Escaped code points are never above U+FFFF here: those are written as they are.
     void escape(char32_t c) {
-        switch (c) {
-        case '"':
-            m_out += "\\\"";
-            return;
-        case '\\':
-            m_out += "\\\\";
-            return;
-        case '\n':
-            m_out += "\\n";
-            return;
-        case '\t':
-            m_out += "\\t";
-            return;
-        case '\r':
-            m_out += "\\r";
-            return;
-        default:
-            break;
-        }
-        static constexpr char hex[] = "0123456789ABCDEF";
-        m_out += "\\u";
-        for (int shift = 12; shift >= 0; shift -= 4)
-            m_out += hex[(c >> shift) & 0xF];
+        if (!utf8::appendShortEscape(m_out, c))
+            utf8::appendUnicodeEscape(m_out, static_cast<char16_t>(c), true);
     }
 
     template <typename Integer> void integer(Integer number) {

@@ -57,7 +57,21 @@ template <typename Record> QList<Record> readList(const Json& list) {
     return fromJson<QList<Record>>(list);
 }
 
+QList<TrackerInfo> readConnections(const Json& reply) {
+    const auto connections = reply.find("connections");
+    if (connections == reply.end() || connections->is_null())
+        return {};
+    return readList<TrackerInfo>(*connections);
+}
+
 } // namespace
+
+QCoro::Task<QList<TrackerInfo>> decodeConnections(QString text) {
+    // The list is polled every second while its screen is open: a short one is read in place, where a
+    // worker would cost more than the reading, and a long one (thousands of connections take tens of
+    // milliseconds) on a worker straight into records.
+    return decodeAndRead(std::move(text), JsonShape::object, readConnections);
+}
 
 CoreFiles defaultCoreFiles() {
     // The process-wide paths are looked up at each call, so that a test may install its own.
@@ -223,13 +237,7 @@ QCoro::Task<QList<TrackerInfo>> CoreController::getConnections() {
     const QString text = co_await m_service.getConnections();
     if (text.isEmpty())
         co_return QList<TrackerInfo>{};
-    // Decoded in place: the list is polled every second while its screen is open, and starting a worker
-    // for each poll would cost more than the decoding.
-    const Json reply = decodeJsonAs(text, JsonShape::object);
-    const auto connections = reply.find("connections");
-    if (connections == reply.end() || connections->is_null())
-        co_return QList<TrackerInfo>{};
-    co_return readList<TrackerInfo>(*connections);
+    co_return co_await decodeConnections(text);
 }
 
 void CoreController::closeConnection(QString id) {

@@ -32,6 +32,9 @@ struct CoreFiles {
 // files among the program's resources or in "assets/data" beside the executable.
 CoreFiles defaultCoreFiles();
 
+// The connection list of a "getConnections" reply text: none when the list is null or missing.
+QCoro::Task<QList<TrackerInfo>> decodeConnections(QString text);
+
 // The home folder or a geo-data file could not be prepared; the core cannot be initialised.
 class CoreInitError : public std::runtime_error {
 public:

@@ -131,19 +131,22 @@ QCoro::Task<void> CoreService::handleLine(CoreInputLine line) {
     try {
         if (!line.wellFormed)
             throw std::runtime_error("the core sent input that is not well-formed UTF-8");
-        // Long lines (whole node or connection lists) are decoded on a worker.
+        // Long lines (whole node or connection lists) are decoded on a worker straight into the reply.
         QPointer<CoreService> self(this);
         QString text = line.text.trimmed();
-        const Json json = co_await commonToJSON(std::move(text), JsonShape::object);
+        QCoro::Task<ActionResult> decoding =
+            decodeAndRead(std::move(text), JsonShape::object,
+                          [](const Json& json) { return fromJson<ActionResult>(json); });
+        ActionResult result = co_await std::move(decoding);
         if (!self)
             co_return;
-        handleResult(fromJson<ActionResult>(json));
+        handleResult(std::move(result));
     } catch (...) {
         reportUnhandledError(QStringLiteral("core line"), std::current_exception());
     }
 }
 
-void CoreService::handleResult(const ActionResult& result) {
+void CoreService::handleResult(ActionResult result) {
     const auto found = result.id ? m_pending.constFind(*result.id) : m_pending.cend();
     if (result.id && result.id->isEmpty())
         sendEvent(fromJson<CoreEvent>(result.data));
@@ -155,7 +158,7 @@ void CoreService::handleResult(const ActionResult& result) {
                                 result.data.type_name());
     // Copied first: completing resumes the caller at once, which may change the map.
     Completer<std::optional<ActionResult>> reply = found->reply;
-    reply.complete(result);
+    reply.complete(std::move(result));
 }
 
 // ---- Calls ---------------------------------------------------------------------------------------------

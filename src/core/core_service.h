@@ -85,7 +85,7 @@ public:
     QCoro::Task<void> sendMessage(QByteArray line, std::chrono::milliseconds limit);
 
     // Settles the call that a reply answers, or hands an event on.
-    void handleResult(const ActionResult& result);
+    void handleResult(ActionResult result);
 
     // Starts the core and waits for its connection: "" when it connected, else why it did not. A core
     // that the system cannot start at all is raised as CoreStartError.

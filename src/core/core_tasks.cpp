@@ -1,11 +1,8 @@
 #include "core/core_tasks.h"
 
-#include <QCoroFuture>
-#include <QStringList>
-#include <QtConcurrent>
+#include "common/worker_job.h"
 
-#include <exception>
-#include <memory>
+#include <QStringList>
 
 namespace velyn {
 
@@ -19,30 +16,6 @@ bool isGroupType(const Json& entry) {
         if (type->get_ref<const std::string&>() == enumName(groupType))
             return true;
     return false;
-}
-
-// What a worker hands back: the result, or the failure to rethrow on the caller's thread (a QFuture
-// carries only QException failures).
-template <typename T> struct WorkerOutcome {
-    std::shared_ptr<T> value;
-    std::exception_ptr error;
-};
-
-template <typename T, typename Job> QCoro::Task<T> runOnWorker(Job job) {
-    auto guarded = [job = std::move(job)] {
-        WorkerOutcome<T> outcome;
-        try {
-            outcome.value = std::make_shared<T>(job());
-        } catch (...) {
-            outcome.error = std::current_exception();
-        }
-        return outcome;
-    };
-    QFuture<WorkerOutcome<T>> future = QtConcurrent::run(std::move(guarded));
-    const WorkerOutcome<T> outcome = co_await future;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(*outcome.value);
 }
 
 } // namespace
@@ -76,8 +49,7 @@ QList<Group> computeGroups(const ComputeGroupsState& state) {
 }
 
 QCoro::Task<QList<Group>> toGroupsTask(ComputeGroupsState state) {
-    auto job = [state = std::move(state)] { return computeGroups(state); };
-    co_return co_await runOnWorker<QList<Group>>(std::move(job));
+    return runWorkerJob([state = std::move(state)] { return computeGroups(state); });
 }
 
 QString encodeLogs(const QList<Log>& logs) {
@@ -89,8 +61,7 @@ QString encodeLogs(const QList<Log>& logs) {
 }
 
 QCoro::Task<QString> encodeLogsTask(QList<Log> logs) {
-    auto job = [logs = std::move(logs)] { return encodeLogs(logs); };
-    co_return co_await runOnWorker<QString>(std::move(job));
+    return runWorkerJob([logs = std::move(logs)] { return encodeLogs(logs); });
 }
 
 } // namespace velyn

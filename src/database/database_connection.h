@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/background.h"
+#include "common/promise_result.h"
 #include "database/sqlite.h"
 #include "database/table.h"
 

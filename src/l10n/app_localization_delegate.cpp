@@ -1,5 +1,7 @@
 #include "l10n/app_localization_delegate.h"
 
+#include "common/locale.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -16,9 +18,9 @@ const QList<MessageLocale>& AppLocalizationDelegate::supportedLocales() {
 }
 
 bool AppLocalizationDelegate::isSupported(const MessageLocale& locale) const {
-    const QString language = l10n::canonicalLanguageCode(locale.languageCode);
+    const QString language = canonicalLanguageCode(locale.languageCode);
     return std::ranges::any_of(supportedLocales(), [&](const MessageLocale& supported) {
-        return l10n::canonicalLanguageCode(supported.languageCode) == language;
+        return canonicalLanguageCode(supported.languageCode) == language;
     });
 }
 

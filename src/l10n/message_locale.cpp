@@ -1,37 +1,9 @@
 #include "l10n/message_locale.h"
 
-#include <QHash>
+#include "common/locale.h"
 
 namespace velyn::l10n {
 namespace {
-
-// Deprecated language subtags and their preferred values, from the IANA Language Subtag Registry.
-const QHash<QString, QString>& deprecatedLanguages() {
-    static const QHash<QString, QString> map{
-        {"in", "id"},   {"iw", "he"},   {"ji", "yi"},   {"jw", "jv"},   {"mo", "ro"},   {"aam", "aas"},
-        {"adp", "dz"},  {"aue", "ktz"}, {"ayx", "nun"}, {"bgm", "bcg"}, {"bjd", "drl"}, {"ccq", "rki"},
-        {"cjr", "mom"}, {"cka", "cmr"}, {"cmk", "xch"}, {"coy", "pij"}, {"cqu", "quh"}, {"drh", "khk"},
-        {"drw", "prs"}, {"gav", "dev"}, {"gfx", "vaj"}, {"ggn", "gvr"}, {"gti", "nyc"}, {"guv", "duz"},
-        {"hrr", "jal"}, {"ibi", "opa"}, {"ilw", "gal"}, {"jeg", "oyb"}, {"kgc", "tdf"}, {"kgh", "kml"},
-        {"koj", "kwv"}, {"krm", "bmf"}, {"ktr", "dtp"}, {"kvs", "gdj"}, {"kwq", "yam"}, {"kxe", "tvd"},
-        {"kzj", "dtp"}, {"kzt", "dtp"}, {"lii", "raq"}, {"lmm", "rmx"}, {"meg", "cir"}, {"mst", "mry"},
-        {"mwj", "vaj"}, {"myt", "mry"}, {"nad", "xny"}, {"ncp", "kdz"}, {"nnx", "ngv"}, {"nts", "pij"},
-        {"oun", "vaj"}, {"pcr", "adx"}, {"pmc", "huw"}, {"pmu", "phr"}, {"ppa", "bfy"}, {"ppr", "lcq"},
-        {"pry", "prt"}, {"puz", "pub"}, {"sca", "hle"}, {"skk", "oyb"}, {"tdu", "dtp"}, {"thc", "tpo"},
-        {"thx", "oyb"}, {"tie", "ras"}, {"tkk", "twm"}, {"tlw", "weo"}, {"tmp", "tyj"}, {"tne", "kak"},
-        {"tnf", "prs"}, {"tsf", "taj"}, {"uok", "ema"}, {"xba", "cax"}, {"xia", "acn"}, {"xkh", "waw"},
-        {"xsj", "suj"}, {"ybd", "rki"}, {"yma", "lrr"}, {"ymt", "mtm"}, {"yos", "zom"}, {"yuu", "yug"},
-    };
-    return map;
-}
-
-// Deprecated region subtags and their preferred values, from the same registry.
-const QHash<QString, QString>& deprecatedCountries() {
-    static const QHash<QString, QString> map{
-        {"BU", "MM"}, {"DD", "DE"}, {"FX", "FR"}, {"TP", "TL"}, {"YD", "YE"}, {"ZR", "CD"},
-    };
-    return map;
-}
 
 bool isSeparator(QChar c) {
     return c == u'-' || c == u'_';
@@ -51,14 +23,6 @@ qsizetype separatorIndex(const QString& name) {
 }
 
 } // namespace
-
-QString canonicalLanguageCode(const QString& languageCode) {
-    return deprecatedLanguages().value(languageCode, languageCode);
-}
-
-QString canonicalCountryCode(const QString& countryCode) {
-    return deprecatedCountries().value(countryCode, countryCode);
-}
 
 QString localeNameOf(const MessageLocale& locale) {
     const QString language = canonicalLanguageCode(locale.languageCode);

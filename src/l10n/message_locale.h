@@ -20,12 +20,6 @@ struct MessageLocale {
 
 namespace l10n {
 
-// The language code with a deprecated subtag replaced by its preferred value ("iw" -> "he", "in" -> "id").
-QString canonicalLanguageCode(const QString& languageCode);
-
-// The region code with a deprecated subtag replaced by its preferred value ("BU" -> "MM", "ZR" -> "CD").
-QString canonicalCountryCode(const QString& countryCode);
-
 // The name a locale loads under: the canonical language code alone when the region is present but empty,
 // otherwise the language, then "_" and the script, then "_" and the region, each only when not empty.
 QString localeNameOf(const MessageLocale& locale);

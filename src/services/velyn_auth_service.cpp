@@ -46,6 +46,44 @@ QString serverError(int status) {
     return QStringLiteral("服务器错误 ") + QString::number(status);
 }
 
+// One call of the client's API.
+struct ApiCall {
+    QByteArray method;
+    QString path;             // below "/api/client"
+    QByteArray authorization; // empty for the sign-in, which names no platform either
+    std::optional<QByteArray> jsonBody;
+};
+
+// The first answer of the endpoints, or nothing with the failure of the last try.
+struct ApiAnswer {
+    std::optional<HttpResponse> response;
+    std::exception_ptr failure;
+};
+
+QCoro::Task<ApiAnswer> sendWithFailover(EndpointResolver& resolver, std::shared_ptr<HttpClient> client,
+                                        ApiCall call) {
+    const auto attempt = [client, call](QString origin) {
+        HttpRequest request =
+            client->newRequest(call.method, origin + QStringLiteral("/api/client") + call.path);
+        if (!call.authorization.isEmpty()) {
+            request.query = {{QStringLiteral("platform"), QString::fromLatin1(clientPlatform)}};
+            request.headers.set("Authorization", call.authorization);
+        }
+        if (call.jsonBody) {
+            request.headers.set("Content-Type", "application/json");
+            request.body = call.jsonBody;
+        }
+        return client->fetch(request);
+    };
+    ApiAnswer answer;
+    try {
+        answer.response = co_await resolver.runWithFailover(attempt);
+    } catch (...) {
+        answer.failure = std::current_exception();
+    }
+    co_return answer;
+}
+
 } // namespace
 
 QString orderPath(const QString& orderNumber) {
@@ -105,6 +143,10 @@ void VelynAuthService::broadcast() {
             }
         },
         Qt::QueuedConnection);
+}
+
+QByteArray VelynAuthService::bearer() const {
+    return "Bearer " + m_user->accessToken.toUtf8();
 }
 
 std::shared_ptr<HttpClient> VelynAuthService::newClient() const {
@@ -190,29 +232,19 @@ QCoro::Task<void> VelynAuthService::restore() {
 // ---- Sign-in and sign-out --------------------------------------------------------------------------------
 
 QCoro::Task<bool> VelynAuthService::login(QString email, QString password) {
-    const auto client = newClient();
     Json credentials = Json::object();
     credentials["email"] = email.toStdString();
     credentials["password"] = password.toStdString();
-    const QByteArray body = dumpJson(credentials).toUtf8();
-    const auto attempt = [client, body](QString origin) {
-        HttpRequest request = client->newRequest("POST", origin + QStringLiteral("/api/client/login"));
-        request.headers.set("Content-Type", "application/json");
-        request.body = body;
-        return client->fetch(request);
-    };
-
-    std::optional<HttpResponse> response;
-    try {
-        response = co_await m_parts.resolver.runWithFailover(attempt);
-    } catch (const std::exception&) {
-    }
-    if (!response)
+    ApiCall call{"POST", QStringLiteral("/login"), {}, dumpJson(credentials).toUtf8()};
+    const std::shared_ptr<HttpClient> client = newClient();
+    const ApiAnswer answer = co_await sendWithFailover(m_parts.resolver, client, std::move(call));
+    if (!answer.response)
         throw UserFacingError(kNetworkFailure);
+    const HttpResponse& response = *answer.response;
 
-    if (response->status != 200)
-        throw UserFacingError(messageOf(response->data, QStringLiteral("登录失败，请稍后重试")));
-    const Json data = requireObject(decodedStrictly(*response));
+    if (response.status != 200)
+        throw UserFacingError(messageOf(response.data, QStringLiteral("登录失败，请稍后重试")));
+    const Json data = requireObject(decodedStrictly(response));
     const auto replyEmail = data.find("email");
     const QString account =
         replyEmail != data.end() && replyEmail->is_string() ? fromJson<QString>(*replyEmail) : email;
@@ -305,27 +337,16 @@ QCoro::Task<ClientInfo> VelynAuthService::fetchClientInfo() {
     if (!m_user || m_user->accessToken.isEmpty())
         throw SubscriptionException(SubscriptionErrorCode::unauthorized, kSignInFirst);
 
-    const auto client = newClient();
-    const QByteArray authorization = "Bearer " + m_user->accessToken.toUtf8();
-    const auto attempt = [client, authorization](QString origin) {
-        HttpRequest request = client->newRequest("GET", origin + QStringLiteral("/api/client/me"));
-        request.query = {{QStringLiteral("platform"), QString::fromLatin1(clientPlatform)}};
-        request.headers.set("Authorization", authorization);
-        return client->fetch(request);
-    };
-    std::optional<HttpResponse> response;
-    std::exception_ptr failure;
-    try {
-        response = co_await m_parts.resolver.runWithFailover(attempt);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!response)
-        throw SubscriptionException(SubscriptionErrorCode::network, zhError(failure));
+    ApiCall call{"GET", QStringLiteral("/me"), bearer(), std::nullopt};
+    const std::shared_ptr<HttpClient> client = newClient();
+    const ApiAnswer answer = co_await sendWithFailover(m_parts.resolver, client, std::move(call));
+    if (!answer.response)
+        throw SubscriptionException(SubscriptionErrorCode::network, zhError(answer.failure));
+    const HttpResponse& response = *answer.response;
 
-    switch (response->status) {
+    switch (response.status) {
     case 200: {
-        const ClientInfo info(requireObject(decodedStrictly(*response)));
+        const ClientInfo info(requireObject(decodedStrictly(response)));
         m_parts.clientInfo.setState(info);
         try {
             if (StringPreferences* preferences = co_await m_parts.preferences())
@@ -339,12 +360,12 @@ QCoro::Task<ClientInfo> VelynAuthService::fetchClientInfo() {
     }
     case 401:
         throw SubscriptionException(SubscriptionErrorCode::unauthorized,
-                                    messageOf(response->data, kSessionInvalid));
+                                    messageOf(response.data, kSessionInvalid));
     case 403:
         throw SubscriptionException(SubscriptionErrorCode::banned,
-                                    messageOf(response->data, QStringLiteral("该账户已被停用")));
+                                    messageOf(response.data, QStringLiteral("该账户已被停用")));
     default:
-        throw SubscriptionException(SubscriptionErrorCode::network, serverError(response->status));
+        throw SubscriptionException(SubscriptionErrorCode::network, serverError(response.status));
     }
 }
 
@@ -352,30 +373,17 @@ QCoro::Task<Json> VelynAuthService::clientApi(QByteArray method, QString path, s
     if (!m_user || m_user->accessToken.isEmpty())
         throw UserFacingError(kSignInFirst);
 
-    const auto client = newClient();
-    const QByteArray authorization = "Bearer " + m_user->accessToken.toUtf8();
-    const std::optional<QByteArray> payload =
-        body ? std::optional<QByteArray>(dumpJson(*body).toUtf8()) : std::nullopt;
-    const auto attempt = [client, authorization, method, path, payload](QString origin) {
-        HttpRequest request = client->newRequest(method, origin + QStringLiteral("/api/client") + path);
-        request.query = {{QStringLiteral("platform"), QString::fromLatin1(clientPlatform)}};
-        request.headers.set("Authorization", authorization);
-        if (payload) {
-            request.headers.set("Content-Type", "application/json");
-            request.body = payload;
-        }
-        return client->fetch(request);
-    };
-    std::optional<HttpResponse> response;
-    try {
-        response = co_await m_parts.resolver.runWithFailover(attempt);
-    } catch (const std::exception&) {
-    }
-    if (!response)
+    ApiCall call{std::move(method), std::move(path), bearer(), std::nullopt};
+    if (body)
+        call.jsonBody = dumpJson(*body).toUtf8();
+    const std::shared_ptr<HttpClient> client = newClient();
+    const ApiAnswer answer = co_await sendWithFailover(m_parts.resolver, client, std::move(call));
+    if (!answer.response)
         throw UserFacingError(kNetworkFailure);
+    const HttpResponse& response = *answer.response;
 
-    const Json data = decodedOrText(*response);
-    const int status = response->status;
+    const Json data = decodedOrText(response);
+    const int status = response.status;
     if (status >= 200 && status <= 299)
         co_return requireObject(data);
     throw UserFacingError(messageOf(data, status == 401 ? kSessionInvalid : serverError(status)));

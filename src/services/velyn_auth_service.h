@@ -76,6 +76,7 @@ public:
 
 private:
     std::shared_ptr<HttpClient> newClient() const;
+    QByteArray bearer() const; // the signed-in user's "Authorization" header
     QCoro::Task<void> applySession(QString token, QString email);
     QCoro::Task<void> restore();
     void broadcast();

@@ -2,13 +2,11 @@
 
 #include <QFuture>
 #include <QPromise>
-#include <QThreadPool>
 
 #include <QCoroFuture>
 #include <QCoroTask>
 
 #include <exception>
-#include <memory>
 #include <type_traits>
 
 namespace velyn {
@@ -35,17 +33,6 @@ template <typename R> QCoro::Task<R> awaitFuture(QFuture<R> future) {
     } else {
         co_return co_await future;
     }
-}
-
-// A one-shot job on the shared worker pool: `work` gets nothing of the caller's but what it captured by
-// value, and the caller awaits its result on its own thread.
-template <typename Work, typename R = std::invoke_result_t<Work&>> QCoro::Task<R> runInBackground(Work work) {
-    auto promise = std::make_shared<QPromise<R>>();
-    QFuture<R> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start(
-        [promise, work = std::move(work)]() mutable { fulfil(*promise, work); });
-    return awaitFuture(std::move(future));
 }
 
 } // namespace velyn
