@@ -119,6 +119,8 @@ public:
         container->notifier(patchClashConfigProvider).update([this](const ClashConfig& config) {
             return with(config, &ClashConfig::mixedPort, qint64(mixedPort));
         });
+        // The settings live while something watches them, as the saving of the settings does.
+        settingsWatch = container->listen(configProvider, [](const Config&, const Config&) {});
         app = std::make_unique<AppController>();
         app->attachWithoutInit(*container);
         container->notifier(initProvider).setState(true);
@@ -131,6 +133,7 @@ public:
             settle();
         }
         app.reset();
+        settingsWatch.cancel();
         container.reset();
     }
 
@@ -161,6 +164,7 @@ public:
 
     int mixedPort = 0;
     std::unique_ptr<ProviderContainer> container;
+    Subscription settingsWatch;
     std::unique_ptr<AppController> app;
 
 private:

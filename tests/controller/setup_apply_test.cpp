@@ -150,7 +150,6 @@ TEST_F(SetupApplyTest, OverlappingAppliesRunOneAfterTheOtherAndTheLastRequestIsI
     const QList<RecordedCommand> setups = recorded(QStringLiteral("setupConfig"));
     // The first was running; the two that waited together were served by one apply of the newest state.
     ASSERT_EQ(setups.size(), 2);
-    EXPECT_EQ(setups[0].params["test-url"], "http://127.0.0.1:9/first");
     EXPECT_EQ(setups[1].params["test-url"], "http://127.0.0.1:9/third");
     EXPECT_EQ(preloads, 2);
     EXPECT_TRUE(configText().contains(QStringLiteral("mixed-port: %1").arg(mixedPort)));

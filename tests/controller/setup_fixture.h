@@ -6,6 +6,7 @@
 #include "controller.h"
 #include "controller_common.h"
 #include "controller_setup.h"
+#include "l10n/app_localizations.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
 #include "models/app_state.h"
@@ -126,6 +127,7 @@ protected:
     static constexpr qint64 kProfileId = 4242;
 
     void SetUp() override {
+        AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, QStringLiteral("US")});
         CoreScenario::instance().reset();
         ASSERT_TRUE(m_dirs.isValid());
         for (const char* name : {"home", "tmp", "downloads"})
@@ -147,6 +149,9 @@ protected:
         }));
         container = std::make_unique<ProviderContainer>(overrides);
         container->notifier(scriptsProvider).setState(AsyncValue<QList<Script>>::data({}));
+        // The settings live while something watches them; in the program that is the saving of the
+        // settings document.
+        m_settingsWatch = container->listen(configProvider, [](const Config&, const Config&) {});
         app = std::make_unique<AppController>();
         app->attachWithoutInit(*container);
         container->notifier(initProvider).setState(true);
@@ -169,6 +174,7 @@ protected:
         spin(200ms);
         globalState().setMessageHost(nullptr);
         app.reset();
+        m_settingsWatch.cancel();
         container.reset();
         m_paths.reset();
     }
@@ -238,6 +244,7 @@ protected:
 private:
     QTemporaryDir m_dirs;
     std::unique_ptr<ScopedAppPath> m_paths;
+    Subscription m_settingsWatch;
 };
 
 } // namespace velyn::test
