@@ -23,7 +23,6 @@ namespace {
 using velyn::Json;
 using velyn::bench::stressConfig;
 
-
 // ---- Patch step
 // ---------------------------------------------------------------------------------------------
 

@@ -73,7 +73,8 @@ public:
     ConnectRig() {
         for (const char* name : {"home", "tmp", "downloads"})
             QDir(m_dirs.path()).mkpath(QString::fromLatin1(name));
-        m_paths = std::make_unique<ScopedAppPath>(AppDirectories{path("home"), path("tmp"), path("downloads")});
+        m_paths =
+            std::make_unique<ScopedAppPath>(AppDirectories{path("home"), path("tmp"), path("downloads")});
         for (const char* geo : CoreController::geoDataFiles) {
             QFile file(QDir(path("home")).filePath(QString::fromLatin1(geo)));
             file.open(QIODevice::WriteOnly);

@@ -30,8 +30,8 @@ QCoro::Task<void> ProxiesControllerExt::updateGroups() {
     DelayMap delays = ref.read(delayDataSourceProvider);
     OrderedMap<QString, QString> selections = ref.read(selectedMapProvider);
     const ProxiesSortType sortType = ref.read(proxiesStyleSettingProvider).sortType;
-    QCoro::Task<QList<Group>> loading = coreController().getProxiesGroups(std::move(testUrl), std::move(delays),
-                                                                          std::move(selections), sortType);
+    QCoro::Task<QList<Group>> loading = coreController().getProxiesGroups(
+        std::move(testUrl), std::move(delays), std::move(selections), sortType);
     const QList<Group> groups = co_await std::move(loading);
     ref.notifier(groupsProvider).setState(groups);
 }
@@ -60,8 +60,9 @@ void ProxiesControllerExt::setDelay(const Delay& delay) {
 
 void ProfilesControllerExt::putProfile(const Profile& profile) {
     ProviderContainer& ref = m_app.ref();
-    ref.notifier(profilesProvider).update(
-        [&profile](const QList<Profile>& profiles) { return copyAndAddProfile(profiles, profile).a; });
+    ref.notifier(profilesProvider).update([&profile](const QList<Profile>& profiles) {
+        return copyAndAddProfile(profiles, profile).a;
+    });
     if (!ref.read(currentProfileIdProvider))
         ref.notifier(currentProfileIdProvider).setState(profile.id);
 }

@@ -90,8 +90,8 @@ Subscription StateWatchedPort::listenSetupProfileId(
                         });
 }
 
-Subscription StateWatchedPort::listenUpdateParams(
-    std::function<void(const UpdateParams&, const UpdateParams&)> listener) {
+Subscription
+StateWatchedPort::listenUpdateParams(std::function<void(const UpdateParams&, const UpdateParams&)> listener) {
     return m_ref.listen(updateParamsProvider, std::move(listener));
 }
 
@@ -101,7 +101,7 @@ bool StateWatchedPort::openLogs() const {
 
 Subscription StateWatchedPort::listenOpenLogs(std::function<void(bool, bool)> listener) {
     return m_ref.listen(appSettingProvider, [listener = std::move(listener)](const AppSettingProps& previous,
-                                                                           const AppSettingProps& next) {
+                                                                             const AppSettingProps& next) {
         if (previous.openLogs != next.openLogs)
             listener(previous.openLogs, next.openLogs);
     });

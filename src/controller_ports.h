@@ -74,9 +74,8 @@ public:
     Subscription listenSetupProfileId(
         std::function<void(const std::optional<qint64>& previous, const std::optional<qint64>& next)>
             listener) override;
-    Subscription
-    listenUpdateParams(std::function<void(const UpdateParams& previous, const UpdateParams& next)> listener)
-        override;
+    Subscription listenUpdateParams(
+        std::function<void(const UpdateParams& previous, const UpdateParams& next)> listener) override;
     bool openLogs() const override;
     Subscription listenOpenLogs(std::function<void(bool previous, bool next)> listener) override;
 

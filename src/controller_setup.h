@@ -57,7 +57,8 @@ public:
     // runs waits for it, and requests that wait together are served by one apply of the newest state (with
     // `force` when any of them asked for it, each one's `preloadInvoke` run at its send, and the loading
     // flag raised when any of them was not silent).
-    QCoro::Task<void> applyProfile(bool force = false, bool silence = false, PreloadInvoke preloadInvoke = {});
+    QCoro::Task<void> applyProfile(bool force = false, bool silence = false,
+                                   PreloadInvoke preloadInvoke = {});
     // `applyProfile(force, silence: true)` after a quiet time; the last call's arguments win.
     void applyProfileDebounce(bool force = false);
     // Whether the current profile's setup state differs from the last one pushed to the core.

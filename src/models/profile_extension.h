@@ -41,8 +41,8 @@ QCoro::Task<QString> _getFile(Profile profile, bool create = true);
 
 // When the profile's file is missing and the profile has an address: the downloaded profile (`update`).
 // Otherwise none, and nothing is done.
-QCoro::Task<std::optional<Profile>> checkAndUpdateAndCopy(
-    Profile profile, ProfileFileServices services = ProfileFileServices::standard());
+QCoro::Task<std::optional<Profile>>
+checkAndUpdateAndCopy(Profile profile, ProfileFileServices services = ProfileFileServices::standard());
 
 // Downloads the profile's address and saves the body (`saveFile`). A blank label takes the file name the
 // response gives, else the identifier; the subscription figures come from "subscription-userinfo".

@@ -22,9 +22,11 @@ protected:
     Subscription recordLoading(QStringList& changes) {
         auto subscriptions = std::make_shared<std::vector<Subscription>>();
         for (LoadingTag tag : enumValues<LoadingTag>()) {
-            subscriptions->push_back(container->listen(loadingProvider(tag), [&changes, tag](bool, bool next) {
-                changes << enumQName(tag) + QLatin1Char(':') + (next ? QLatin1String("on") : QLatin1String("off"));
-            }));
+            subscriptions->push_back(
+                container->listen(loadingProvider(tag), [&changes, tag](bool, bool next) {
+                    changes << enumQName(tag) + QLatin1Char(':') +
+                                   (next ? QLatin1String("on") : QLatin1String("off"));
+                }));
         }
         return Subscription([subscriptions] { subscriptions->clear(); });
     }

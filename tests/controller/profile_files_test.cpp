@@ -38,7 +38,9 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
 
-    QStringList temporaryFiles() const { return QDir(dir("tmp")).entryList(QDir::Files | QDir::NoDotAndDotDot); }
+    QStringList temporaryFiles() const {
+        return QDir(dir("tmp")).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    }
 
     QStringList downloads;
 };
@@ -55,7 +57,8 @@ TEST_F(ProfileFilesTest, AnAcceptedTextReplacesTheFilePrivatelyAndStampsTheProfi
                   (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
               QFileDevice::Permissions());
     EXPECT_EQ(saved.lastUpdateDate->toMSecsSinceEpoch(), 1700000123000);
-    EXPECT_EQ(with(saved, &Profile::lastUpdateDate, std::optional<QDateTime>()), profile(QStringLiteral("Mine")));
+    EXPECT_EQ(with(saved, &Profile::lastUpdateDate, std::optional<QDateTime>()),
+              profile(QStringLiteral("Mine")));
     EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(' ').toStdString();
 }
 
@@ -83,23 +86,28 @@ TEST_F(ProfileFilesTest, ADownloadNamesTheProfileAndReadsTheSubscriptionFigures)
         QString expectedLabel;
     };
     const QList<Case> cases = {
-        {"own label kept", QStringLiteral("  Mine "),
-         {{"content-disposition", "attachment; filename=\"other.yaml\""}}, QStringLiteral("Mine")},
-        {"blank label takes the decoded filename*", QStringLiteral("  "),
-         {{"Content-Disposition", "attachment; filename=\"plain.yaml\"; filename*=UTF-8''%E6%9C%BA%E5%9C%BA"}},
+        {"own label kept",
+         QStringLiteral("  Mine "),
+         {{"content-disposition", "attachment; filename=\"other.yaml\""}},
+         QStringLiteral("Mine")},
+        {"blank label takes the decoded filename*",
+         QStringLiteral("  "),
+         {{"Content-Disposition",
+           "attachment; filename=\"plain.yaml\"; filename*=UTF-8''%E6%9C%BA%E5%9C%BA"}},
          QStringLiteral("机场")},
         {"neither: the identifier", QString(), {}, QString::number(kProfileId)},
     };
     const QByteArray body = profileText(7890).toUtf8();
     for (const Case& c : cases) {
-        const Profile saved = await(ProfileExtension::update(profile(c.label, QStringLiteral("http://127.0.0.1:9/sub")),
-                                                             services(c.headers, body)));
+        const Profile saved = await(ProfileExtension::update(
+            profile(c.label, QStringLiteral("http://127.0.0.1:9/sub")), services(c.headers, body)));
         EXPECT_EQ(saved.label, c.expectedLabel) << c.what;
         EXPECT_EQ(saved.subscriptionInfo, SubscriptionInfo{}) << c.what;
         EXPECT_EQ(saved.selectedMap, profile().selectedMap) << c.what;
         EXPECT_EQ(fileContent(), body) << c.what;
     }
-    const HttpHeaders withExpiry{{"subscription-userinfo", "upload=1; download=2; total=3; expire=1893456000"}};
+    const HttpHeaders withExpiry{
+        {"subscription-userinfo", "upload=1; download=2; total=3; expire=1893456000"}};
     const Profile saved = await(ProfileExtension::update(profile(), services(withExpiry, body)));
     EXPECT_EQ(saved.subscriptionInfo, SubscriptionInfo::formHString(QStringLiteral(
                                           "upload=1; download=2; total=3; expire=1893456000")));
@@ -114,7 +122,8 @@ TEST_F(ProfileFilesTest, ARepeatedHeaderIsRefused) {
         ADD_FAILURE() << "a repeated header was accepted";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(QString::fromUtf8(error.what()),
-                  QStringLiteral("\"subscription-userinfo\" header has more than one value, please use Headers[name]"));
+                  QStringLiteral(
+                      "\"subscription-userinfo\" header has more than one value, please use Headers[name]"));
     }
     EXPECT_FALSE(QFile::exists(profilePath(kProfileId)));
 }
@@ -132,7 +141,8 @@ TEST_F(ProfileFilesTest, OnlyAMissingFileWithAnAddressIsDownloadedAgain) {
     EXPECT_EQ(fileContent(), body);
     // A file, even an empty one: nothing.
     QFile::resize(profilePath(kProfileId), 0);
-    EXPECT_EQ(await(ProfileExtension::checkAndUpdateAndCopy(profile({}, url), services({}, body))), std::nullopt);
+    EXPECT_EQ(await(ProfileExtension::checkAndUpdateAndCopy(profile({}, url), services({}, body))),
+              std::nullopt);
     EXPECT_EQ(downloads, QStringList{url});
     EXPECT_EQ(fileContent(), QByteArray());
 }

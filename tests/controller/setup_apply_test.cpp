@@ -80,8 +80,8 @@ TEST_F(SetupApplyTest, ARejectedSetupIsShownOnceAndLowersTheLoadingFlag) {
     addProfile(profileText(mixedPort));
     CoreScenario::instance().fault("setupConfig", {{"kind", "replace"}, {"data", "port already in use"}});
     QList<bool> loading;
-    Subscription watching = container->listen(loadingProvider(LoadingTag::proxies),
-                                              [&](bool, bool next) { loading << next; });
+    Subscription watching =
+        container->listen(loadingProvider(LoadingTag::proxies), [&](bool, bool next) { loading << next; });
 
     await(setup().applyProfile(true));
 
@@ -160,8 +160,8 @@ class SetupWiringTest : public ControllerFixture {
 protected:
     void makeManager() {
         ports = std::make_unique<ControllerCorePorts>(*app, *container);
-        manager = std::make_unique<CoreManager>(coreController(), coreEventManager(), debouncer(),
-                                                ports->ports());
+        manager =
+            std::make_unique<CoreManager>(coreController(), coreEventManager(), debouncer(), ports->ports());
     }
     void TearDown() override {
         manager.reset();
@@ -202,7 +202,9 @@ TEST_F(SetupWiringTest, AChangeOfTheCurrentProfileSetsUpAgainAndRenewsTheLists) 
     other.id = kProfileId + 1;
     other.label = QStringLiteral("Other");
     QFile::copy(profilePath(kProfileId), profilePath(other.id));
-    container->notifier(profilesProvider).update([&](const QList<Profile>& list) { return list + QList{other}; });
+    container->notifier(profilesProvider).update([&](const QList<Profile>& list) {
+        return list + QList{other};
+    });
     container->notifier(currentProfileIdProvider).setState(other.id);
 
     ASSERT_TRUE(spinUntil([&] { return count(QStringLiteral("setupConfig")) == 2; }, 3s));

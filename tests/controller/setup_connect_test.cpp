@@ -34,7 +34,8 @@ public:
         if (!spinUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }, 3s))
             return 0;
         const QByteArray target = "127.0.0.1:" + QByteArray::number(m_server.serverPort());
-        client.write("GET http://" + target + "/ HTTP/1.1\r\nHost: " + target + "\r\nConnection: close\r\n\r\n");
+        client.write("GET http://" + target + "/ HTTP/1.1\r\nHost: " + target +
+                     "\r\nConnection: close\r\n\r\n");
         QByteArray received;
         spinUntil(
             [&] {
@@ -54,13 +55,14 @@ class SetupConnectTest : public ControllerFixture {
 protected:
     void SetUp() override {
         ControllerFixture::SetUp();
-        m_mac = std::make_unique<FakeMac>(Json{{"services",
-                                                {{{"name", "Wi-Fi"}, {"device", "en0"}, {"enabled", true}},
-                                                 {{"name", "USB LAN"}, {"device", "en7"}, {"enabled", true}}}}});
+        m_mac =
+            std::make_unique<FakeMac>(Json{{"services",
+                                            {{{"name", "Wi-Fi"}, {"device", "en0"}, {"enabled", true}},
+                                             {{"name", "USB LAN"}, {"device", "en7"}, {"enabled", true}}}}});
         m_systemProxy = std::make_unique<proxy::Proxy>(m_mac->tools());
         m_proxyManager = std::make_unique<ProxyManager>(*m_systemProxy);
-        m_proxyWatch = container->watch(proxyStateProvider,
-                                        [this](const ProxyState& state) { m_proxyManager->onProxyState(state); });
+        m_proxyWatch = container->watch(
+            proxyStateProvider, [this](const ProxyState& state) { m_proxyManager->onProxyState(state); });
         container->notifier(networkSettingProvider).update([](const NetworkProps& props) {
             return with(props, &NetworkProps::systemProxy, true);
         });
@@ -89,8 +91,8 @@ protected:
                 const bool enabled = entry.value("enabled", false);
                 if (!port && enabled)
                     return false;
-                if (port && (!enabled || entry.value("server", "") != "127.0.0.1" ||
-                             entry.value("port", 0) != *port))
+                if (port &&
+                    (!enabled || entry.value("server", "") != "127.0.0.1" || entry.value("port", 0) != *port))
                     return false;
             }
         }
@@ -160,8 +162,8 @@ TEST_F(SetupConnectTest, StartRequestsThatMayNotRunDoNothing) {
         bool isInit;
     };
     const QList<Case> cases = {
-        {"banned account", [] { accountStatusNotifier().setBanned(); }, [] { accountStatusNotifier().setNormal(); },
-         false},
+        {"banned account", [] { accountStatusNotifier().setBanned(); },
+         [] { accountStatusNotifier().setNormal(); }, false},
         {"banned account at start-up", [] { accountStatusNotifier().setBanned(); },
          [] { accountStatusNotifier().setNormal(); }, true},
         {"start-up not finished", [this] { container->notifier(initProvider).setState(false); },
