@@ -34,10 +34,14 @@ ProviderContainer& AppController::ref() const {
     return *m_ref;
 }
 
-QCoro::Task<void> AppController::attach(ProviderContainer& ref) {
+void AppController::attachWithoutInit(ProviderContainer& ref) {
     if (m_ref)
         throw std::logic_error("the application controller is already attached");
     m_ref = &ref;
+}
+
+QCoro::Task<void> AppController::attach(ProviderContainer& ref) {
+    attachWithoutInit(ref);
     co_await m_init->_init();
     m_attached = true;
 }

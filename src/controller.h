@@ -33,6 +33,9 @@ public:
     // Called once by the root view after its first frame: keeps the container and runs the start sequence.
     // A second attach throws and changes nothing.
     QCoro::Task<void> attach(ProviderContainer& ref);
+    // Keeps the container without running the start sequence: for tests that drive single families.
+    // Throws like `attach` when a container is already kept.
+    void attachWithoutInit(ProviderContainer& ref);
 
     // The state container; throws before `attach`.
     ProviderContainer& ref() const;

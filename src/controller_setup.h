@@ -1,13 +1,20 @@
 #pragma once
 
 #include "common/json.h"
+#include "common/latest_wins_queue.h"
 #include "enum/enums.h"
 #include "models/clash_config.h"
+#include "models/core_protocol.h"
+#include "models/profile_extension.h"
 #include "models/view_state.h"
+#include "state.h"
 
 #include <QCoroTask>
+#include <QList>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 namespace velyn {
 
@@ -16,24 +23,81 @@ class AppController;
 // Starting and stopping the proxy, applying the current profile to the core, mode changes and the IP check.
 class SetupControllerExt {
 public:
-    explicit SetupControllerExt(AppController& app) : m_app(app) {}
+    // Quiet times of the debounced entries.
+    struct Timings {
+        std::chrono::milliseconds applyProfileDebounce{600};
+        std::chrono::milliseconds updateConfigDebounce{600};
+    };
 
+    explicit SetupControllerExt(AppController& app)
+        : m_app(app) {}
+
+    void setTimings(Timings timings) { m_timings = timings; }
+    // Where `tryCheckIp` learns whether the network detection has an address or is checking; without a
+    // source it counts as neither.
+    void setNetworkDetectionSource(std::function<NetworkDetectionState()> source) {
+        m_networkDetection = std::move(source);
+    }
+
+    // How a profile whose file went missing is downloaded and checked; the core and the subscription
+    // download unless set.
+    void setProfileFileServices(ProfileFileServices services) { m_profileFiles = std::move(services); }
+
+    // The capacity of the log and request lists after a full setup.
+    static constexpr qsizetype kListCapacityAfterSetup = 500;
+
+    // Runs once the setup command has been sent, before the core's reply.
     using PreloadInvoke = std::function<void()>;
 
+    // Starts (isStart) or stops the proxy; never fails.
     QCoro::Task<void> updateStatus(bool isStart, bool isInit = false);
-    QCoro::Task<void> applyProfile(bool force = false, bool silence = false, PreloadInvoke preloadInvoke = {});
+
+    // Applies the current profile to the core (configuration, groups, providers) when a setup is needed or
+    // `force` is on; failures are shown and not passed on. Applies never overlap: a request made while one
+    // runs waits for it, and requests that wait together are served by one apply of the newest state (with
+    // `force` when any of them asked for it, each one's `preloadInvoke` run at its send, and the loading
+    // flag raised when any of them was not silent).
+    QCoro::Task<void> applyProfile(bool force = false, bool silence = false,
+                                   PreloadInvoke preloadInvoke = {});
+    // `applyProfile(force, silence: true)` after a quiet time; the last call's arguments win.
     void applyProfileDebounce(bool force = false);
+    // Whether the current profile's setup state differs from the last one pushed to the core.
     QCoro::Task<bool> needSetup();
+    // Writes "config.yaml" from the current profile and settings and sends the setup command.
     QCoro::Task<void> _setupConfig(PreloadInvoke preloadInvoke = {});
+    // The final configuration of the core for the setup state; empty without a profile.
     QCoro::Task<Json> getProfile(ClashConfig config, SetupState setupState);
+    // After start-up only: clears the delays, applies the profile by force (not waited for) and renews the
+    // log and request lists.
     void fullSetup();
-    QCoro::Task<void> updateConfigDebounce();
+    // Pushes the live core settings to the core after a quiet time; a failure is shown as a message.
+    void updateConfigDebounce();
     void changeMode(Mode mode);
+    // Asks for a check of the public address.
     void addCheckIp();
+    // Asks for it only while the network detection has no address and is not checking.
     void tryCheckIp();
 
 private:
+    struct PendingApply {
+        bool force = false;
+        bool silence = true;
+        QList<PreloadInvoke> preloads;
+    };
+
+    QCoro::Task<bool> runPendingApply();
+    QCoro::Task<void> applyNow(bool force, bool silence, PreloadInvoke preloadInvoke);
+    QCoro::Task<void> applySteps(PreloadInvoke preloadInvoke);
+    QCoro::Task<void> updateConfig();
+    QList<UpdateTask> updateTasks();
+    SetupParams setupParams() const;
+
     AppController& m_app;
+    Timings m_timings;
+    LatestWinsQueue m_applies;
+    std::optional<PendingApply> m_pending;
+    std::function<NetworkDetectionState()> m_networkDetection;
+    std::optional<ProfileFileServices> m_profileFiles;
 };
 
 } // namespace velyn

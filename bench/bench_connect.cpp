@@ -1,0 +1,235 @@
+// Connect on the stress profile (5,000 nodes, 100 groups, 30,000 rules, 10 providers) against the stand-in
+// core: from the press of the connect button (`updateStatus(true)`) to the core's reply to the setup
+// command. Reported with the 600 ms debounce through which a connect applies the profile, and without
+// it (the work itself); the stand-in's own parse of the profile and of the written configuration is
+// reported alongside, since the real core's speed is not the stand-in's.
+//
+// Run: build/bench/bench_connect (the stand-in core is linked beside it as "VelynCore").
+
+#include "common/app_path.h"
+#include "common/detached.h"
+#include "common/yaml.h"
+#include "controller.h"
+#include "controller_setup.h"
+#include "core/core_controller.h"
+#include "core/core_service.h"
+#include "models/app_state.h"
+#include "providers/app_state_providers.h"
+#include "providers/profile_inputs.h"
+#include "providers/settings_providers.h"
+#include "state.h"
+#include "stress_config.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using namespace velyn;
+using namespace std::chrono_literals;
+
+constexpr qint64 kProfileId = 7379894305591369728;
+
+void spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done() && elapsed.elapsed() < limit.count()) {
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+template <typename T> T wait(QCoro::Task<T> task) {
+    return QCoro::waitFor(std::move(task));
+}
+
+// Waiting for a task that throws would never return: the failure comes back as its text.
+QCoro::Task<QString> startCore() {
+    try {
+        co_await coreService().start();
+    } catch (const std::exception& error) {
+        co_return QString::fromUtf8(error.what());
+    }
+    co_return QString();
+}
+
+// A home folder holding the stress profile, the process-wide core initialised on it, and a controller over
+// a fresh state container with that profile current.
+class ConnectRig {
+public:
+    ConnectRig() {
+        for (const char* name : {"home", "tmp", "downloads"})
+            QDir(m_dirs.path()).mkpath(QString::fromLatin1(name));
+        m_paths =
+            std::make_unique<ScopedAppPath>(AppDirectories{path("home"), path("tmp"), path("downloads")});
+        for (const char* geo : CoreController::geoDataFiles) {
+            QFile file(QDir(path("home")).filePath(QString::fromLatin1(geo)));
+            file.open(QIODevice::WriteOnly);
+            file.write("geo");
+        }
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        mixedPort = probe.serverPort();
+        probe.close();
+        Json config = bench::stressConfig();
+        config["mixed-port"] = mixedPort;
+        const QString profileFile = AppPath::profileFileIn(path("home"), QString::number(kProfileId));
+        QDir().mkpath(QFileInfo(profileFile).absolutePath());
+        QFile file(profileFile);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray::fromStdString(yaml().encodeUtf8(config)));
+    }
+
+    // Empty when the core is up and initialised, else why not.
+    QString start() {
+        if (!QFile::exists(defaultCorePath()))
+            return QStringLiteral("the stand-in core is not linked as ") + defaultCorePath();
+        if (!coreService().isConnected()) {
+            const QString failure = wait(startCore());
+            if (!failure.isEmpty())
+                return failure;
+        }
+        if (!wait(coreController().init(0)))
+            return QStringLiteral("the core did not initialise");
+
+        std::vector<Override> overrides = buildAppStateOverrides(AppState::initial(Brightness::light, 13));
+        overrides.push_back(addedRuleStreamProvider.overrideWith([](ProviderContainer&, const qint64&) {
+            return std::make_unique<AddedRulesInput>(AsyncValue<QList<Rule>>::data({}));
+        }));
+        container = std::make_unique<ProviderContainer>(overrides);
+        container->notifier(scriptsProvider).setState(AsyncValue<QList<Script>>::data({}));
+        Profile profile;
+        profile.id = kProfileId;
+        profile.label = QStringLiteral("Stress");
+        profile.lastUpdateDate = QDateTime::currentDateTime();
+        container->notifier(profilesProvider).setState({profile});
+        container->notifier(currentProfileIdProvider).setState(kProfileId);
+        container->notifier(patchClashConfigProvider).update([this](const ClashConfig& config) {
+            return with(config, &ClashConfig::mixedPort, qint64(mixedPort));
+        });
+        // The settings live while something watches them, as the saving of the settings does.
+        settingsWatch = container->listen(configProvider, [](const Config&, const Config&) {});
+        app = std::make_unique<AppController>();
+        app->attachWithoutInit(*container);
+        container->notifier(initProvider).setState(true);
+        return QString();
+    }
+
+    ~ConnectRig() {
+        if (app) {
+            wait(app->setup().updateStatus(false));
+            settle();
+        }
+        app.reset();
+        settingsWatch.cancel();
+        container.reset();
+    }
+
+    // Press to the setup reply, in milliseconds: the reply is the moment the setup asks for an IP check.
+    double connectOnce(std::chrono::milliseconds debounce) {
+        wait(app->setup().updateStatus(false));
+        settle();
+        globalState().lastSetupState.reset();
+        app->setup().setTimings({debounce, 600ms});
+        const qint64 checks = container->read(checkIpNumProvider);
+        QElapsedTimer timer;
+        timer.start();
+        runDetached(app->setup().updateStatus(true), QStringLiteral("connect"));
+        spinUntil([&] { return container->read(checkIpNumProvider) > checks; }, 60s);
+        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        settle();
+        return ms;
+    }
+
+    // Lets the groups and providers that follow a setup load before the next round.
+    void settle() {
+        QEventLoop loop;
+        QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    QString path(const char* name) const { return QDir(m_dirs.path()).filePath(QString::fromLatin1(name)); }
+
+    int mixedPort = 0;
+    std::unique_ptr<ProviderContainer> container;
+    Subscription settingsWatch;
+    std::unique_ptr<AppController> app;
+
+private:
+    QTemporaryDir m_dirs;
+    std::unique_ptr<ScopedAppPath> m_paths;
+};
+
+void runConnect(benchmark::State& state, std::chrono::milliseconds debounce) {
+    ConnectRig rig;
+    if (const QString failure = rig.start(); !failure.isEmpty()) {
+        state.SkipWithError(failure.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state)
+        state.SetIterationTime(rig.connectOnce(debounce) / 1000.0);
+}
+
+// As the connect button does it: the profile is applied through the 600 ms debounce.
+void BM_ConnectPressToSetupReply(benchmark::State& state) {
+    runConnect(state, 600ms);
+}
+BENCHMARK(BM_ConnectPressToSetupReply)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same without the debounce: the work of connecting itself.
+void BM_ConnectWorkToSetupReply(benchmark::State& state) {
+    runConnect(state, 0ms);
+}
+BENCHMARK(BM_ConnectWorkToSetupReply)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The stand-in's share: its parse of the stored profile, and its handling of the setup command.
+void BM_StandInCoreShare(benchmark::State& state) {
+    ConnectRig rig;
+    if (const QString failure = rig.start(); !failure.isEmpty()) {
+        state.SkipWithError(failure.toStdString().c_str());
+        return;
+    }
+    wait(rig.app->setup().applyProfile(true));
+    rig.settle();
+    double parse = 0;
+    double setup = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        wait(coreController().getConfig(kProfileId));
+        parse = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        wait(coreController().setupConfig(SetupParams{}));
+        setup = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        state.SetIterationTime((parse + setup) / 1000.0);
+    }
+    state.counters["getConfig_ms"] = parse;
+    state.counters["setupConfig_ms"] = setup;
+}
+BENCHMARK(BM_StandInCoreShare)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv); // workers and the socket deliver through the event loop
+    bench::stressConfig();            // built once, outside every measurement
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

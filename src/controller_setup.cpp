@@ -1,0 +1,323 @@
+#include "controller_setup.h"
+
+#include "common/app_path.h"
+#include "common/background.h"
+#include "common/detached.h"
+#include "common/file_ext.h"
+#include "common/print.h"
+#include "common/profile_patch.h"
+#include "common/throttle.h"
+#include "common/utils.h"
+#include "common/yaml.h"
+#include "controller.h"
+#include "controller_common.h"
+#include "controller_core.h"
+#include "controller_profiles.h"
+#include "controller_proxies.h"
+#include "core/core_controller.h"
+#include "models/profile_extension.h"
+#include "providers/account_providers.h"
+#include "providers/app_state_providers.h"
+#include "providers/async_value.h"
+#include "providers/derived_providers.h"
+#include "providers/settings_providers.h"
+
+#include <QFile>
+
+#include <stdexcept>
+
+namespace velyn {
+
+namespace {
+
+QCoro::Task<void> runTimeTask(CommonControllerExt* common) {
+    common->updateRunTime();
+    co_return;
+}
+
+// The text of the script's file; empty when the file is missing or unreadable.
+QCoro::Task<QString> scriptText(qint64 scriptId) {
+    const QString path = co_await appPath().getScriptPath(QString::number(scriptId));
+    auto read = [path] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        return QString::fromUtf8(file.readAll());
+    };
+    QCoro::Task<QString> reading = runInBackground(std::move(read));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<SetupState> loadedSetupState(ProviderContainer& ref, std::optional<qint64> profileId) {
+    const auto member = setupStateProvider(profileId);
+    QCoro::Task<SetupState> loading = loadedValue(ref, member);
+    SetupState state = co_await std::move(loading);
+    co_return state;
+}
+
+} // namespace
+
+// ---- Start and stop --------------------------------------------------------------------------------------
+
+QList<UpdateTask> SetupControllerExt::updateTasks() {
+    CommonControllerExt* common = &m_app.common();
+    return {
+        [common] { return runTimeTask(common); },
+        [common] { return common->updateTraffic(); },
+    };
+}
+
+QCoro::Task<void> SetupControllerExt::updateStatus(bool isStart, bool isInit) {
+    ProviderContainer& ref = m_app.ref();
+    if (!isStart) {
+        co_await globalState().handleStop();
+        coreController().resetTraffic();
+        ref.notifier(trafficsProvider).clear();
+        ref.notifier(totalTrafficProvider).setState(Traffic{});
+        // With the run time gone the system proxy manager takes the system proxy down.
+        ref.notifier(runTimeProvider).setState(std::nullopt);
+        addCheckIp();
+        co_return;
+    }
+    if (accountStatusNotifier().state() != AccountStatus::normal)
+        co_return;
+    if (isInit) {
+        globalState().needInitStatus = false;
+        // The proxy counts as started from the moment the configuration goes to the core.
+        const QList<UpdateTask> tasks = updateTasks();
+        PreloadInvoke startTasks = [tasks] {
+            runDetached(globalState().handleStart(tasks), QStringLiteral("handleStart"));
+        };
+        QCoro::Task<void> applying = applyProfile(true, false, std::move(startTasks));
+        co_await std::move(applying);
+        co_return;
+    }
+    const bool restarted = co_await m_app.core().tryStartCore();
+    if (restarted)
+        co_return;
+    if (!ref.read(initProvider))
+        co_return;
+    QCoro::Task<void> starting = globalState().handleStart(updateTasks());
+    co_await std::move(starting);
+    applyProfileDebounce(true);
+}
+
+// ---- Applying the profile --------------------------------------------------------------------------------
+
+QCoro::Task<void> SetupControllerExt::applyProfile(bool force, bool silence, PreloadInvoke preloadInvoke) {
+    if (!m_pending) {
+        m_pending = PendingApply{force, silence, {}};
+    } else {
+        m_pending->force = m_pending->force || force;
+        m_pending->silence = m_pending->silence && silence;
+    }
+    if (preloadInvoke)
+        m_pending->preloads.append(std::move(preloadInvoke));
+    LatestWinsQueue::Job job = [this] { return runPendingApply(); };
+    QCoro::Task<bool> queued = m_applies.run(std::move(job));
+    co_await std::move(queued);
+}
+
+QCoro::Task<bool> SetupControllerExt::runPendingApply() {
+    if (!m_pending)
+        co_return true;
+    PendingApply pending = std::move(*m_pending);
+    m_pending.reset();
+    PreloadInvoke preload;
+    if (!pending.preloads.isEmpty()) {
+        preload = [preloads = pending.preloads] {
+            for (const PreloadInvoke& each : preloads)
+                each();
+        };
+    }
+    QCoro::Task<void> applying = applyNow(pending.force, pending.silence, std::move(preload));
+    co_await std::move(applying);
+    co_return true;
+}
+
+QCoro::Task<void> SetupControllerExt::applyNow(bool force, bool silence, PreloadInvoke preloadInvoke) {
+    if (!force) {
+        bool needed = false;
+        try {
+            needed = co_await needSetup();
+        } catch (...) {
+            reportUnhandledError(QStringLiteral("needSetup"), std::current_exception());
+        }
+        if (!needed)
+            co_return;
+    }
+    std::optional<LoadingTag> tag;
+    if (!silence)
+        tag = LoadingTag::proxies;
+    std::function<QCoro::Task<void>()> steps = [this, preloadInvoke] { return applySteps(preloadInvoke); };
+    QCoro::Task<bool> running = m_app.common().loadingRun(std::move(steps), tag, true);
+    co_await std::move(running);
+}
+
+QCoro::Task<void> SetupControllerExt::applySteps(PreloadInvoke preloadInvoke) {
+    QCoro::Task<void> setup = _setupConfig(std::move(preloadInvoke));
+    co_await std::move(setup);
+    co_await m_app.proxies().updateGroups();
+    co_await m_app.proxies().updateProviders();
+}
+
+void SetupControllerExt::applyProfileDebounce(bool force) {
+    debouncer().call(
+        FunctionTag::applyProfile,
+        [this, force] { runDetached(applyProfile(force, true), QStringLiteral("applyProfile")); },
+        m_timings.applyProfileDebounce);
+}
+
+QCoro::Task<bool> SetupControllerExt::needSetup() {
+    ProviderContainer& ref = m_app.ref();
+    const std::optional<qint64> profileId = ref.read(currentProfileIdProvider);
+    if (!profileId)
+        co_return false;
+    const SetupState state = co_await loadedSetupState(ref, profileId);
+    co_return state.needSetup(globalState().lastSetupState);
+}
+
+SetupParams SetupControllerExt::setupParams() const {
+    ProviderContainer& ref = m_app.ref();
+    return SetupParams{ref.read(selectedMapProvider), ref.read(appSettingProvider).testUrl};
+}
+
+QCoro::Task<void> SetupControllerExt::_setupConfig(PreloadInvoke preloadInvoke) {
+    ProviderContainer& ref = m_app.ref();
+    std::optional<Profile> profile = ref.read(currentProfileProvider);
+    if (profile) {
+        // A profile whose file went missing is downloaded again before it is set up.
+        ProfileFileServices services = m_profileFiles.value_or(ProfileFileServices::standard());
+        QCoro::Task<std::optional<Profile>> checking =
+            ProfileExtension::checkAndUpdateAndCopy(*profile, std::move(services));
+        std::optional<Profile> downloaded = co_await std::move(checking);
+        if (downloaded) {
+            m_app.profiles().putProfile(*downloaded);
+            profile = downloaded;
+        }
+    }
+
+    const ClashConfig patch = ref.read(patchClashConfigProvider);
+    const Result<bool> admin = co_await m_app.core()._requestAdmin(patch.tun.enable);
+    // Rights granted just now restart the core, and the restart sets it up again.
+    if (!admin.isSuccess())
+        co_return;
+    ClashConfig realPatch = patch;
+    realPatch.tun.enable = ref.read(realTunEnableProvider);
+
+    const std::optional<qint64> profileId = profile ? std::optional<qint64>(profile->id) : std::nullopt;
+    const SetupState setupState = co_await loadedSetupState(ref, profileId);
+    // Recorded before the build, so that a failed setup still counts as applied.
+    globalState().lastSetupState = setupState;
+
+    QCoro::Task<Json> building = getProfile(std::move(realPatch), setupState);
+    Json config = co_await std::move(building);
+    QCoro::Task<QString> encoding = encodeYamlTask(std::move(config));
+    QString text = co_await std::move(encoding);
+    text.replace(QStringLiteral("log-level: \"error\""), QStringLiteral("log-level: \"info\""));
+    const QString configPath = co_await appPath().configFilePath();
+    co_await FileExt::safeWriteAsString(configPath, text);
+
+    SetupParams params = setupParams();
+    QCoro::Task<QString> sending = coreController().setupConfig(std::move(params), std::move(preloadInvoke));
+    const QString reply = co_await std::move(sending);
+    if (!reply.isEmpty())
+        throw std::runtime_error(reply.toStdString());
+    addCheckIp();
+}
+
+QCoro::Task<Json> SetupControllerExt::getProfile(ClashConfig config, SetupState setupState) {
+    if (!setupState.profileId)
+        co_return Json::object();
+    ProviderContainer& ref = m_app.ref();
+    const QString defaultUA = packageInfoUa();
+    const NetworkProps network = ref.read(networkSettingProvider);
+    const bool overrideDns = ref.read(overrideDnsProvider);
+    const qint64 profileId = *setupState.profileId;
+
+    Json rawConfig = co_await coreController().getConfig(profileId);
+    QString script;
+    QList<Rule> addedRules;
+    if (setupState.overwriteType == OverwriteType::script) {
+        if (setupState.script)
+            script = co_await scriptText(setupState.script->id);
+    } else {
+        addedRules = setupState.addedRules;
+    }
+    ClashConfig realPatchConfig = config;
+    realPatchConfig.tun = getRealTun(config.tun, network.routeMode);
+    if (!script.isEmpty()) {
+        QCoro::Task<Json> evaluating = globalState().handleEvaluate(script, std::move(rawConfig));
+        rawConfig = co_await std::move(evaluating);
+    }
+
+    MakeRealProfileState state;
+    state.profilesPath = co_await appPath().profilesPath();
+    state.profileId = profileId;
+    state.rawConfig = std::move(rawConfig);
+    state.realPatchConfig = std::move(realPatchConfig);
+    state.overrideDns = overrideDns;
+    state.appendSystemDns = network.appendSystemDns;
+    state.addedRules = std::move(addedRules);
+    state.defaultUA = defaultUA;
+    QCoro::Task<Json> patching = makeRealProfileTask(std::move(state));
+    Json result = co_await std::move(patching);
+    co_return result;
+}
+
+void SetupControllerExt::fullSetup() {
+    ProviderContainer& ref = m_app.ref();
+    if (!ref.read(initProvider))
+        return;
+    ref.notifier(delayDataSourceProvider).setState(DelayMap{});
+    runDetached(applyProfile(true), QStringLiteral("fullSetup"));
+    ref.notifier(logsProvider).setState(FixedList<Log>(kListCapacityAfterSetup));
+    ref.notifier(requestsProvider).setState(FixedList<TrackerInfo>(kListCapacityAfterSetup));
+}
+
+// ---- Live settings and mode ------------------------------------------------------------------------------
+
+void SetupControllerExt::updateConfigDebounce() {
+    debouncer().call(
+        FunctionTag::updateConfig,
+        [this] {
+            std::function<QCoro::Task<void>()> action = [this] { return updateConfig(); };
+            runDetached(m_app.common().safeRun(std::move(action)), QStringLiteral("updateConfig"));
+        },
+        m_timings.updateConfigDebounce);
+}
+
+QCoro::Task<void> SetupControllerExt::updateConfig() {
+    ProviderContainer& ref = m_app.ref();
+    UpdateParams params = ref.read(updateParamsProvider);
+    const Result<bool> admin = co_await m_app.core()._requestAdmin(params.tun.enable);
+    if (!admin.isSuccess())
+        co_return;
+    params.tun.enable = ref.read(realTunEnableProvider);
+    QCoro::Task<QString> sending = coreController().updateConfig(std::move(params));
+    const QString reply = co_await std::move(sending);
+    if (!reply.isEmpty())
+        throw std::runtime_error(reply.toStdString());
+}
+
+void SetupControllerExt::changeMode(Mode mode) {
+    m_app.ref().notifier(patchClashConfigProvider).update([mode](const ClashConfig& config) {
+        return with(config, &ClashConfig::mode, mode);
+    });
+    if (mode == Mode::global)
+        m_app.proxies().updateCurrentGroupName(QStringLiteral("GLOBAL"));
+    addCheckIp();
+}
+
+void SetupControllerExt::addCheckIp() {
+    m_app.ref().notifier(checkIpNumProvider).add();
+}
+
+void SetupControllerExt::tryCheckIp() {
+    const NetworkDetectionState detection =
+        m_networkDetection ? m_networkDetection() : NetworkDetectionState{false, std::nullopt};
+    if (!detection.ipInfo && !detection.isLoading)
+        addCheckIp();
+}
+
+} // namespace velyn

@@ -1,0 +1,161 @@
+#include "setup_fixture.h"
+
+#include "common/clock.h"
+#include "models/profile_extension.h"
+
+#include <QFileInfo>
+
+namespace velyn::test {
+namespace {
+
+// The profile file operations against the stand-in core's check, with downloads answered here.
+class ProfileFilesTest : public ControllerFixture {
+protected:
+    ProfileFileServices services(HttpHeaders headers, QByteArray body) {
+        ProfileFileServices result = ProfileFileServices::standard();
+        result.download = [this, headers, body](QString url) -> QCoro::Task<HttpResponse> {
+            downloads << url;
+            HttpResponse response;
+            response.status = 200;
+            response.headers = headers;
+            response.body = body;
+            co_return response;
+        };
+        return result;
+    }
+
+    Profile profile(QString label = {}, QString url = {}) const {
+        Profile p;
+        p.id = kProfileId;
+        p.label = std::move(label);
+        p.url = std::move(url);
+        p.selectedMap.insert(QStringLiteral("Proxy"), QStringLiteral("node-a"));
+        return p;
+    }
+
+    QByteArray fileContent() const {
+        QFile file(profilePath(kProfileId));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    QStringList temporaryFiles() const {
+        return QDir(dir("tmp")).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    }
+
+    QStringList downloads;
+};
+
+TEST_F(ProfileFilesTest, AnAcceptedTextReplacesTheFilePrivatelyAndStampsTheProfile) {
+    ManualClock clock = ManualClock::atMillis(1700000123000);
+    ScopedClock scoped(clock);
+    const QByteArray text = profileText(7890).toUtf8();
+
+    const Profile saved = await(ProfileExtension::saveFile(profile(QStringLiteral("Mine")), text));
+
+    EXPECT_EQ(fileContent(), text);
+    EXPECT_EQ(QFileInfo(profilePath(kProfileId)).permissions() &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    EXPECT_EQ(saved.lastUpdateDate->toMSecsSinceEpoch(), 1700000123000);
+    EXPECT_EQ(with(saved, &Profile::lastUpdateDate, std::optional<QDateTime>()),
+              profile(QStringLiteral("Mine")));
+    EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(' ').toStdString();
+}
+
+TEST_F(ProfileFilesTest, ARejectedTextLeavesTheStoredFileAndNoTemporaryFile) {
+    const QByteArray stored = profileText(7890).toUtf8();
+    await(ProfileExtension::saveFile(profile(), stored));
+    for (const QByteArray& rejected :
+         {QByteArray(), QByteArray("- just\n- a list\n"), QByteArray("proxies:\n  - 42\n")}) {
+        try {
+            await(ProfileExtension::saveFile(profile(), rejected));
+            ADD_FAILURE() << "accepted: " << rejected.toStdString();
+        } catch (const std::runtime_error& error) {
+            EXPECT_FALSE(QString::fromUtf8(error.what()).isEmpty());
+        }
+        EXPECT_EQ(fileContent(), stored);
+        EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(' ').toStdString();
+    }
+}
+
+TEST_F(ProfileFilesTest, ADownloadNamesTheProfileAndReadsTheSubscriptionFigures) {
+    struct Case {
+        const char* what;
+        QString label;
+        HttpHeaders headers;
+        QString expectedLabel;
+    };
+    const QList<Case> cases = {
+        {"own label kept",
+         QStringLiteral("  Mine "),
+         {{"content-disposition", "attachment; filename=\"other.yaml\""}},
+         QStringLiteral("Mine")},
+        {"blank label takes the decoded filename*",
+         QStringLiteral("  "),
+         {{"Content-Disposition",
+           "attachment; filename=\"plain.yaml\"; filename*=UTF-8''%E6%9C%BA%E5%9C%BA"}},
+         QStringLiteral("机场")},
+        {"neither: the identifier", QString(), {}, QString::number(kProfileId)},
+    };
+    const QByteArray body = profileText(7890).toUtf8();
+    for (const Case& c : cases) {
+        const Profile saved = await(ProfileExtension::update(
+            profile(c.label, QStringLiteral("http://127.0.0.1:9/sub")), services(c.headers, body)));
+        EXPECT_EQ(saved.label, c.expectedLabel) << c.what;
+        EXPECT_EQ(saved.subscriptionInfo, SubscriptionInfo{}) << c.what;
+        EXPECT_EQ(saved.selectedMap, profile().selectedMap) << c.what;
+        EXPECT_EQ(fileContent(), body) << c.what;
+    }
+    const HttpHeaders withExpiry{
+        {"subscription-userinfo", "upload=1; download=2; total=3; expire=1893456000"}};
+    const Profile saved = await(ProfileExtension::update(profile(), services(withExpiry, body)));
+    EXPECT_EQ(saved.subscriptionInfo, SubscriptionInfo::formHString(QStringLiteral(
+                                          "upload=1; download=2; total=3; expire=1893456000")));
+}
+
+TEST_F(ProfileFilesTest, ARepeatedHeaderIsRefused) {
+    HttpHeaders headers;
+    headers.append("subscription-userinfo", "expire=1");
+    headers.append("Subscription-Userinfo", "expire=2");
+    try {
+        await(ProfileExtension::update(profile(), services(headers, profileText(7890).toUtf8())));
+        ADD_FAILURE() << "a repeated header was accepted";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+                  QStringLiteral(
+                      "\"subscription-userinfo\" header has more than one value, please use Headers[name]"));
+    }
+    EXPECT_FALSE(QFile::exists(profilePath(kProfileId)));
+}
+
+TEST_F(ProfileFilesTest, OnlyAMissingFileWithAnAddressIsDownloadedAgain) {
+    const QString url = QStringLiteral("http://127.0.0.1:9/sub");
+    const QByteArray body = profileText(7890).toUtf8();
+    // No file, no address: nothing.
+    EXPECT_EQ(await(ProfileExtension::checkAndUpdateAndCopy(profile(), services({}, body))), std::nullopt);
+    EXPECT_FALSE(QFile::exists(profilePath(kProfileId)));
+    // No file, an address: downloaded.
+    const std::optional<Profile> downloaded =
+        await(ProfileExtension::checkAndUpdateAndCopy(profile({}, url), services({}, body)));
+    ASSERT_TRUE(downloaded.has_value());
+    EXPECT_EQ(fileContent(), body);
+    // A file, even an empty one: nothing.
+    QFile::resize(profilePath(kProfileId), 0);
+    EXPECT_EQ(await(ProfileExtension::checkAndUpdateAndCopy(profile({}, url), services({}, body))),
+              std::nullopt);
+    EXPECT_EQ(downloads, QStringList{url});
+    EXPECT_EQ(fileContent(), QByteArray());
+}
+
+TEST_F(ProfileFilesTest, TheFileIsCreatedEmptyOnRequestAndTheUpdatingKeyNamesTheProfile) {
+    EXPECT_EQ(await(ProfileExtension::_getFile(profile(), false)), profilePath(kProfileId));
+    EXPECT_FALSE(QFile::exists(profilePath(kProfileId)));
+    EXPECT_EQ(await(ProfileExtension::file(profile())), profilePath(kProfileId));
+    EXPECT_EQ(fileContent(), QByteArray());
+    Profile p;
+    p.id = 42;
+    EXPECT_EQ(ProfileExtension::updatingKey(p), QStringLiteral("profile_42"));
+}
+
+} // namespace
+} // namespace velyn::test

@@ -1,0 +1,226 @@
+#include "setup_fixture.h"
+
+#include "common/throttle.h"
+#include "controller_ports.h"
+#include "core/core_event_manager.h"
+#include "core/core_manager.h"
+
+#include <QFileInfo>
+
+namespace velyn::test {
+namespace {
+
+class SetupApplyTest : public ControllerFixture {};
+
+TEST_F(SetupApplyTest, WritesThePrivateConfigurationAndSendsTheSetupWithSelectionsAndTestAddress) {
+    addProfile(profileText(mixedPort), {{QStringLiteral("Proxy"), QStringLiteral("node-b")}});
+    container->notifier(appSettingProvider).update([](const AppSettingProps& props) {
+        return with(props, &AppSettingProps::testUrl, QStringLiteral("http://127.0.0.1:9/generate_204"));
+    });
+    container->notifier(patchClashConfigProvider).update([](const ClashConfig& config) {
+        return with(config, &ClashConfig::logLevel, LogLevel::error);
+    });
+    const qint64 checksBefore = container->read(checkIpNumProvider);
+
+    await(setup().applyProfile(true));
+
+    const QString text = configText();
+    EXPECT_TRUE(text.contains(QStringLiteral("mixed-port: %1").arg(mixedPort))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("log-level: \"info\""))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("log-level: \"error\"")));
+    EXPECT_EQ(QFileInfo(configPath()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+
+    const QList<RecordedCommand> setups = recorded(QStringLiteral("setupConfig"));
+    ASSERT_EQ(setups.size(), 1);
+    EXPECT_EQ(setups[0].params["selected-map"], Json({{"Proxy", "node-b"}}));
+    EXPECT_EQ(setups[0].params["test-url"], "http://127.0.0.1:9/generate_204");
+    ASSERT_TRUE(globalState().lastSetupState.has_value());
+    EXPECT_EQ(globalState().lastSetupState->profileId, kProfileId);
+    EXPECT_GT(container->read(checkIpNumProvider), checksBefore);
+    EXPECT_TRUE(host.notices.isEmpty()) << host.notices.join('\n').toStdString();
+}
+
+TEST_F(SetupApplyTest, SetsUpOnlyWhenSomethingTheConfigurationDependsOnChanged) {
+    addProfile(profileText(mixedPort));
+    // Nothing applied yet: an apply that is not forced leaves the core alone.
+    await(setup().applyProfile());
+    EXPECT_EQ(count(QStringLiteral("setupConfig")), 0);
+
+    await(setup().applyProfile(true));
+    ASSERT_EQ(count(QStringLiteral("setupConfig")), 1);
+
+    auto changeDns = [this] {
+        container->notifier(patchClashConfigProvider).update([](const ClashConfig& config) {
+            Dns dns = config.dns;
+            dns.nameserver.append(QStringLiteral("10.0.0.%1").arg(dns.nameserver.size()));
+            return with(config, &ClashConfig::dns, dns);
+        });
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int setups;
+    };
+    const QList<Step> steps = {
+        {"DNS changed while the override is off", changeDns, 1},
+        {"override switched on", [this] { container->notifier(overrideDnsProvider).setState(true); }, 2},
+        {"DNS changed while the override is on", changeDns, 3},
+        {"nothing changed", [] {}, 3},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        await(setup().applyProfile());
+        EXPECT_EQ(count(QStringLiteral("setupConfig")), step.setups) << step.what;
+    }
+    EXPECT_EQ(count(QStringLiteral("updateConfig")), 0);
+}
+
+TEST_F(SetupApplyTest, ARejectedSetupIsShownOnceAndLowersTheLoadingFlag) {
+    addProfile(profileText(mixedPort));
+    CoreScenario::instance().fault("setupConfig", {{"kind", "replace"}, {"data", "port already in use"}});
+    QList<bool> loading;
+    Subscription watching =
+        container->listen(loadingProvider(LoadingTag::proxies), [&](bool, bool next) { loading << next; });
+
+    await(setup().applyProfile(true));
+
+    EXPECT_EQ(host.notices.size(), 1) << host.notices.join('\n').toStdString();
+    EXPECT_TRUE(host.dialogs.isEmpty());
+    EXPECT_TRUE(spinUntil([&] { return !container->read(loadingProvider(LoadingTag::proxies)); }, 3s));
+    EXPECT_EQ(loading.value(0), true);
+    // The state was recorded before the build, so the same inputs do not set up again.
+    EXPECT_FALSE(await(setup().needSetup()));
+}
+
+TEST_F(SetupApplyTest, AProfileWhoseFileWentMissingIsDownloadedAgainBeforeTheSetup) {
+    Profile profile = addProfile(profileText(mixedPort));
+    profile.url = QStringLiteral("http://127.0.0.1:9/subscription");
+    container->notifier(profilesProvider).setState({profile});
+    QFile::remove(profilePath(kProfileId));
+    QStringList downloads;
+    ProfileFileServices services = ProfileFileServices::standard();
+    services.download = [&, text = profileText(mixedPort)](QString url) -> QCoro::Task<HttpResponse> {
+        downloads << url;
+        HttpResponse response;
+        response.status = 200;
+        response.body = text.toUtf8();
+        co_return response;
+    };
+    setup().setProfileFileServices(services);
+
+    await(setup().applyProfile(true));
+
+    EXPECT_EQ(downloads, QStringList{profile.url});
+    EXPECT_TRUE(QFile::exists(profilePath(kProfileId)));
+    EXPECT_EQ(count(QStringLiteral("setupConfig")), 1);
+    const std::optional<Profile> stored = container->read(currentProfileProvider);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_NE(stored->lastUpdateDate, profile.lastUpdateDate);
+    EXPECT_TRUE(host.notices.isEmpty()) << host.notices.join('\n').toStdString();
+}
+
+TEST_F(SetupApplyTest, AMissingFileWithoutAddressEndsTheApplyWithOneMessage) {
+    addProfile(profileText(mixedPort));
+    QFile::remove(profilePath(kProfileId));
+    await(setup().applyProfile(true));
+    EXPECT_EQ(host.notices.size(), 1);
+    EXPECT_EQ(count(QStringLiteral("setupConfig")), 0);
+    EXPECT_FALSE(QFile::exists(profilePath(kProfileId)));
+}
+
+TEST_F(SetupApplyTest, OverlappingAppliesRunOneAfterTheOtherAndTheLastRequestIsInForce) {
+    addProfile(profileText(mixedPort));
+    auto setTestUrl = [this](const QString& url) {
+        container->notifier(appSettingProvider).update([url](const AppSettingProps& props) {
+            return with(props, &AppSettingProps::testUrl, url);
+        });
+    };
+    int preloads = 0;
+    setTestUrl(QStringLiteral("http://127.0.0.1:9/first"));
+    QCoro::Task<void> first = setup().applyProfile(true);
+    setTestUrl(QStringLiteral("http://127.0.0.1:9/second"));
+    QCoro::Task<void> second = setup().applyProfile(true, true, [&] { ++preloads; });
+    setTestUrl(QStringLiteral("http://127.0.0.1:9/third"));
+    QCoro::Task<void> third = setup().applyProfile(true, true, [&] { ++preloads; });
+    await(std::move(third));
+    await(std::move(second));
+    await(std::move(first));
+
+    const QList<RecordedCommand> setups = recorded(QStringLiteral("setupConfig"));
+    // The first was running; the two that waited together were served by one apply of the newest state.
+    ASSERT_EQ(setups.size(), 2);
+    EXPECT_EQ(setups[1].params["test-url"], "http://127.0.0.1:9/third");
+    EXPECT_EQ(preloads, 2);
+    EXPECT_TRUE(configText().contains(QStringLiteral("mixed-port: %1").arg(mixedPort)));
+}
+
+// The core manager over the controller's ports, as the root view wires it.
+class SetupWiringTest : public ControllerFixture {
+protected:
+    void makeManager() {
+        ports = std::make_unique<ControllerCorePorts>(*app, *container);
+        manager =
+            std::make_unique<CoreManager>(coreController(), coreEventManager(), debouncer(), ports->ports());
+    }
+    void TearDown() override {
+        manager.reset();
+        ports.reset();
+        ControllerFixture::TearDown();
+    }
+
+    std::unique_ptr<ControllerCorePorts> ports;
+    std::unique_ptr<CoreManager> manager;
+};
+
+TEST_F(SetupWiringTest, ALiveSettingChangeSendsOneDebouncedUpdateAndNoSetup) {
+    addProfile(profileText(mixedPort));
+    await(setup().applyProfile(true));
+    makeManager();
+    container->notifier(patchClashConfigProvider).update([](const ClashConfig& config) {
+        return with(config, &ClashConfig::mode, Mode::global);
+    });
+    container->notifier(patchClashConfigProvider).update([](const ClashConfig& config) {
+        return with(config, &ClashConfig::mode, Mode::direct);
+    });
+    ASSERT_TRUE(spinUntil([&] { return count(QStringLiteral("updateConfig")) > 0; }, 3s));
+    spin(100ms);
+    const QList<RecordedCommand> updates = recorded(QStringLiteral("updateConfig"));
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_EQ(updates[0].params["mode"], "direct");
+    EXPECT_EQ(count(QStringLiteral("setupConfig")), 1);
+    EXPECT_TRUE(host.notices.isEmpty());
+}
+
+TEST_F(SetupWiringTest, AChangeOfTheCurrentProfileSetsUpAgainAndRenewsTheLists) {
+    addProfile(profileText(mixedPort));
+    makeManager();
+    await(setup().applyProfile(true));
+    const FixedList<Log> logsBefore = container->read(logsProvider);
+
+    Profile other;
+    other.id = kProfileId + 1;
+    other.label = QStringLiteral("Other");
+    QFile::copy(profilePath(kProfileId), profilePath(other.id));
+    container->notifier(profilesProvider).update([&](const QList<Profile>& list) {
+        return list + QList{other};
+    });
+    container->notifier(currentProfileIdProvider).setState(other.id);
+
+    ASSERT_TRUE(spinUntil([&] { return count(QStringLiteral("setupConfig")) == 2; }, 3s));
+    EXPECT_EQ(container->read(logsProvider).maxLength(), SetupControllerExt::kListCapacityAfterSetup);
+    EXPECT_EQ(container->read(requestsProvider).maxLength(), SetupControllerExt::kListCapacityAfterSetup);
+    EXPECT_NE(container->read(logsProvider), logsBefore);
+    EXPECT_TRUE(container->read(delayDataSourceProvider).isEmpty());
+}
+
+TEST_F(SetupWiringTest, AFullSetupBeforeStartUpHasEndedDoesNothing) {
+    addProfile(profileText(mixedPort));
+    container->notifier(initProvider).setState(false);
+    setup().fullSetup();
+    spin(100ms);
+    EXPECT_EQ(count(QStringLiteral("setupConfig")), 0);
+}
+
+} // namespace
+} // namespace velyn::test

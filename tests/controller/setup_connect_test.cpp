@@ -1,0 +1,184 @@
+#include "setup_fixture.h"
+
+#include "common/system_proxy.h"
+#include "desktop/fake_mac.h"
+#include "manager/proxy_manager.h"
+#include "providers/account_providers.h"
+
+#include <QTcpSocket>
+
+namespace velyn::test {
+namespace {
+
+// Sends a plain HTTP request through the core's mixed port to a loopback server that answers with
+// `bytes` bytes, so that the core counts traffic.
+class LoopbackTraffic {
+public:
+    explicit LoopbackTraffic(int bytes) {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this, bytes] {
+            QTcpSocket* peer = m_server.nextPendingConnection();
+            QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, bytes] {
+                peer->readAll();
+                peer->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(bytes) +
+                            "\r\nConnection: close\r\n\r\n" + QByteArray(bytes, 'x'));
+                peer->disconnectFromHost();
+            });
+        });
+    }
+
+    // The number of bytes that came back through the proxy.
+    qint64 fetchThrough(int proxyPort) {
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(proxyPort));
+        if (!spinUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }, 3s))
+            return 0;
+        const QByteArray target = "127.0.0.1:" + QByteArray::number(m_server.serverPort());
+        client.write("GET http://" + target + "/ HTTP/1.1\r\nHost: " + target +
+                     "\r\nConnection: close\r\n\r\n");
+        QByteArray received;
+        spinUntil(
+            [&] {
+                received += client.readAll();
+                return client.state() == QAbstractSocket::UnconnectedState;
+            },
+            3s);
+        received += client.readAll();
+        return received.size();
+    }
+
+private:
+    QTcpServer m_server;
+};
+
+class SetupConnectTest : public ControllerFixture {
+protected:
+    void SetUp() override {
+        ControllerFixture::SetUp();
+        m_mac =
+            std::make_unique<FakeMac>(Json{{"services",
+                                            {{{"name", "Wi-Fi"}, {"device", "en0"}, {"enabled", true}},
+                                             {{"name", "USB LAN"}, {"device", "en7"}, {"enabled", true}}}}});
+        m_systemProxy = std::make_unique<proxy::Proxy>(m_mac->tools());
+        m_proxyManager = std::make_unique<ProxyManager>(*m_systemProxy);
+        m_proxyWatch = container->watch(
+            proxyStateProvider, [this](const ProxyState& state) { m_proxyManager->onProxyState(state); });
+        container->notifier(networkSettingProvider).update([](const NetworkProps& props) {
+            return with(props, &NetworkProps::systemProxy, true);
+        });
+    }
+
+    void TearDown() override {
+        // The system proxy's walks end before their objects go.
+        await(setup().updateStatus(false));
+        spinUntil([&] { return systemProxyIs(std::nullopt); }, 5s);
+        spin(300ms);
+        m_proxyWatch.cancel();
+        ControllerFixture::TearDown();
+        m_proxyManager.reset();
+        m_systemProxy.reset();
+    }
+
+    // Whether every service's web, secure-web and SOCKS proxies point at 127.0.0.1 and the port (or, with
+    // no port, are all off).
+    bool systemProxyIs(std::optional<int> port) const {
+        const Json state = m_mac->state();
+        for (const char* service : {"Wi-Fi", "USB LAN"}) {
+            for (const char* kind : {"web", "secureweb", "socks"}) {
+                const Json entry = state.value("proxies", Json::object())
+                                       .value(service, Json::object())
+                                       .value(kind, Json::object());
+                const bool enabled = entry.value("enabled", false);
+                if (!port && enabled)
+                    return false;
+                if (port &&
+                    (!enabled || entry.value("server", "") != "127.0.0.1" || entry.value("port", 0) != *port))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    std::unique_ptr<FakeMac> m_mac;
+    std::unique_ptr<proxy::Proxy> m_systemProxy;
+    std::unique_ptr<ProxyManager> m_proxyManager;
+    Subscription m_proxyWatch;
+};
+
+TEST_F(SetupConnectTest, ConnectSetsTheSystemProxyAndRunTimeAndTrafficAdvance) {
+    addProfile(profileText(mixedPort));
+    await(setup().updateStatus(true));
+
+    EXPECT_TRUE(container->read(isStartProvider));
+    ASSERT_TRUE(spinUntil([&] { return count(QStringLiteral("setupConfig")) == 1; }, 3s));
+    EXPECT_TRUE(spinUntil([&] { return systemProxyIs(mixedPort); }, 5s)) << m_mac->state().dump();
+
+    const qint64 firstRunTime = container->read(runTimeProvider).value_or(-1);
+    EXPECT_GE(firstRunTime, 0);
+    LoopbackTraffic traffic(20000);
+    EXPECT_GE(traffic.fetchThrough(mixedPort), 20000);
+    EXPECT_TRUE(spinUntil([&] { return container->read(totalTrafficProvider).down >= 20000; }, 3s));
+    EXPECT_GT(container->read(runTimeProvider).value_or(-1), firstRunTime);
+    EXPECT_GE(container->read(trafficsProvider).size(), 2);
+}
+
+TEST_F(SetupConnectTest, DisconnectTakesTheSystemProxyDownResetsTheTotalsAndAsksForAnIpCheck) {
+    addProfile(profileText(mixedPort));
+    await(setup().updateStatus(true));
+    ASSERT_TRUE(spinUntil([&] { return systemProxyIs(mixedPort); }, 5s));
+    LoopbackTraffic traffic(5000);
+    traffic.fetchThrough(mixedPort);
+    ASSERT_TRUE(spinUntil([&] { return container->read(totalTrafficProvider).down > 0; }, 3s));
+    const qint64 checksBefore = container->read(checkIpNumProvider);
+
+    await(setup().updateStatus(false));
+
+    EXPECT_FALSE(container->read(runTimeProvider).has_value());
+    EXPECT_FALSE(container->read(isStartProvider));
+    EXPECT_EQ(container->read(totalTrafficProvider), Traffic{});
+    EXPECT_TRUE(container->read(trafficsProvider).isEmpty());
+    EXPECT_EQ(container->read(checkIpNumProvider), checksBefore + 1);
+    EXPECT_TRUE(spinUntil([&] { return systemProxyIs(std::nullopt); }, 5s)) << m_mac->state().dump();
+    // The update loop has stopped: no sample arrives any more.
+    spin(150ms);
+    EXPECT_TRUE(container->read(trafficsProvider).isEmpty());
+    EXPECT_TRUE(spinUntil([&] { return count(QStringLiteral("resetTraffic")) == 1; }, 3s));
+}
+
+TEST_F(SetupConnectTest, StartDuringStartUpCountsFromTheSetupCommand) {
+    addProfile(profileText(mixedPort));
+    await(setup().updateStatus(true, true));
+    EXPECT_FALSE(globalState().needInitStatus);
+    EXPECT_EQ(count(QStringLiteral("setupConfig")), 1);
+    EXPECT_TRUE(spinUntil([&] { return container->read(isStartProvider); }, 3s));
+}
+
+TEST_F(SetupConnectTest, StartRequestsThatMayNotRunDoNothing) {
+    addProfile(profileText(mixedPort));
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<void()> restore;
+        bool isInit;
+    };
+    const QList<Case> cases = {
+        {"banned account", [] { accountStatusNotifier().setBanned(); },
+         [] { accountStatusNotifier().setNormal(); }, false},
+        {"banned account at start-up", [] { accountStatusNotifier().setBanned(); },
+         [] { accountStatusNotifier().setNormal(); }, true},
+        {"start-up not finished", [this] { container->notifier(initProvider).setState(false); },
+         [this] { container->notifier(initProvider).setState(true); }, false},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        await(setup().updateStatus(true, c.isInit));
+        spin(80ms);
+        EXPECT_FALSE(container->read(isStartProvider)) << c.what;
+        EXPECT_EQ(count(QStringLiteral("setupConfig")), 0) << c.what;
+        EXPECT_TRUE(globalState().needInitStatus) << c.what;
+        c.restore();
+    }
+}
+
+} // namespace
+} // namespace velyn::test

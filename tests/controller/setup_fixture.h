@@ -1,0 +1,250 @@
+#pragma once
+
+#include "common/app_path.h"
+#include "common/json.h"
+#include "common/print.h"
+#include "controller.h"
+#include "controller_common.h"
+#include "controller_setup.h"
+#include "core/core_controller.h"
+#include "core/core_service.h"
+#include "l10n/app_localizations.h"
+#include "models/app_state.h"
+#include "providers/app_state_providers.h"
+#include "providers/derived_providers.h"
+#include "providers/profile_inputs.h"
+#include "providers/settings_providers.h"
+#include "state.h"
+#include "support/async.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace velyn::test {
+
+using namespace std::chrono_literals;
+
+// The stand-in core's instructions for the whole test run. The process-wide core is started once and
+// reads the file named in its environment before every command, so the file must outlive every test.
+class CoreScenario {
+public:
+    static CoreScenario& instance() {
+        static CoreScenario scenario;
+        return scenario;
+    }
+
+    void reset() {
+        m_scenario = Json::object();
+        write();
+    }
+    void set(const std::string& key, Json value) {
+        m_scenario[key] = std::move(value);
+        write();
+    }
+    void fault(const std::string& method, Json fault) {
+        m_scenario["faults"][method] = std::move(fault);
+        write();
+    }
+
+private:
+    CoreScenario()
+        : m_path(m_dir.filePath(QStringLiteral("scenario.json"))) {
+        qputenv("VELYN_FAKE_CORE_SCENARIO", m_path.toLocal8Bit());
+        write();
+    }
+    void write() {
+        QSaveFile file(m_path);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray::fromStdString(m_scenario.dump()));
+        file.commit();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    Json m_scenario = Json::object();
+};
+
+// Collects what the controller shows: in-app messages and dialogs.
+class RecordingMessageHost final : public MessageHost {
+public:
+    struct Dialog {
+        QString message;
+        std::optional<QString> title;
+    };
+
+    void showNotifier(const QString& text, const std::optional<MessageAction>&) override { notices << text; }
+    QCoro::Task<std::optional<bool>> showMessage(QString message, MessageOptions options) override {
+        dialogs << Dialog{std::move(message), std::move(options.title)};
+        co_return true;
+    }
+
+    QStringList notices;
+    QList<Dialog> dialogs;
+};
+
+// A loopback port free at this moment.
+inline int freePort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+// A profile the stand-in core accepts, with its mixed port, one selectable group and everything direct.
+inline QString profileText(int mixedPort) {
+    return QStringLiteral("mixed-port: %1\n"
+                          "mode: rule\n"
+                          "proxies:\n"
+                          "  - {name: node-a, type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, "
+                          "password: x}\n"
+                          "  - {name: node-b, type: ss, server: 127.0.0.1, port: 2, cipher: aes-128-gcm, "
+                          "password: y}\n"
+                          "proxy-groups:\n"
+                          "  - {name: Proxy, type: select, proxies: [node-a, node-b, DIRECT]}\n"
+                          "rules:\n"
+                          "  - MATCH,DIRECT\n")
+        .arg(mixedPort);
+}
+
+// One recorded command of the stand-in core: its method and its decoded parameters.
+struct RecordedCommand {
+    QString method;
+    Json params;
+};
+
+// An application controller over a state container of its own, with the process-wide core (the stand-in)
+// initialised on a fresh home folder, short debounce and update intervals, and a message host.
+class ControllerFixture : public ::testing::Test {
+protected:
+    static constexpr qint64 kProfileId = 4242;
+
+    void SetUp() override {
+        AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, QStringLiteral("US")});
+        CoreScenario::instance().reset();
+        ASSERT_TRUE(m_dirs.isValid());
+        for (const char* name : {"home", "tmp", "downloads"})
+            QDir(m_dirs.path()).mkpath(QString::fromLatin1(name));
+        m_paths = std::make_unique<ScopedAppPath>(AppDirectories{dir("home"), dir("tmp"), dir("downloads")});
+        for (const char* geo : CoreController::geoDataFiles) {
+            QFile file(QDir(dir("home")).filePath(QString::fromLatin1(geo)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("geo");
+        }
+        CoreScenario::instance().set("record", recordPath().toStdString());
+        if (!coreService().isConnected())
+            await(coreService().start());
+        ASSERT_TRUE(await(coreController().init(0)));
+
+        std::vector<Override> overrides = buildAppStateOverrides(AppState::initial(Brightness::light, 13));
+        overrides.push_back(addedRuleStreamProvider.overrideWith([this](ProviderContainer&, const qint64&) {
+            return std::make_unique<AddedRulesInput>(AsyncValue<QList<Rule>>::data(addedRules));
+        }));
+        container = std::make_unique<ProviderContainer>(overrides);
+        container->notifier(scriptsProvider).setState(AsyncValue<QList<Script>>::data({}));
+        // The settings live while something watches them; in the program that is the saving of the
+        // settings document.
+        m_settingsWatch = container->listen(configProvider, [](const Config&, const Config&) {});
+        app = std::make_unique<AppController>();
+        app->attachWithoutInit(*container);
+        container->notifier(initProvider).setState(true);
+        app->setup().setTimings({30ms, 30ms});
+
+        globalState().setUpdateInterval(40ms);
+        globalState().lastSetupState.reset();
+        globalState().needInitStatus = true;
+        globalState().setMessageHost(&host);
+        mixedPort = freePort();
+        container->notifier(patchClashConfigProvider).update([this](const ClashConfig& config) {
+            return with(config, &ClashConfig::mixedPort, qint64(mixedPort));
+        });
+    }
+
+    void TearDown() override {
+        if (app)
+            await(app->setup().updateStatus(false));
+        // Debounced and detached work still in flight ends before the controller goes.
+        spin(200ms);
+        globalState().setMessageHost(nullptr);
+        app.reset();
+        m_settingsWatch.cancel();
+        container.reset();
+        m_paths.reset();
+    }
+
+    QString dir(const char* name) const { return QDir(m_dirs.path()).filePath(QString::fromLatin1(name)); }
+    QString recordPath() const { return QDir(m_dirs.path()).filePath(QStringLiteral("commands.log")); }
+    QString configPath() const { return QDir(dir("home")).filePath(QStringLiteral("config.yaml")); }
+    QString profilePath(qint64 id) const { return AppPath::profileFileIn(dir("home"), QString::number(id)); }
+
+    // Stores the profile's file and makes it the one current profile.
+    Profile addProfile(const QString& text, OrderedMap<QString, QString> selections = {}) {
+        QDir().mkpath(QFileInfo(profilePath(kProfileId)).absolutePath());
+        QFile file(profilePath(kProfileId));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+        file.close();
+        Profile profile;
+        profile.id = kProfileId;
+        profile.label = QStringLiteral("Test");
+        profile.lastUpdateDate = QDateTime::fromMSecsSinceEpoch(1700000000000);
+        profile.selectedMap = std::move(selections);
+        container->notifier(profilesProvider).setState({profile});
+        container->notifier(currentProfileIdProvider).setState(kProfileId);
+        return profile;
+    }
+
+    QList<RecordedCommand> recorded(const QString& method = {}) const {
+        QList<RecordedCommand> commands;
+        QFile file(recordPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return commands;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.trimmed().isEmpty())
+                continue;
+            const Json command = Json::parse(line.toStdString());
+            RecordedCommand entry{QString::fromStdString(command.value("method", "")), Json()};
+            if (!method.isEmpty() && entry.method != method)
+                continue;
+            const Json data = command.value("data", Json());
+            if (data.is_string()) {
+                try {
+                    entry.params = Json::parse(data.get<std::string>());
+                } catch (const std::exception&) {
+                    entry.params = data;
+                }
+            }
+            commands << entry;
+        }
+        return commands;
+    }
+    int count(const QString& method) const { return static_cast<int>(recorded(method).size()); }
+
+    QString configText() const {
+        QFile file(configPath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    SetupControllerExt& setup() { return app->setup(); }
+    CommonControllerExt& common() { return app->common(); }
+
+    QList<Rule> addedRules;
+    RecordingMessageHost host;
+    int mixedPort = 0;
+    std::unique_ptr<ProviderContainer> container;
+    std::unique_ptr<AppController> app;
+
+private:
+    QTemporaryDir m_dirs;
+    std::unique_ptr<ScopedAppPath> m_paths;
+    Subscription m_settingsWatch;
+};
+
+} // namespace velyn::test
