@@ -151,6 +151,8 @@ void FakeCore::handleCommand(QLocalSocket* socket, const Json& command) {
     } catch (const std::exception& error) {
         result = {error.what(), -1};
     }
+    if (method == "asyncTestDelay" && fault.kind == FaultKind::none && answerDelayTest(socket, id, method, result))
+        return;
     switch (fault.kind) {
     case FaultKind::noReply:
         return;
@@ -389,6 +391,25 @@ FakeCore::Answer FakeCore::delayTest(const Json& params) {
     const std::string name = params.value("proxy-name", "");
     const int value = m_model && m_model->hasNode(name) ? delayOf(name) : -1;
     return {textJson(Json{{"name", name}, {"url", params.value("test-url", "")}, {"value", value}})};
+}
+
+bool FakeCore::answerDelayTest(QLocalSocket* socket, const Json& id, const std::string& method,
+                               const Answer& result) {
+    if (result.code != 0 || !result.data.is_string())
+        return false;
+    const Json measured = Json::parse(result.data.get<std::string>());
+    const std::string node = measured.value("name", "");
+    if (m_scenario.silentNodes.count(node))
+        return true; // never answered
+    const int value = measured.value("value", 0);
+    if (!m_scenario.delaysTakeTime || value <= 0)
+        return false;
+    QPointer<QLocalSocket> target(socket);
+    QTimer::singleShot(value, this, [this, target, id, method, result] {
+        if (target)
+            reply(target, id, method, result, Fault{});
+    });
+    return true;
 }
 
 int FakeCore::delayOf(const std::string& node) const {

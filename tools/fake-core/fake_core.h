@@ -42,6 +42,9 @@ private:
     Answer setupConfig(const Json& params);
     Answer updateConfig(const Json& params);
     Answer delayTest(const Json& params);
+    // Answers a latency test the way the scenario wants it (late or never); false when it is answered
+    // at once as usual.
+    bool answerDelayTest(QLocalSocket* socket, const Json& id, const std::string& method, const Answer& result);
     Json providersList() const;
     Json providerEntry(const ConfigModel::Provider& provider) const;
     Json connections() const;

@@ -46,6 +46,9 @@ Scenario parse(const Json& json) {
         scenario.events = json.at("events");
     if (json.contains("delays"))
         scenario.delays = json.at("delays").get<std::map<std::string, int>>();
+    if (json.contains("silentNodes"))
+        scenario.silentNodes = json.at("silentNodes").get<std::set<std::string>>();
+    scenario.delaysTakeTime = json.value("delaysTakeTime", false);
     scenario.logsPerSecond = json.value("logsPerSecond", 0);
     scenario.extraConnections = json.value("extraConnections", 0);
     scenario.record = json.value("record", "");
