@@ -149,7 +149,7 @@ void ProxiesControllerExt::recordErrorEvent(const ErrorEvent& event) const {
 
 void ProxiesControllerExt::updateGroupsDebounce() {
     debouncer().call(FunctionTag::updateGroups,
-                     [this] { runDetached(updateGroups(), QStringLiteral("updateGroups")); });
+                     [this] { runDetached(updateGroups(), QStringLiteral("updateGroups")); }, m_debounceDelay);
 }
 
 void ProxiesControllerExt::_autoCorrectPromoSelections(const QList<Group>& groups) {
@@ -202,7 +202,7 @@ QCoro::Task<void> ProxiesControllerExt::changeProxy(QString groupName, QString p
 void ProxiesControllerExt::changeProxyDebounce(const QString& groupName, const QString& proxyName) {
     debouncer().call(FunctionTag::changeProxy, [this, groupName, proxyName] {
         runDetached(changeThenRefresh(*this, groupName, proxyName), QStringLiteral("changeProxy"));
-    });
+    }, m_debounceDelay);
 }
 
 void ProxiesControllerExt::setDelay(const Delay& delay) {

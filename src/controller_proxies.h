@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 namespace velyn {
@@ -58,6 +59,9 @@ public:
     // the events go nowhere.
     void setErrorEventSink(ErrorEventSink sink) { m_errorEventSink = std::move(sink); }
 
+    // How long the debounced group loads and node switches wait for the burst to end.
+    void setDebounceDelay(std::chrono::milliseconds delay) { m_debounceDelay = delay; }
+
 private:
     void reportEmptyNodeList(const QList<Group>& groups);
     void recordErrorEvent(const ErrorEvent& event) const;
@@ -65,6 +69,7 @@ private:
     AppController& m_app;
     CoreController* m_core = nullptr;
     ErrorEventSink m_errorEventSink;
+    std::chrono::milliseconds m_debounceDelay{600};
 };
 
 } // namespace velyn

@@ -79,28 +79,34 @@ namespace {
 
 class ControllerLatencyTestHost final : public LatencyTestHost {
 public:
-    QList<Group> groups() const override { return appController().state().groups(); }
+    explicit ControllerLatencyTestHost(AppController& app)
+        : m_app(app) {}
+
+    QList<Group> groups() const override { return m_app.state().groups(); }
     OrderedMap<QString, QString> selectedMap() const override {
-        const std::optional<Profile> profile = appController().state().currentProfile();
+        const std::optional<Profile> profile = m_app.state().currentProfile();
         return profile ? profile->selectedMap : OrderedMap<QString, QString>{};
     }
-    QString testUrl() const override { return appController().state().getRealTestUrl(); }
+    QString testUrl() const override { return m_app.state().getRealTestUrl(); }
     QCoro::Task<Delay> getDelay(QString url, QString proxyName) override {
-        return appController().proxies().core().getDelay(std::move(url), std::move(proxyName));
+        return m_app.proxies().core().getDelay(std::move(url), std::move(proxyName));
     }
-    void setDelay(const Delay& delay) override { appController().proxies().setDelay(delay); }
-    void addSortNum() override { appController().proxies().addSortNum(); }
+    void setDelay(const Delay& delay) override { m_app.proxies().setDelay(delay); }
+    void addSortNum() override { m_app.proxies().addSortNum(); }
+
+private:
+    AppController& m_app;
 };
 
 } // namespace
 
-std::unique_ptr<LatencyTestHost> controllerLatencyTestHost() {
-    return std::make_unique<ControllerLatencyTestHost>();
+std::unique_ptr<LatencyTestHost> controllerLatencyTestHost(AppController& app) {
+    return std::make_unique<ControllerLatencyTestHost>(app);
 }
 
 QCoro::Task<void> delayTest(QList<Proxy> nodes) {
     // The host lives in this frame for the whole run.
-    const std::unique_ptr<LatencyTestHost> host = controllerLatencyTestHost();
+    const std::unique_ptr<LatencyTestHost> host = controllerLatencyTestHost(appController());
     QCoro::Task<void> run = delayTest(std::move(nodes), *host);
     co_await std::move(run);
 }

@@ -30,8 +30,10 @@ public:
     virtual void addSortNum() = 0;
 };
 
-// The host over the process-wide application controller.
-std::unique_ptr<LatencyTestHost> controllerLatencyTestHost();
+class AppController;
+
+// The host over an application controller.
+std::unique_ptr<LatencyTestHost> controllerLatencyTestHost(AppController& app);
 
 struct LatencyTestOptions {
     // The tests all start at once; they are awaited in consecutive batches of this size.
@@ -46,7 +48,7 @@ struct LatencyTestOptions {
 // timed out, then asks for a re-sort. A test that fails makes the whole run fail once its batch is done.
 QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTestOptions options = {});
 
-// The same over the application controller, with the default waits.
+// The same over the process-wide application controller, with the default waits.
 QCoro::Task<void> delayTest(QList<Proxy> nodes);
 
 } // namespace velyn

@@ -353,27 +353,43 @@ namespace {
 
 class ControllerQuickConnectHost final : public QuickConnectHost {
 public:
-    QList<Group> groups() const override { return appController().state().groups(); }
-    DelayMap delayMap() const override { return appController().proxies().delayMap(); }
-    QString testUrl() const override { return appController().state().getRealTestUrl(); }
-    QCoro::Task<void> delayTest(QList<Proxy> nodes) override { return velyn::delayTest(std::move(nodes)); }
+    ControllerQuickConnectHost(AppController& app, LatencyTestOptions latency)
+        : m_app(app)
+        , m_latencyHost(controllerLatencyTestHost(app))
+        , m_latency(latency) {}
+
+    QList<Group> groups() const override { return m_app.state().groups(); }
+    DelayMap delayMap() const override { return m_app.proxies().delayMap(); }
+    QString testUrl() const override { return m_app.state().getRealTestUrl(); }
+    QCoro::Task<void> delayTest(QList<Proxy> nodes) override {
+        return velyn::delayTest(std::move(nodes), *m_latencyHost, m_latency);
+    }
     void updateCurrentSelectedMap(const QString& groupName, const QString& proxyName) override {
-        appController().proxies().updateCurrentSelectedMap(groupName, proxyName);
+        m_app.proxies().updateCurrentSelectedMap(groupName, proxyName);
     }
     QCoro::Task<void> changeProxy(QString groupName, QString proxyName) override {
-        return appController().proxies().changeProxy(std::move(groupName), std::move(proxyName));
+        return m_app.proxies().changeProxy(std::move(groupName), std::move(proxyName));
     }
-    void updateGroupsDebounce() override { appController().proxies().updateGroupsDebounce(); }
+    void updateGroupsDebounce() override { m_app.proxies().updateGroupsDebounce(); }
+
+private:
+    AppController& m_app;
+    std::unique_ptr<LatencyTestHost> m_latencyHost;
+    LatencyTestOptions m_latency;
 };
 
 } // namespace
 
-std::unique_ptr<QuickConnectHost> controllerQuickConnectHost() {
-    return std::make_unique<ControllerQuickConnectHost>();
+std::unique_ptr<QuickConnectHost> controllerQuickConnectHost(AppController& app, const LatencyTestOptions& latency) {
+    return std::make_unique<ControllerQuickConnectHost>(app, latency);
+}
+
+std::unique_ptr<QuickConnectHost> controllerQuickConnectHost(AppController& app) {
+    return controllerQuickConnectHost(app, LatencyTestOptions{});
 }
 
 QuickConnect& quickConnect() {
-    static QuickConnect instance(controllerQuickConnectHost());
+    static QuickConnect instance(controllerQuickConnectHost(appController()));
     return instance;
 }
 

@@ -39,8 +39,12 @@ public:
     virtual void updateGroupsDebounce() = 0;
 };
 
-// The host over the process-wide application controller.
-std::unique_ptr<QuickConnectHost> controllerQuickConnectHost();
+class AppController;
+struct LatencyTestOptions;
+
+// The host over an application controller; its latency tests wait for answers as `latency` says.
+std::unique_ptr<QuickConnectHost> controllerQuickConnectHost(AppController& app, const LatencyTestOptions& latency);
+std::unique_ptr<QuickConnectHost> controllerQuickConnectHost(AppController& app);
 
 struct QuickConnectTimings {
     // A pick tests again only when its last test is older than this.
