@@ -248,6 +248,8 @@ void BM_UpdateGroups5000NodesIn100Groups(benchmark::State& state) {
     }
 
     ProviderContainer container;
+    // The settings live only while watched; in the program the settings saver watches them all.
+    const Subscription keepSettings = container.listen(configProvider, [](const Config&, const Config&) {});
     AppController controller;
     QCoro::waitFor(controller.attach(container));
     controller.proxies().setCore(core.controller.get());

@@ -61,6 +61,8 @@ protected:
         ASSERT_TRUE(await(service->init(InitParams{home.path(), 14})));
         core = std::make_unique<CoreController>(*service, CoreFiles{});
 
+        // The settings live only while watched; in the program the settings saver watches them all.
+        keepSettings = container.listen(configProvider, [](const Config&, const Config&) {});
         await(controller.attach(container));
         controller.proxies().setCore(core.get());
         controller.proxies().setDebounceDelay(kDebounce);
@@ -137,6 +139,7 @@ protected:
     std::unique_ptr<CoreService> service;
     std::unique_ptr<CoreController> core;
     ProviderContainer container;
+    Subscription keepSettings;
     AppController controller;
     MessageRecorder messages;
     QList<ErrorEvent> errorEvents;

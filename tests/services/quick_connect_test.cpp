@@ -204,9 +204,10 @@ TEST_F(QuickConnectTest, AtMostThreeFailoversPerPick) {
     // Failovers only use known delays: one test, by the pick.
     EXPECT_EQ(host->tested.size(), 1);
 
-    // A new pick allows three more and avoids the nodes given up meanwhile.
+    // A new pick allows three more and avoids the nodes given up meanwhile; "D" was never given up, since
+    // the refused failover changed nothing.
     clock.advanceMillis(60'000);
-    EXPECT_EQ(pick(), "E");
+    EXPECT_EQ(pick(), "D");
     EXPECT_TRUE(quick->canFailover());
 }
 
