@@ -183,7 +183,11 @@ void BM_LatencyTest1000NodesTenPercentSilent(benchmark::State& state) {
         LoopStallProbe probe;
         QElapsedTimer wall;
         wall.start();
-        QCoro::waitFor(delayTest(nodes, host, options));
+        QElapsedTimer startPhase;
+        startPhase.start();
+        QCoro::Task<void> run = delayTest(nodes, host, options); // runs until every test is in flight
+        const double startMs = static_cast<double>(startPhase.nsecsElapsed()) / 1e6;
+        QCoro::waitFor(std::move(run));
         const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
         state.SetIterationTime(wallMs / 1000.0);
 
@@ -204,6 +208,7 @@ void BM_LatencyTest1000NodesTenPercentSilent(benchmark::State& state) {
             }
         }
         state.counters["wall_ms"] = wallMs;
+        state.counters["start_all_ms"] = startMs;
         state.counters["answered"] = answered;
         state.counters["answered_last_ms"] = static_cast<double>(latestAnswered);
         state.counters["answered_worst_late_ms"] = static_cast<double>(worstLateness);
@@ -261,11 +266,31 @@ void BM_UpdateGroups5000NodesIn100Groups(benchmark::State& state) {
     // The first load moves every group off its head entries; measure the steady state after it.
     QCoro::waitFor(controller.proxies().updateGroups());
 
-    // Without the program: the core's own answer, its transfer and decoding.
-    QElapsedTimer bare;
-    bare.start();
-    const ProxiesData raw = QCoro::waitFor(core.service->getProxies());
-    const double bareMs = static_cast<double>(bare.nsecsElapsed()) / 1e6;
+    // The transport alone: the stand-in's own answer, its transfer and decoding, without the controller.
+    double bareMs = 0;
+    qint64 bareStall = 0;
+    qsizetype entries = 0;
+    {
+        LoopStallProbe probe;
+        QElapsedTimer bare;
+        bare.start();
+        const ProxiesData raw = QCoro::waitFor(core.service->getProxies());
+        bareMs = static_cast<double>(bare.nsecsElapsed()) / 1e6;
+        bareStall = probe.longestStallMs();
+        entries = raw.all.size();
+    }
+    // The core bridge's whole step: the transport and the grouping on a worker, without the state.
+    double bridgeMs = 0;
+    qint64 bridgeStall = 0;
+    {
+        LoopStallProbe probe;
+        QElapsedTimer bridge;
+        bridge.start();
+        const QList<Group> loaded = QCoro::waitFor(
+            core.controller->getProxiesGroups(QStringLiteral("https://test.example/204"), {}, {}, ProxiesSortType::none));
+        bridgeMs = static_cast<double>(bridge.nsecsElapsed()) / 1e6;
+        bridgeStall = probe.longestStallMs();
+    }
 
     for (auto _ : state) {
         LoopStallProbe probe;
@@ -278,8 +303,11 @@ void BM_UpdateGroups5000NodesIn100Groups(benchmark::State& state) {
             state.SkipWithError("wrong number of groups");
         state.counters["loop_longest_stall_ms"] = static_cast<double>(probe.longestStallMs());
     }
-    state.counters["getProxies_round_trip_ms"] = bareMs;
-    state.counters["entries"] = static_cast<double>(raw.all.size());
+    state.counters["transport_only_ms"] = bareMs;
+    state.counters["transport_only_stall_ms"] = static_cast<double>(bareStall);
+    state.counters["entries"] = static_cast<double>(entries);
+    state.counters["bridge_step_ms"] = bridgeMs;
+    state.counters["bridge_step_stall_ms"] = static_cast<double>(bridgeStall);
 }
 BENCHMARK(BM_UpdateGroups5000NodesIn100Groups)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 #include "core/core_controller.h"
 #include "models/view_state.h"
 
+#include <QCoroTimer>
 #include <QSet>
 
 #include <exception>
@@ -50,12 +51,18 @@ QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTe
     const QList<Group> groups = host.groups();
     const OrderedMap<QString, QString> selectedMap = host.selectedMap();
 
-    // Every test is in flight from here on; the batches below only order the waiting, so one node that
-    // never answers costs its own wait and holds up nothing else.
+    // Every test is in flight before any is awaited; the batches below only order the waiting, so one
+    // node that never answers costs its own wait and holds up nothing else.
     std::vector<QCoro::Task<void>> running;
     running.reserve(static_cast<std::size_t>(names.size()));
-    for (const QString& name : std::as_const(names))
+    const qsizetype slice = std::max<qsizetype>(1, options.startSlice);
+    for (const QString& name : std::as_const(names)) {
+        if (!running.empty() && static_cast<qsizetype>(running.size()) % slice == 0) {
+            QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await std::move(turn);
+        }
         running.push_back(testOne(name, groups, selectedMap, host, options.answerWait));
+    }
 
     const std::size_t batchSize = static_cast<std::size_t>(std::max<qsizetype>(1, options.batchSize));
     for (std::size_t start = 0; start < running.size(); start += batchSize) {

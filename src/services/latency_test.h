@@ -38,6 +38,9 @@ std::unique_ptr<LatencyTestHost> controllerLatencyTestHost(AppController& app);
 struct LatencyTestOptions {
     // The tests all start at once; they are awaited in consecutive batches of this size.
     qsizetype batchSize = 100;
+    // Starting a test costs the main thread a little; between slices of this many starts the event loop
+    // gets a turn, so that starting a thousand tests does not freeze the window.
+    qsizetype startSlice = 50;
     // The longest the program waits for one node's answer; a test unanswered by then counts as 0 (no
     // answer), whatever the core does later. The core itself gives each measurement 5 s.
     std::chrono::milliseconds answerWait = std::chrono::seconds(15);

@@ -131,8 +131,27 @@ QLocalSocket* FakeCore::openConnection(std::function<void(QLocalSocket*)> onConn
     return socket;
 }
 
+const Scenario& FakeCore::freshScenario() {
+    // Parsing the file for every command would make the stand-in the bottleneck of a thousand latency
+    // tests; it is read every time but parsed again only when its content changed.
+    if (m_scenarioPath.isEmpty())
+        return m_scenario;
+    QFile file(m_scenarioPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_scenario = Scenario::load(m_scenarioPath); // reports the failure
+        m_scenarioText.reset();
+        return m_scenario;
+    }
+    const QByteArray text = file.readAll();
+    if (m_scenarioText != text) {
+        m_scenario = Scenario::fromText(text, m_scenarioPath);
+        m_scenarioText = text;
+    }
+    return m_scenario;
+}
+
 void FakeCore::recordLine(const QByteArray& raw) {
-    const std::string path = Scenario::load(m_scenarioPath).record;
+    const std::string path = freshScenario().record;
     if (path.empty())
         return;
     QFile file(QString::fromStdString(path));
@@ -141,7 +160,7 @@ void FakeCore::recordLine(const QByteArray& raw) {
 }
 
 void FakeCore::handleCommand(QLocalSocket* socket, const Json& command) {
-    m_scenario = Scenario::load(m_scenarioPath);
+    freshScenario();
     const std::string method = command.value("method", "");
     const Json id = command.value("id", Json());
     const Fault fault = m_scenario.faultFor(method);

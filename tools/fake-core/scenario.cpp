@@ -82,8 +82,12 @@ Scenario Scenario::load(const QString& path) {
         std::fprintf(stderr, "fake core: cannot read the scenario %s\n", qPrintable(path));
         return {};
     }
+    return fromText(file.readAll(), path);
+}
+
+Scenario Scenario::fromText(const QByteArray& text, const QString& path) {
     try {
-        return parse(Json::parse(file.readAll().toStdString()));
+        return parse(Json::parse(text.toStdString()));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fake core: bad scenario %s: %s\n", qPrintable(path), error.what());
         return {};

@@ -79,6 +79,8 @@ struct Scenario {
     // Defaults when the path is empty; a file that cannot be read or parsed is reported on standard
     // error and gives the defaults.
     static Scenario load(const QString& path);
+    // The same from the file's content, already read; `path` only names it in the report.
+    static Scenario fromText(const QByteArray& text, const QString& path);
 };
 
 } // namespace fakecore
