@@ -4,10 +4,12 @@
 //   the main thread's event loop meanwhile;
 // - loading 5,000 nodes in 100 groups through the controller into the state (`updateGroups`).
 
+#include "common/json_decode.h"
 #include "controller.h"
 #include "controller_proxies.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
+#include "core/core_tasks.h"
 #include "providers/app_state_providers.h"
 #include "providers/profile_inputs.h"
 #include "providers/settings_providers.h"
@@ -286,8 +288,8 @@ void BM_UpdateGroups5000NodesIn100Groups(benchmark::State& state) {
         LoopStallProbe probe;
         QElapsedTimer bridge;
         bridge.start();
-        const QList<Group> loaded = QCoro::waitFor(
-            core.controller->getProxiesGroups(QStringLiteral("https://test.example/204"), {}, {}, ProxiesSortType::none));
+        const QList<Group> loaded = QCoro::waitFor(core.controller->getProxiesGroups(
+            QStringLiteral("https://test.example/204"), {}, {}, ProxiesSortType::none));
         bridgeMs = static_cast<double>(bridge.nsecsElapsed()) / 1e6;
         bridgeStall = probe.longestStallMs();
     }
@@ -310,6 +312,70 @@ void BM_UpdateGroups5000NodesIn100Groups(benchmark::State& state) {
     state.counters["bridge_step_stall_ms"] = static_cast<double>(bridgeStall);
 }
 BENCHMARK(BM_UpdateGroups5000NodesIn100Groups)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// From the reply line of "getProxies" (5,000 nodes in 100 groups, as the transport receives it) to the
+// groups in the state: the decoding and grouping on workers as the bridge does them, then the controller's
+// own steps (storing the list, repairing selections on promotional entries).
+QString proxiesReplyLine() {
+    Json proxies = Json::object();
+    Json all = Json::array();
+    for (int g = 0; g < 100; ++g) {
+        const std::string group = "Group " + std::to_string(g);
+        Json members = Json::array();
+        for (int n = 0; n < 50; ++n)
+            members.push_back("🇭🇰 Hong Kong " + std::to_string(g * 50 + n) + " | 专线");
+        proxies[group] = {{"name", group},   {"type", g % 5 == 0 ? "URLTest" : "Selector"},
+                          {"all", members},  {"now", members[0]},
+                          {"hidden", false}, {"icon", ""}};
+        all.push_back(group);
+    }
+    for (int i = 0; i < 5000; ++i) {
+        const std::string name = "🇭🇰 Hong Kong " + std::to_string(i) + " | 专线";
+        proxies[name] = {{"name", name}, {"type", "Shadowsocks"}, {"udp", true}, {"history", Json::array()}};
+        all.push_back(name);
+    }
+    return dumpJson(Json{{"method", "getProxies"},
+                         {"data", {{"proxies", proxies}, {"all", all}}},
+                         {"id", "getProxies#1"},
+                         {"code", 0}});
+}
+
+QCoro::Task<void> replyToState(QString line, ProviderContainer& container, AppController& controller) {
+    const Json json = co_await commonToJSON(std::move(line), JsonShape::object);
+    const ActionResult reply = fromJson<ActionResult>(json);
+    ComputeGroupsState state;
+    state.proxiesData = fromJson<ProxiesData>(reply.data);
+    QCoro::Task<QList<Group>> grouping = toGroupsTask(std::move(state));
+    const QList<Group> groups = co_await std::move(grouping);
+    container.notifier(groupsProvider).setState(groups);
+    controller.proxies()._autoCorrectPromoSelections(groups);
+}
+
+void BM_GroupsReplyToState(benchmark::State& state) {
+    const QString line = proxiesReplyLine();
+    ProviderContainer container;
+    const Subscription keepSettings = container.listen(configProvider, [](const Config&, const Config&) {});
+    AppController controller;
+    QCoro::waitFor(controller.attach(container));
+    Profile profile;
+    profile.id = 1;
+    profile.label = "bench";
+    container.notifier(profilesProvider).setState({profile});
+    container.notifier(currentProfileIdProvider).setState(profile.id);
+    // The first run moves every group off its head entries; measure the steady state after it.
+    QCoro::waitFor(replyToState(line, container, controller));
+
+    for (auto _ : state) {
+        LoopStallProbe probe;
+        QElapsedTimer wall;
+        wall.start();
+        QCoro::waitFor(replyToState(line, container, controller));
+        state.SetIterationTime(static_cast<double>(wall.nsecsElapsed()) / 1e9);
+        state.counters["loop_longest_stall_ms"] = static_cast<double>(probe.longestStallMs());
+    }
+    state.counters["line_chars"] = static_cast<double>(line.size());
+}
+BENCHMARK(BM_GroupsReplyToState)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

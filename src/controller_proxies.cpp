@@ -68,15 +68,16 @@ QCoro::Task<void> ProxiesControllerExt::updateGroups() {
         const std::optional<Profile> profile = ref.read(currentProfileProvider);
         const QString testUrl = ref.read(appSettingProvider).testUrl;
         const DelayMap delays = delayMap();
-        const OrderedMap<QString, QString> selectedMap = profile ? profile->selectedMap
-                                                                 : OrderedMap<QString, QString>{};
+        const OrderedMap<QString, QString> selectedMap =
+            profile ? profile->selectedMap : OrderedMap<QString, QString>{};
         const ProxiesSortType sortType = ref.read(proxiesStyleSettingProvider).sortType;
 
         // A core that has just taken a new configuration may still answer with no groups; the last
         // answer stands, whatever it holds.
         QList<Group> groups;
         for (int attempt = 0; attempt < kGroupLoadAttempts; ++attempt) {
-            QCoro::Task<QList<Group>> asking = core().getProxiesGroups(testUrl, delays, selectedMap, sortType);
+            QCoro::Task<QList<Group>> asking =
+                core().getProxiesGroups(testUrl, delays, selectedMap, sortType);
             groups = co_await std::move(asking);
             if (!groups.isEmpty())
                 break;
@@ -117,12 +118,15 @@ QCoro::Task<void> ProxiesControllerExt::updateGroups() {
 
 void ProxiesControllerExt::reportEmptyNodeList(const QList<Group>& groups) {
     ProviderContainer& ref = m_app.ref();
-    commonPrint().log(QStringLiteral("updateGroups: profile applied but core loaded 0 nodes — kernel parse likely "
-                                     "failed"),
-                      LogLevel::error);
+    commonPrint().log(
+        QStringLiteral("updateGroups: profile applied but core loaded 0 nodes — kernel parse likely "
+                       "failed"),
+        LogLevel::error);
     ref.notifier(coreErrorProvider)
-        .setState(QStringLiteral("内核解析到 0 个节点：订阅已拉取但配置未能被内核解析。请重试刷新，或联系客服。"));
-    globalState().showNotifier(QStringLiteral("订阅已刷新，但内核解析到 0 个节点（解析失败）。请重试或联系客服。"));
+        .setState(
+            QStringLiteral("内核解析到 0 个节点：订阅已拉取但配置未能被内核解析。请重试刷新，或联系客服。"));
+    globalState().showNotifier(
+        QStringLiteral("订阅已刷新，但内核解析到 0 个节点（解析失败）。请重试或联系客服。"));
     // One report per episode: the flag is reset only by a load that finds groups.
     if (m_app.emptyNodeReported)
         return;
@@ -148,18 +152,21 @@ void ProxiesControllerExt::recordErrorEvent(const ErrorEvent& event) const {
 }
 
 void ProxiesControllerExt::updateGroupsDebounce() {
-    debouncer().call(FunctionTag::updateGroups,
-                     [this] { runDetached(updateGroups(), QStringLiteral("updateGroups")); }, m_debounceDelay);
+    debouncer().call(
+        FunctionTag::updateGroups, [this] { runDetached(updateGroups(), QStringLiteral("updateGroups")); },
+        m_debounceDelay);
 }
 
 void ProxiesControllerExt::_autoCorrectPromoSelections(const QList<Group>& groups) {
     for (const Group& group : groups) {
         if (group.all.size() < 3)
             continue;
-        if (QuickConnect::isGroupTypeName(group.all[0].type) || QuickConnect::isGroupTypeName(group.all[1].type))
+        if (QuickConnect::isGroupTypeName(group.all[0].type) ||
+            QuickConnect::isGroupTypeName(group.all[1].type))
             continue;
         const std::optional<Profile> profile = m_app.ref().read(currentProfileProvider);
-        const std::optional<QString> selected = profile ? profile->selectedMap.value(group.name) : std::nullopt;
+        const std::optional<QString> selected =
+            profile ? profile->selectedMap.value(group.name) : std::nullopt;
         const QString choice = selected ? *selected : group.now.value_or(QString());
         if (!choice.isEmpty() && choice != group.all[0].name && choice != group.all[1].name)
             continue;
@@ -184,7 +191,8 @@ void ProxiesControllerExt::updateCurrentGroupName(const QString& groupName) {
     const std::optional<Profile> profile = m_app.ref().read(currentProfileProvider);
     if (!profile || profile->currentGroupName == groupName)
         return;
-    m_app.profiles().putProfile(with(*profile, &Profile::currentGroupName, std::optional<QString>(groupName)));
+    m_app.profiles().putProfile(
+        with(*profile, &Profile::currentGroupName, std::optional<QString>(groupName)));
 }
 
 QCoro::Task<void> ProxiesControllerExt::changeProxy(QString groupName, QString proxyName) {
@@ -200,9 +208,12 @@ QCoro::Task<void> ProxiesControllerExt::changeProxy(QString groupName, QString p
 }
 
 void ProxiesControllerExt::changeProxyDebounce(const QString& groupName, const QString& proxyName) {
-    debouncer().call(FunctionTag::changeProxy, [this, groupName, proxyName] {
-        runDetached(changeThenRefresh(*this, groupName, proxyName), QStringLiteral("changeProxy"));
-    }, m_debounceDelay);
+    debouncer().call(
+        FunctionTag::changeProxy,
+        [this, groupName, proxyName] {
+            runDetached(changeThenRefresh(*this, groupName, proxyName), QStringLiteral("changeProxy"));
+        },
+        m_debounceDelay);
 }
 
 void ProxiesControllerExt::setDelay(const Delay& delay) {

@@ -32,7 +32,8 @@ class ProxiesControllerExt {
 public:
     using ErrorEventSink = std::function<void(const ErrorEvent&)>;
 
-    explicit ProxiesControllerExt(AppController& app) : m_app(app) {}
+    explicit ProxiesControllerExt(AppController& app)
+        : m_app(app) {}
 
     // Loads the groups of the running configuration (asking again, at most three times in all, while the
     // core answers none) and keeps them in the state. Never fails: a failure clears the list and is shown.

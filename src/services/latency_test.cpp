@@ -21,8 +21,8 @@ namespace {
 QCoro::Task<void> testOne(QString name, QList<Group> groups, OrderedMap<QString, QString> selectedMap,
                           LatencyTestHost& host, std::chrono::milliseconds answerWait) {
     const SelectedProxyState resolved = computeRealSelectedProxyState(name, groups, selectedMap);
-    const QString url = resolved.testUrl && !resolved.testUrl->trimmed().isEmpty() ? *resolved.testUrl
-                                                                                    : host.testUrl();
+    const QString url =
+        resolved.testUrl && !resolved.testUrl->trimmed().isEmpty() ? *resolved.testUrl : host.testUrl();
     if (resolved.proxyName.isEmpty())
         co_return;
     const QString node = resolved.proxyName;

@@ -137,7 +137,8 @@ std::optional<QString> QuickConnect::selectionForLeaf(const Group& group, const 
     return selectionForLeaf(group, name, groupsByName, visited);
 }
 
-QList<std::pair<QString, QString>> QuickConnect::leafSelections(const QString& name, const QList<Group>& groups) {
+QList<std::pair<QString, QString>> QuickConnect::leafSelections(const QString& name,
+                                                                const QList<Group>& groups) {
     QHash<QString, Group> byName;
     for (const Group& group : groups)
         byName.insert(group.name, group); // a later group of the same name wins
@@ -186,7 +187,8 @@ QCoro::Task<void> QuickConnect::init() {
         KeyValueStore* store = co_await std::move(opening);
         m_store = store;
         if (m_store)
-            m_auto.setState(m_store->getBool(QString::fromLatin1(PreferenceKeys::quickConnectAuto)).value_or(true));
+            m_auto.setState(
+                m_store->getBool(QString::fromLatin1(PreferenceKeys::quickConnectAuto)).value_or(true));
     } catch (const std::exception& error) {
         commonPrint().log(QStringLiteral("quick connect: the stored switch could not be read: %1")
                               .arg(QString::fromUtf8(error.what())),
@@ -229,7 +231,8 @@ QCoro::Task<void> QuickConnect::_test(QList<Proxy> nodes) {
         QCoro::Task<void> waiting = withTimeout(m_host->delayTest(std::move(nodes)), std::move(wait));
         co_await std::move(waiting);
     } catch (...) {
-        commonPrint().log(QStringLiteral("quick connect: latency test failed: ") + errorText(std::current_exception()),
+        commonPrint().log(QStringLiteral("quick connect: latency test failed: ") +
+                              errorText(std::current_exception()),
                           LogLevel::warning);
     }
 }
@@ -292,7 +295,8 @@ QCoro::Task<std::optional<QString>> QuickConnect::failover() {
     try {
         replacement = co_await failoverSteps();
     } catch (...) {
-        commonPrint().log(QStringLiteral("quick connect: failover failed: ") + errorText(std::current_exception()),
+        commonPrint().log(QStringLiteral("quick connect: failover failed: ") +
+                              errorText(std::current_exception()),
                           LogLevel::warning);
         replacement.reset();
     }
@@ -380,7 +384,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<QuickConnectHost> controllerQuickConnectHost(AppController& app, const LatencyTestOptions& latency) {
+std::unique_ptr<QuickConnectHost> controllerQuickConnectHost(AppController& app,
+                                                             const LatencyTestOptions& latency) {
     return std::make_unique<ControllerQuickConnectHost>(app, latency);
 }
 

@@ -43,7 +43,8 @@ class AppController;
 struct LatencyTestOptions;
 
 // The host over an application controller; its latency tests wait for answers as `latency` says.
-std::unique_ptr<QuickConnectHost> controllerQuickConnectHost(AppController& app, const LatencyTestOptions& latency);
+std::unique_ptr<QuickConnectHost> controllerQuickConnectHost(AppController& app,
+                                                             const LatencyTestOptions& latency);
 std::unique_ptr<QuickConnectHost> controllerQuickConnectHost(AppController& app);
 
 struct QuickConnectTimings {

@@ -2,10 +2,10 @@
 
 #include "controller.h"
 #include "controller_proxies.h"
+#include "controller_state.h"
 #include "core/core_controller.h"
 #include "core/core_test_support.h"
 #include "models/profile.h"
-#include "controller_state.h"
 #include "providers/app_state_providers.h"
 #include "providers/derived_providers.h"
 #include "providers/profile_inputs.h"
@@ -38,7 +38,8 @@ inline Json ssNode(const std::string& name) {
     return Json{{"name", name}, {"type", "ss"}, {"server", "127.0.0.1"}, {"port", 8388}};
 }
 
-inline Json proxyGroup(const std::string& name, const std::string& type, const std::vector<std::string>& members) {
+inline Json proxyGroup(const std::string& name, const std::string& type,
+                       const std::vector<std::string>& members) {
     Json group{{"name", name}, {"type", type}, {"proxies", members}};
     if (type == "url-test" || type == "fallback")
         group["url"] = "https://test.example/204";

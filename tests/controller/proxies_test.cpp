@@ -16,26 +16,31 @@ using test::LogCapture;
 using test::proxyGroup;
 using test::ssNode;
 
-const QString kZeroNodeNotice = QStringLiteral("订阅已刷新，但内核解析到 0 个节点（解析失败）。请重试或联系客服。");
+const QString kZeroNodeNotice =
+    QStringLiteral("订阅已刷新，但内核解析到 0 个节点（解析失败）。请重试或联系客服。");
 const QString kZeroNodeCoreError =
     QStringLiteral("内核解析到 0 个节点：订阅已拉取但配置未能被内核解析。请重试刷新，或联系客服。");
 
 Json twoGroupConfig() {
-    return Json{{"proxies", {ssNode("官网 velyn.example"), ssNode("剩余流量 10 GB 订阅"), ssNode("HK 01"),
-                             ssNode("JP 01"), ssNode("频道 @velyn"), ssNode("续费 velyn.example"), ssNode("US 01")}},
-                {"proxy-groups",
-                 {proxyGroup("Proxy", "select", {"官网 velyn.example", "剩余流量 10 GB 订阅", "HK 01", "JP 01"}),
-                  proxyGroup("Backup", "select", {"频道 @velyn", "续费 velyn.example", "US 01", "HK 01"})}}};
+    return Json{
+        {"proxies",
+         {ssNode("官网 velyn.example"), ssNode("剩余流量 10 GB 订阅"), ssNode("HK 01"), ssNode("JP 01"),
+          ssNode("频道 @velyn"), ssNode("续费 velyn.example"), ssNode("US 01")}},
+        {"proxy-groups",
+         {proxyGroup("Proxy", "select", {"官网 velyn.example", "剩余流量 10 GB 订阅", "HK 01", "JP 01"}),
+          proxyGroup("Backup", "select", {"频道 @velyn", "续费 velyn.example", "US 01", "HK 01"})}}};
 }
 
 // Groups without promotional entries, so that loading them changes no selection.
 Json plainConfig() {
     return Json{{"proxies", {ssNode("HK 01"), ssNode("JP 01")}},
-                {"proxy-groups", {proxyGroup("Proxy", "select", {"HK 01", "JP 01"}),
-                                  proxyGroup("Auto", "url-test", {"HK 01", "JP 01"})}}};
+                {"proxy-groups",
+                 {proxyGroup("Proxy", "select", {"HK 01", "JP 01"}),
+                  proxyGroup("Auto", "url-test", {"HK 01", "JP 01"})}}};
 }
 
-const Json kEmptyProxies = Json{{"kind", "replace"}, {"data", {{"proxies", Json::object()}, {"all", Json::array()}}}};
+const Json kEmptyProxies =
+    Json{{"kind", "replace"}, {"data", {{"proxies", Json::object()}, {"all", Json::array()}}}};
 
 class ProxiesGroupsTest : public ControllerWithCore {};
 
@@ -163,7 +168,10 @@ TEST_F(ProxiesGroupsTest, PromotionalSelectionRepair) {
         {"a real node selected", abcd, "A", "D", "D"},
         {"no selection, the core on a real node", abcd, "D", std::nullopt, std::nullopt},
         {"two members only", nodes({"A", "B"}), "A", "A", "A"},
-        {"a group at the head", {Proxy{"Auto", "URLTest", {}}, abcd[1], abcd[2], abcd[3]}, "Auto", std::nullopt,
+        {"a group at the head",
+         {Proxy{"Auto", "URLTest", {}}, abcd[1], abcd[2], abcd[3]},
+         "Auto",
+         std::nullopt,
          std::nullopt},
         {"a group second", {abcd[0], Proxy{"Chain", "Relay", {}}, abcd[2], abcd[3]}, "A", "A", "A"},
     };
@@ -194,7 +202,8 @@ TEST_F(ProxiesSelectionTest, ASelectionIsStoredOnlyWhenItChanges) {
     profile.currentGroupName = "Proxy";
     useProfile(profile);
     int writes = 0;
-    Subscription counting = container.notifier(profilesProvider).listen([&](const auto&, const auto&) { ++writes; });
+    Subscription counting =
+        container.notifier(profilesProvider).listen([&](const auto&, const auto&) { ++writes; });
 
     controller.proxies().updateCurrentSelectedMap("Proxy", "HK 01");
     controller.proxies().updateCurrentGroupName("Proxy");

@@ -36,7 +36,8 @@ Json subscriptionConfig() {
         {"proxy-groups",
          {proxyGroup("Proxy", "select",
                      {site, expiry, "Auto", "TW 01", "HK 01", "JP 01", "SG 01", "KR 01", "US 01"}),
-          proxyGroup("Auto", "url-test", {site, expiry, "TW 01", "HK 01", "JP 01", "SG 01", "KR 01", "US 01"}),
+          proxyGroup("Auto", "url-test",
+                     {site, expiry, "TW 01", "HK 01", "JP 01", "SG 01", "KR 01", "US 01"}),
           proxyGroup("Region", "select", {"Asia", "US 01"}),
           proxyGroup("Asia", "select", {site, expiry, "TW 01", "HK 01", "JP 01", "SG 01", "KR 01"})}}};
 }
@@ -99,7 +100,8 @@ protected:
 
     // The core's selections along both selector routes to a node.
     void expectRoutedThrough(const QString& node) {
-        EXPECT_TRUE(test::spinUntil([&] { return coreSelection("Proxy") == node; }, 2000ms)) << node.toStdString();
+        EXPECT_TRUE(test::spinUntil([&] { return coreSelection("Proxy") == node; }, 2000ms))
+            << node.toStdString();
         EXPECT_EQ(coreSelection("Region"), "Asia");
         EXPECT_EQ(coreSelection("Asia"), node);
         const OrderedMap<QString, QString> stored = currentProfile()->selectedMap;
@@ -143,8 +145,8 @@ TEST_F(QuickConnectEndToEnd, PicksTheFastestNodeThatAnswersAndFailsOverThreeTime
     EXPECT_EQ(ipCheckFailed(), std::nullopt);
     expectRoutedThrough("KR 01");
     EXPECT_EQ(messages.notices,
-              (QStringList{kUnreachable, kSwitchedTo + "SG 01", kUnreachable, kSwitchedTo + "HK 01", kUnreachable,
-                           kSwitchedTo + "KR 01", kUnavailable}));
+              (QStringList{kUnreachable, kSwitchedTo + "SG 01", kUnreachable, kSwitchedTo + "HK 01",
+                           kUnreachable, kSwitchedTo + "KR 01", kUnavailable}));
 }
 
 TEST_F(QuickConnectEndToEnd, ANewConnectTestsAgainAndAvoidsTheNodesGivenUp) {

@@ -45,9 +45,8 @@ TEST(QuickConnectRules, PromoNames) {
 
 TEST(QuickConnectRules, FastTierNames) {
     const NameCase cases[] = {
-        {"J HK 01", true},   {"JP Tokyo", false}, {"Jx 01", false},    {"J", false},
-        {"j HK 01", false},  {" J HK", false},    {"极速 HK 01", true}, {"极速HK", true},
-        {"HK 极速", false},  {"", false},
+        {"J HK 01", true}, {"JP Tokyo", false},  {"Jx 01", false}, {"J", false},       {"j HK 01", false},
+        {" J HK", false},  {"极速 HK 01", true}, {"极速HK", true}, {"HK 极速", false}, {"", false},
     };
     for (const NameCase& c : cases)
         EXPECT_EQ(QuickConnect::isFastTier(QString::fromUtf8(c.name)), c.expected) << c.name;
@@ -56,15 +55,14 @@ TEST(QuickConnectRules, FastTierNames) {
 TEST(QuickConnectRules, CandidatesTakeEachNodeOnceAtItsFirstPlace) {
     const QList<Group> groups{
         test::group("Proxy", GroupType::Selector,
-                    {node("官网 velyn.example"), node("剩余流量 10 GB 订阅"), member("Auto", "URLTest"), node("HK 01"),
-                     node("DIRECT", "Direct"), node("JP 01")}),
+                    {node("官网 velyn.example"), node("剩余流量 10 GB 订阅"), member("Auto", "URLTest"),
+                     node("HK 01"), node("DIRECT", "Direct"), node("JP 01")}),
         test::group("Auto", GroupType::URLTest,
                     {node("JP 01"), node("REJECT", "Reject"), node("US 01"), member("Proxy", "Selector"),
                      member("LB", "LoadBalance"), member("FB", "Fallback"), member("Chain", "Relay")}),
         nodesGroup("GLOBAL", GroupType::Selector, {"SG 01", "HK 01"}),
     };
-    EXPECT_EQ(namesOf(QuickConnect::candidates(groups)),
-              (QStringList{"HK 01", "JP 01", "US 01", "SG 01"}));
+    EXPECT_EQ(namesOf(QuickConnect::candidates(groups)), (QStringList{"HK 01", "JP 01", "US 01", "SG 01"}));
 }
 
 TEST(QuickConnectRules, OnlyGroupsAndNoticesGiveNoCandidates) {
@@ -95,8 +93,7 @@ TEST(QuickConnectRules, DelayLookup) {
         {"A", 120},          // the address in force wins
         {"E", std::nullopt}, // its entry holds the name without a value: no falling through
         {"B", 40},           // else the first address entry, in the data's order, that has the name
-        {"D", 20},
-        {"Z", std::nullopt},
+        {"D", 20},           {"Z", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(QuickConnect::delayOf(QString::fromUtf8(c.name), delays, kTestUrl), c.expected) << c.name;
@@ -105,8 +102,13 @@ TEST(QuickConnectRules, DelayLookup) {
 
 TEST(QuickConnectRules, FastestSkipsUnmeasuredAndKeepsTheEarlierOfEqualDelays) {
     DelayMap delays;
-    delays.insert(kTestUrl, {{"zero", 0}, {"failed", -1}, {"none", std::nullopt}, {"slow", 300}, {"first", 80},
-                             {"second", 80}, {"third", 90}});
+    delays.insert(kTestUrl, {{"zero", 0},
+                             {"failed", -1},
+                             {"none", std::nullopt},
+                             {"slow", 300},
+                             {"first", 80},
+                             {"second", 80},
+                             {"third", 90}});
     const auto list = [](std::initializer_list<const char*> names) {
         QList<Proxy> nodes;
         for (const char* n : names)
@@ -166,7 +168,8 @@ TEST(QuickConnectRules, LeafSelectionsAcrossNestedGroups) {
          "JP 01",
          {{"A", "C"}, {"B", "A"}, {"C", "JP 01"}}},
         {"a leaf that no selector leads to changes nothing",
-         {nodesGroup("Proxy", GroupType::Selector, {"HK 01"}), nodesGroup("Auto", GroupType::URLTest, {"JP 01"})},
+         {nodesGroup("Proxy", GroupType::Selector, {"HK 01"}),
+          nodesGroup("Auto", GroupType::URLTest, {"JP 01"})},
          "JP 01",
          {}},
         {"a later group of the same name replaces the earlier one in the index",

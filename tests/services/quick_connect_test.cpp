@@ -90,11 +90,13 @@ protected:
 };
 
 TEST_F(QuickConnectTest, PicksTheFastestOfTheFastTierAndSelectsItEverywhere) {
-    host->groupList = {nodesGroup("Proxy", GroupType::Selector,
-                                  {"官网 velyn.example", "到期 2027-01-01", "HK 01", "J HK 02", "J JP 03", "极速 SG"}),
-                       nodesGroup("Auto", GroupType::URLTest, {"HK 01", "J JP 03"}),
-                       nodesGroup("GLOBAL", GroupType::Selector, {"J JP 03"})};
-    host->measured = {{"官网 velyn.example", 1}, {"HK 01", 5}, {"J HK 02", 90}, {"J JP 03", 60}, {"极速 SG", 60}};
+    host->groupList = {
+        nodesGroup("Proxy", GroupType::Selector,
+                   {"官网 velyn.example", "到期 2027-01-01", "HK 01", "J HK 02", "J JP 03", "极速 SG"}),
+        nodesGroup("Auto", GroupType::URLTest, {"HK 01", "J JP 03"}),
+        nodesGroup("GLOBAL", GroupType::Selector, {"J JP 03"})};
+    host->measured = {
+        {"官网 velyn.example", 1}, {"HK 01", 5}, {"J HK 02", 90}, {"J JP 03", 60}, {"极速 SG", 60}};
 
     EXPECT_EQ(pick(), "J JP 03");
     // Only the fast tier is tested, the notices never are.
