@@ -359,14 +359,13 @@ class ControllerQuickConnectHost final : public QuickConnectHost {
 public:
     ControllerQuickConnectHost(AppController& app, LatencyTestOptions latency)
         : m_app(app)
-        , m_latencyHost(controllerLatencyTestHost(app))
         , m_latency(latency) {}
 
     QList<Group> groups() const override { return m_app.state().groups(); }
     DelayMap delayMap() const override { return m_app.proxies().delayMap(); }
     QString testUrl() const override { return m_app.state().getRealTestUrl(); }
     QCoro::Task<void> delayTest(QList<Proxy> nodes) override {
-        return velyn::delayTest(std::move(nodes), *m_latencyHost, m_latency);
+        return runLatencyTest(m_app, std::move(nodes), m_latency);
     }
     void updateCurrentSelectedMap(const QString& groupName, const QString& proxyName) override {
         m_app.proxies().updateCurrentSelectedMap(groupName, proxyName);
@@ -377,8 +376,15 @@ public:
     void updateGroupsDebounce() override { m_app.proxies().updateGroupsDebounce(); }
 
 private:
+    // The run keeps its own host, so results that arrive after quick connect stopped waiting still land.
+    static QCoro::Task<void> runLatencyTest(AppController& app, QList<Proxy> nodes,
+                                            LatencyTestOptions options) {
+        const std::unique_ptr<LatencyTestHost> host = controllerLatencyTestHost(app);
+        QCoro::Task<void> run = velyn::delayTest(std::move(nodes), *host, options);
+        co_await std::move(run);
+    }
+
     AppController& m_app;
-    std::unique_ptr<LatencyTestHost> m_latencyHost;
     LatencyTestOptions m_latency;
 };
 

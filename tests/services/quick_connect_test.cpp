@@ -38,6 +38,7 @@ public:
     int refreshes = 0;
     bool testsHang = false;
     bool switchFails = false;
+    int running = 0; // tests still under way, awaited or not
 
     QList<Group> groups() const override { return groupList; }
     DelayMap delayMap() const override { return delays; }
@@ -45,6 +46,7 @@ public:
 
     QCoro::Task<void> delayTest(QList<Proxy> nodes) override {
         tested.append(namesOf(nodes));
+        ++running;
         if (testsHang) {
             // Longer than any pick waits; the results land afterwards all the same.
             QCoro::Task<> pause = QCoro::sleepFor(200ms);
@@ -56,6 +58,7 @@ public:
             byName.insert(node.name, it == measured.end() ? 0 : it->second);
             delays.insert(kTestUrl, byName);
         }
+        --running;
     }
     void updateCurrentSelectedMap(const QString& groupName, const QString& proxyName) override {
         stored.append({groupName, proxyName});
@@ -79,6 +82,9 @@ protected:
         quick = std::make_unique<QuickConnect>(std::move(owned), timings,
                                                []() -> QCoro::Task<KeyValueStore*> { co_return nullptr; });
     }
+
+    // A test that a pick stopped waiting for still runs on; it must end before the host goes.
+    void TearDown() override { EXPECT_TRUE(test::spinUntil([&] { return host->running == 0; })); }
 
     std::optional<QString> pick() { return test::await(quick->pickAndApply()); }
     std::optional<QString> failover() { return test::await(quick->failover()); }
