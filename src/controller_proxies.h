@@ -1,22 +1,46 @@
 #pragma once
 
+#include "common/json.h"
+#include "core/core_tasks.h"
+#include "enum/enums.h"
 #include "models/core_protocol.h"
 #include "models/proxy_group.h"
 
 #include <QCoroTask>
 #include <QString>
 
+#include <chrono>
+#include <functional>
+
 namespace velyn {
 
 class AppController;
+class CoreController;
+
+// One event for the crash-reporting client.
+struct ErrorEvent {
+    QString message;
+    LogLevel level = LogLevel::error;
+    QString tag;
+    Json context = Json::object();
+
+    bool operator==(const ErrorEvent&) const = default;
+};
 
 // Proxy groups, node selections, delays and providers.
 class ProxiesControllerExt {
 public:
-    explicit ProxiesControllerExt(AppController& app) : m_app(app) {}
+    using ErrorEventSink = std::function<void(const ErrorEvent&)>;
 
+    explicit ProxiesControllerExt(AppController& app)
+        : m_app(app) {}
+
+    // Loads the groups of the running configuration (asking again, at most three times in all, while the
+    // core answers none) and keeps them in the state. Never fails: a failure clears the list and is shown.
     QCoro::Task<void> updateGroups();
     void updateGroupsDebounce();
+    // Moves a group whose selection sits on one of its first two members (the notices that subscriptions
+    // put at the head of a group) to its third member.
     void _autoCorrectPromoSelections(const QList<Group>& groups);
     void updateCurrentSelectedMap(const QString& groupName, const QString& proxyName);
     void updateCurrentGroupName(const QString& groupName);
@@ -25,9 +49,28 @@ public:
     void setDelay(const Delay& delay);
     QCoro::Task<void> updateProviders();
     void addSortNum();
+    DelayMap delayMap() const;
+
+    // The core these operations command: the process-wide one unless another has been set (null goes
+    // back to it).
+    CoreController& core() const;
+    void setCore(CoreController* core) { m_core = core; }
+
+    // Where events for the crash-reporting client go. That client has no destination, so without a sink
+    // the events go nowhere.
+    void setErrorEventSink(ErrorEventSink sink) { m_errorEventSink = std::move(sink); }
+
+    // How long the debounced group loads and node switches wait for the burst to end.
+    void setDebounceDelay(std::chrono::milliseconds delay) { m_debounceDelay = delay; }
 
 private:
+    void reportEmptyNodeList(const QList<Group>& groups);
+    void recordErrorEvent(const ErrorEvent& event) const;
+
     AppController& m_app;
+    CoreController* m_core = nullptr;
+    ErrorEventSink m_errorEventSink;
+    std::chrono::milliseconds m_debounceDelay{600};
 };
 
 } // namespace velyn

@@ -131,8 +131,27 @@ QLocalSocket* FakeCore::openConnection(std::function<void(QLocalSocket*)> onConn
     return socket;
 }
 
+const Scenario& FakeCore::freshScenario() {
+    // Parsing the file for every command would make the stand-in the bottleneck of a thousand latency
+    // tests; it is read every time but parsed again only when its content changed.
+    if (m_scenarioPath.isEmpty())
+        return m_scenario;
+    QFile file(m_scenarioPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_scenario = Scenario::load(m_scenarioPath); // reports the failure
+        m_scenarioText.reset();
+        return m_scenario;
+    }
+    const QByteArray text = file.readAll();
+    if (m_scenarioText != text) {
+        m_scenario = Scenario::fromText(text, m_scenarioPath);
+        m_scenarioText = text;
+    }
+    return m_scenario;
+}
+
 void FakeCore::recordLine(const QByteArray& raw) {
-    const std::string path = Scenario::load(m_scenarioPath).record;
+    const std::string path = freshScenario().record;
     if (path.empty())
         return;
     QFile file(QString::fromStdString(path));
@@ -141,7 +160,7 @@ void FakeCore::recordLine(const QByteArray& raw) {
 }
 
 void FakeCore::handleCommand(QLocalSocket* socket, const Json& command) {
-    m_scenario = Scenario::load(m_scenarioPath);
+    freshScenario();
     const std::string method = command.value("method", "");
     const Json id = command.value("id", Json());
     const Fault fault = m_scenario.faultFor(method);
@@ -151,6 +170,8 @@ void FakeCore::handleCommand(QLocalSocket* socket, const Json& command) {
     } catch (const std::exception& error) {
         result = {error.what(), -1};
     }
+    if (method == "asyncTestDelay" && fault.kind == FaultKind::none && answerDelayTest(socket, id, method, result))
+        return;
     switch (fault.kind) {
     case FaultKind::noReply:
         return;
@@ -389,6 +410,25 @@ FakeCore::Answer FakeCore::delayTest(const Json& params) {
     const std::string name = params.value("proxy-name", "");
     const int value = m_model && m_model->hasNode(name) ? delayOf(name) : -1;
     return {textJson(Json{{"name", name}, {"url", params.value("test-url", "")}, {"value", value}})};
+}
+
+bool FakeCore::answerDelayTest(QLocalSocket* socket, const Json& id, const std::string& method,
+                               const Answer& result) {
+    if (result.code != 0 || !result.data.is_string())
+        return false;
+    const Json measured = Json::parse(result.data.get<std::string>());
+    const std::string node = measured.value("name", "");
+    if (m_scenario.silentNodes.count(node))
+        return true; // never answered
+    const int value = measured.value("value", 0);
+    if (!m_scenario.delaysTakeTime || value <= 0)
+        return false;
+    QPointer<QLocalSocket> target(socket);
+    QTimer::singleShot(value, this, [this, target, id, method, result] {
+        if (target)
+            reply(target, id, method, result, Fault{});
+    });
+    return true;
 }
 
 int FakeCore::delayOf(const std::string& node) const {

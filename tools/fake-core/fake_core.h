@@ -33,6 +33,8 @@ private:
     };
 
     QLocalSocket* openConnection(std::function<void(QLocalSocket*)> onConnected);
+    // The scenario as the file holds it now.
+    const Scenario& freshScenario();
     void recordLine(const QByteArray& raw);
     void handleCommand(QLocalSocket* socket, const Json& command);
     Answer answer(const std::string& method, const Json& data);
@@ -42,6 +44,9 @@ private:
     Answer setupConfig(const Json& params);
     Answer updateConfig(const Json& params);
     Answer delayTest(const Json& params);
+    // Answers a latency test the way the scenario wants it (late or never); false when it is answered
+    // at once as usual.
+    bool answerDelayTest(QLocalSocket* socket, const Json& id, const std::string& method, const Answer& result);
     Json providersList() const;
     Json providerEntry(const ConfigModel::Provider& provider) const;
     Json connections() const;
@@ -57,6 +62,7 @@ private:
     QString m_socketPath;
     QString m_scenarioPath;
     Scenario m_scenario;
+    std::optional<QByteArray> m_scenarioText; // the file's content when last parsed
     QPointer<QLocalSocket> m_socket; // where events go: the newest connection
     std::string m_homeDir;
     bool m_initialized = false;

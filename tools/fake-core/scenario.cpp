@@ -46,6 +46,9 @@ Scenario parse(const Json& json) {
         scenario.events = json.at("events");
     if (json.contains("delays"))
         scenario.delays = json.at("delays").get<std::map<std::string, int>>();
+    if (json.contains("silentNodes"))
+        scenario.silentNodes = json.at("silentNodes").get<std::set<std::string>>();
+    scenario.delaysTakeTime = json.value("delaysTakeTime", false);
     scenario.logsPerSecond = json.value("logsPerSecond", 0);
     scenario.extraConnections = json.value("extraConnections", 0);
     scenario.record = json.value("record", "");
@@ -79,8 +82,12 @@ Scenario Scenario::load(const QString& path) {
         std::fprintf(stderr, "fake core: cannot read the scenario %s\n", qPrintable(path));
         return {};
     }
+    return fromText(file.readAll(), path);
+}
+
+Scenario Scenario::fromText(const QByteArray& text, const QString& path) {
     try {
-        return parse(Json::parse(file.readAll().toStdString()));
+        return parse(Json::parse(text.toStdString()));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fake core: bad scenario %s: %s\n", qPrintable(path), error.what());
         return {};

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ struct Fault {
 //   print              texts written to standard output (even index) and standard error (odd) at start
 //   events             event objects ({"type", "data"}) sent right after connecting
 //   delays             node name to delay in ms; -1 makes the node's test fail
+//   silentNodes        node names whose latency tests are never answered (a node that does not answer)
+//   delaysTakeTime     true: a latency test is answered only after the node's delay has passed, as a real
+//                      measurement is
 //   logsPerSecond      log events per second while logging is on, beyond those of real traffic
 //   extraConnections   made-up connections added to the "getConnections" answer
 //   faults             method name to {"kind", "ms", "code", "lines", "data"}
@@ -63,6 +67,8 @@ struct Scenario {
     std::vector<std::string> print;
     Json events = Json::array();
     std::map<std::string, int> delays;
+    std::set<std::string> silentNodes;
+    bool delaysTakeTime = false;
     int logsPerSecond = 0;
     int extraConnections = 0;
     std::map<std::string, Fault> faults;
@@ -73,6 +79,8 @@ struct Scenario {
     // Defaults when the path is empty; a file that cannot be read or parsed is reported on standard
     // error and gives the defaults.
     static Scenario load(const QString& path);
+    // The same from the file's content, already read; `path` only names it in the report.
+    static Scenario fromText(const QByteArray& text, const QString& path);
 };
 
 } // namespace fakecore

@@ -1,0 +1,390 @@
+// Node lists at scale against the stand-in core:
+// - a latency test of 1,000 nodes of which 10% never answer: wall time, how late each answered node's
+//   result landed after its own delay, when the unanswered ones were given up, and the longest stall of
+//   the main thread's event loop meanwhile;
+// - loading 5,000 nodes in 100 groups through the controller into the state (`updateGroups`).
+
+#include "common/json_decode.h"
+#include "controller.h"
+#include "controller_proxies.h"
+#include "core/core_controller.h"
+#include "core/core_service.h"
+#include "core/core_tasks.h"
+#include "providers/app_state_providers.h"
+#include "providers/profile_inputs.h"
+#include "providers/settings_providers.h"
+#include "providers/state_container.h"
+#include "services/latency_test.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <memory>
+
+namespace {
+
+using namespace velyn;
+using namespace std::chrono_literals;
+
+QString fakeCorePath() {
+    return QCoreApplication::applicationDirPath() + "/../tools/fake-core/velyn-fake-core";
+}
+
+// Measures how late the event loop gets to a timer that wants to fire every 5 ms: the longest such
+// delay is the longest time the main thread was busy with one piece of work.
+class LoopStallProbe {
+public:
+    LoopStallProbe() {
+        m_timer.setInterval(5);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = std::max(m_longest, now - m_last - 5);
+            m_last = now;
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    qint64 longestStallMs() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// A stand-in core started in a home folder of its own, running the given configuration.
+class RunningCore {
+public:
+    RunningCore(const Json& config, const Json& scenario, std::chrono::milliseconds delayAnswerWait) {
+        const QString scenarioPath = m_dir.filePath("scenario.json");
+        QFile scenarioFile(scenarioPath);
+        scenarioFile.open(QIODevice::WriteOnly);
+        scenarioFile.write(QByteArray::fromStdString(scenario.dump()));
+        scenarioFile.close();
+        qputenv("VELYN_FAKE_CORE_SCENARIO", scenarioPath.toLocal8Bit());
+
+        Json withPort = config;
+        withPort["mixed-port"] = 0;
+        QFile configFile(m_dir.filePath("config.yaml"));
+        configFile.open(QIODevice::WriteOnly);
+        configFile.write(QByteArray::fromStdString(withPort.dump()));
+        configFile.close();
+
+        CoreServiceOptions options;
+        options.corePath = fakeCorePath();
+        options.commands.delayTestTimeout = delayAnswerWait;
+        service = std::make_unique<CoreService>(options, [](const CoreEvent&) {});
+        error = QCoro::waitFor(service->preload());
+        if (!error.isEmpty())
+            return;
+        if (!QCoro::waitFor(service->init(InitParams{m_dir.path(), 14}))) {
+            error = "the stand-in core did not initialise";
+            return;
+        }
+        error = QCoro::waitFor(service->setupConfig(SetupParams{}));
+        controller = std::make_unique<CoreController>(*service, CoreFiles{});
+    }
+    ~RunningCore() {
+        if (service)
+            QCoro::waitFor(service->destroy());
+        qunsetenv("VELYN_FAKE_CORE_SCENARIO");
+    }
+
+    QString error;
+    std::unique_ptr<CoreService> service;
+    std::unique_ptr<CoreController> controller;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+Json ssNode(const std::string& name) {
+    return Json{{"name", name}, {"type", "ss"}, {"server", "127.0.0.1"}, {"port", 8388}};
+}
+
+// ---- Latency test of 1,000 nodes, 10% silent ----------------------------------------------------------
+
+class BenchLatencyHost final : public LatencyTestHost {
+public:
+    BenchLatencyHost(CoreController& core, QString url)
+        : m_core(core)
+        , m_url(std::move(url)) {
+        clock.start();
+    }
+
+    QList<Group> groups() const override { return {}; }
+    OrderedMap<QString, QString> selectedMap() const override { return {}; }
+    QString testUrl() const override { return m_url; }
+    QCoro::Task<Delay> getDelay(QString url, QString proxyName) override {
+        return m_core.getDelay(std::move(url), std::move(proxyName));
+    }
+    void setDelay(const Delay& delay) override {
+        delays.setDelay(delay);
+        // The first record of a node marks it as being tested; the second is its result.
+        if (++records[delay.name] == 2)
+            answeredAt.insert(delay.name, clock.elapsed());
+    }
+    void addSortNum() override {}
+
+    DelayDataSource delays;
+    QHash<QString, qint64> answeredAt; // when the final result landed, in ms since the run started
+    QHash<QString, int> records;
+    QElapsedTimer clock;
+
+private:
+    CoreController& m_core;
+    QString m_url;
+};
+
+void BM_LatencyTest1000NodesTenPercentSilent(benchmark::State& state) {
+    if (!QFile::exists(fakeCorePath())) {
+        state.SkipWithError("the stand-in core is not built");
+        return;
+    }
+    const std::chrono::milliseconds answerWait{state.range(0)};
+    constexpr int kNodes = 1000;
+    Json proxies = Json::array();
+    Json delays = Json::object();
+    Json silent = Json::array();
+    std::map<QString, int> expected;
+    QList<Proxy> nodes;
+    for (int i = 0; i < kNodes; ++i) {
+        const std::string name = "Node " + std::to_string(i);
+        proxies.push_back(ssNode(name));
+        const int delay = 40 + (i * 37) % 400;
+        delays[name] = delay;
+        if (i % 10 == 3)
+            silent.push_back(name);
+        else
+            expected[QString::fromStdString(name)] = delay;
+        nodes.append(Proxy{QString::fromStdString(name), "Shadowsocks", std::nullopt});
+    }
+    const Json config{{"proxies", proxies}, {"proxy-groups", Json::array()}};
+    const Json scenario{{"delays", delays}, {"delaysTakeTime", true}, {"silentNodes", silent}};
+    RunningCore core(config, scenario, answerWait);
+    if (!core.error.isEmpty()) {
+        state.SkipWithError(core.error.toStdString().c_str());
+        return;
+    }
+
+    for (auto _ : state) {
+        BenchLatencyHost host(*core.controller, QStringLiteral("https://test.example/204"));
+        LatencyTestOptions options;
+        options.answerWait = answerWait;
+        LoopStallProbe probe;
+        QElapsedTimer wall;
+        wall.start();
+        QElapsedTimer startPhase;
+        startPhase.start();
+        QCoro::Task<void> run = delayTest(nodes, host, options); // runs until every test is in flight
+        const double startMs = static_cast<double>(startPhase.nsecsElapsed()) / 1e6;
+        QCoro::waitFor(std::move(run));
+        const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(wallMs / 1000.0);
+
+        qint64 latestAnswered = 0;
+        qint64 worstLateness = 0;
+        qint64 silentEarliest = std::numeric_limits<qint64>::max();
+        qint64 silentLatest = 0;
+        int answered = 0;
+        for (auto it = host.answeredAt.cbegin(); it != host.answeredAt.cend(); ++it) {
+            const auto own = expected.find(it.key());
+            if (own == expected.end()) {
+                silentEarliest = std::min(silentEarliest, it.value());
+                silentLatest = std::max(silentLatest, it.value());
+            } else {
+                ++answered;
+                latestAnswered = std::max(latestAnswered, it.value());
+                worstLateness = std::max(worstLateness, it.value() - own->second);
+            }
+        }
+        state.counters["wall_ms"] = wallMs;
+        state.counters["start_all_ms"] = startMs;
+        state.counters["answered"] = answered;
+        state.counters["answered_last_ms"] = static_cast<double>(latestAnswered);
+        state.counters["answered_worst_late_ms"] = static_cast<double>(worstLateness);
+        state.counters["silent_given_up_first_ms"] = static_cast<double>(silentEarliest);
+        state.counters["silent_given_up_last_ms"] = static_cast<double>(silentLatest);
+        state.counters["loop_longest_stall_ms"] = static_cast<double>(probe.longestStallMs());
+    }
+}
+// The wait for one answer: 1 s keeps the run short; 15 s is the program's own.
+BENCHMARK(BM_LatencyTest1000NodesTenPercentSilent)
+    ->Arg(1000)
+    ->Arg(15000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- Loading 5,000 nodes in 100 groups -------------------------------------------------------------
+
+void BM_UpdateGroups5000NodesIn100Groups(benchmark::State& state) {
+    if (!QFile::exists(fakeCorePath())) {
+        state.SkipWithError("the stand-in core is not built");
+        return;
+    }
+    Json proxies = Json::array();
+    Json groups = Json::array();
+    for (int g = 0; g < 100; ++g) {
+        Json members = Json::array();
+        for (int n = 0; n < 50; ++n) {
+            const std::string name = "🇭🇰 Hong Kong " + std::to_string(g * 50 + n) + " | 专线";
+            proxies.push_back(ssNode(name));
+            members.push_back(name);
+        }
+        groups.push_back(Json{{"name", "Group " + std::to_string(g)},
+                              {"type", g % 5 == 0 ? "url-test" : "select"},
+                              {"url", "https://test.example/204"},
+                              {"proxies", members}});
+    }
+    RunningCore core(Json{{"proxies", proxies}, {"proxy-groups", groups}}, Json::object(), 15s);
+    if (!core.error.isEmpty()) {
+        state.SkipWithError(core.error.toStdString().c_str());
+        return;
+    }
+
+    ProviderContainer container;
+    // The settings live only while watched; in the program the settings saver watches them all.
+    const Subscription keepSettings = container.listen(configProvider, [](const Config&, const Config&) {});
+    AppController controller;
+    QCoro::waitFor(controller.attach(container));
+    controller.proxies().setCore(core.controller.get());
+    Profile profile;
+    profile.id = 1;
+    profile.label = "bench";
+    container.notifier(profilesProvider).setState({profile});
+    container.notifier(currentProfileIdProvider).setState(profile.id);
+    // The first load moves every group off its head entries; measure the steady state after it.
+    QCoro::waitFor(controller.proxies().updateGroups());
+
+    // The transport alone: the stand-in's own answer, its transfer and decoding, without the controller.
+    double bareMs = 0;
+    qint64 bareStall = 0;
+    qsizetype entries = 0;
+    {
+        LoopStallProbe probe;
+        QElapsedTimer bare;
+        bare.start();
+        const ProxiesData raw = QCoro::waitFor(core.service->getProxies());
+        bareMs = static_cast<double>(bare.nsecsElapsed()) / 1e6;
+        bareStall = probe.longestStallMs();
+        entries = raw.all.size();
+    }
+    // The core bridge's whole step: the transport and the grouping on a worker, without the state.
+    double bridgeMs = 0;
+    qint64 bridgeStall = 0;
+    {
+        LoopStallProbe probe;
+        QElapsedTimer bridge;
+        bridge.start();
+        const QList<Group> loaded = QCoro::waitFor(core.controller->getProxiesGroups(
+            QStringLiteral("https://test.example/204"), {}, {}, ProxiesSortType::none));
+        bridgeMs = static_cast<double>(bridge.nsecsElapsed()) / 1e6;
+        bridgeStall = probe.longestStallMs();
+    }
+
+    for (auto _ : state) {
+        LoopStallProbe probe;
+        QElapsedTimer wall;
+        wall.start();
+        QCoro::waitFor(controller.proxies().updateGroups());
+        const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(wallMs / 1000.0);
+        if (container.read(groupsProvider).size() != 101)
+            state.SkipWithError("wrong number of groups");
+        state.counters["loop_longest_stall_ms"] = static_cast<double>(probe.longestStallMs());
+    }
+    state.counters["transport_only_ms"] = bareMs;
+    state.counters["transport_only_stall_ms"] = static_cast<double>(bareStall);
+    state.counters["entries"] = static_cast<double>(entries);
+    state.counters["bridge_step_ms"] = bridgeMs;
+    state.counters["bridge_step_stall_ms"] = static_cast<double>(bridgeStall);
+}
+BENCHMARK(BM_UpdateGroups5000NodesIn100Groups)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// From the reply line of "getProxies" (5,000 nodes in 100 groups, as the transport receives it) to the
+// groups in the state: the decoding and grouping on workers as the bridge does them, then the controller's
+// own steps (storing the list, repairing selections on promotional entries).
+QString proxiesReplyLine() {
+    Json proxies = Json::object();
+    Json all = Json::array();
+    for (int g = 0; g < 100; ++g) {
+        const std::string group = "Group " + std::to_string(g);
+        Json members = Json::array();
+        for (int n = 0; n < 50; ++n)
+            members.push_back("🇭🇰 Hong Kong " + std::to_string(g * 50 + n) + " | 专线");
+        proxies[group] = {{"name", group},   {"type", g % 5 == 0 ? "URLTest" : "Selector"},
+                          {"all", members},  {"now", members[0]},
+                          {"hidden", false}, {"icon", ""}};
+        all.push_back(group);
+    }
+    for (int i = 0; i < 5000; ++i) {
+        const std::string name = "🇭🇰 Hong Kong " + std::to_string(i) + " | 专线";
+        proxies[name] = {{"name", name}, {"type", "Shadowsocks"}, {"udp", true}, {"history", Json::array()}};
+        all.push_back(name);
+    }
+    return dumpJson(Json{{"method", "getProxies"},
+                         {"data", {{"proxies", proxies}, {"all", all}}},
+                         {"id", "getProxies#1"},
+                         {"code", 0}});
+}
+
+QCoro::Task<void> replyToState(QString line, ProviderContainer& container, AppController& controller) {
+    const Json json = co_await commonToJSON(std::move(line), JsonShape::object);
+    const ActionResult reply = fromJson<ActionResult>(json);
+    ComputeGroupsState state;
+    state.proxiesData = fromJson<ProxiesData>(reply.data);
+    QCoro::Task<QList<Group>> grouping = toGroupsTask(std::move(state));
+    const QList<Group> groups = co_await std::move(grouping);
+    container.notifier(groupsProvider).setState(groups);
+    controller.proxies()._autoCorrectPromoSelections(groups);
+}
+
+void BM_GroupsReplyToState(benchmark::State& state) {
+    const QString line = proxiesReplyLine();
+    ProviderContainer container;
+    const Subscription keepSettings = container.listen(configProvider, [](const Config&, const Config&) {});
+    AppController controller;
+    QCoro::waitFor(controller.attach(container));
+    Profile profile;
+    profile.id = 1;
+    profile.label = "bench";
+    container.notifier(profilesProvider).setState({profile});
+    container.notifier(currentProfileIdProvider).setState(profile.id);
+    // The first run moves every group off its head entries; measure the steady state after it.
+    QCoro::waitFor(replyToState(line, container, controller));
+
+    for (auto _ : state) {
+        LoopStallProbe probe;
+        QElapsedTimer wall;
+        wall.start();
+        QCoro::waitFor(replyToState(line, container, controller));
+        state.SetIterationTime(static_cast<double>(wall.nsecsElapsed()) / 1e9);
+        state.counters["loop_longest_stall_ms"] = static_cast<double>(probe.longestStallMs());
+    }
+    state.counters["line_chars"] = static_cast<double>(line.size());
+}
+BENCHMARK(BM_GroupsReplyToState)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv); // workers and the socket deliver through the event loop
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,121 @@
+#include "services/latency_test.h"
+
+#include "common/future_ext.h"
+#include "controller.h"
+#include "controller_proxies.h"
+#include "controller_state.h"
+#include "core/core_controller.h"
+#include "models/view_state.h"
+
+#include <QCoroTimer>
+#include <QSet>
+
+#include <exception>
+#include <vector>
+
+namespace velyn {
+
+namespace {
+
+// One node: resolved through the groups to the node that really answers, with its group's test address.
+QCoro::Task<void> testOne(QString name, QList<Group> groups, OrderedMap<QString, QString> selectedMap,
+                          LatencyTestHost& host, std::chrono::milliseconds answerWait) {
+    const SelectedProxyState resolved = computeRealSelectedProxyState(name, groups, selectedMap);
+    const QString url =
+        resolved.testUrl && !resolved.testUrl->trimmed().isEmpty() ? *resolved.testUrl : host.testUrl();
+    if (resolved.proxyName.isEmpty())
+        co_return;
+    const QString node = resolved.proxyName;
+    host.setDelay(Delay{node, url, 0});
+    TimeoutOptions<Delay> wait;
+    wait.timeout = answerWait;
+    wait.onTimeout = [node, url] { return Delay{node, url, 0}; };
+    QCoro::Task<Delay> waiting = withTimeout(host.getDelay(url, node), std::move(wait));
+    const Delay result = co_await std::move(waiting);
+    host.setDelay(result);
+}
+
+} // namespace
+
+QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTestOptions options) {
+    if (nodes.isEmpty())
+        co_return;
+    QList<QString> names;
+    QSet<QString> seen;
+    for (const Proxy& node : std::as_const(nodes)) {
+        if (!seen.contains(node.name)) {
+            seen.insert(node.name);
+            names.append(node.name);
+        }
+    }
+    const QList<Group> groups = host.groups();
+    const OrderedMap<QString, QString> selectedMap = host.selectedMap();
+
+    // Every test is in flight before any is awaited; the batches below only order the waiting, so one
+    // node that never answers costs its own wait and holds up nothing else.
+    std::vector<QCoro::Task<void>> running;
+    running.reserve(static_cast<std::size_t>(names.size()));
+    const qsizetype slice = std::max<qsizetype>(1, options.startSlice);
+    for (const QString& name : std::as_const(names)) {
+        if (!running.empty() && static_cast<qsizetype>(running.size()) % slice == 0) {
+            QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await std::move(turn);
+        }
+        running.push_back(testOne(name, groups, selectedMap, host, options.answerWait));
+    }
+
+    const std::size_t batchSize = static_cast<std::size_t>(std::max<qsizetype>(1, options.batchSize));
+    for (std::size_t start = 0; start < running.size(); start += batchSize) {
+        const std::size_t end = std::min(running.size(), start + batchSize);
+        std::exception_ptr failure;
+        for (std::size_t i = start; i < end; ++i) {
+            try {
+                co_await std::move(running[i]);
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    host.addSortNum();
+}
+
+namespace {
+
+class ControllerLatencyTestHost final : public LatencyTestHost {
+public:
+    explicit ControllerLatencyTestHost(AppController& app)
+        : m_app(app) {}
+
+    QList<Group> groups() const override { return m_app.state().groups(); }
+    OrderedMap<QString, QString> selectedMap() const override {
+        const std::optional<Profile> profile = m_app.state().currentProfile();
+        return profile ? profile->selectedMap : OrderedMap<QString, QString>{};
+    }
+    QString testUrl() const override { return m_app.state().getRealTestUrl(); }
+    QCoro::Task<Delay> getDelay(QString url, QString proxyName) override {
+        return m_app.proxies().core().getDelay(std::move(url), std::move(proxyName));
+    }
+    void setDelay(const Delay& delay) override { m_app.proxies().setDelay(delay); }
+    void addSortNum() override { m_app.proxies().addSortNum(); }
+
+private:
+    AppController& m_app;
+};
+
+} // namespace
+
+std::unique_ptr<LatencyTestHost> controllerLatencyTestHost(AppController& app) {
+    return std::make_unique<ControllerLatencyTestHost>(app);
+}
+
+QCoro::Task<void> delayTest(QList<Proxy> nodes) {
+    // The host lives in this frame for the whole run.
+    const std::unique_ptr<LatencyTestHost> host = controllerLatencyTestHost(appController());
+    QCoro::Task<void> run = delayTest(std::move(nodes), *host);
+    co_await std::move(run);
+}
+
+} // namespace velyn

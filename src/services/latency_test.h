@@ -1,0 +1,57 @@
+#pragma once
+
+#include "models/core_protocol.h"
+#include "models/ordered_map.h"
+#include "models/proxy_group.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+namespace velyn {
+
+// What a latency test reads and where its results go.
+class LatencyTestHost {
+public:
+    virtual ~LatencyTestHost() = default;
+
+    virtual QList<Group> groups() const = 0;
+    // The current profile's selections; empty without a profile.
+    virtual OrderedMap<QString, QString> selectedMap() const = 0;
+    // The configured latency-test address.
+    virtual QString testUrl() const = 0;
+    // Asks the core for one node's delay.
+    virtual QCoro::Task<Delay> getDelay(QString url, QString proxyName) = 0;
+    virtual void setDelay(const Delay& delay) = 0;
+    // Asks the views that sort by latency to sort again.
+    virtual void addSortNum() = 0;
+};
+
+class AppController;
+
+// The host over an application controller.
+std::unique_ptr<LatencyTestHost> controllerLatencyTestHost(AppController& app);
+
+struct LatencyTestOptions {
+    // The tests all start at once; they are awaited in consecutive batches of this size.
+    qsizetype batchSize = 100;
+    // Starting a test costs the main thread a little; between slices of this many starts the event loop
+    // gets a turn, so that starting a thousand tests does not freeze the window.
+    qsizetype startSlice = 50;
+    // The longest the program waits for one node's answer; a test unanswered by then counts as 0 (no
+    // answer), whatever the core does later. The core itself gives each measurement 5 s.
+    std::chrono::milliseconds answerWait = std::chrono::seconds(15);
+};
+
+// Tests every distinct node of the list through the core. Each node first shows as being tested (a delay
+// of 0 under its test address), then gets the core's result. Completes once every test has answered or
+// timed out, then asks for a re-sort. A test that fails makes the whole run fail once its batch is done.
+QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTestOptions options = {});
+
+// The same over the process-wide application controller, with the default waits.
+QCoro::Task<void> delayTest(QList<Proxy> nodes);
+
+} // namespace velyn

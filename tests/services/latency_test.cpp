@@ -1,0 +1,169 @@
+// The latency test over a stand-in host: what each node's test records and when, how groups resolve to
+// the node that answers, and that a node without an answer costs only its own wait.
+
+#include "services/latency_test.h"
+
+#include "quick_connect_support.h"
+#include "support/async.h"
+
+#include <QCoroTimer>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+
+namespace velyn {
+namespace {
+
+using namespace std::chrono_literals;
+using test::node;
+using test::nodesGroup;
+
+const QString kTestUrl = QStringLiteral("https://test.example/204");
+const QString kGroupUrl = QStringLiteral("https://group.example/204");
+
+// Answers after a per-node time (none: never), and records every call in order.
+class FakeHost final : public LatencyTestHost {
+public:
+    QList<Group> groupList;
+    OrderedMap<QString, QString> selections;
+    std::map<QString, std::chrono::milliseconds> answerAfter; // missing: at once
+    std::map<QString, qint64> values;
+    QSet<QString> silent;
+    QSet<QString> failing;
+    QStringList asked;
+    QList<Delay> recorded;
+    QHash<QString, qint64> recordedAtMs;
+    int sortRequests = 0;
+    QElapsedTimer clock;
+
+    FakeHost() { clock.start(); }
+
+    QList<Group> groups() const override { return groupList; }
+    OrderedMap<QString, QString> selectedMap() const override { return selections; }
+    QString testUrl() const override { return kTestUrl; }
+    QCoro::Task<Delay> getDelay(QString url, QString proxyName) override {
+        asked << proxyName;
+        if (silent.contains(proxyName)) {
+            // Far beyond any wait of the tests; the host may be gone by then, so nothing of it is touched.
+            QCoro::Task<> longAfter = QCoro::sleepFor(10s);
+            co_await std::move(longAfter);
+            co_return Delay{proxyName, url, -1};
+        }
+        const auto wait = answerAfter.find(proxyName);
+        if (wait != answerAfter.end()) {
+            QCoro::Task<> pause = QCoro::sleepFor(wait->second);
+            co_await std::move(pause);
+        }
+        if (failing.contains(proxyName))
+            throw std::runtime_error("the core went away");
+        const auto value = values.find(proxyName);
+        co_return Delay{proxyName, url, value == values.end() ? -1 : value->second};
+    }
+    void setDelay(const Delay& delay) override {
+        recorded << delay;
+        if (delay.value != 0)
+            recordedAtMs.insert(delay.name, clock.elapsed());
+    }
+    void addSortNum() override { ++sortRequests; }
+};
+
+QList<Proxy> nodes(std::initializer_list<const char*> names) {
+    QList<Proxy> list;
+    for (const char* n : names)
+        list.append(node(n));
+    return list;
+}
+
+TEST(LatencyTest, EachDistinctNodeShowsAsTestedThenGetsItsResult) {
+    FakeHost host;
+    host.values = {{"HK 01", 80}, {"JP 01", 120}};
+    host.answerAfter = {{"HK 01", 5ms}, {"JP 01", 10ms}};
+    test::await(delayTest(nodes({"HK 01", "JP 01", "HK 01"}), host));
+    EXPECT_EQ(host.asked, (QStringList{"HK 01", "JP 01"}));
+    // All tests start before the first answer arrives: both "testing" marks come first.
+    EXPECT_EQ(host.recorded, (QList<Delay>{{"HK 01", kTestUrl, 0},
+                                           {"JP 01", kTestUrl, 0},
+                                           {"HK 01", kTestUrl, 80},
+                                           {"JP 01", kTestUrl, 120}}));
+    EXPECT_EQ(host.sortRequests, 1);
+}
+
+TEST(LatencyTest, AnEmptyListDoesNothing) {
+    FakeHost host;
+    test::await(delayTest({}, host));
+    EXPECT_TRUE(host.recorded.isEmpty());
+    EXPECT_EQ(host.sortRequests, 0);
+}
+
+TEST(LatencyTest, AGroupIsTestedThroughItsSelectionUnderItsOwnTestAddress) {
+    FakeHost host;
+    Group asia = nodesGroup("Asia", GroupType::Selector, {"HK 01", "JP 01"});
+    asia.testUrl = kGroupUrl;
+    Group blank = nodesGroup("Blank", GroupType::Selector, {"SG 01"});
+    blank.testUrl = QStringLiteral("  ");
+    host.groupList = {asia, blank};
+    host.selections.insert("Asia", "JP 01");
+    host.selections.insert("Blank", "SG 01");
+    host.values = {{"JP 01", 70}, {"SG 01", 90}};
+    test::await(delayTest(nodes({"Asia", "Blank"}), host));
+    EXPECT_EQ(host.asked, (QStringList{"JP 01", "SG 01"}));
+    EXPECT_TRUE(host.recorded.contains(Delay{"JP 01", kGroupUrl, 70}));
+    // A blank group address falls back to the configured one.
+    EXPECT_TRUE(host.recorded.contains(Delay{"SG 01", kTestUrl, 90}));
+}
+
+TEST(LatencyTest, ANodeWithoutAnAnswerCostsOnlyItsOwnWait) {
+    FakeHost host;
+    QList<Proxy> list;
+    for (int i = 0; i < 10; ++i) {
+        const QString name = QStringLiteral("node %1").arg(i);
+        list.append(node(name));
+        host.values[name] = 40 + i;
+        host.answerAfter[name] = std::chrono::milliseconds(20 + 5 * i);
+    }
+    host.silent = {"node 0", "node 5"}; // one at the head of each batch
+
+    LatencyTestOptions options;
+    options.batchSize = 5;
+    options.answerWait = 300ms;
+    QElapsedTimer wall;
+    wall.start();
+    test::await(delayTest(list, host, options));
+    const qint64 elapsed = wall.elapsed();
+
+    // Every test started at once, whatever the batches.
+    EXPECT_EQ(host.asked.size(), 10);
+    // The silent nodes count as unanswered (0) once their wait is over; the run ends with that wait,
+    // not one wait per batch.
+    EXPECT_TRUE(host.recorded.contains(Delay{"node 0", kTestUrl, 0}));
+    EXPECT_TRUE(host.recorded.contains(Delay{"node 5", kTestUrl, 0}));
+    EXPECT_GE(elapsed, 290);
+    EXPECT_LT(elapsed, 550);
+    // The answering nodes of both batches landed long before the silent ones' wait ran out.
+    for (int i : {1, 2, 3, 4, 6, 7, 8, 9}) {
+        const QString name = QStringLiteral("node %1").arg(i);
+        ASSERT_TRUE(host.recordedAtMs.contains(name)) << name.toStdString();
+        EXPECT_LT(host.recordedAtMs.value(name), 250) << name.toStdString();
+        EXPECT_TRUE(host.recorded.contains(Delay{name, kTestUrl, 40 + i}));
+    }
+    EXPECT_EQ(host.sortRequests, 1);
+}
+
+TEST(LatencyTest, AFailedTestFailsTheRunOnceItsBatchIsDone) {
+    FakeHost host;
+    host.values = {{"A", 10}, {"B", 20}, {"C", 30}};
+    host.failing = {"A"};
+    host.answerAfter = {{"A", 5ms}, {"B", 60ms}};
+    LatencyTestOptions options;
+    options.batchSize = 2;
+    EXPECT_THROW(test::await(delayTest(nodes({"A", "B", "C"}), host, options)), std::runtime_error);
+    // "B", in the same batch, had finished; no re-sort is asked for.
+    EXPECT_TRUE(host.recorded.contains(Delay{"B", kTestUrl, 20}));
+    EXPECT_EQ(host.sortRequests, 0);
+}
+
+} // namespace
+} // namespace velyn
