@@ -283,7 +283,8 @@ QCoro::Task<void> InitControllerExt::_showVersionUpdateDialog(Json versionReply)
     const std::optional<bool> answer = co_await globalState().showMessage(text, options);
     if (answer != true)
         co_return;
-    co_await openWeb(address);
+    // The address comes from the backend: only a web address is handed to the browser.
+    browserOpener().open(checkedWebAddress(address));
 }
 
 } // namespace velyn

@@ -8,6 +8,7 @@
 #include "common/app_path.h"
 #include "common/print.h"
 #include "common/request.h"
+#include "common/web_links.h"
 #include "controller.h"
 #include "controller_init.h"
 #include "controller_profiles.h"

@@ -83,6 +83,16 @@ TEST_F(UpdateDialog, WithoutAnAddressTheSiteDownloadPageOpens) {
     EXPECT_EQ(browser.opened, QStringList{siteOrigin() + QStringLiteral("/#download")});
 }
 
+TEST_F(UpdateDialog, AnAddressThatIsNoWebAddressIsNotOpened) {
+    rig.host.answer = true;
+    LevelLog log;
+    offer({{"latest_version", "2.0.0"}, {"update_url", "file:///Applications/Velyn.app"}});
+
+    ASSERT_EQ(rig.host.dialogs.size(), 1);
+    EXPECT_TRUE(browser.opened.isEmpty());
+    EXPECT_EQ(log.count(QStringLiteral("autoCheckUpdate failed: "), LogLevel::warning), 1);
+}
+
 struct MessageCase {
     const char* name;
     const char* language;
