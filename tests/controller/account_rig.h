@@ -121,12 +121,15 @@ public:
         QDir().mkpath(temporaryFolder());
         AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
         ensureStandInCore();
+        // The program keeps the settings alive by saving them on every change; so does the rig.
+        keepSettings = container.listen(configProvider, [](const Config&, const Config&) {});
         await(app.attach(container));
         app.init().useAccountServices({&account.service, &status, &account.api, &account.polling,
                                        &sessionCheck, &request, [this] { return language; }});
     }
 
     void signIn() {
+        await(account.service.init());
         ASSERT_TRUE(await(account.service.login(QStringLiteral("demo@velyn.example"), QStringLiteral("velyn-demo"))));
         account.polling.stop();
     }
@@ -182,6 +185,7 @@ public:
     RecordingMessageHost host;
     ScopedMessageHost hostScope;
     ProviderContainer container;
+    Subscription keepSettings;
     AppController app;
 };
 
