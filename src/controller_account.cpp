@@ -10,10 +10,10 @@
 #include "common/detached.h"
 #include "common/endpoints.h"
 #include "common/error_text.h"
+#include "common/identifiers.h"
 #include "common/print.h"
 #include "common/request.h"
 #include "common/web_links.h"
-#include "common/identifiers.h"
 #include "l10n/app_localizations.h"
 #include "l10n/message_locale.h"
 #include "l10n/message_registry.h"
@@ -170,7 +170,8 @@ QCoro::Task<void> InitControllerExt::_forceFreshSubscriptionOnStartup() {
 
 QCoro::Task<void> InitControllerExt::refreshSubscriptionManually() {
     const qint64 now = Clock::instance().nowMillis();
-    const qint64 interval = std::chrono::duration_cast<std::chrono::milliseconds>(kManualRefreshInterval).count();
+    const qint64 interval =
+        std::chrono::duration_cast<std::chrono::milliseconds>(kManualRefreshInterval).count();
     if (m_app.lastManualRefresh && now - *m_app.lastManualRefresh < interval)
         co_return;
     // Counted from the start, whatever the outcome: a failing refresh must not be retried in a loop either.
@@ -200,7 +201,8 @@ void InitControllerExt::_initAccountStatusCallbacks() {
     ApiClient& api = m_accountServices.api ? *m_accountServices.api : ApiClient::instance();
     SessionCheckService& sessionCheck =
         m_accountServices.sessionCheck ? *m_accountServices.sessionCheck : SessionCheckService::instance();
-    PollingService& polling = m_accountServices.polling ? *m_accountServices.polling : PollingService::instance();
+    PollingService& polling =
+        m_accountServices.polling ? *m_accountServices.polling : PollingService::instance();
 
     const auto banned = [this] { setBannedAndHandle(); };
     const auto expired = [this] { setExpiredAndHandle(); };

@@ -25,7 +25,8 @@
 
 namespace velyn {
 
-// ---- Setup -------------------------------------------------------------------------------------------------
+// ---- Setup
+// -------------------------------------------------------------------------------------------------
 
 QCoro::Task<void> SetupControllerExt::updateStatus(bool isStart, bool isInit) {
     commonPrint().log(QStringLiteral("[pending] updateStatus(%1, %2)").arg(isStart).arg(isInit));
@@ -44,7 +45,8 @@ void SetupControllerExt::applyProfileDebounce(bool force) {
     commonPrint().log(QStringLiteral("[pending] applyProfileDebounce(%1)").arg(force));
 }
 
-// ---- Common ------------------------------------------------------------------------------------------------
+// ---- Common
+// ------------------------------------------------------------------------------------------------
 
 QCoro::Task<bool> CommonControllerExt::safeRun(std::function<QCoro::Task<void>()> action,
                                                SafeRunOptions options) {
@@ -95,7 +97,8 @@ void CommonControllerExt::toPage() {
     m_app.ref().notifier(currentPageLabelProvider).setState(PageLabel::profiles);
 }
 
-// ---- Profile files -----------------------------------------------------------------------------------------
+// ---- Profile files
+// -----------------------------------------------------------------------------------------
 
 namespace {
 

@@ -102,8 +102,8 @@ QCoro::Task<void> ProfilesControllerExt::autoUpdateProfiles() {
         }
         // One profile that cannot be updated must not hold up the others.
         if (failure)
-            commonPrint().log(QStringLiteral("autoUpdateProfile(") + profile.label + QStringLiteral(") failed: ") +
-                                  errorText(failure),
+            commonPrint().log(QStringLiteral("autoUpdateProfile(") + profile.label +
+                                  QStringLiteral(") failed: ") + errorText(failure),
                               LogLevel::error);
     }
 }

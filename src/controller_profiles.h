@@ -29,7 +29,8 @@ ProfileFiles& profileFiles();
 // Adding, updating and deleting profiles.
 class ProfilesControllerExt {
 public:
-    explicit ProfilesControllerExt(AppController& app) : m_app(app) {}
+    explicit ProfilesControllerExt(AppController& app)
+        : m_app(app) {}
 
     QCoro::Task<void> addProfileFormURL(QString url);
     void putProfile(const Profile& profile);

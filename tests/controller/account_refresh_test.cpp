@@ -6,7 +6,8 @@
 namespace velyn::test {
 namespace {
 
-const QString kRefreshFailed = QStringLiteral("Couldn't refresh subscription. Using the last config for now.");
+const QString kRefreshFailed =
+    QStringLiteral("Couldn't refresh subscription. Using the last config for now.");
 
 // A fresh subscription text per call, so that the store never skips a save as "same as last time".
 QString freshYaml() {
@@ -57,7 +58,8 @@ TEST_F(SubscriptionRefresh, KeepsTheCurrentProfileInPlaceAndDeletesTheOthers) {
     EXPECT_EQ(rig.currentId(), 7);
     EXPECT_EQ(ControllerRig::read(rig.profileFile(7)), yaml.toUtf8());
     // The other profile's file and the core's folder for it go once its clean-up has run.
-    EXPECT_TRUE(spinUntil([&] { return !QFile::exists(rig.profileFile(5)) && !QDir(rig.providersFolder(5)).exists(); }));
+    EXPECT_TRUE(spinUntil(
+        [&] { return !QFile::exists(rig.profileFile(5)) && !QDir(rig.providersFolder(5)).exists(); }));
 }
 
 TEST_F(SubscriptionRefresh, AManualRefreshRunsAtMostOnceIn30Seconds) {
@@ -110,7 +112,12 @@ struct InvalidAccountCase {
     AccountStatus expected;
 };
 
-class InvalidAccount : public SubscriptionRefresh, public ::testing::WithParamInterface<InvalidAccountCase> {};
+void PrintTo(const InvalidAccountCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InvalidAccount : public SubscriptionRefresh,
+                       public ::testing::WithParamInterface<InvalidAccountCase> {};
 
 TEST_P(InvalidAccount, SetsTheAccountStateAndStopsTheRunningProxy) {
     const InvalidAccountCase& c = GetParam();
@@ -132,9 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, InvalidAccount,
     ::testing::Values(
         InvalidAccountCase{"SubscriptionRefused", {{"status", 403}}, true, AccountStatus::banned},
-        InvalidAccountCase{"SubscriptionDisabled", {{"cmd", "account"}, {"active", false}, {"enabled", false}},
-                           false, AccountStatus::banned},
-        InvalidAccountCase{"NoActivePlan", {{"cmd", "account"}, {"active", false}}, false, AccountStatus::expired}),
+        InvalidAccountCase{"SubscriptionDisabled",
+                           {{"cmd", "account"}, {"active", false}, {"enabled", false}},
+                           false,
+                           AccountStatus::banned},
+        InvalidAccountCase{
+            "NoActivePlan", {{"cmd", "account"}, {"active", false}}, false, AccountStatus::expired}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SubscriptionRefresh, AnInvalidAccountWithTheProxyStoppedChangesOnlyTheState) {

@@ -81,8 +81,9 @@ public:
 class LevelLog {
 public:
     LevelLog() {
-        commonPrint().setInAppSink(
-            [this](LogLevel level, const QString& line, const QString&) { lines.append({level, line}); });
+        commonPrint().setInAppSink([this](LogLevel level, const QString& line, const QString&) {
+            lines.append({level, line});
+        });
     }
     ~LevelLog() { commonPrint().setInAppSink({}); }
     LevelLog(const LevelLog&) = delete;
@@ -115,8 +116,9 @@ public:
         : paths(AppDirectories{root.filePath(QStringLiteral("home")), root.filePath(QStringLiteral("tmp")),
                                root.filePath(QStringLiteral("downloads"))})
         , account({backend.origin()}, preferences, credentials)
-        , request(account.resolver, [] { return QStringLiteral("velyn-test"); },
-                  [this] { return programVersion; })
+        , request(
+              account.resolver, [] { return QStringLiteral("velyn-test"); },
+              [this] { return programVersion; })
         , hostScope(host) {
         QDir().mkpath(temporaryFolder());
         AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
@@ -130,7 +132,8 @@ public:
 
     void signIn() {
         await(account.service.init());
-        ASSERT_TRUE(await(account.service.login(QStringLiteral("demo@velyn.example"), QStringLiteral("velyn-demo"))));
+        ASSERT_TRUE(
+            await(account.service.login(QStringLiteral("demo@velyn.example"), QStringLiteral("velyn-demo"))));
         account.polling.stop();
     }
 
@@ -145,7 +148,8 @@ public:
     bool isRunning() { return container.read(isStartProvider); }
 
     QString profileFile(qint64 id) const {
-        return root.filePath(QStringLiteral("home/profiles/") + QString::number(id) + QStringLiteral(".yaml"));
+        return root.filePath(QStringLiteral("home/profiles/") + QString::number(id) +
+                             QStringLiteral(".yaml"));
     }
     QString providersFolder(qint64 id) const {
         return root.filePath(QStringLiteral("home/profiles/providers/") + QString::number(id));
@@ -168,7 +172,9 @@ public:
     void serveSubscription(const QString& yaml) {
         backend.control({{"cmd", "subscription"}, {"yaml", yaml.toStdString()}});
     }
-    int subscriptionDownloads() { return static_cast<int>(backend.requestsTo(QStringLiteral("/sub/sub-demo")).size()); }
+    int subscriptionDownloads() {
+        return static_cast<int>(backend.requestsTo(QStringLiteral("/sub/sub-demo")).size());
+    }
     QString subscriptionAddress() const { return backend.origin() + QStringLiteral("/sub/sub-demo"); }
 
     QTemporaryDir root;

@@ -96,6 +96,10 @@ struct ExpiryCase {
     AccountStatus expected;
 };
 
+void PrintTo(const ExpiryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class InitialExpiry : public ::testing::TestWithParam<ExpiryCase> {};
 
 TEST_P(InitialExpiry, FollowsTheStoredExpiry) {
@@ -118,7 +122,8 @@ TEST_P(InitialExpiry, FollowsTheStoredExpiry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InitialExpiry,
-                         ::testing::Values(ExpiryCase{"NoInformation", std::nullopt, true, AccountStatus::normal},
+                         ::testing::Values(ExpiryCase{"NoInformation", std::nullopt, true,
+                                                      AccountStatus::normal},
                                            ExpiryCase{"Zero", 0, true, AccountStatus::normal},
                                            ExpiryCase{"Negative", -5, true, AccountStatus::normal},
                                            ExpiryCase{"OneSecondAgo", -1, false, AccountStatus::expired},

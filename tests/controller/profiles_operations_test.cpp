@@ -59,7 +59,8 @@ TEST_F(ProfileOperations, TheUpdatingFlagIsOnlyRaisedWhenAskedAndAlwaysLowered) 
 }
 
 TEST_F(ProfileOperations, AFailedUpdateReachesTheCallerAndLowersTheFlag) {
-    rig.setProfiles({profileWith(4, QStringLiteral("Sub"), rig.backend.origin() + QStringLiteral("/sub/gone"))}, 4);
+    rig.setProfiles(
+        {profileWith(4, QStringLiteral("Sub"), rig.backend.origin() + QStringLiteral("/sub/gone"))}, 4);
 
     EXPECT_ANY_THROW(await(rig.app.profiles().updateProfile(rig.profiles().first(), true)));
 
@@ -92,7 +93,8 @@ TEST_F(ProfileOperations, AutoUpdateTakesOnlyDueProfilesAndGoesOnAfterAFailure) 
     Profile manual = profileWith(4, QStringLiteral("Manual"), rig.subscriptionAddress());
     manual.autoUpdate = false;
     Profile local = profileWith(5, QStringLiteral("Local"));
-    Profile broken = profileWith(6, QStringLiteral("Broken"), rig.backend.origin() + QStringLiteral("/sub/gone"));
+    Profile broken =
+        profileWith(6, QStringLiteral("Broken"), rig.backend.origin() + QStringLiteral("/sub/gone"));
     Profile afterBroken = profileWith(7, QStringLiteral("Last"), rig.subscriptionAddress());
     rig.setProfiles({due, fresh, overdue, manual, local, broken, afterBroken}, 1);
     LevelLog log;
@@ -118,7 +120,8 @@ TEST_F(ProfileOperations, DeletingTheOnlyProfileLeavesNoCurrentOneAndStopsThePro
     EXPECT_TRUE(rig.profiles().isEmpty());
     EXPECT_FALSE(rig.currentId());
     EXPECT_TRUE(spinUntil([&] { return !rig.isRunning(); }));
-    EXPECT_TRUE(spinUntil([&] { return !QFile::exists(rig.profileFile(9)) && !QDir(rig.providersFolder(9)).exists(); }));
+    EXPECT_TRUE(spinUntil(
+        [&] { return !QFile::exists(rig.profileFile(9)) && !QDir(rig.providersFolder(9)).exists(); }));
 }
 
 TEST_F(ProfileOperations, DeletingTheCurrentProfileMakesTheFirstRemainingOneCurrent) {

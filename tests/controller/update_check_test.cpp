@@ -13,6 +13,10 @@ struct VersionCase {
     bool offered;
 };
 
+void PrintTo(const VersionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class UpdateCheckVersions : public ::testing::TestWithParam<VersionCase> {};
 
 // The whole road: the backend names a version, the program compares it with its own and offers the newer.
@@ -27,16 +31,15 @@ TEST_P(UpdateCheckVersions, OffersOnlyANewerVersion) {
     EXPECT_EQ(rig.host.dialogs.size(), c.offered ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UpdateCheckVersions,
-    ::testing::Values(VersionCase{"BuildNumberMakesItNewer", "1.2.3+5", "1.2.3", true},
-                      VersionCase{"MissingPatchCountsAsZero", "1.2", "1.2.0", false},
-                      VersionCase{"PartsCompareAsNumbers", "1.10.0", "1.9.9", true},
-                      VersionCase{"Older", "1.9.9", "1.10.0", false},
-                      VersionCase{"Same", "1.2.3", "1.2.3", false},
-                      VersionCase{"NotNumbers", "1.x.0", "1.0.0", false},
-                      VersionCase{"Empty", "", "1.0.0", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UpdateCheckVersions,
+                         ::testing::Values(VersionCase{"BuildNumberMakesItNewer", "1.2.3+5", "1.2.3", true},
+                                           VersionCase{"MissingPatchCountsAsZero", "1.2", "1.2.0", false},
+                                           VersionCase{"PartsCompareAsNumbers", "1.10.0", "1.9.9", true},
+                                           VersionCase{"Older", "1.9.9", "1.10.0", false},
+                                           VersionCase{"Same", "1.2.3", "1.2.3", false},
+                                           VersionCase{"NotNumbers", "1.x.0", "1.0.0", false},
+                                           VersionCase{"Empty", "", "1.0.0", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class UpdateDialog : public ::testing::Test {
 protected:
@@ -100,6 +103,10 @@ struct MessageCase {
     const char* shown;
 };
 
+void PrintTo(const MessageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class UpdateDialogMessage : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(UpdateDialogMessage, PrefersTheViewLanguageAndFallsBackToTheOther) {
@@ -119,9 +126,11 @@ TEST_P(UpdateDialogMessage, PrefersTheViewLanguageAndFallsBackToTheOther) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpdateDialogMessage,
     ::testing::Values(
-        MessageCase{"ChineseGetsChinese", "zh", {{"update_message", "New"}, {"update_message_zh", "新版"}}, "新版"},
+        MessageCase{
+            "ChineseGetsChinese", "zh", {{"update_message", "New"}, {"update_message_zh", "新版"}}, "新版"},
         MessageCase{"ChineseFallsBackToEnglish", "zh", {{"update_message", "New"}}, "New"},
-        MessageCase{"EnglishGetsEnglish", "en", {{"update_message", "New"}, {"update_message_zh", "新版"}}, "New"},
+        MessageCase{
+            "EnglishGetsEnglish", "en", {{"update_message", "New"}, {"update_message_zh", "新版"}}, "New"},
         MessageCase{"EnglishFallsBackToChinese", "en", {{"update_message_zh", "新版"}}, "新版"},
         MessageCase{"RussianFallsBackToChinese", "ru", {{"update_message_zh", "新版"}}, "新版"},
         MessageCase{"NoMessage", "en", Json::object(), ""}),
