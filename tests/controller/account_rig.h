@@ -130,10 +130,13 @@ public:
                                        &sessionCheck, &request, [this] { return language; }});
     }
 
+    // Signs the demo user in; the status poll that the sign-in starts is let finish and then stopped, so
+    // that tests poll only when they mean to.
     void signIn() {
         await(account.service.init());
-        ASSERT_TRUE(
-            await(account.service.login(QStringLiteral("demo@velyn.example"), QStringLiteral("velyn-demo"))));
+        ASSERT_TRUE(await(account.service.login(QStringLiteral("demo@velyn.example"),
+                                                QStringLiteral("velyn-demo"))));
+        ASSERT_TRUE(spinUntil([&] { return account.polling.isTimerRunning(); }));
         account.polling.stop();
     }
 
