@@ -3,10 +3,20 @@
 #include "common/json.h"
 
 #include <QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <functional>
 
 namespace velyn {
 
 class AppController;
+class AccountStatusNotifier;
+class ApiClient;
+class PollingService;
+class Request;
+class SessionCheckService;
+class VelynAuthService;
 
 // The start sequence, the subscription refresh, the account-state callbacks and the update check.
 class InitControllerExt {
@@ -34,6 +44,34 @@ public:
 
 private:
     AppController& m_app;
+
+    // ---- Account side: the services that the refresh, the account-state handlers and the update check
+    // talk to ----
+public:
+    // A manual refresh started less than this after the previous one does nothing.
+    static constexpr std::chrono::seconds kManualRefreshInterval{30};
+
+    // Each service left out is the process-wide one; tests hand in their own.
+    struct AccountServices {
+        VelynAuthService* auth = nullptr;
+        AccountStatusNotifier* status = nullptr;
+        ApiClient* api = nullptr;
+        PollingService* polling = nullptr;
+        SessionCheckService* sessionCheck = nullptr;
+        Request* request = nullptr;
+        // The language code of the view's current locale; none: the catalogue's current language.
+        std::function<QString()> languageCode;
+    };
+    void useAccountServices(AccountServices services);
+
+private:
+    VelynAuthService& authService() const;
+    AccountStatusNotifier& accountStatus() const;
+    QString viewLanguageCode() const;
+    void setExpiredAndHandle();
+    void setBannedAndHandle();
+
+    AccountServices m_accountServices;
 };
 
 } // namespace velyn

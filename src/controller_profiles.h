@@ -2,6 +2,7 @@
 
 #include "models/profile.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QString>
 
@@ -9,10 +10,27 @@ namespace velyn {
 
 class AppController;
 
+// What the profile operations need of a profile's configuration file. Every new text passes the core's
+// check before it replaces the file; a text the core refuses leaves the file as it was.
+class ProfileFiles {
+public:
+    virtual ~ProfileFiles() = default;
+    // Downloads the profile's address into its file; yields the profile with the label, the subscription
+    // figures and the update time of the download. Download failures and the core's refusal are thrown.
+    virtual QCoro::Task<Profile> update(Profile profile) = 0;
+    // Checks the bytes with the core and makes them the profile's file; yields the profile with its update
+    // time set to now. The core's refusal is thrown as its text.
+    virtual QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes) = 0;
+};
+
+// The program's profile files.
+ProfileFiles& profileFiles();
+
 // Adding, updating and deleting profiles.
 class ProfilesControllerExt {
 public:
-    explicit ProfilesControllerExt(AppController& app) : m_app(app) {}
+    explicit ProfilesControllerExt(AppController& app)
+        : m_app(app) {}
 
     QCoro::Task<void> addProfileFormURL(QString url);
     void putProfile(const Profile& profile);
@@ -23,6 +41,8 @@ public:
     QCoro::Task<void> clearEffect(qint64 id);
 
 private:
+    void setUpdating(qint64 id, bool updating);
+
     AppController& m_app;
 };
 

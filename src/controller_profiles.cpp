@@ -1,0 +1,153 @@
+#include "controller_profiles.h"
+
+#include "common/app_path.h"
+#include "common/clock.h"
+#include "common/detached.h"
+#include "common/error_text.h"
+#include "common/file_ext.h"
+#include "common/identifiers.h"
+#include "common/print.h"
+#include "controller.h"
+#include "controller_common.h"
+#include "controller_setup.h"
+#include "core/core_controller.h"
+#include "l10n/app_localizations.h"
+#include "providers/app_state_providers.h"
+#include "providers/database_providers.h"
+#include "providers/profile_inputs.h"
+#include "providers/settings_providers.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velyn {
+
+namespace {
+
+QString updatingKeyOf(qint64 id) {
+    return QStringLiteral("profile_") + QString::number(id);
+}
+
+// The profile list of the container: the stored list when storage runs it, a plain list otherwise.
+void storeProfile(ProviderContainer& ref, const Profile& profile) {
+    ProfilesInput& list = ref.notifier(profilesProvider);
+    if (auto* stored = dynamic_cast<Profiles*>(&list)) {
+        stored->put(profile);
+        return;
+    }
+    list.setState(copyAndAddProfile(list.state(), profile).a);
+}
+
+void removeProfile(ProviderContainer& ref, qint64 id) {
+    ProfilesInput& list = ref.notifier(profilesProvider);
+    if (auto* stored = dynamic_cast<Profiles*>(&list)) {
+        stored->del(id);
+        return;
+    }
+    QList<Profile> remaining = list.state();
+    remaining.removeIf([id](const Profile& profile) { return profile.id == id; });
+    list.setState(remaining);
+}
+
+// Whether an automatically updated profile is due: never updated, or its interval has run out.
+bool isDue(const Profile& profile, qint64 nowMillis) {
+    if (!profile.lastUpdateDate)
+        return true;
+    const qint64 interval =
+        std::chrono::duration_cast<std::chrono::milliseconds>(profile.autoUpdateDuration).count();
+    return profile.lastUpdateDate->toMSecsSinceEpoch() + interval < nowMillis;
+}
+
+// Downloads a new profile for the address; the result lands in `added`.
+QCoro::Task<void> downloadNew(QString url, std::shared_ptr<std::optional<Profile>> added) {
+    const Profile fresh = Profile::normal([] { return snowflake().id(); }, std::nullopt, url);
+    *added = co_await profileFiles().update(fresh);
+}
+
+} // namespace
+
+void ProfilesControllerExt::setUpdating(qint64 id, bool updating) {
+    m_app.ref().notifier(isUpdatingProvider(updatingKeyOf(id))).setState(updating);
+}
+
+QCoro::Task<void> ProfilesControllerExt::addProfileFormURL(QString url) {
+    // The program has no page stack above the home shell to unwind: the profiles page is a tab of it.
+    m_app.common().toPage();
+    auto added = std::make_shared<std::optional<Profile>>();
+    const std::function<QCoro::Task<void>()> download = [url, added] { return downloadNew(url, added); };
+    const QString title = appLocalizations().addProfile();
+    co_await m_app.common().loadingRun(download, LoadingTag::profiles, false, title);
+    if (*added)
+        putProfile(**added);
+}
+
+void ProfilesControllerExt::putProfile(const Profile& profile) {
+    ProviderContainer& ref = m_app.ref();
+    storeProfile(ref, profile);
+    if (!ref.read(currentProfileIdProvider))
+        ref.notifier(currentProfileIdProvider).setState(profile.id);
+}
+
+QCoro::Task<void> ProfilesControllerExt::autoUpdateProfiles() {
+    const QList<Profile> profiles = m_app.ref().read(profilesProvider);
+    for (const Profile& profile : profiles) {
+        if (!profile.autoUpdate || !isDue(profile, Clock::instance().nowMillis()) || profile.url.isEmpty())
+            continue;
+        std::exception_ptr failure;
+        try {
+            co_await updateProfile(profile);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // One profile that cannot be updated must not hold up the others.
+        if (failure)
+            commonPrint().log(QStringLiteral("autoUpdateProfile(") + profile.label +
+                                  QStringLiteral(") failed: ") + errorText(failure),
+                              LogLevel::error);
+    }
+}
+
+QCoro::Task<void> ProfilesControllerExt::updateProfile(Profile profile, bool showLoading) {
+    if (showLoading)
+        setUpdating(profile.id, true);
+    std::exception_ptr failure;
+    try {
+        const Profile updated = co_await profileFiles().update(profile);
+        ProviderContainer& ref = m_app.ref();
+        storeProfile(ref, updated);
+        if (ref.read(currentProfileIdProvider) == profile.id)
+            m_app.setup().applyProfileDebounce();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    setUpdating(profile.id, false);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> ProfilesControllerExt::deleteProfile(qint64 id) {
+    ProviderContainer& ref = m_app.ref();
+    removeProfile(ref, id);
+    runDetached(clearEffect(id), QStringLiteral("clearEffect"));
+    if (ref.read(currentProfileIdProvider) != id)
+        co_return;
+    const QList<Profile> remaining = ref.read(profilesProvider);
+    if (!remaining.isEmpty()) {
+        ref.notifier(currentProfileIdProvider).setState(remaining.first().id);
+        co_return;
+    }
+    ref.notifier(currentProfileIdProvider).setState(std::nullopt);
+    runDetached(m_app.setup().updateStatus(false), QStringLiteral("updateStatus"));
+}
+
+QCoro::Task<void> ProfilesControllerExt::clearEffect(qint64 id) {
+    const QString name = QString::number(id);
+    const QString file = co_await appPath().getProfilePath(name);
+    co_await FileSystemEntityExt::safeDelete(file);
+    const QString providers = co_await appPath().getProvidersDirPath(name);
+    // The core owns what it downloaded for the profile; what it answers changes nothing here.
+    co_await coreController().deleteFile(providers);
+}
+
+} // namespace velyn
