@@ -113,9 +113,9 @@ AccountStatusNotifier& InitControllerExt::accountStatus() const {
 
 QString InitControllerExt::viewLanguageCode() const {
     if (m_accountServices.languageCode)
-        return l10n::canonicalLanguageCode(m_accountServices.languageCode());
+        return canonicalLanguageCode(m_accountServices.languageCode());
     const QString name = l10n::MessageRegistry::instance().currentLanguageName();
-    return l10n::canonicalLanguageCode(l10n::languagePartOf(name));
+    return canonicalLanguageCode(l10n::languagePartOf(name));
 }
 
 // ---- Subscription refresh ---------------------------------------------------------------------------------

@@ -24,47 +24,4 @@ QCoro::Task<Result<bool>> CoreControllerExt::_requestAdmin(bool enable) {
     co_return Result<bool>::success(enable);
 }
 
-QCoro::Task<void> ProxiesControllerExt::updateGroups() {
-    ProviderContainer& ref = m_app.ref();
-    QString testUrl = ref.read(appSettingProvider).testUrl;
-    DelayMap delays = ref.read(delayDataSourceProvider);
-    OrderedMap<QString, QString> selections = ref.read(selectedMapProvider);
-    const ProxiesSortType sortType = ref.read(proxiesStyleSettingProvider).sortType;
-    QCoro::Task<QList<Group>> loading = coreController().getProxiesGroups(
-        std::move(testUrl), std::move(delays), std::move(selections), sortType);
-    const QList<Group> groups = co_await std::move(loading);
-    ref.notifier(groupsProvider).setState(groups);
-}
-
-QCoro::Task<void> ProxiesControllerExt::updateProviders() {
-    const QList<ExternalProvider> providers = co_await coreController().getExternalProviders();
-    m_app.ref().notifier(providersProvider).setState(providers);
-}
-
-void ProxiesControllerExt::updateGroupsDebounce() {
-    debouncer().call(FunctionTag::updateGroups,
-                     [this] { runDetached(updateGroups(), QStringLiteral("updateGroups")); });
-}
-
-void ProxiesControllerExt::updateCurrentGroupName(const QString& groupName) {
-    std::optional<Profile> profile = m_app.ref().read(currentProfileProvider);
-    if (!profile)
-        return;
-    profile->currentGroupName = groupName;
-    m_app.profiles().putProfile(*profile);
-}
-
-void ProxiesControllerExt::setDelay(const Delay& delay) {
-    m_app.ref().notifier(delayDataSourceProvider).setDelay(delay);
-}
-
-void ProfilesControllerExt::putProfile(const Profile& profile) {
-    ProviderContainer& ref = m_app.ref();
-    ref.notifier(profilesProvider).update([&profile](const QList<Profile>& profiles) {
-        return copyAndAddProfile(profiles, profile).a;
-    });
-    if (!ref.read(currentProfileIdProvider))
-        ref.notifier(currentProfileIdProvider).setState(profile.id);
-}
-
 } // namespace velyn

@@ -11,6 +11,7 @@
 #include "controller_common.h"
 #include "controller_setup.h"
 #include "core/core_controller.h"
+#include "models/profile_extension.h"
 #include "l10n/app_localizations.h"
 #include "providers/app_state_providers.h"
 #include "providers/database_providers.h"
@@ -148,6 +149,29 @@ QCoro::Task<void> ProfilesControllerExt::clearEffect(qint64 id) {
     const QString providers = co_await appPath().getProvidersDirPath(name);
     // The core owns what it downloaded for the profile; what it answers changes nothing here.
     co_await coreController().deleteFile(providers);
+}
+
+namespace {
+
+// The profile file operations with the process-wide core and download.
+class StandardProfileFiles final : public ProfileFiles {
+public:
+    QCoro::Task<Profile> update(Profile profile) override {
+        Profile updated = co_await ProfileExtension::update(std::move(profile));
+        co_return updated;
+    }
+
+    QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes) override {
+        Profile saved = co_await ProfileExtension::saveFile(std::move(profile), std::move(bytes));
+        co_return saved;
+    }
+};
+
+} // namespace
+
+ProfileFiles& profileFiles() {
+    static StandardProfileFiles files;
+    return files;
 }
 
 } // namespace velyn

@@ -1,7 +1,7 @@
 #include "controller_setup.h"
 
 #include "common/app_path.h"
-#include "common/background.h"
+#include "common/worker_job.h"
 #include "common/detached.h"
 #include "common/file_ext.h"
 #include "common/print.h"
@@ -44,7 +44,7 @@ QCoro::Task<QString> scriptText(qint64 scriptId) {
             return QString();
         return QString::fromUtf8(file.readAll());
     };
-    QCoro::Task<QString> reading = runInBackground(std::move(read));
+    QCoro::Task<QString> reading = runWorkerJob(std::move(read));
     co_return co_await std::move(reading);
 }
 

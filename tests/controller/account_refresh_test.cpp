@@ -54,7 +54,8 @@ TEST_F(SubscriptionRefresh, KeepsTheCurrentProfileInPlaceAndDeletesTheOthers) {
     ASSERT_EQ(rig.profiles().size(), 1);
     const Profile saved = rig.profiles().first();
     EXPECT_EQ(saved.id, 7);
-    EXPECT_EQ(saved.selectedMap, kept.selectedMap);
+    // The user's choice survives; the groups loaded after the apply may add selections of their own.
+    EXPECT_EQ(saved.selectedMap.value(QStringLiteral("Proxy")), QStringLiteral("node-a"));
     EXPECT_EQ(rig.currentId(), 7);
     EXPECT_EQ(ControllerRig::read(rig.profileFile(7)), yaml.toUtf8());
     // The other profile's file and the core's folder for it go once its clean-up has run.

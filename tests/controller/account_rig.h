@@ -123,9 +123,15 @@ public:
         QDir().mkpath(temporaryFolder());
         AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
         ensureStandInCore();
+        // Applying the kept configuration after a refresh talks to the core, which needs its home first.
+        await(coreService().init(InitParams{root.filePath(QStringLiteral("home")), 14}));
         // The program keeps the settings alive by saving them on every change; so does the rig.
         keepSettings = container.listen(configProvider, [](const Config&, const Config&) {});
-        await(app.attach(container));
+        // The start sequence is not what these tests are about: the controller is attached without it, as
+        // after a completed start with no scripts stored.
+        app.attachWithoutInit(container);
+        container.notifier(initProvider).setState(true);
+        container.notifier(scriptsProvider).setState(AsyncValue<QList<Script>>::data({}));
         app.init().useAccountServices({&account.service, &status, &account.api, &account.polling,
                                        &sessionCheck, &request, [this] { return language; }});
     }
@@ -193,7 +199,11 @@ public:
     QString language = QStringLiteral("en");
     RecordingMessageHost host;
     ScopedMessageHost hostScope;
-    ProviderContainer container;
+    // No profile of these tests has added rules; storage would say so once it had read them.
+    ProviderContainer container{std::vector<Override>{
+        addedRuleStreamProvider.overrideWith([](ProviderContainer&, const qint64&) {
+            return std::make_unique<AddedRulesInput>(AsyncValue<QList<Rule>>::data({}));
+        })}};
     Subscription keepSettings;
     AppController app;
 };

@@ -64,7 +64,8 @@ protected:
 
         // The settings live only while watched; in the program the settings saver watches them all.
         keepSettings = container.listen(configProvider, [](const Config&, const Config&) {});
-        await(controller.attach(container));
+        controller.attachWithoutInit(container);
+        container.notifier(initProvider).setState(true);
         controller.proxies().setCore(core.get());
         controller.proxies().setDebounceDelay(kDebounce);
         controller.proxies().setErrorEventSink([this](const ErrorEvent& event) { errorEvents << event; });
