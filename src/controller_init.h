@@ -3,15 +3,38 @@
 #include "common/json.h"
 
 #include <QCoroTask>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
 
 namespace velyn {
 
 class AppController;
 
+// What the start sequence waits for, and the services it starts that tests replace.
+struct StartOptions {
+    // The core's connection may hold up the start this long; it goes on without the core after.
+    std::chrono::milliseconds coreConnectCap = std::chrono::seconds(8);
+    // The update check runs this long after the start.
+    std::chrono::milliseconds updateCheckDelay = std::chrono::seconds(5);
+    // The traffic report is given this long to close.
+    std::chrono::milliseconds trafficReportCloseCap = std::chrono::seconds(3);
+    // Starts the account service (the process-wide one by default).
+    std::function<QCoro::Task<void>()> startAccountService;
+    // Writes one line to the console, outside the logger.
+    std::function<void(const QString&)> printLine;
+};
+
 // The start sequence, the subscription refresh, the account-state callbacks and the update check.
 class InitControllerExt {
 public:
-    explicit InitControllerExt(AppController& app) : m_app(app) {}
+    explicit InitControllerExt(AppController& app);
+    ~InitControllerExt();
+
+    void setStartOptions(StartOptions options) { m_startOptions = std::move(options); }
 
     // Start sequence (runs once, from `AppController::attach`).
     QCoro::Task<void> _init();
@@ -33,7 +56,16 @@ public:
     QCoro::Task<void> _showVersionUpdateDialog(Json versionReply);
 
 private:
+    // Steps of the start sequence.
+    QCoro::Task<void> _handleFailedPreference();
+    QCoro::Task<void> _handlerDisclaimer();
+    QCoro::Task<void> _showCrashlyticsTip();
+    QCoro::Task<void> connectCoreAndAccount();
+    QCoro::Task<void> initCoreOnStart();
+
     AppController& m_app;
+    StartOptions m_startOptions;
+    std::unique_ptr<QTimer> m_updateCheckTimer;
 };
 
 } // namespace velyn
