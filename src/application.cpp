@@ -4,6 +4,7 @@
 #include "common/print.h"
 #include "common/throttle.h"
 #include "controller.h"
+#include "controller_core.h"
 #include "controller_desktop.h"
 #include "controller_pending_s2-ctl-app.h"
 #include "controller_profiles.h"
@@ -102,6 +103,26 @@ QCoro::Task<std::optional<bool>> RootMessageHost::showMessage(QString message, M
 
 // ---- Application state ------------------------------------------------------------------------------------
 
+// Calls back when the application's palette changes, as it does when the system switches between light
+// and dark.
+class PaletteWatch final : public QObject {
+public:
+    explicit PaletteWatch(std::function<void()> onChange)
+        : m_onChange(std::move(onChange)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+            m_onChange();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onChange;
+};
+
 // Turns changes of derived state into controller calls and follows the application's lifecycle.
 class AppStateManager {
 public:
@@ -127,14 +148,12 @@ public:
         if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
             m_lifecycle = QObject::connect(gui, &QGuiApplication::applicationStateChanged, gui,
                                            [this](Qt::ApplicationState state) { onLifecycle(state); });
-            m_palette = QObject::connect(gui, &QGuiApplication::paletteChanged, gui,
-                                         [this] { m_app.system().updateBrightness(); });
+            m_palette = std::make_unique<PaletteWatch>([this] { m_app.system().updateBrightness(); });
         }
     }
 
     ~AppStateManager() {
         QObject::disconnect(m_lifecycle);
-        QObject::disconnect(m_palette);
     }
 
     AppStateManager(const AppStateManager&) = delete;
@@ -168,7 +187,7 @@ private:
     AppController& m_app;
     std::vector<Subscription> m_subscriptions;
     QMetaObject::Connection m_lifecycle;
-    QMetaObject::Connection m_palette;
+    std::unique_ptr<PaletteWatch> m_palette;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 

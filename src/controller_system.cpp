@@ -71,6 +71,7 @@ QCoro::Task<void> SystemControllerExt::handleExit() {
         failure = std::current_exception();
     }
     co_await endProcess();
+    m_exitFinished = true;
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -34,6 +34,8 @@ public:
     // ends the process. Later requests return at once.
     QCoro::Task<void> handleExit();
     bool exitStarted() const { return m_exitStarted; }
+    // The exit sequence has run to its end (the process may have been ended earlier by the forced exit).
+    bool exitFinished() const { return m_exitFinished; }
     QCoro::Task<void> handleBackOrExit();
     QCoro::Task<void> updateTray();
     void updateAutoLaunch();
@@ -56,6 +58,7 @@ private:
     Timings m_timings;
     bool m_exitStarted = false;
     bool m_processEnded = false;
+    bool m_exitFinished = false;
     std::unique_ptr<QTimer> m_forcedExit;
 };
 

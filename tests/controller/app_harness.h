@@ -14,6 +14,7 @@
 #include "controller_init.h"
 #include "controller_system.h"
 #include "core/core_controller.h"
+#include "core/core_event_manager.h"
 #include "l10n/app_localizations.h"
 #include "plugins/method_channel.h"
 #include "providers/app_state_providers.h"
@@ -150,7 +151,7 @@ public:
 
         container = std::make_unique<ProviderContainer>();
         DesktopServices::Options desktopOptions;
-        desktopOptions.tools = mac.tools();
+        desktopOptions.tools = mac.tools(2s);
         desktopOptions.corePath = setup.corePath;
         desktopOptions.showRequestFilePath = dir.filePath(QStringLiteral("home/Velyn.show"));
         desktopOptions.exitProcess = [this](int code) { exitCodes << code; };
@@ -163,6 +164,10 @@ public:
     }
 
     ~ControllerHarness() {
+        // An exit under way (a root view that went, say) finishes before its services go.
+        if (app.system().exitStarted()) {
+            EXPECT_TRUE(spinUntil([&] { return app.system().exitFinished(); }, 8s)) << "the exit did not end";
+        }
         // Whatever a test left running ends here: no core process may outlive it.
         const QString socket = service->socketPath();
         await(service->destroy());

@@ -33,8 +33,8 @@ protected:
     }
 
     void TearDown() override {
-        // The root view's end runs the exit; the harness records it.
-        harness.exitCodes.clear();
+        // Work the root view started (local address, exit) settles before the state goes.
+        spin(std::chrono::milliseconds(100));
     }
 
     ControllerHarness harness;
@@ -54,6 +54,7 @@ TEST_F(RootViewTest, TheLanguageFollowsTheSetting) {
 
 TEST_F(RootViewTest, AVpnThatOnlyComesOrGoesAsksForNoAddressCheck) {
     auto root = makeRoot();
+    await(root->start());
     const auto checks = [&] { return harness.ref().read(checkIpNumProvider); };
     const qint64 before = checks();
 
