@@ -105,7 +105,7 @@ public:
         std::chrono::milliseconds connectTimeout = 3s;
         std::chrono::milliseconds killGrace = 300ms;
         StartOptions start = {};
-        SystemControllerExt::Timings system = {200ms, 20ms};
+        SystemControllerExt::Timings system = {3s, 20ms};
     };
 
     ControllerHarness()
@@ -128,6 +128,8 @@ public:
         options.corePath = setup.corePath;
         options.connectTimeout = setup.connectTimeout;
         options.killGrace = setup.killGrace;
+        // Commands to a core that is not there wait this long for it (the start goes on without it).
+        options.commands.connectWait = 200ms;
         service = std::make_unique<CoreService>(options,
                                                 [this](const CoreEvent& event) { events.sendEvent(event); });
         CoreFiles files;
@@ -150,6 +152,9 @@ public:
         app.init().setStartOptions(setup.start);
 
         container = std::make_unique<ProviderContainer>();
+        // The root view's state manager follows the settings document for as long as the program runs,
+        // which keeps every setting alive.
+        settingsWatch = container->listen(configProvider, [](const Config&, const Config&) {});
         DesktopServices::Options desktopOptions;
         desktopOptions.tools = mac.tools(2s);
         desktopOptions.corePath = setup.corePath;
@@ -206,6 +211,7 @@ public:
     std::unique_ptr<CoreController> core;
     AppController app;
     std::unique_ptr<ProviderContainer> container;
+    Subscription settingsWatch;
     std::unique_ptr<DesktopServices> desktop;
     RecordingMessageHost messages;
     QList<int> exitCodes;

@@ -21,7 +21,7 @@ TEST(StartSequence, WithTheStandInCoreItEndsWithStartUpComplete) {
     EXPECT_EQ(harness.coreStatus(), CoreStatus::connected);
     EXPECT_EQ(harness.ref().read(coreErrorProvider), std::nullopt);
     // Not a silent launch: the window is shown; the disclaimer counts as accepted.
-    EXPECT_TRUE(harness.window.visible);
+    EXPECT_TRUE(harness.window.visible) << harness.window.calls.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(harness.ref().read(appSettingProvider).disclaimerAccepted);
     EXPECT_TRUE(harness.consoleLines.isEmpty());
     // The tray got its menu at the start.

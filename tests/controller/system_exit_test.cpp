@@ -29,7 +29,7 @@ protected:
     }
 
     void expectRestoredAndEnded() {
-        ASSERT_TRUE(spinUntil([&] { return !harness.exitCodes.isEmpty(); }, 3s)) << "the exit did not end";
+        ASSERT_TRUE(spinUntil([&] { return harness.app.system().exitFinished(); }, 4s)) << "the exit did not end";
         EXPECT_EQ(harness.exitCodes, QList<int>{0});
         EXPECT_FALSE(harness.anySystemProxyOn());
         EXPECT_EQ(harness.dnsServers(), Json::array({"192.168.1.1"}));
@@ -94,6 +94,7 @@ TEST_F(ExitTest, AHangingRestoreStillEndsTheProcessAtTheForcedExit) {
         state["faults"] =
             Json::array({Json{{"command", Json::array({"networksetup", "-listallnetworkservices"})}, {"effect", "hang"}}});
     });
+    harness.app.system().setTimings({300ms, 20ms});
     QElapsedTimer elapsed;
     elapsed.start();
     runDetached(harness.app.system().handleExit(), QStringLiteral("exit"));
