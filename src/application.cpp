@@ -84,7 +84,8 @@ QCoro::Task<std::optional<bool>> RootMessageHost::showMessage(QString message, M
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setWindowTitle(options.title.value_or(texts.tip()));
     box->setText(message);
-    QPushButton* confirm = box->addButton(options.confirmText.value_or(texts.confirm()), QMessageBox::AcceptRole);
+    QPushButton* confirm =
+        box->addButton(options.confirmText.value_or(texts.confirm()), QMessageBox::AcceptRole);
     QPushButton* cancel = nullptr;
     if (options.cancelable)
         cancel = box->addButton(options.cancelText.value_or(texts.cancel()), QMessageBox::RejectRole);
@@ -129,20 +130,20 @@ public:
     AppStateManager(ProviderContainer& ref, AppController& app, DesktopServices& desktop)
         : m_ref(ref)
         , m_app(app) {
-        m_subscriptions.push_back(
-            ref.listen(checkIpProvider, [&ref](const VM3<bool, qint64, bool>&, const VM3<bool, qint64, bool>& next) {
+        m_subscriptions.push_back(ref.listen(
+            checkIpProvider, [&ref](const VM3<bool, qint64, bool>&, const VM3<bool, qint64, bool>& next) {
                 if (next.a && next.c)
                     startNetworkDetection(ref);
             }));
         m_subscriptions.push_back(ref.listen(
             configProvider, [&app](const Config&, const Config&) { app.store().savePreferencesDebounce(); }));
-        m_subscriptions.push_back(ref.listen(
-            needUpdateGroupsProvider,
-            [&app](const VM3<bool, qint64, ProxiesSortType>&, const VM3<bool, qint64, ProxiesSortType>&) {
+        m_subscriptions.push_back(
+            ref.listen(needUpdateGroupsProvider, [&app](const VM3<bool, qint64, ProxiesSortType>&,
+                                                        const VM3<bool, qint64, ProxiesSortType>&) {
                 app.proxies().updateGroupsDebounce();
             }));
-        m_subscriptions.push_back(
-            ref.listen(autoSetSystemDnsStateProvider, [&desktop](const VM2<bool, bool>&, const VM2<bool, bool>& next) {
+        m_subscriptions.push_back(ref.listen(
+            autoSetSystemDnsStateProvider, [&desktop](const VM2<bool, bool>&, const VM2<bool, bool>& next) {
                 runDetached(desktop.macOS().updateDns(!(next.a && next.b)), QStringLiteral("system DNS"));
             }));
         if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -152,9 +153,7 @@ public:
         }
     }
 
-    ~AppStateManager() {
-        QObject::disconnect(m_lifecycle);
-    }
+    ~AppStateManager() { QObject::disconnect(m_lifecycle); }
 
     AppStateManager(const AppStateManager&) = delete;
     AppStateManager& operator=(const AppStateManager&) = delete;
@@ -193,8 +192,8 @@ private:
 
 // ---- Root view --------------------------------------------------------------------------------------------
 
-Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppController& app, Options options,
-                         QWidget* parent)
+Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppController& app,
+                         Options options, QWidget* parent)
     : QWidget(parent)
     , m_ref(ref)
     , m_desktop(desktop)
@@ -216,18 +215,18 @@ Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppCo
 
     // The language: the root view's rule from the first build on, then at every change of the setting.
     syncLocale(ref.read(appSettingProvider).locale);
-    m_subscriptions.push_back(ref.listen(appSettingProvider, [this](const AppSettingProps& previous,
-                                                                    const AppSettingProps& next) {
-        if (previous.locale != next.locale)
-            syncLocale(next.locale);
-    }));
+    m_subscriptions.push_back(
+        ref.listen(appSettingProvider, [this](const AppSettingProps& previous, const AppSettingProps& next) {
+            if (previous.locale != next.locale)
+                syncLocale(next.locale);
+        }));
 
     // The layers, outermost first.
     m_messages = std::make_unique<RootMessageHost>(*this, *m_messageLine);
 
-    m_windowManager = std::make_unique<WindowManager>(desktop.windowPlatform(), desktop.windowActions(),
-                                                      desktop.autoLaunch(), WindowExtManager::instance(),
-                                                      debouncer());
+    m_windowManager =
+        std::make_unique<WindowManager>(desktop.windowPlatform(), desktop.windowActions(),
+                                        desktop.autoLaunch(), WindowExtManager::instance(), debouncer());
     m_subscriptions.push_back(
         ref.listen(appSettingProvider, [this](const AppSettingProps& previous, const AppSettingProps& next) {
             if (previous.autoLaunch != next.autoLaunch)
@@ -235,14 +234,13 @@ Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppCo
         }));
 
     if (desktop.tray() && desktop.trayPlatform()) {
-        m_trayManager = std::make_unique<TrayManager>(*desktop.trayPlatform(), *desktop.tray(),
-                                                      desktop.trayActions(), [this] {
-                                                          runDetached(m_app.system().updateTray(),
-                                                                      QStringLiteral("tray"));
-                                                      });
-        m_subscriptions.push_back(ref.listen(trayStateProvider, [this](const TrayState&, const TrayState& next) {
-            m_trayManager->onTrayStateChanged(next);
-        }));
+        m_trayManager = std::make_unique<TrayManager>(
+            *desktop.trayPlatform(), *desktop.tray(), desktop.trayActions(),
+            [this] { runDetached(m_app.system().updateTray(), QStringLiteral("tray")); });
+        m_subscriptions.push_back(
+            ref.listen(trayStateProvider, [this](const TrayState&, const TrayState& next) {
+                m_trayManager->onTrayStateChanged(next);
+            }));
         m_subscriptions.push_back(
             ref.listen(trayTitleStateProvider, [this](const TrayTitleState&, const TrayTitleState& next) {
                 m_trayManager->onTrayTitleStateChanged(next);
@@ -256,14 +254,14 @@ Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppCo
     }));
 
     m_proxyManager = std::make_unique<ProxyManager>(desktop.proxy());
-    m_subscriptions.push_back(
-        ref.watch(proxyStateProvider, [this](const ProxyState& state) { m_proxyManager->onProxyState(state); }));
+    m_subscriptions.push_back(ref.watch(
+        proxyStateProvider, [this](const ProxyState& state) { m_proxyManager->onProxyState(state); }));
 
     m_appStateManager = std::make_unique<AppStateManager>(ref, app, desktop);
 
     m_corePorts = std::make_unique<ControllerCorePorts>(app);
-    m_coreManager = std::make_unique<CoreManager>(app.core().coreController(), coreEventManager(), debouncer(),
-                                                  m_corePorts->ports());
+    m_coreManager = std::make_unique<CoreManager>(app.core().coreController(), coreEventManager(),
+                                                  debouncer(), m_corePorts->ports());
 
     ConnectivitySource* connectivity = options.connectivity;
     if (!connectivity) {

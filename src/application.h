@@ -36,7 +36,8 @@ class WindowManager;
 class RootMessageHost final : public QObject, public MessageHost {
     Q_OBJECT
 public:
-    RootMessageHost(QWidget& root, QLabel& line, std::chrono::milliseconds duration = std::chrono::seconds(3));
+    RootMessageHost(QWidget& root, QLabel& line,
+                    std::chrono::milliseconds duration = std::chrono::seconds(3));
     ~RootMessageHost() override;
 
     void showNotifier(const QString& text, const std::optional<MessageAction>& action) override;

@@ -96,7 +96,8 @@ QCoro::Task<void> InitControllerExt::_init() {
 
     const AppSettingProps settings = ref.read(appSettingProvider);
     if (desktop) {
-        runDetached(desktop->autoLaunch().updateStatus(settings.autoLaunch), QStringLiteral("launch at login"));
+        runDetached(desktop->autoLaunch().updateStatus(settings.autoLaunch),
+                    QStringLiteral("launch at login"));
         if (settings.silentLaunch) {
             runDetached(desktop->window().hide(), QStringLiteral("window"));
         } else {
@@ -119,7 +120,8 @@ QCoro::Task<void> InitControllerExt::_init() {
 
     TimeoutOptions<void> closeCap;
     closeCap.timeout = m_startOptions.trafficReportCloseCap;
-    runDetached(withTimeout(TrafficReportService::instance().close(), closeCap), QStringLiteral("traffic report"));
+    runDetached(withTimeout(TrafficReportService::instance().close(), closeCap),
+                QStringLiteral("traffic report"));
 
     ref.notifier(initProvider).setState(true);
 }
@@ -169,8 +171,8 @@ QCoro::Task<void> InitControllerExt::connectCoreAndAccount() {
         printLine(QStringLiteral("[Velyn] _connectCore timeout \u2014 continuing without core"));
     };
     QCoro::Task<void> core = withTimeout(m_app.core()._connectCore(), cap);
-    const auto startAccount =
-        m_startOptions.startAccountService ? m_startOptions.startAccountService : startProcessWideAccountService;
+    const auto startAccount = m_startOptions.startAccountService ? m_startOptions.startAccountService
+                                                                 : startProcessWideAccountService;
     QCoro::Task<void> account = startAccount();
     co_await std::move(core);
     co_await std::move(account);

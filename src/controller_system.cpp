@@ -32,7 +32,7 @@ Brightness platformBrightness() {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return Brightness::light;
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark
-                                                                               : Brightness::light;
+                                                                                : Brightness::light;
 }
 
 // Ends every core process still alive at once. The exit's own shutdown asks the core to end and gives it a
@@ -203,9 +203,8 @@ QCoro::Task<void> SystemControllerExt::offerProfile(QString address) {
     MessageOptions options;
     options.title = texts.add() + texts.profile();
     // The dialog shows plain text: the address stands between blanks, as it would be set off visually.
-    const QString message =
-        texts.doYouWantToPass() + QStringLiteral(" ") + address + QStringLiteral(" ") + texts.create() +
-        texts.profile();
+    const QString message = texts.doYouWantToPass() + QStringLiteral(" ") + address + QStringLiteral(" ") +
+                            texts.create() + texts.profile();
     const std::optional<bool> confirmed = co_await globalState().showMessage(message, options);
     if (confirmed.value_or(false))
         runDetached(m_app.profiles().addProfileFormURL(address), QStringLiteral("add profile"));
@@ -230,7 +229,8 @@ QCoro::Task<void> SystemControllerExt::updateLocalIp() {
 }
 
 void SystemControllerExt::updateBrightness() {
-    QTimer::singleShot(0, [this] { m_app.ref().notifier(systemBrightnessProvider).setState(platformBrightness()); });
+    QTimer::singleShot(
+        0, [this] { m_app.ref().notifier(systemBrightnessProvider).setState(platformBrightness()); });
 }
 
 } // namespace velyn

@@ -59,7 +59,8 @@ QWidget* makeInitErrorScreen(const QString& error, const QString& trace) {
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
     title->setFont(titleFont);
     layout->addWidget(title);
-    layout->addWidget(new QLabel(QStringLiteral("应用启动时遇到严重错误，无法继续。请复制下方详情发给客服。"), page));
+    layout->addWidget(
+        new QLabel(QStringLiteral("应用启动时遇到严重错误，无法继续。请复制下方详情发给客服。"), page));
     const auto addBlock = [page, layout](const QString& caption, const QString& text) {
         layout->addWidget(new QLabel(caption, page));
         auto* view = new QPlainTextEdit(text, page);

@@ -85,14 +85,14 @@ public:
 // A machine with one network service whose system proxy points at the core and whose DNS servers the
 // program has extended: what an exit must put back.
 inline Json machineWithProxyOn() {
-    return Json{{"services", Json::array({Json{{"name", "Wi-Fi"}, {"device", "en0"}, {"enabled", true}}})},
-                {"defaultInterface", "en0"},
-                {"dns", Json{{"Wi-Fi", Json::array({"192.168.1.1"})}}},
-                {"proxies",
-                 Json{{"Wi-Fi",
-                       Json{{"web", Json{{"enabled", true}, {"server", "127.0.0.1"}, {"port", 7890}}},
-                            {"secureweb", Json{{"enabled", true}, {"server", "127.0.0.1"}, {"port", 7890}}},
-                            {"socks", Json{{"enabled", true}, {"server", "127.0.0.1"}, {"port", 7890}}}}}}}};
+    return Json{
+        {"services", Json::array({Json{{"name", "Wi-Fi"}, {"device", "en0"}, {"enabled", true}}})},
+        {"defaultInterface", "en0"},
+        {"dns", Json{{"Wi-Fi", Json::array({"192.168.1.1"})}}},
+        {"proxies",
+         Json{{"Wi-Fi", Json{{"web", Json{{"enabled", true}, {"server", "127.0.0.1"}, {"port", 7890}}},
+                             {"secureweb", Json{{"enabled", true}, {"server", "127.0.0.1"}, {"port", 7890}}},
+                             {"socks", Json{{"enabled", true}, {"server", "127.0.0.1"}, {"port", 7890}}}}}}}};
 }
 
 // A controller wired to the stand-ins: the stand-in core, the stand-in macOS tools, a fake window and
@@ -136,7 +136,8 @@ public:
         files.homeDir = [home = dir.filePath(QStringLiteral("core-home"))]() -> QCoro::Task<QString> {
             co_return home;
         };
-        files.profilePath = [profiles = dir.filePath(QStringLiteral("profiles"))](QString id) -> QCoro::Task<QString> {
+        files.profilePath =
+            [profiles = dir.filePath(QStringLiteral("profiles"))](QString id) -> QCoro::Task<QString> {
             co_return profiles + QStringLiteral("/") + id + QStringLiteral(".yaml");
         };
         files.geoAssetFolders = {dir.filePath(QStringLiteral("assets"))};
@@ -162,10 +163,9 @@ public:
         desktopOptions.exitProcess = [this](int code) { exitCodes << code; };
         desktop = std::make_unique<DesktopServices>(
             app, DesktopServices::Platforms{window, &tray, links, device, messenger}, desktopOptions);
-        messenger.setHandler(QString::fromLatin1(AutoLaunch::channelName),
-                             [](const MethodCall&) -> QCoro::Task<MethodResult> {
-                                 co_return MethodResult::success(false);
-                             });
+        messenger.setHandler(
+            QString::fromLatin1(AutoLaunch::channelName),
+            [](const MethodCall&) -> QCoro::Task<MethodResult> { co_return MethodResult::success(false); });
     }
 
     ~ControllerHarness() {
@@ -176,7 +176,8 @@ public:
         // Whatever a test left running ends here: no core process may outlive it.
         const QString socket = service->socketPath();
         await(service->destroy());
-        EXPECT_TRUE(spinUntil([&] { return service->livingProcessCount() == 0; }, 5s)) << "a core process was left";
+        EXPECT_TRUE(spinUntil([&] { return service->livingProcessCount() == 0; }, 5s))
+            << "a core process was left";
         desktop.reset();
     }
 

@@ -67,7 +67,8 @@ TEST(Program, ATerminationRequestEndsItWithZeroAndLeavesNoCore) {
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("VELYN_FAKE_CORE_SCENARIO"), qEnvironmentVariable("VELYN_FAKE_CORE_SCENARIO"));
+    environment.insert(QStringLiteral("VELYN_FAKE_CORE_SCENARIO"),
+                       qEnvironmentVariable("VELYN_FAKE_CORE_SCENARIO"));
 
     // In a network namespace of its own the program reaches nothing beyond this machine.
     QProcess process;

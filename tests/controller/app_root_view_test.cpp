@@ -19,7 +19,8 @@ TEST(RootViewLanguage, FollowingTheSystemMeansChineseAndStoredChoicesAreNormalis
         {QStringLiteral("a_b_c_d"), QStringLiteral("zh_CN")},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Application::resolveLocale(c.setting).name(), c.expected) << c.setting.value_or("none").toStdString();
+        EXPECT_EQ(Application::resolveLocale(c.setting).name(), c.expected)
+            << c.setting.value_or("none").toStdString();
 }
 
 class RootViewTest : public ::testing::Test {

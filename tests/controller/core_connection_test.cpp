@@ -42,8 +42,8 @@ protected:
 TEST_F(CoreConnectionTest, TheConnectingStateLastsAtLeastItsMinimum) {
     harness.app.core().setTimings({std::chrono::milliseconds(250)});
     QList<CoreStatus> seen;
-    Subscription watch = harness.ref().listen(coreStatusProvider,
-                                              [&](CoreStatus, CoreStatus next) { seen << next; });
+    Subscription watch =
+        harness.ref().listen(coreStatusProvider, [&](CoreStatus, CoreStatus next) { seen << next; });
     QElapsedTimer elapsed;
     elapsed.start();
     await(harness.app.core()._connectCore());
@@ -83,7 +83,8 @@ protected:
     void SetUp() override {
         CoreConnectionTest::SetUp();
         harness.mac.changeState([](Json& state) {
-            state["files"][fakeCorePath()] = Json{{"owner", "user"}, {"group", "staff"}, {"mode", "-rwxr-xr-x"}};
+            state["files"][fakeCorePath()] =
+                Json{{"owner", "user"}, {"group", "staff"}, {"mode", "-rwxr-xr-x"}};
         });
         connections = 0;
         QObject::connect(harness.service.get(), &CoreService::connectionAttached, [this] { ++connections; });
@@ -104,10 +105,9 @@ TEST_F(CoreRightsTest, AGrantThatTakesRestartsTheCoreOnce) {
 TEST_F(CoreRightsTest, AGrantReportedButNotTakenTurnsTunOffWithOneMessage) {
     // The prompt's command succeeds, yet the executable keeps its owner and mode.
     harness.mac.changeState([](Json& state) {
-        state["faults"] = Json::array({Json{{"command", Json::array({"chown"})}, {"effect", "output"},
-                                            {"stdout", ""}, {"exit", 0}},
-                                       Json{{"command", Json::array({"chmod"})}, {"effect", "output"},
-                                            {"stdout", ""}, {"exit", 0}}});
+        state["faults"] = Json::array(
+            {Json{{"command", Json::array({"chown"})}, {"effect", "output"}, {"stdout", ""}, {"exit", 0}},
+             Json{{"command", Json::array({"chmod"})}, {"effect", "output"}, {"stdout", ""}, {"exit", 0}}});
     });
 
     const Result<bool> result = await(harness.app.core()._requestAdmin(true));

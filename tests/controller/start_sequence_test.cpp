@@ -100,10 +100,11 @@ TEST(StartSequence, StartUpFigure) {
         runs.push_back(elapsed.elapsed());
     }
     std::sort(runs.begin(), runs.end());
-    std::printf("[figure] start to start-up complete against the stand-ins: median %lld ms (min %lld, max %lld, "
-                "5 runs)\n",
-                static_cast<long long>(runs[2]), static_cast<long long>(runs.front()),
-                static_cast<long long>(runs.back()));
+    std::printf(
+        "[figure] start to start-up complete against the stand-ins: median %lld ms (min %lld, max %lld, "
+        "5 runs)\n",
+        static_cast<long long>(runs[2]), static_cast<long long>(runs.front()),
+        static_cast<long long>(runs.back()));
     EXPECT_LT(runs[2], 1000);
 }
 

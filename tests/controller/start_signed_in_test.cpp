@@ -76,7 +76,8 @@ struct Account {
         , api(resolver, timeouts)
         , polling(api)
         , service(VelynAuthService::Parts{resolver, identity, api, polling, clientInfo, credentials,
-                                          preferences.opener(), timeouts, [] { return QStringLiteral("Velyn"); }}) {}
+                                          preferences.opener(), timeouts,
+                                          [] { return QStringLiteral("Velyn"); }}) {}
     ~Account() { polling.stop(); }
 
     AccountTimeouts timeouts{std::chrono::seconds(2), std::chrono::seconds(2), std::chrono::seconds(2)};
@@ -96,7 +97,8 @@ TEST(StartSequenceSignedIn, TheDemoAccountsStartEndsWithStartUpComplete) {
     {
         Account first(backend.origin(), preferences, credentials);
         await(first.service.init());
-        ASSERT_TRUE(await(first.service.login(QStringLiteral("demo@velyn.example"), QStringLiteral("velyn-demo"))));
+        ASSERT_TRUE(
+            await(first.service.login(QStringLiteral("demo@velyn.example"), QStringLiteral("velyn-demo"))));
     }
 
     // The next start: the account service restores the stored session while the core connects.

@@ -29,7 +29,8 @@ protected:
     }
 
     void expectRestoredAndEnded() {
-        ASSERT_TRUE(spinUntil([&] { return harness.app.system().exitFinished(); }, 4s)) << "the exit did not end";
+        ASSERT_TRUE(spinUntil([&] { return harness.app.system().exitFinished(); }, 4s))
+            << "the exit did not end";
         EXPECT_EQ(harness.exitCodes, QList<int>{0});
         EXPECT_FALSE(harness.anySystemProxyOn());
         EXPECT_EQ(harness.dnsServers(), Json::array({"192.168.1.1"}));
@@ -91,8 +92,8 @@ TEST_F(ExitTest, ManyExitRequestsRunTheExitOnce) {
 
 TEST_F(ExitTest, AHangingRestoreStillEndsTheProcessAtTheForcedExit) {
     harness.mac.changeState([](Json& state) {
-        state["faults"] =
-            Json::array({Json{{"command", Json::array({"networksetup", "-listallnetworkservices"})}, {"effect", "hang"}}});
+        state["faults"] = Json::array({Json{
+            {"command", Json::array({"networksetup", "-listallnetworkservices"})}, {"effect", "hang"}}});
     });
     harness.app.system().setTimings({300ms, 20ms});
     QElapsedTimer elapsed;
