@@ -37,6 +37,13 @@ if [ ! -f "$machine/state.json" ]; then
 JSON
 fi
 
+# The repository carries no geo-data files; the stand-in core never reads them, so empty ones beside the
+# program let the core be initialised.
+mkdir -p "$build/runner/assets/data"
+for file in GEOIP.metadb GEOIP.dat GEOSITE.dat ASN.mmdb; do
+  [ -f "$build/runner/assets/data/$file" ] || : > "$build/runner/assets/data/$file"
+done
+
 "$build/tools/fake-backend/velyn-fake-backend" --port "$port" &
 backend=$!
 trap 'kill "$backend" 2>/dev/null || true' EXIT
