@@ -2,6 +2,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
+RUN_BUILD_DIR ?= build-run
 
 .PHONY: deps configure build run test bench clean
 
@@ -14,8 +15,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	./$(BUILD_DIR)/runner/Velyn
+# The program on Linux against the stand-ins (backend, core, macOS tools), in a build folder of its own.
+run: deps
+	RUN_BUILD_DIR=$(RUN_BUILD_DIR) BUILD_TYPE=$(BUILD_TYPE) JOBS=$(JOBS) ./scripts/run-stand-ins.sh
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
@@ -24,4 +26,4 @@ bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(RUN_BUILD_DIR)

@@ -1,3 +1,3 @@
-#include "app/entry.h"
+#include "main.h"
 
 int main(int argc, char** argv) { return velyn::runApplication(argc, argv); }

@@ -5,6 +5,7 @@
 #include "common/error_text.h"
 #include "common/print.h"
 #include "controller.h"
+#include "controller_core.h"
 #include "controller_setup.h"
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
@@ -110,9 +111,9 @@ void CommonControllerExt::updateMode() {
 QCoro::Task<void> CommonControllerExt::updateTraffic() {
     ProviderContainer& ref = m_app.ref();
     const bool onlyProxy = ref.read(appSettingProvider).onlyStatisticsProxy;
-    const Traffic traffic = co_await coreController().getTraffic(onlyProxy);
+    const Traffic traffic = co_await m_app.core().coreController().getTraffic(onlyProxy);
     ref.notifier(trafficsProvider).addTraffic(traffic);
-    const Traffic total = co_await coreController().getTotalTraffic(onlyProxy);
+    const Traffic total = co_await m_app.core().coreController().getTotalTraffic(onlyProxy);
     ref.notifier(totalTrafficProvider).setState(total);
 }
 

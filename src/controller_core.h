@@ -4,14 +4,28 @@
 
 #include <QCoroTask>
 
+#include <chrono>
+
 namespace velyn {
 
 class AppController;
+class CoreController;
 
 // Connecting, initialising and restarting the core, and the administrator rights TUN needs.
 class CoreControllerExt {
 public:
-    explicit CoreControllerExt(AppController& app) : m_app(app) {}
+    struct Timings {
+        // The connecting state lasts at least this long, so that it can be seen.
+        std::chrono::milliseconds minConnecting = std::chrono::milliseconds(300);
+    };
+
+    explicit CoreControllerExt(AppController& app)
+        : m_app(app) {}
+
+    // The core the controller drives: the process-wide one unless another was given (tests).
+    CoreController& coreController() const;
+    void setCoreController(CoreController* core) { m_core = core; }
+    void setTimings(Timings timings) { m_timings = timings; }
 
     // Never fails.
     QCoro::Task<void> _connectCore();
@@ -23,6 +37,8 @@ public:
 
 private:
     AppController& m_app;
+    CoreController* m_core = nullptr;
+    Timings m_timings;
 };
 
 } // namespace velyn

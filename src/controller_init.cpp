@@ -1,15 +1,213 @@
 #include "controller_init.h"
 
+#include "common/app_path.h"
+#include "common/detached.h"
+#include "common/future_ext.h"
+#include "common/preferences.h"
+#include "common/print.h"
 #include "controller.h"
+#include "controller_core.h"
+#include "controller_desktop.h"
+#include "controller_profiles.h"
+#include "controller_setup.h"
+#include "controller_system.h"
+#include "l10n/app_localizations.h"
 #include "providers/app_state_providers.h"
+#include "providers/network_detection.h"
+#include "providers/settings_providers.h"
 #include "providers/state_container.h"
+#include "services/idle_services.h"
+#include "services/quick_connect.h"
+#include "services/velyn_auth_service.h"
+#include "state.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <exception>
 
 namespace velyn {
 
+namespace {
+
+// Quick connect's set-up: loads its stored switch and becomes the node switch of the network check.
+QCoro::Task<void> startQuickConnect() {
+    QuickConnect& quick = quickConnect();
+    setNodeFailover([&quick] { return quick.canFailover(); }, [&quick] { return quick.failover(); });
+    co_await quick.init();
+}
+
+void printToConsole(const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+// An exception that nothing caught ends the program through the terminate handler. The program's handler
+// logs it first and then hands over to the one that was there before. Installed once per process.
+std::terminate_handler& previousTerminateHandler() {
+    static std::terminate_handler previous = nullptr;
+    return previous;
+}
+
+void logAndTerminate() {
+    QString what = QStringLiteral("unknown error");
+    if (const std::exception_ptr error = std::current_exception()) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            what = QString::fromUtf8(e.what());
+        } catch (...) {
+        }
+    }
+    // C++ keeps no trace of where an exception was thrown; the stack part stays empty.
+    commonPrint().log(QStringLiteral("exception: ") + what + QStringLiteral(" stack: "), LogLevel::warning);
+    if (std::terminate_handler previous = previousTerminateHandler())
+        previous();
+    std::abort();
+}
+
+void wrapErrorHandler() {
+    static const bool installed = [] {
+        previousTerminateHandler() = std::set_terminate(&logAndTerminate);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+QCoro::Task<void> startProcessWideAccountService() {
+    co_await initAuthService();
+}
+
+} // namespace
+
+InitControllerExt::InitControllerExt(AppController& app)
+    : m_app(app) {}
+
+InitControllerExt::~InitControllerExt() = default;
+
 QCoro::Task<void> InitControllerExt::_init() {
-    // The full start sequence comes with the controller; until then start-up simply completes.
-    m_app.ref().notifier(initProvider).setState(true);
+    ProviderContainer& ref = m_app.ref();
+    DesktopServices* desktop = m_app.system().desktop();
+
+    wrapErrorHandler();
+    runDetached(m_app.system().updateTray(), QStringLiteral("tray"));
+    runDetached(m_app.profiles().autoUpdateProfiles(), QStringLiteral("profile auto-update"));
+
+    m_updateCheckTimer = std::make_unique<QTimer>();
+    m_updateCheckTimer->setSingleShot(true);
+    QObject::connect(m_updateCheckTimer.get(), &QTimer::timeout,
+                     [this] { runDetached(autoCheckUpdate(), QStringLiteral("update check")); });
+    m_updateCheckTimer->start(m_startOptions.updateCheckDelay);
+
+    const AppSettingProps settings = ref.read(appSettingProvider);
+    if (desktop) {
+        runDetached(desktop->autoLaunch().updateStatus(settings.autoLaunch),
+                    QStringLiteral("launch at login"));
+        if (settings.silentLaunch) {
+            runDetached(desktop->window().hide(), QStringLiteral("window"));
+        } else {
+            runDetached(desktop->window().show(), QStringLiteral("window"));
+        }
+    }
+
+    co_await _handleFailedPreference();
+    if (m_app.system().exitStarted())
+        co_return;
+    co_await _handlerDisclaimer();
+    co_await _showCrashlyticsTip();
+    co_await connectCoreAndAccount();
+    _initAccountStatusCallbacks();
+    _checkInitialAccountStatus();
+    co_await initCoreOnStart();
+    co_await _forceFreshSubscriptionOnStartup();
+    co_await startQuickConnect();
+    co_await _initStatus();
+
+    TimeoutOptions<void> closeCap;
+    closeCap.timeout = m_startOptions.trafficReportCloseCap;
+    runDetached(withTimeout(TrafficReportService::instance().close(), closeCap),
+                QStringLiteral("traffic report"));
+
+    ref.notifier(initProvider).setState(true);
+}
+
+QCoro::Task<void> InitControllerExt::_handleFailedPreference() {
+    if (co_await preferences().isInit())
+        co_return;
+    const AppLocalizations& texts = appLocalizations();
+    MessageOptions options;
+    options.title = texts.tip();
+    std::optional<bool> confirmed;
+    try {
+        confirmed = co_await globalState().showMessage(texts.cacheCorrupt(), options);
+    } catch (...) {
+        reportUnhandledError(QStringLiteral("damaged preferences"), std::current_exception());
+    }
+    if (confirmed.value_or(false)) {
+        const QString path = co_await appPath().sharedPreferencesPath();
+        QFile::remove(path);
+    }
+    co_await m_app.system().handleExit();
+}
+
+QCoro::Task<void> InitControllerExt::_handlerDisclaimer() {
+    ProviderContainer& ref = m_app.ref();
+    if (!ref.read(appSettingProvider).disclaimerAccepted) {
+        ref.notifier(appSettingProvider).update([](AppSettingProps props) {
+            props.disclaimerAccepted = true;
+            return props;
+        });
+    }
     co_return;
+}
+
+QCoro::Task<void> InitControllerExt::_showCrashlyticsTip() {
+    // Crash reports are never sent from this program, so there is nothing to ask about.
+    co_return;
+}
+
+QCoro::Task<void> InitControllerExt::connectCoreAndAccount() {
+    // Started together; the core may hold up the start only for its cap, and its attempt keeps running
+    // (and still sets the core's status) after that.
+    TimeoutOptions<void> cap;
+    cap.timeout = m_startOptions.coreConnectCap;
+    const auto printLine = m_startOptions.printLine ? m_startOptions.printLine : printToConsole;
+    cap.onTimeout = [printLine] {
+        printLine(QStringLiteral("[Velyn] _connectCore timeout \u2014 continuing without core"));
+    };
+    QCoro::Task<void> core = withTimeout(m_app.core()._connectCore(), cap);
+    const auto startAccount = m_startOptions.startAccountService ? m_startOptions.startAccountService
+                                                                 : startProcessWideAccountService;
+    QCoro::Task<void> account = startAccount();
+    co_await std::move(core);
+    co_await std::move(account);
+}
+
+QCoro::Task<void> InitControllerExt::initCoreOnStart() {
+    // A core that cannot be set up (its geo-data files missing, say) must not keep the start from
+    // completing: the program runs on, and the core error tells what happened.
+    try {
+        co_await m_app.core()._initCore();
+    } catch (const std::exception& error) {
+        const QString text = QString::fromUtf8(error.what());
+        commonPrint().log(QStringLiteral("init core failed: ") + text, LogLevel::warning);
+        m_app.ref().notifier(coreErrorProvider).setState(text);
+    }
+}
+
+QCoro::Task<void> InitControllerExt::_initStatus() {
+    if (!globalState().needInitStatus) {
+        commonPrint().log(QStringLiteral("init status cancel"));
+        co_return;
+    }
+    commonPrint().log(QStringLiteral("init status"));
+    ProviderContainer& ref = m_app.ref();
+    if (globalState().isStart() || ref.read(appSettingProvider).autoRun) {
+        co_await m_app.setup().updateStatus(true, true);
+    } else {
+        co_await m_app.setup().applyProfile(true);
+    }
 }
 
 } // namespace velyn

@@ -4,9 +4,11 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace velyn {
 
@@ -18,10 +20,27 @@ class Request;
 class SessionCheckService;
 class VelynAuthService;
 
+// What the start sequence waits for, and the services it starts that tests replace.
+struct StartOptions {
+    // The core's connection may hold up the start this long; it goes on without the core after.
+    std::chrono::milliseconds coreConnectCap = std::chrono::seconds(8);
+    // The update check runs this long after the start.
+    std::chrono::milliseconds updateCheckDelay = std::chrono::seconds(5);
+    // The traffic report is given this long to close.
+    std::chrono::milliseconds trafficReportCloseCap = std::chrono::seconds(3);
+    // Starts the account service (the process-wide one by default).
+    std::function<QCoro::Task<void>()> startAccountService;
+    // Writes one line to the console, outside the logger.
+    std::function<void(const QString&)> printLine;
+};
+
 // The start sequence, the subscription refresh, the account-state callbacks and the update check.
 class InitControllerExt {
 public:
-    explicit InitControllerExt(AppController& app) : m_app(app) {}
+    explicit InitControllerExt(AppController& app);
+    ~InitControllerExt();
+
+    void setStartOptions(StartOptions options) { m_startOptions = std::move(options); }
 
     // Start sequence (runs once, from `AppController::attach`).
     QCoro::Task<void> _init();
@@ -43,6 +62,13 @@ public:
     QCoro::Task<void> _showVersionUpdateDialog(Json versionReply);
 
 private:
+    // Steps of the start sequence.
+    QCoro::Task<void> _handleFailedPreference();
+    QCoro::Task<void> _handlerDisclaimer();
+    QCoro::Task<void> _showCrashlyticsTip();
+    QCoro::Task<void> connectCoreAndAccount();
+    QCoro::Task<void> initCoreOnStart();
+
     AppController& m_app;
 
     // ---- Account side: the services that the refresh, the account-state handlers and the update check
@@ -72,6 +98,8 @@ private:
     void setBannedAndHandle();
 
     AccountServices m_accountServices;
+    StartOptions m_startOptions;
+    std::unique_ptr<QTimer> m_updateCheckTimer;
 };
 
 } // namespace velyn

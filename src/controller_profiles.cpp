@@ -9,10 +9,11 @@
 #include "common/print.h"
 #include "controller.h"
 #include "controller_common.h"
+#include "controller_core.h"
 #include "controller_setup.h"
 #include "core/core_controller.h"
-#include "models/profile_extension.h"
 #include "l10n/app_localizations.h"
+#include "models/profile_extension.h"
 #include "providers/app_state_providers.h"
 #include "providers/database_providers.h"
 #include "providers/profile_inputs.h"
@@ -148,7 +149,7 @@ QCoro::Task<void> ProfilesControllerExt::clearEffect(qint64 id) {
     co_await FileSystemEntityExt::safeDelete(file);
     const QString providers = co_await appPath().getProvidersDirPath(name);
     // The core owns what it downloaded for the profile; what it answers changes nothing here.
-    co_await coreController().deleteFile(providers);
+    co_await m_app.core().coreController().deleteFile(providers);
 }
 
 namespace {

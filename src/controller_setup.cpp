@@ -1,13 +1,13 @@
 #include "controller_setup.h"
 
 #include "common/app_path.h"
-#include "common/worker_job.h"
 #include "common/detached.h"
 #include "common/file_ext.h"
 #include "common/print.h"
 #include "common/profile_patch.h"
 #include "common/throttle.h"
 #include "common/utils.h"
+#include "common/worker_job.h"
 #include "common/yaml.h"
 #include "controller.h"
 #include "controller_common.h"
@@ -71,7 +71,7 @@ QCoro::Task<void> SetupControllerExt::updateStatus(bool isStart, bool isInit) {
     ProviderContainer& ref = m_app.ref();
     if (!isStart) {
         co_await globalState().handleStop();
-        coreController().resetTraffic();
+        m_app.core().coreController().resetTraffic();
         ref.notifier(trafficsProvider).clear();
         ref.notifier(totalTrafficProvider).setState(Traffic{});
         // With the run time gone the system proxy manager takes the system proxy down.
@@ -219,7 +219,8 @@ QCoro::Task<void> SetupControllerExt::_setupConfig(PreloadInvoke preloadInvoke) 
     co_await FileExt::safeWriteAsString(configPath, text);
 
     SetupParams params = setupParams();
-    QCoro::Task<QString> sending = coreController().setupConfig(std::move(params), std::move(preloadInvoke));
+    QCoro::Task<QString> sending =
+        m_app.core().coreController().setupConfig(std::move(params), std::move(preloadInvoke));
     const QString reply = co_await std::move(sending);
     if (!reply.isEmpty())
         throw std::runtime_error(reply.toStdString());
@@ -235,7 +236,7 @@ QCoro::Task<Json> SetupControllerExt::getProfile(ClashConfig config, SetupState 
     const bool overrideDns = ref.read(overrideDnsProvider);
     const qint64 profileId = *setupState.profileId;
 
-    Json rawConfig = co_await coreController().getConfig(profileId);
+    Json rawConfig = co_await m_app.core().coreController().getConfig(profileId);
     QString script;
     QList<Rule> addedRules;
     if (setupState.overwriteType == OverwriteType::script) {
@@ -294,7 +295,7 @@ QCoro::Task<void> SetupControllerExt::updateConfig() {
     if (!admin.isSuccess())
         co_return;
     params.tun.enable = ref.read(realTunEnableProvider);
-    QCoro::Task<QString> sending = coreController().updateConfig(std::move(params));
+    QCoro::Task<QString> sending = m_app.core().coreController().updateConfig(std::move(params));
     const QString reply = co_await std::move(sending);
     if (!reply.isEmpty())
         throw std::runtime_error(reply.toStdString());

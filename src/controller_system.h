@@ -2,18 +2,40 @@
 
 #include <QCoroTask>
 #include <QSize>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
 
 namespace velyn {
 
 class AppController;
+class DesktopServices;
 
 // Exit, the window, the tray, setting toggles, deep links, the view size, the local address and brightness.
 class SystemControllerExt {
 public:
-    explicit SystemControllerExt(AppController& app) : m_app(app) {}
+    struct Timings {
+        // The exit ends the process at the latest this long after it began.
+        std::chrono::milliseconds forcedExit = std::chrono::seconds(3);
+        // How long the local address shows as unknown before it is read again.
+        std::chrono::milliseconds localIpPause = std::chrono::milliseconds(300);
+    };
 
-    // Runs once however many exit requests arrive; ends the process.
+    explicit SystemControllerExt(AppController& app);
+    ~SystemControllerExt();
+
+    // The desktop services the operations act through; set by `DesktopServices` while it lives.
+    void setDesktop(DesktopServices* desktop) { m_desktop = desktop; }
+    DesktopServices* desktop() const { return m_desktop; }
+    void setTimings(Timings timings) { m_timings = timings; }
+
+    // Runs once however many exit requests arrive (tray, quit request, root view, termination signal);
+    // ends the process. Later requests return at once.
     QCoro::Task<void> handleExit();
+    bool exitStarted() const { return m_exitStarted; }
+    // The exit sequence has run to its end (the process may have been ended earlier by the forced exit).
+    bool exitFinished() const { return m_exitFinished; }
     QCoro::Task<void> handleBackOrExit();
     QCoro::Task<void> updateTray();
     void updateAutoLaunch();
@@ -26,7 +48,18 @@ public:
     void updateBrightness();
 
 private:
+    QCoro::Task<void> restoreSystem();
+    QCoro::Task<void> endProcess();
+    void forceExit();
+    QCoro::Task<void> offerProfile(QString address);
+
     AppController& m_app;
+    DesktopServices* m_desktop = nullptr;
+    Timings m_timings;
+    bool m_exitStarted = false;
+    bool m_processEnded = false;
+    bool m_exitFinished = false;
+    std::unique_ptr<QTimer> m_forcedExit;
 };
 
 } // namespace velyn

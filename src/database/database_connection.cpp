@@ -2,10 +2,12 @@
 
 #include "common/file_ext.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <deque>
 
 namespace velyn {
@@ -124,9 +126,14 @@ DatabaseConnection::DatabaseConnection(PathSource path, Setup setup, ChangeRule 
     m_thread.start();
 }
 
+namespace {
+constexpr std::chrono::milliseconds kCloseWait{2000};
+} // namespace
+
 DatabaseConnection::~DatabaseConnection() {
     DatabaseWorker* worker = m_worker;
     QThread* thread = &m_thread;
+    // The close goes behind the jobs already queued, so every write asked for before reaches the file.
     QMetaObject::invokeMethod(
         worker,
         [worker, thread] {
@@ -134,7 +141,14 @@ DatabaseConnection::~DatabaseConnection() {
             thread->quit();
         },
         Qt::QueuedConnection);
-    m_thread.wait();
+    // Once the application object is gone (the connection is a process-wide one, ended at process exit),
+    // queued work may never be delivered: then the thread is stopped directly and the connection closed
+    // here, the thread having ended.
+    if (!m_thread.wait(QDeadlineTimer(kCloseWait))) {
+        m_thread.quit();
+        m_thread.wait();
+        worker->close();
+    }
     delete m_worker;
 }
 

@@ -22,6 +22,7 @@
 #include "providers/state_container.h"
 #include "services/idle_services.h"
 #include "state.h"
+#include "controller/empty_storage.h"
 #include "support/async.h"
 
 #include <QDir>
@@ -131,7 +132,7 @@ public:
         // after a completed start with no scripts stored.
         app.attachWithoutInit(container);
         container.notifier(initProvider).setState(true);
-        container.notifier(scriptsProvider).setState(AsyncValue<QList<Script>>::data({}));
+        markScriptsLoaded(container);
         app.init().useAccountServices({&account.service, &status, &account.api, &account.polling,
                                        &sessionCheck, &request, [this] { return language; }});
     }
@@ -199,11 +200,7 @@ public:
     QString language = QStringLiteral("en");
     RecordingMessageHost host;
     ScopedMessageHost hostScope;
-    // No profile of these tests has added rules; storage would say so once it had read them.
-    ProviderContainer container{std::vector<Override>{
-        addedRuleStreamProvider.overrideWith([](ProviderContainer&, const qint64&) {
-            return std::make_unique<AddedRulesInput>(AsyncValue<QList<Rule>>::data({}));
-        })}};
+    ProviderContainer container{emptyStorageOverrides()};
     Subscription keepSettings;
     AppController app;
 };

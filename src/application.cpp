@@ -1,0 +1,366 @@
+#include "application.h"
+
+#include "common/detached.h"
+#include "common/print.h"
+#include "common/throttle.h"
+#include "controller.h"
+#include "controller_core.h"
+#include "controller_desktop.h"
+#include "controller_ports.h"
+#include "controller_setup.h"
+#include "providers/network_detection.h"
+#include "controller_profiles.h"
+#include "controller_proxies.h"
+#include "controller_setup.h"
+#include "controller_state.h"
+#include "controller_system.h"
+#include "core/core_controller.h"
+#include "core/core_event_manager.h"
+#include "core/core_manager.h"
+#include "l10n/app_localizations.h"
+#include "manager/connectivity_manager.h"
+#include "manager/hotkey_manager.h"
+#include "manager/proxy_manager.h"
+#include "manager/tray_manager.h"
+#include "manager/window_manager.h"
+#include "plugins/window_ext.h"
+#include "providers/app_state_providers.h"
+#include "providers/derived_providers.h"
+#include "providers/settings_providers.h"
+#include "providers/state_container.h"
+
+#include <QCoroSignal>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velyn {
+
+// Starts the dashboard's public-address check.
+
+// ---- Messages --------------------------------------------------------------------------------------------
+
+RootMessageHost::RootMessageHost(QWidget& root, QLabel& line, std::chrono::milliseconds duration)
+    : m_root(root)
+    , m_line(line)
+    , m_duration(duration) {
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_queue.pop_front();
+        showNext();
+    });
+    globalState().setMessageHost(this);
+}
+
+RootMessageHost::~RootMessageHost() {
+    if (globalState().messageHost() == this)
+        globalState().setMessageHost(nullptr);
+}
+
+void RootMessageHost::showNotifier(const QString& text, const std::optional<MessageAction>&) {
+    m_queue.push_back(text);
+    if (!m_timer.isActive())
+        showNext();
+}
+
+void RootMessageHost::showNext() {
+    if (m_queue.empty()) {
+        m_line.clear();
+        m_line.hide();
+        return;
+    }
+    // Outside texts (core errors, server replies) are shown as they are, never as markup.
+    m_line.setText(m_queue.front());
+    m_line.show();
+    m_timer.start(m_duration);
+}
+
+QCoro::Task<std::optional<bool>> RootMessageHost::showMessage(QString message, MessageOptions options) {
+    const AppLocalizations& texts = appLocalizations();
+    QPointer<QMessageBox> box = new QMessageBox(&m_root);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setWindowTitle(options.title.value_or(texts.tip()));
+    box->setText(message);
+    QPushButton* confirm =
+        box->addButton(options.confirmText.value_or(texts.confirm()), QMessageBox::AcceptRole);
+    QPushButton* cancel = nullptr;
+    if (options.cancelable)
+        cancel = box->addButton(options.cancelText.value_or(texts.cancel()), QMessageBox::RejectRole);
+    box->setEscapeButton(cancel);
+    box->open();
+    co_await qCoro(box.data(), &QMessageBox::finished);
+    if (!box)
+        co_return std::nullopt;
+    QAbstractButton* clicked = box->clickedButton();
+    if (clicked == confirm)
+        co_return true;
+    if (cancel && clicked == cancel)
+        co_return false;
+    co_return std::nullopt;
+}
+
+// ---- Application state ------------------------------------------------------------------------------------
+
+// Calls back when the application's palette changes, as it does when the system switches between light
+// and dark.
+class PaletteWatch final : public QObject {
+public:
+    explicit PaletteWatch(std::function<void()> onChange)
+        : m_onChange(std::move(onChange)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+            m_onChange();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onChange;
+};
+
+// Turns changes of derived state into controller calls and follows the application's lifecycle.
+class AppStateManager {
+public:
+    AppStateManager(ProviderContainer& ref, AppController& app, DesktopServices& desktop)
+        : m_ref(ref)
+        , m_app(app) {
+        m_subscriptions.push_back(ref.listen(
+            checkIpProvider, [&ref](const VM3<bool, qint64, bool>&, const VM3<bool, qint64, bool>& next) {
+                if (next.a && next.c)
+                    ref.notifier(networkDetectionProvider).startCheck();
+            }));
+        m_subscriptions.push_back(ref.listen(
+            configProvider, [&app](const Config&, const Config&) { app.store().savePreferencesDebounce(); }));
+        m_subscriptions.push_back(
+            ref.listen(needUpdateGroupsProvider, [&app](const VM3<bool, qint64, ProxiesSortType>&,
+                                                        const VM3<bool, qint64, ProxiesSortType>&) {
+                app.proxies().updateGroupsDebounce();
+            }));
+        m_subscriptions.push_back(ref.listen(
+            autoSetSystemDnsStateProvider, [&desktop](const VM2<bool, bool>&, const VM2<bool, bool>& next) {
+                runDetached(desktop.macOS().updateDns(!(next.a && next.b)), QStringLiteral("system DNS"));
+            }));
+        if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            m_lifecycle = QObject::connect(gui, &QGuiApplication::applicationStateChanged, gui,
+                                           [this](Qt::ApplicationState state) { onLifecycle(state); });
+            m_palette = std::make_unique<PaletteWatch>([this] { m_app.system().updateBrightness(); });
+        }
+    }
+
+    ~AppStateManager() { QObject::disconnect(m_lifecycle); }
+
+    AppStateManager(const AppStateManager&) = delete;
+    AppStateManager& operator=(const AppStateManager&) = delete;
+
+private:
+    void onLifecycle(Qt::ApplicationState state) {
+        commonPrint().log(QString::fromLatin1(lifecycleName(state)));
+        if (state == Qt::ApplicationActive)
+            QTimer::singleShot(0, [alive = std::weak_ptr<int>(m_alive), this] {
+                if (alive.lock())
+                    m_app.setup().tryCheckIp();
+            });
+    }
+
+    static const char* lifecycleName(Qt::ApplicationState state) {
+        switch (state) {
+        case Qt::ApplicationActive:
+            return "resumed";
+        case Qt::ApplicationInactive:
+            return "inactive";
+        case Qt::ApplicationHidden:
+            return "hidden";
+        case Qt::ApplicationSuspended:
+            return "paused";
+        }
+        return "unknown";
+    }
+
+    ProviderContainer& m_ref;
+    AppController& m_app;
+    std::vector<Subscription> m_subscriptions;
+    QMetaObject::Connection m_lifecycle;
+    std::unique_ptr<PaletteWatch> m_palette;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};
+
+// ---- Root view --------------------------------------------------------------------------------------------
+
+Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppController& app,
+                         Options options, QWidget* parent)
+    : QWidget(parent)
+    , m_ref(ref)
+    , m_desktop(desktop)
+    , m_app(app)
+    , m_options(options) {
+    setWindowTitle(QStringLiteral("Velyn"));
+    auto* layout = new QVBoxLayout(this);
+    m_preBanner = new QLabel(QStringLiteral("PRE"), this);
+    m_preBanner->setVisible(globalState().isPre());
+    m_page = new QLabel(this);
+    m_page->setAlignment(Qt::AlignCenter);
+    m_messageLine = new QLabel(this);
+    m_messageLine->setTextFormat(Qt::PlainText);
+    m_messageLine->setWordWrap(true);
+    m_messageLine->hide();
+    layout->addWidget(m_preBanner, 0, Qt::AlignRight);
+    layout->addWidget(m_page, 1);
+    layout->addWidget(m_messageLine);
+
+    // The language: the root view's rule from the first build on, then at every change of the setting.
+    syncLocale(ref.read(appSettingProvider).locale);
+    m_subscriptions.push_back(
+        ref.listen(appSettingProvider, [this](const AppSettingProps& previous, const AppSettingProps& next) {
+            if (previous.locale != next.locale)
+                syncLocale(next.locale);
+        }));
+
+    // The layers, outermost first.
+    m_messages = std::make_unique<RootMessageHost>(*this, *m_messageLine);
+
+    m_windowManager =
+        std::make_unique<WindowManager>(desktop.windowPlatform(), desktop.windowActions(),
+                                        desktop.autoLaunch(), WindowExtManager::instance(), debouncer());
+    m_subscriptions.push_back(
+        ref.listen(appSettingProvider, [this](const AppSettingProps& previous, const AppSettingProps& next) {
+            if (previous.autoLaunch != next.autoLaunch)
+                m_windowManager->onAutoLaunchChanged(next.autoLaunch);
+        }));
+
+    if (desktop.tray() && desktop.trayPlatform()) {
+        m_trayManager = std::make_unique<TrayManager>(
+            *desktop.trayPlatform(), *desktop.tray(), desktop.trayActions(),
+            [this] { runDetached(m_app.system().updateTray(), QStringLiteral("tray")); });
+        m_subscriptions.push_back(
+            ref.listen(trayStateProvider, [this](const TrayState&, const TrayState& next) {
+                m_trayManager->onTrayStateChanged(next);
+            }));
+        m_subscriptions.push_back(
+            ref.listen(trayTitleStateProvider, [this](const TrayTitleState&, const TrayTitleState& next) {
+                m_trayManager->onTrayTitleStateChanged(next);
+            }));
+    }
+
+    m_hotKeyManager = std::make_unique<HotKeyManager>(options.hotKeys ? *options.hotKeys : m_noHotKeys,
+                                                      desktop.hotKeyActions());
+    m_subscriptions.push_back(ref.watch(hotKeyActionsProvider, [this](const QList<HotKeyAction>& actions) {
+        m_hotKeyManager->onHotKeyActionsChanged(actions);
+    }));
+
+    m_proxyManager = std::make_unique<ProxyManager>(desktop.proxy());
+    m_subscriptions.push_back(ref.watch(
+        proxyStateProvider, [this](const ProxyState& state) { m_proxyManager->onProxyState(state); }));
+
+    m_appStateManager = std::make_unique<AppStateManager>(ref, app, desktop);
+
+    m_corePorts = std::make_unique<ControllerCorePorts>(app, ref);
+    app.setup().setNetworkDetectionSource([&ref] { return ref.read(networkDetectionProvider); });
+    m_coreManager = std::make_unique<CoreManager>(app.core().coreController(), coreEventManager(),
+                                                  debouncer(), m_corePorts->ports());
+
+    ConnectivitySource* connectivity = options.connectivity;
+    if (!connectivity) {
+        m_ownConnectivity = std::make_unique<QtConnectivitySource>();
+        connectivity = m_ownConnectivity.get();
+    }
+    m_connectivityManager = std::make_unique<ConnectivityManager>(
+        *connectivity, [this](const QList<ConnectivityKind>& kinds) { onConnectivityChanged(kinds); });
+
+    // The page host: the splash page until start-up completes, then the page the state selects.
+    m_subscriptions.push_back(ref.watch(initProvider, [this](bool) { showPage(); }));
+    m_subscriptions.push_back(ref.watch(currentPageLabelProvider, [this](PageLabel) { showPage(); }));
+
+    m_autoUpdateTimer.setSingleShot(true);
+    connect(&m_autoUpdateTimer, &QTimer::timeout, this,
+            [this] { runDetached(autoUpdateProfiles(), QStringLiteral("profile auto-update")); });
+
+    if (options.attachAfterFirstFrame)
+        QTimer::singleShot(0, this, [this] { runDetached(start(), QStringLiteral("start-up")); });
+}
+
+Application::~Application() {
+    m_desktop.linkManager().destroy();
+    m_autoUpdateTimer.stop();
+    // The root view goes only when the program ends: make sure the exit sequence has run (it runs once).
+    runDetached(m_app.system().handleExit(), QStringLiteral("root view"));
+}
+
+Locale Application::resolveLocale(const std::optional<QString>& setting) {
+    if (const std::optional<Locale> stored = getLocaleForString(setting))
+        return normalizeLocale(*stored);
+    // Following the system means Chinese, whatever the system's languages are.
+    return Locale(QStringLiteral("zh"), QString(), QStringLiteral("CN"));
+}
+
+void Application::syncLocale(const std::optional<QString>& setting) {
+    const Locale next = resolveLocale(setting);
+    if (m_locale == next)
+        return;
+    m_locale = next;
+    MessageLocale locale{next.language(), std::nullopt, std::nullopt};
+    if (!next.script().isEmpty())
+        locale.scriptCode = next.script();
+    if (!next.country().isEmpty())
+        locale.countryCode = next.country();
+    AppLocalizations::load(locale);
+}
+
+void Application::onConnectivityChanged(const QList<ConnectivityKind>& kinds) {
+    QStringList names;
+    for (const ConnectivityKind kind : kinds)
+        names << enumQName(kind);
+    commonPrint().log(QStringLiteral("connectivityChanged [") + names.join(QStringLiteral(", ")) +
+                      QStringLiteral("]"));
+    runDetached(m_app.system().updateLocalIp(), QStringLiteral("local address"));
+    const bool hasVpn = kinds.contains(ConnectivityKind::vpn);
+    // A VPN connection that only comes or goes is the program's own TUN interface: no new check for it.
+    if (hasVpn == m_hasVpn)
+        m_app.setup().addCheckIp();
+    m_hasVpn = hasVpn;
+}
+
+QString Application::currentPageName() const {
+    if (!m_ref.read(initProvider))
+        return QStringLiteral("splash");
+    return enumQName(m_ref.read(currentPageLabelProvider));
+}
+
+void Application::showPage() {
+    m_page->setText(currentPageName());
+}
+
+QCoro::Task<void> Application::start() {
+    const QPointer<Application> self(this);
+    co_await m_app.attach(m_ref);
+    if (!self)
+        co_return;
+    autoUpdateProfilesTask();
+    m_app.system().initLink();
+    emit started();
+}
+
+void Application::autoUpdateProfilesTask() {
+    m_autoUpdateTimer.start(m_options.autoUpdateInterval);
+}
+
+QCoro::Task<void> Application::autoUpdateProfiles() {
+    const QPointer<Application> self(this);
+    try {
+        co_await m_app.profiles().autoUpdateProfiles();
+    } catch (...) {
+        reportUnhandledError(QStringLiteral("profile auto-update"), std::current_exception());
+    }
+    if (!self)
+        co_return;
+    // Re-armed whatever the run did: one failed run must not end the automatic updates for good.
+    autoUpdateProfilesTask();
+}
+
+} // namespace velyn

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "common/connectivity.h"
+#include "common/hotkey_backend.h"
+#include "common/locale.h"
+#include "common/notifier.h"
+#include "state.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
+
+class QLabel;
+
+namespace velyn {
+
+class AppController;
+class AppStateManager;
+class ConnectivityManager;
+class ControllerCorePorts;
+class CoreManager;
+class DesktopServices;
+class HotKeyManager;
+class ProviderContainer;
+class ProxyManager;
+class TrayManager;
+class WindowManager;
+
+// The in-app message layer of the root view: short messages one at a time at the foot of the window, and
+// the confirmation dialog.
+class RootMessageHost final : public QObject, public MessageHost {
+    Q_OBJECT
+public:
+    RootMessageHost(QWidget& root, QLabel& line,
+                    std::chrono::milliseconds duration = std::chrono::seconds(3));
+    ~RootMessageHost() override;
+
+    void showNotifier(const QString& text, const std::optional<MessageAction>& action) override;
+    QCoro::Task<std::optional<bool>> showMessage(QString message, MessageOptions options) override;
+
+private:
+    void showNext();
+
+    QWidget& m_root;
+    QLabel& m_line;
+    std::chrono::milliseconds m_duration;
+    std::deque<QString> m_queue;
+    QTimer m_timer;
+};
+
+// The root view: wraps the pages in the layers that turn state changes into effects (messages, window,
+// tray, hotkeys, system proxy, application state, core events, connectivity), settles the language,
+// attaches the controller after the first frame and refreshes the profiles every 1,200 s.
+class Application final : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        std::chrono::milliseconds autoUpdateInterval = std::chrono::seconds(1200);
+        // The system's connectivity changes; the Qt source when none is given.
+        ConnectivitySource* connectivity = nullptr;
+        // The global hotkeys; none registered when none is given.
+        HotKeyBackend* hotKeys = nullptr;
+        // Whether the controller is attached after the first frame (tests drive it themselves).
+        bool attachAfterFirstFrame = true;
+    };
+
+    Application(ProviderContainer& ref, DesktopServices& desktop, AppController& app, Options options,
+                QWidget* parent = nullptr);
+    ~Application() override;
+
+    // The language rule: a stored setting that reads as a locale, normalised; otherwise Chinese.
+    static Locale resolveLocale(const std::optional<QString>& setting);
+
+    // The connectivity handler given to the connectivity layer.
+    void onConnectivityChanged(const QList<ConnectivityKind>& kinds);
+    bool hasVpn() const { return m_hasVpn; }
+    std::optional<Locale> locale() const { return m_locale; }
+    // What the page host shows: the splash page until start-up completes, then the selected page.
+    QString currentPageName() const;
+    bool isAutoUpdateArmed() const { return m_autoUpdateTimer.isActive(); }
+
+    // The steps after the first frame: attach the controller (the start sequence), arm the profile
+    // auto-update and listen for deep links.
+    QCoro::Task<void> start();
+
+signals:
+    void started();
+
+private:
+    void syncLocale(const std::optional<QString>& setting);
+    void autoUpdateProfilesTask();
+    QCoro::Task<void> autoUpdateProfiles();
+    void showPage();
+
+    ProviderContainer& m_ref;
+    DesktopServices& m_desktop;
+    AppController& m_app;
+    Options m_options;
+    std::optional<Locale> m_locale;
+    bool m_hasVpn = false;
+    QTimer m_autoUpdateTimer;
+
+    QLabel* m_page = nullptr;
+    QLabel* m_messageLine = nullptr;
+    QLabel* m_preBanner = nullptr;
+    std::unique_ptr<RootMessageHost> m_messages;
+    std::unique_ptr<WindowManager> m_windowManager;
+    std::unique_ptr<TrayManager> m_trayManager;
+    NoHotKeyBackend m_noHotKeys;
+    std::unique_ptr<HotKeyManager> m_hotKeyManager;
+    std::unique_ptr<ProxyManager> m_proxyManager;
+    std::unique_ptr<AppStateManager> m_appStateManager;
+    std::unique_ptr<ControllerCorePorts> m_corePorts;
+    std::unique_ptr<CoreManager> m_coreManager;
+    std::unique_ptr<ConnectivitySource> m_ownConnectivity;
+    std::unique_ptr<ConnectivityManager> m_connectivityManager;
+    std::vector<Subscription> m_subscriptions;
+};
+
+} // namespace velyn

@@ -1,0 +1,229 @@
+#include "controller_system.h"
+
+#include "common/detached.h"
+#include "common/preferences.h"
+#include "common/print.h"
+#include "common/utils.h"
+#include "controller.h"
+#include "controller_common.h"
+#include "controller_core.h"
+#include "controller_desktop.h"
+#include "controller_profiles.h"
+#include "controller_state.h"
+#include "core/core_controller.h"
+#include "core/core_process.h"
+#include "l10n/app_localizations.h"
+#include "providers/app_state_providers.h"
+#include "providers/derived_providers.h"
+#include "providers/settings_providers.h"
+#include "providers/state_container.h"
+#include "state.h"
+
+#include <QCoroSignal>
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace velyn {
+
+namespace {
+
+// Light or dark, as the platform's palette shows it now.
+Brightness platformBrightness() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return Brightness::light;
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark
+                                                                                : Brightness::light;
+}
+
+// Ends every core process still alive at once. The exit's own shutdown asks the core to end and gives it a
+// grace period; when the exit is forced, that period is over, and a core left behind would keep running
+// without its client (and keep TUN routes and ports). A process object kills and reaps its process when
+// it goes.
+void killCoreProcesses(CoreService& service) {
+    const QList<CoreProcess*> processes = service.findChildren<CoreProcess*>(Qt::FindDirectChildrenOnly);
+    qDeleteAll(processes);
+}
+
+} // namespace
+
+SystemControllerExt::SystemControllerExt(AppController& app)
+    : m_app(app) {}
+
+SystemControllerExt::~SystemControllerExt() = default;
+
+// ---- Exit ------------------------------------------------------------------------------------------------
+
+QCoro::Task<void> SystemControllerExt::handleExit() {
+    if (m_exitStarted)
+        co_return;
+    m_exitStarted = true;
+    m_forcedExit = std::make_unique<QTimer>();
+    m_forcedExit->setSingleShot(true);
+    QObject::connect(m_forcedExit.get(), &QTimer::timeout, [this] { forceExit(); });
+    m_forcedExit->start(m_timings.forcedExit);
+
+    std::exception_ptr failure;
+    try {
+        co_await restoreSystem();
+        co_await m_app.core().coreController().destroy();
+        commonPrint().log(QStringLiteral("exit"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await endProcess();
+    m_exitFinished = true;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> SystemControllerExt::restoreSystem() {
+    DesktopServices* desktop = m_desktop;
+    if (!desktop)
+        co_return;
+    // The three are started together; each is awaited before the core goes.
+    QCoro::Task<void> dns = desktop->macOS().updateDns(true);
+    QCoro::Task<bool> proxyOff = desktop->proxy().stopProxy();
+    Tray* tray = desktop->tray();
+    QCoro::Task<void> trayOff = tray ? tray->destroy() : []() -> QCoro::Task<void> { co_return; }();
+    std::exception_ptr failure;
+    for (QCoro::Task<void>* step : {&dns, &trayOff}) {
+        try {
+            co_await std::move(*step);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    try {
+        co_await std::move(proxyOff);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> SystemControllerExt::endProcess() {
+    if (m_processEnded)
+        co_return;
+    m_processEnded = true;
+    if (m_forcedExit)
+        m_forcedExit->stop();
+    if (m_desktop)
+        co_await m_desktop->system().exit();
+}
+
+void SystemControllerExt::forceExit() {
+    commonPrint().log(QStringLiteral("exit forced"), LogLevel::warning);
+    killCoreProcesses(m_app.core().coreController().service());
+    runDetached(endProcess(), QStringLiteral("forced exit"));
+}
+
+// ---- Window ----------------------------------------------------------------------------------------------
+
+QCoro::Task<void> SystemControllerExt::handleBackOrExit() {
+    ProviderContainer& ref = m_app.ref();
+    if (ref.read(backBlockProvider))
+        co_return;
+    if (ref.read(appSettingProvider).minimizeOnExit) {
+        const Config config = ref.read(configProvider);
+        co_await preferences().saveConfig(config);
+        if (m_desktop)
+            co_await m_desktop->system().back();
+        co_return;
+    }
+    co_await handleExit();
+}
+
+QCoro::Task<void> SystemControllerExt::updateVisible() {
+    if (!m_desktop)
+        co_return;
+    Window& window = m_desktop->window();
+    const bool visible = co_await window.isVisible();
+    if (visible) {
+        co_await window.hide();
+    } else {
+        co_await window.show();
+    }
+}
+
+// ---- Tray and toggles ------------------------------------------------------------------------------------
+
+QCoro::Task<void> SystemControllerExt::updateTray() {
+    Tray* tray = m_desktop ? m_desktop->tray() : nullptr;
+    if (!tray)
+        co_return;
+    ProviderContainer& ref = m_app.ref();
+    const auto traffics = ref.read(trafficsProvider);
+    const Traffic last = traffics.isEmpty() ? Traffic{} : traffics[traffics.size() - 1];
+    const TrayState state = ref.read(trayStateProvider);
+    co_await tray->update(last, state);
+}
+
+void SystemControllerExt::updateAutoLaunch() {
+    m_app.ref().notifier(appSettingProvider).update([](AppSettingProps props) {
+        props.autoLaunch = !props.autoLaunch;
+        return props;
+    });
+}
+
+void SystemControllerExt::updateSystemProxy() {
+    m_app.ref().notifier(networkSettingProvider).update([](NetworkProps props) {
+        props.systemProxy = !props.systemProxy;
+        return props;
+    });
+}
+
+void SystemControllerExt::updateTun() {
+    m_app.ref().notifier(patchClashConfigProvider).update([](ClashConfig config) {
+        config.tun.enable = !config.tun.enable;
+        return config;
+    });
+}
+
+// ---- Deep links ------------------------------------------------------------------------------------------
+
+void SystemControllerExt::initLink() {
+    if (!m_desktop)
+        return;
+    m_desktop->linkManager().initAppLinksListen(
+        [this](const QString& address) { runDetached(offerProfile(address), QStringLiteral("deep link")); });
+}
+
+QCoro::Task<void> SystemControllerExt::offerProfile(QString address) {
+    const AppLocalizations& texts = appLocalizations();
+    MessageOptions options;
+    options.title = texts.add() + texts.profile();
+    // The dialog shows plain text: the address stands between blanks, as it would be set off visually.
+    const QString message = texts.doYouWantToPass() + QStringLiteral(" ") + address + QStringLiteral(" ") +
+                            texts.create() + texts.profile();
+    const std::optional<bool> confirmed = co_await globalState().showMessage(message, options);
+    if (confirmed.value_or(false))
+        runDetached(m_app.profiles().addProfileFormURL(address), QStringLiteral("add profile"));
+}
+
+// ---- View state ------------------------------------------------------------------------------------------
+
+void SystemControllerExt::updateViewSize(QSize size) {
+    // After the frame being built: the state must not change while a frame is drawn.
+    QTimer::singleShot(0, [this, size] { m_app.ref().notifier(viewSizeProvider).setState(QSizeF(size)); });
+}
+
+QCoro::Task<void> SystemControllerExt::updateLocalIp() {
+    ProviderContainer& ref = m_app.ref();
+    ref.notifier(localIpProvider).setState(std::nullopt);
+    QTimer pause;
+    pause.setSingleShot(true);
+    pause.start(m_timings.localIpPause);
+    co_await qCoro(&pause, &QTimer::timeout);
+    const QString address = co_await getLocalIpAddress();
+    ref.notifier(localIpProvider).setState(address);
+}
+
+void SystemControllerExt::updateBrightness() {
+    QTimer::singleShot(
+        0, [this] { m_app.ref().notifier(systemBrightnessProvider).setState(platformBrightness()); });
+}
+
+} // namespace velyn

@@ -1,0 +1,194 @@
+#include "main.h"
+
+#include "application.h"
+#include "buildconfig.h"
+#include "common/app_path.h"
+#include "common/detached.h"
+#include "common/device_info.h"
+#include "common/http_overrides.h"
+#include "common/link_manager.h"
+#include "common/print.h"
+#include "controller.h"
+#include "controller_desktop.h"
+#include "controller_system.h"
+#include "manager/main_window.h"
+#include "manager/system_tray.h"
+#include "plugins/method_channel.h"
+#include "providers/derived_providers.h"
+#include "providers/settings_providers.h"
+#include "providers/state_container.h"
+#include "state.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QVBoxLayout>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace velyn {
+
+namespace {
+
+// ---- Termination requests --------------------------------------------------------------------------------
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+    const char byte = 1;
+    // Only async-signal-safe work here: the event loop reads the byte and starts the exit.
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
+}
+
+// ---- Start-up error page ---------------------------------------------------------------------------------
+
+// Shown in place of everything else when the start routine fails: the error and where it happened, both
+// selectable and copyable, for the user to send to support.
+QWidget* makeInitErrorScreen(const QString& error, const QString& trace) {
+    auto* page = new QWidget;
+    page->setWindowTitle(QStringLiteral("启动失败"));
+    auto* layout = new QVBoxLayout(page);
+    auto* title = new QLabel(QStringLiteral("启动失败"), page);
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
+    title->setFont(titleFont);
+    layout->addWidget(title);
+    layout->addWidget(
+        new QLabel(QStringLiteral("应用启动时遇到严重错误，无法继续。请复制下方详情发给客服。"), page));
+    const auto addBlock = [page, layout](const QString& caption, const QString& text) {
+        layout->addWidget(new QLabel(caption, page));
+        auto* view = new QPlainTextEdit(text, page);
+        view->setReadOnly(true);
+        layout->addWidget(view);
+    };
+    addBlock(QStringLiteral("错误详情："), error);
+    addBlock(QStringLiteral("堆栈信息："), trace);
+    auto* copy = new QPushButton(QStringLiteral("复制"), page);
+    QObject::connect(copy, &QPushButton::clicked, page, [error, trace] {
+        QGuiApplication::clipboard()->setText(error + QStringLiteral("\n\n") + trace);
+    });
+    layout->addWidget(copy);
+    return page;
+}
+
+// ---- Start routine ---------------------------------------------------------------------------------------
+
+// What lives from the start to the end of the run.
+struct Program {
+    MainWindow window;
+    std::unique_ptr<SystemTray> tray = std::make_unique<SystemTray>();
+    FileOpenLinkSource links;
+    QtDeviceInfo device;
+    std::unique_ptr<DesktopServices> desktop;
+    std::unique_ptr<ProviderContainer> container;
+};
+
+QString describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+QCoro::Task<void> runApp(Program& program) {
+    // C++ keeps no stack trace of an exception; the steps passed stand in for it on the error page.
+    QStringList steps;
+    try {
+        steps << QStringLiteral("system version");
+        const int version = co_await program.device.majorVersion();
+
+        steps << QStringLiteral("desktop services");
+        DesktopServices::Options options;
+        options.tools.paths = macToolPathsIn(QString::fromUtf8(build::macToolsDir));
+        options.corePath = appPath().corePath();
+        options.showRequestFilePath = co_await appPath().showRequestFilePath();
+        options.exitProcess = [](int code) { QCoreApplication::exit(code); };
+        program.desktop = std::make_unique<DesktopServices>(
+            appController(),
+            DesktopServices::Platforms{program.window, program.tray.get(), program.links, program.device,
+                                       ChannelMessenger::instance()},
+            options);
+
+        steps << QStringLiteral("global state");
+        program.container = co_await globalState().init(version);
+
+        steps << QStringLiteral("HTTP settings");
+        VelynHttpOverrides::install([] {
+            ProviderContainer& ref = appController().ref();
+            return ProxyRouteState{static_cast<int>(ref.read(patchClashConfigProvider).mixedPort),
+                                   ref.read(isStartProvider)};
+        });
+
+        steps << QStringLiteral("root view");
+        program.window.setCentralWidget(
+            new Application(*program.container, *program.desktop, appController(), Application::Options{}));
+    } catch (...) {
+        const QString error = describe(std::current_exception());
+        commonPrint().log(QStringLiteral("start-up failed: ") + error, LogLevel::error);
+        program.window.setCentralWidget(makeInitErrorScreen(error, steps.join(QStringLiteral("\n"))));
+        program.window.show();
+    }
+}
+
+} // namespace
+
+TerminationRequests::TerminationRequests(std::function<void()> onRequest) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    m_notifier = std::make_unique<QSocketNotifier>(signalPipe[1], QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [onRequest = std::move(onRequest)] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], &byte, 1);
+        onRequest();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, &m_previousTerm);
+    ::sigaction(SIGINT, &action, &m_previousInt);
+}
+
+TerminationRequests::~TerminationRequests() {
+    if (!m_notifier)
+        return;
+    ::sigaction(SIGTERM, &m_previousTerm, nullptr);
+    ::sigaction(SIGINT, &m_previousInt, nullptr);
+    m_notifier.reset();
+    ::close(signalPipe[0]);
+    ::close(signalPipe[1]);
+    signalPipe[0] = signalPipe[1] = -1;
+}
+
+int runApplication(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Velyn"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(build::version));
+    // The window only hides on close; the program ends through its exit sequence.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    Program program;
+    const TerminationRequests termination([&program] {
+        if (program.desktop) {
+            runDetached(appController().system().handleExit(), QStringLiteral("termination request"));
+        } else {
+            QCoreApplication::exit(0);
+        }
+    });
+    runDetached(runApp(program), QStringLiteral("start-up"));
+    const int code = QApplication::exec();
+    // The root view goes first (its exit request finds the exit done), then the services it used.
+    delete program.window.takeCentralWidget();
+    return code;
+}
+
+} // namespace velyn

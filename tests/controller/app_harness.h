@@ -1,0 +1,224 @@
+#pragma once
+
+#include "core/core_test_support.h"
+#include "desktop/fake_mac.h"
+#include "desktop/fake_window.h"
+#include "controller/empty_storage.h"
+
+#include "common/app_path.h"
+#include "common/device_info.h"
+#include "common/link_manager.h"
+#include "common/tray_menu.h"
+#include "controller.h"
+#include "controller_core.h"
+#include "controller_desktop.h"
+#include "controller_init.h"
+#include "controller_system.h"
+#include "core/core_controller.h"
+#include "core/core_event_manager.h"
+#include "l10n/app_localizations.h"
+#include "plugins/method_channel.h"
+#include "providers/app_state_providers.h"
+#include "providers/settings_providers.h"
+#include "providers/state_container.h"
+#include "state.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+
+namespace velyn::test {
+
+using namespace std::chrono_literals;
+
+class FakeTray final : public TrayPlatform {
+public:
+    void setIcon(const QString&) override {}
+    void setToolTip(const QString&) override {}
+    void setContextMenu(const QList<TrayMenuItem>& items) override { menu = items; }
+    void setTitle(const QString&) override {}
+    void popUpContextMenu() override {}
+    void destroy() override { destroyed = true; }
+    void setListener(TrayListener*) override {}
+
+    // The plain item with this label, or none.
+    const TrayMenuItem* item(const QString& label) const {
+        for (const TrayMenuItem& item : menu)
+            if (item.label == label)
+                return &item;
+        return nullptr;
+    }
+
+    QList<TrayMenuItem> menu;
+    bool destroyed = false;
+};
+
+class FakeDevice final : public DeviceInfo {
+public:
+    QCoro::Task<int> majorVersion() override { co_return 14; }
+    QCoro::Task<std::optional<QString>> systemGuid() override { co_return QStringLiteral("test-machine"); }
+};
+
+// What the root view would show: every short message, and a fixed answer to every dialog.
+class RecordingMessageHost final : public MessageHost {
+public:
+    RecordingMessageHost() { globalState().setMessageHost(this); }
+    ~RecordingMessageHost() override {
+        if (globalState().messageHost() == this)
+            globalState().setMessageHost(nullptr);
+    }
+    RecordingMessageHost(const RecordingMessageHost&) = delete;
+    RecordingMessageHost& operator=(const RecordingMessageHost&) = delete;
+
+    void showNotifier(const QString& text, const std::optional<MessageAction>&) override { notices << text; }
+    QCoro::Task<std::optional<bool>> showMessage(QString message, MessageOptions) override {
+        dialogs << message;
+        co_return answer;
+    }
+
+    QStringList notices;
+    QStringList dialogs;
+    std::optional<bool> answer = false;
+};
+
+// A machine with one network service whose system proxy points at the core and whose DNS servers the
+// program has extended: what an exit must put back.
+inline Json machineWithProxyOn() {
+    return Json{
+        {"services", Json::array({Json{{"name", "Wi-Fi"}, {"device", "en0"}, {"enabled", true}}})},
+        {"defaultInterface", "en0"},
+        {"dns", Json{{"Wi-Fi", Json::array({"192.168.1.1"})}}},
+        {"proxies",
+         Json{{"Wi-Fi", Json{{"web", Json{{"enabled", true}, {"server", "127.0.0.1"}, {"port", 7890}}},
+                             {"secureweb", Json{{"enabled", true}, {"server", "127.0.0.1"}, {"port", 7890}}},
+                             {"socks", Json{{"enabled", true}, {"server", "127.0.0.1"}, {"port", 7890}}}}}}}};
+}
+
+// A controller wired to the stand-ins: the stand-in core, the stand-in macOS tools, a fake window and
+// tray, a state container without stored data, and short times everywhere.
+class ControllerHarness {
+public:
+    struct Setup {
+        // The core executable; the stand-in by default.
+        QString corePath = QString::fromUtf8(fakeCorePath());
+        std::chrono::milliseconds connectTimeout = 3s;
+        std::chrono::milliseconds killGrace = 300ms;
+        StartOptions start = {};
+        SystemControllerExt::Timings system = {3s, 20ms};
+    };
+
+    ControllerHarness()
+        : ControllerHarness(Setup{}) {}
+
+    explicit ControllerHarness(Setup setup)
+        : paths(AppDirectories{dir.filePath(QStringLiteral("home")), dir.filePath(QStringLiteral("tmp")),
+                               dir.filePath(QStringLiteral("downloads"))})
+        , mac(machineWithProxyOn()) {
+        AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
+        globalState().needInitStatus = true;
+        for (const char* name : CoreController::geoDataFiles) {
+            QDir().mkpath(dir.filePath(QStringLiteral("assets")));
+            QFile file(dir.filePath(QStringLiteral("assets/")) + QString::fromLatin1(name));
+            file.open(QIODevice::WriteOnly);
+            file.write("geo data");
+        }
+
+        CoreServiceOptions options = fastOptions(dir.filePath(QStringLiteral("core.sock")));
+        options.corePath = setup.corePath;
+        options.connectTimeout = setup.connectTimeout;
+        options.killGrace = setup.killGrace;
+        // Commands to a core that is not there wait this long for it (the start goes on without it).
+        options.commands.connectWait = 200ms;
+        service = std::make_unique<CoreService>(options,
+                                                [this](const CoreEvent& event) { events.sendEvent(event); });
+        CoreFiles files;
+        files.homeDir = [home = dir.filePath(QStringLiteral("core-home"))]() -> QCoro::Task<QString> {
+            co_return home;
+        };
+        files.profilePath =
+            [profiles = dir.filePath(QStringLiteral("profiles"))](QString id) -> QCoro::Task<QString> {
+            co_return profiles + QStringLiteral("/") + id + QStringLiteral(".yaml");
+        };
+        files.geoAssetFolders = {dir.filePath(QStringLiteral("assets"))};
+        core = std::make_unique<CoreController>(*service, files);
+
+        app.core().setCoreController(core.get());
+        app.core().setTimings({20ms});
+        app.system().setTimings(setup.system);
+        setup.start.startAccountService = setup.start.startAccountService
+                                              ? setup.start.startAccountService
+                                              : []() -> QCoro::Task<void> { co_return; };
+        setup.start.printLine = [this](const QString& line) { consoleLines << line; };
+        app.init().setStartOptions(setup.start);
+
+        container = std::make_unique<ProviderContainer>(emptyStorageOverrides());
+        markScriptsLoaded(*container);
+        // The root view's state manager follows the settings document for as long as the program runs,
+        // which keeps every setting alive.
+        settingsWatch = container->listen(configProvider, [](const Config&, const Config&) {});
+        DesktopServices::Options desktopOptions;
+        desktopOptions.tools = mac.tools(2s);
+        desktopOptions.corePath = setup.corePath;
+        desktopOptions.showRequestFilePath = dir.filePath(QStringLiteral("home/Velyn.show"));
+        desktopOptions.exitProcess = [this](int code) { exitCodes << code; };
+        desktop = std::make_unique<DesktopServices>(
+            app, DesktopServices::Platforms{window, &tray, links, device, messenger}, desktopOptions);
+        messenger.setHandler(
+            QString::fromLatin1(AutoLaunch::channelName),
+            [](const MethodCall&) -> QCoro::Task<MethodResult> { co_return MethodResult::success(false); });
+    }
+
+    ~ControllerHarness() {
+        // An exit under way (a root view that went, say) finishes before its services go.
+        if (app.system().exitStarted()) {
+            EXPECT_TRUE(spinUntil([&] { return app.system().exitFinished(); }, 8s)) << "the exit did not end";
+        }
+        // Whatever a test left running ends here: no core process may outlive it.
+        const QString socket = service->socketPath();
+        await(service->destroy());
+        EXPECT_TRUE(spinUntil([&] { return service->livingProcessCount() == 0; }, 5s))
+            << "a core process was left";
+        desktop.reset();
+    }
+
+    ControllerHarness(const ControllerHarness&) = delete;
+    ControllerHarness& operator=(const ControllerHarness&) = delete;
+
+    ProviderContainer& ref() { return *container; }
+    CoreStatus coreStatus() { return container->read(coreStatusProvider); }
+
+    // The stand-in's record: is any web, secure-web or SOCKS proxy still on, and the DNS servers.
+    bool anySystemProxyOn() const {
+        const Json state = mac.state();
+        for (const auto& [service, kinds] : state["proxies"].items())
+            for (const char* kind : {"web", "secureweb", "socks"})
+                if (kinds.contains(kind) && kinds[kind].value("enabled", false))
+                    return true;
+        return false;
+    }
+    Json dnsServers() const { return mac.state()["dns"]["Wi-Fi"]; }
+
+    QTemporaryDir dir;
+    ScopedAppPath paths;
+    ScenarioFile scenario;
+    FakeMac mac;
+    FakeWindowPlatform window;
+    FakeTray tray;
+    AppLinkSource links;
+    FakeDevice device;
+    ChannelMessenger messenger;
+    CoreEventManager events;
+    std::unique_ptr<CoreService> service;
+    std::unique_ptr<CoreController> core;
+    AppController app;
+    std::unique_ptr<ProviderContainer> container;
+    Subscription settingsWatch;
+    std::unique_ptr<DesktopServices> desktop;
+    RecordingMessageHost messages;
+    QList<int> exitCodes;
+    QStringList consoleLines;
+};
+
+} // namespace velyn::test

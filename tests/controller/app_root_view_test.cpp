@@ -1,0 +1,91 @@
+#include "controller/app_harness.h"
+
+#include "application.h"
+#include "common/connectivity.h"
+
+namespace velyn::test {
+namespace {
+
+TEST(RootViewLanguage, FollowingTheSystemMeansChineseAndStoredChoicesAreNormalised) {
+    const struct {
+        std::optional<QString> setting;
+        QString expected;
+    } cases[] = {
+        {std::nullopt, QStringLiteral("zh_CN")},
+        {QStringLiteral("zh"), QStringLiteral("zh_CN")},
+        {QStringLiteral("zh_TW"), QStringLiteral("zh_CN")},
+        {QStringLiteral("en"), QStringLiteral("en")},
+        {QStringLiteral("ja"), QStringLiteral("ja")},
+        {QStringLiteral("a_b_c_d"), QStringLiteral("zh_CN")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Application::resolveLocale(c.setting).name(), c.expected)
+            << c.setting.value_or("none").toStdString();
+}
+
+class RootViewTest : public ::testing::Test {
+protected:
+    std::unique_ptr<Application> makeRoot(std::chrono::milliseconds autoUpdate = std::chrono::hours(1)) {
+        Application::Options options;
+        options.attachAfterFirstFrame = false;
+        options.connectivity = &connectivity;
+        options.autoUpdateInterval = autoUpdate;
+        return std::make_unique<Application>(harness.ref(), *harness.desktop, harness.app, options);
+    }
+
+    void TearDown() override {
+        // Work the root view started (local address, exit) settles before the state goes.
+        spin(std::chrono::milliseconds(100));
+    }
+
+    ControllerHarness harness;
+    ConnectivitySource connectivity;
+};
+
+TEST_F(RootViewTest, TheLanguageFollowsTheSetting) {
+    auto root = makeRoot();
+    EXPECT_EQ(root->locale()->name(), QStringLiteral("zh_CN"));
+    harness.ref().notifier(appSettingProvider).update([](AppSettingProps props) {
+        props.locale = QStringLiteral("en");
+        return props;
+    });
+    EXPECT_EQ(root->locale()->name(), QStringLiteral("en"));
+    EXPECT_EQ(appLocalizations().confirm(), QStringLiteral("Confirm"));
+}
+
+TEST_F(RootViewTest, AVpnThatOnlyComesOrGoesAsksForNoAddressCheck) {
+    auto root = makeRoot();
+    await(root->start());
+    const auto checks = [&] { return harness.ref().read(checkIpNumProvider); };
+    const qint64 before = checks();
+
+    emit connectivity.changed({ConnectivityKind::wifi});
+    EXPECT_EQ(checks(), before + 1);
+    emit connectivity.changed({ConnectivityKind::wifi, ConnectivityKind::vpn});
+    EXPECT_EQ(checks(), before + 1) << "the program's own TUN interface asked for a check";
+    EXPECT_TRUE(root->hasVpn());
+    emit connectivity.changed({ConnectivityKind::wifi, ConnectivityKind::vpn});
+    EXPECT_EQ(checks(), before + 2);
+    // The local address is read again on every report.
+    EXPECT_EQ(harness.ref().read(localIpProvider), std::nullopt);
+}
+
+TEST_F(RootViewTest, ThePageHostShowsTheSplashUntilStartUpCompletes) {
+    auto root = makeRoot();
+    EXPECT_EQ(root->currentPageName(), QStringLiteral("splash"));
+    await(root->start());
+    EXPECT_TRUE(harness.ref().read(initProvider));
+    EXPECT_EQ(root->currentPageName(), QStringLiteral("dashboard"));
+    EXPECT_TRUE(root->isAutoUpdateArmed());
+}
+
+TEST_F(RootViewTest, TheProfileAutoUpdateIsReArmedAfterEveryRun) {
+    auto root = makeRoot(std::chrono::milliseconds(30));
+    await(root->start());
+    // Several runs pass; the timer is armed again after each.
+    spin(std::chrono::milliseconds(150));
+    EXPECT_TRUE(root->isAutoUpdateArmed());
+}
+
+} // namespace
+} // namespace velyn::test

@@ -1,0 +1,143 @@
+#include "controller/app_harness.h"
+
+#include "common/throttle.h"
+#include "controller_ports.h"
+#include "core/core_manager.h"
+
+namespace velyn::test {
+namespace {
+
+// The harness with the core manager listening to the core's events, as the root view has it.
+class CoreConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The controller is used directly, without the start sequence.
+        ASSERT_FALSE(harness.app.hasRef());
+        attachWithoutStart();
+        ports = std::make_unique<ControllerCorePorts>(harness.app, harness.ref());
+        manager = std::make_unique<CoreManager>(*harness.core, harness.events, debouncer(), ports->ports());
+    }
+
+    void TearDown() override { manager.reset(); }
+
+    // Attaches a second controller-free reference: the families read the container through `ref()`.
+    void attachWithoutStart() {
+        harness.app.init().setStartOptions(StartOptions{
+            std::chrono::milliseconds(100), std::chrono::hours(1), std::chrono::milliseconds(100),
+            []() -> QCoro::Task<void> { co_return; }, [](const QString&) {}});
+        await(harness.app.attach(harness.ref()));
+    }
+
+    // Makes the connected stand-in exit, as a crash would: the connection closes under the program.
+    void crashTheCore() {
+        harness.scenario.fault("getMemory", Json{{"kind", "exit"}, {"code", 3}});
+        await(harness.core->getMemory());
+    }
+
+    ControllerHarness harness;
+    std::unique_ptr<ControllerCorePorts> ports;
+    std::unique_ptr<CoreManager> manager;
+};
+
+TEST_F(CoreConnectionTest, TheConnectingStateLastsAtLeastItsMinimum) {
+    harness.app.core().setTimings({std::chrono::milliseconds(250)});
+    QList<CoreStatus> seen;
+    Subscription watch =
+        harness.ref().listen(coreStatusProvider, [&](CoreStatus, CoreStatus next) { seen << next; });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    await(harness.app.core()._connectCore());
+
+    // Coarse timers may fire up to 5 % early.
+    EXPECT_GE(elapsed.elapsed(), 235);
+    EXPECT_EQ(seen, (QList<CoreStatus>{CoreStatus::connecting, CoreStatus::connected}));
+}
+
+TEST_F(CoreConnectionTest, ACrashShowsTheErrorAndARestartBringsTheCoreBack) {
+    ASSERT_EQ(harness.coreStatus(), CoreStatus::connected);
+    crashTheCore();
+
+    ASSERT_TRUE(spinUntil([&] { return harness.coreStatus() == CoreStatus::disconnected; }));
+    EXPECT_EQ(harness.ref().read(coreErrorProvider), std::optional<QString>(QStringLiteral("socket done")));
+    EXPECT_EQ(harness.messages.notices.size(), 1);
+
+    await(harness.app.core().restartCore());
+    EXPECT_EQ(harness.coreStatus(), CoreStatus::connected);
+    EXPECT_EQ(harness.ref().read(coreErrorProvider), std::nullopt);
+    EXPECT_TRUE(harness.core->isCompleted());
+    EXPECT_EQ(harness.service->livingProcessCount(), 1);
+}
+
+TEST_F(CoreConnectionTest, StartingOnDemandRestartsOnlyADisconnectedCore) {
+    EXPECT_FALSE(await(harness.app.core().tryStartCore()));
+    crashTheCore();
+    ASSERT_TRUE(spinUntil([&] { return harness.coreStatus() == CoreStatus::disconnected; }));
+    ASSERT_TRUE(spinUntil([&] { return !harness.core->isCompleted(); }));
+
+    EXPECT_TRUE(await(harness.app.core().tryStartCore()));
+    EXPECT_EQ(harness.coreStatus(), CoreStatus::connected);
+}
+
+// The administrator prompt for TUN, on the stand-in tools: the core executable starts without rights.
+class CoreRightsTest : public CoreConnectionTest {
+protected:
+    void SetUp() override {
+        CoreConnectionTest::SetUp();
+        harness.mac.changeState([](Json& state) {
+            state["files"][fakeCorePath()] =
+                Json{{"owner", "user"}, {"group", "staff"}, {"mode", "-rwxr-xr-x"}};
+        });
+        connections = 0;
+        QObject::connect(harness.service.get(), &CoreService::connectionAttached, [this] { ++connections; });
+    }
+
+    int connections = 0;
+};
+
+TEST_F(CoreRightsTest, AGrantThatTakesRestartsTheCoreOnce) {
+    const Result<bool> result = await(harness.app.core()._requestAdmin(true));
+
+    EXPECT_FALSE(result.isSuccess());
+    EXPECT_EQ(result.message, QString());
+    EXPECT_EQ(connections, 1) << "the core was not restarted exactly once";
+    EXPECT_EQ(harness.coreStatus(), CoreStatus::connected);
+}
+
+TEST_F(CoreRightsTest, AGrantReportedButNotTakenTurnsTunOffWithOneMessage) {
+    // The prompt's command succeeds, yet the executable keeps its owner and mode.
+    harness.mac.changeState([](Json& state) {
+        state["faults"] = Json::array(
+            {Json{{"command", Json::array({"chown"})}, {"effect", "output"}, {"stdout", ""}, {"exit", 0}},
+             Json{{"command", Json::array({"chmod"})}, {"effect", "output"}, {"stdout", ""}, {"exit", 0}}});
+    });
+
+    // Only what the rights request says counts here, not what the start-up's first apply said.
+    harness.messages.notices.clear();
+    const Result<bool> result = await(harness.app.core()._requestAdmin(true));
+
+    EXPECT_TRUE(result.isSuccess());
+    EXPECT_EQ(result.data, std::optional<bool>(false));
+    EXPECT_FALSE(harness.ref().read(realTunEnableProvider));
+    EXPECT_EQ(connections, 0) << "the core was restarted for a grant that did not take";
+    EXPECT_EQ(harness.messages.notices.size(), 1);
+}
+
+TEST_F(CoreRightsTest, ARefusedPromptTurnsTunOffWithoutMessage) {
+    harness.mac.changeState([](Json& state) { state["prompt"] = "cancel"; });
+
+    harness.messages.notices.clear();
+    const Result<bool> result = await(harness.app.core()._requestAdmin(true));
+
+    EXPECT_EQ(result, Result<bool>::success(false));
+    EXPECT_EQ(connections, 0);
+    EXPECT_TRUE(harness.messages.notices.isEmpty());
+}
+
+TEST_F(CoreRightsTest, NoTunWantedAsksNothing) {
+    EXPECT_EQ(await(harness.app.core()._requestAdmin(false)), Result<bool>::success(false));
+    EXPECT_TRUE(harness.mac.callsOf(QStringLiteral("osascript")).isEmpty());
+    EXPECT_TRUE(harness.mac.callsOf(QStringLiteral("stat")).isEmpty());
+}
+
+} // namespace
+} // namespace velyn::test

@@ -1,0 +1,113 @@
+#include "controller/app_harness.h"
+
+#include <algorithm>
+
+namespace velyn::test {
+namespace {
+
+qint64 attachAndTime(ControllerHarness& harness) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    await(harness.app.attach(harness.ref()));
+    return elapsed.elapsed();
+}
+
+TEST(StartSequence, WithTheStandInCoreItEndsWithStartUpComplete) {
+    ControllerHarness harness;
+    attachAndTime(harness);
+
+    EXPECT_TRUE(harness.ref().read(initProvider));
+    EXPECT_TRUE(harness.app.attached());
+    EXPECT_EQ(harness.coreStatus(), CoreStatus::connected);
+    EXPECT_EQ(harness.ref().read(coreErrorProvider), std::nullopt);
+    // Not a silent launch: the window is shown; the disclaimer counts as accepted.
+    EXPECT_TRUE(harness.window.visible) << harness.window.calls.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(harness.ref().read(appSettingProvider).disclaimerAccepted);
+    EXPECT_TRUE(harness.consoleLines.isEmpty());
+    // The tray got its menu at the start.
+    EXPECT_TRUE(spinUntil([&] { return !harness.tray.menu.isEmpty(); }));
+}
+
+TEST(StartSequence, ASilentLaunchKeepsTheWindowHidden) {
+    ControllerHarness harness;
+    harness.ref().notifier(appSettingProvider).update([](AppSettingProps props) {
+        props.silentLaunch = true;
+        return props;
+    });
+    attachAndTime(harness);
+
+    EXPECT_TRUE(harness.ref().read(initProvider));
+    EXPECT_FALSE(harness.window.visible);
+    EXPECT_FALSE(harness.window.calls.contains(QStringLiteral("show")));
+}
+
+TEST(StartSequence, WithTheCoreMissingItCompletesAndTellsWhy) {
+    ControllerHarness::Setup setup;
+    QTemporaryDir nowhere;
+    setup.corePath = nowhere.filePath(QStringLiteral("VelynCore"));
+    ControllerHarness harness(setup);
+
+    const qint64 took = attachAndTime(harness);
+
+    EXPECT_TRUE(harness.ref().read(initProvider));
+    EXPECT_EQ(harness.coreStatus(), CoreStatus::disconnected);
+    const std::optional<QString> error = harness.ref().read(coreErrorProvider);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(error->isEmpty());
+    // The core's error is told once; the first apply, which finds no core either, may add its own.
+    EXPECT_EQ(harness.messages.notices.count(*error), 1);
+    EXPECT_LT(took, 2000);
+}
+
+TEST(StartSequence, WithASilentCoreItGoesOnAfterTheCapAndSaysSo) {
+    ControllerHarness::Setup setup;
+    setup.connectTimeout = 1500ms;
+    setup.start.coreConnectCap = 150ms;
+    ControllerHarness harness(setup);
+    harness.scenario.set("connect", false);
+
+    const qint64 took = attachAndTime(harness);
+
+    EXPECT_TRUE(harness.ref().read(initProvider));
+    EXPECT_LT(took, 1200) << "the start waited for the core beyond its cap";
+    EXPECT_EQ(harness.consoleLines,
+              QStringList{QStringLiteral("[Velyn] _connectCore timeout \u2014 continuing without core")});
+    // The attempt keeps running and settles the status when the core's own time-out passes.
+    EXPECT_EQ(harness.coreStatus(), CoreStatus::connecting);
+    EXPECT_TRUE(spinUntil([&] { return harness.coreStatus() == CoreStatus::disconnected; }, 4s));
+}
+
+TEST(StartSequence, TheInitialStatusRunsOnlyWhileItIsPending) {
+    ControllerHarness harness;
+    LogCapture log;
+    globalState().needInitStatus = false;
+    attachAndTime(harness);
+
+    EXPECT_TRUE(log.contains(QStringLiteral("init status cancel")));
+    EXPECT_TRUE(harness.ref().read(initProvider));
+}
+
+// The figure: from a fresh controller to start-up complete against the stand-in core, with the real
+// 300 ms minimum of the connecting state.
+TEST(StartSequence, StartUpFigure) {
+    std::vector<qint64> runs;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        ControllerHarness harness;
+        harness.app.core().setTimings({});
+        await(harness.app.attach(harness.ref()));
+        ASSERT_TRUE(harness.ref().read(initProvider));
+        runs.push_back(elapsed.elapsed());
+    }
+    std::sort(runs.begin(), runs.end());
+    std::printf(
+        "[figure] start to start-up complete against the stand-ins: median %lld ms (min %lld, max %lld, "
+        "5 runs)\n",
+        static_cast<long long>(runs[2]), static_cast<long long>(runs.front()),
+        static_cast<long long>(runs.back()));
+    EXPECT_LT(runs[2], 1000);
+}
+
+} // namespace
+} // namespace velyn::test
