@@ -9,24 +9,30 @@
 #include "controller_state.h"
 #include "controller_system.h"
 
+#include "common/print.h"
+#include "models/log.h"
+
 #include <stdexcept>
 
 namespace velyn {
 
 AppController::AppController()
-    : m_init(std::make_unique<InitControllerExt>(*this)),
-      m_setup(std::make_unique<SetupControllerExt>(*this)),
-      m_proxies(std::make_unique<ProxiesControllerExt>(*this)),
-      m_profiles(std::make_unique<ProfilesControllerExt>(*this)),
-      m_system(std::make_unique<SystemControllerExt>(*this)),
-      m_core(std::make_unique<CoreControllerExt>(*this)),
-      m_common(std::make_unique<CommonControllerExt>(*this)),
-      m_state(std::make_unique<StateControllerExt>(*this)),
-      m_logs(std::make_unique<LogsControllerExt>(*this)),
-      m_store(std::make_unique<StoreControllerExt>(*this)),
-      m_backBlock(std::make_unique<BackBlockControllExt>(*this)) {}
+    : m_init(std::make_unique<InitControllerExt>(*this))
+    , m_setup(std::make_unique<SetupControllerExt>(*this))
+    , m_proxies(std::make_unique<ProxiesControllerExt>(*this))
+    , m_profiles(std::make_unique<ProfilesControllerExt>(*this))
+    , m_system(std::make_unique<SystemControllerExt>(*this))
+    , m_core(std::make_unique<CoreControllerExt>(*this))
+    , m_common(std::make_unique<CommonControllerExt>(*this))
+    , m_state(std::make_unique<StateControllerExt>(*this))
+    , m_logs(std::make_unique<LogsControllerExt>(*this))
+    , m_store(std::make_unique<StoreControllerExt>(*this))
+    , m_backBlock(std::make_unique<BackBlockControllExt>(*this)) {}
 
-AppController::~AppController() = default;
+AppController::~AppController() {
+    if (m_attached)
+        commonPrint().setInAppSink({});
+}
 
 ProviderContainer& AppController::ref() const {
     if (!m_ref)
@@ -44,6 +50,10 @@ QCoro::Task<void> AppController::attach(ProviderContainer& ref) {
     attachWithoutInit(ref);
     co_await m_init->_init();
     m_attached = true;
+    // From now on the program's own log lines also reach the in-app log list.
+    commonPrint().setInAppSink([this](LogLevel level, const QString& payload, const QString& dateTime) {
+        m_logs->addLog(Log{level, payload, dateTime});
+    });
 }
 
 AppController& appController() {

@@ -8,6 +8,7 @@
 #include "common/http_overrides.h"
 #include "common/link_manager.h"
 #include "common/print.h"
+#include "common/x11_hotkey_backend.h"
 #include "controller.h"
 #include "controller_desktop.h"
 #include "controller_system.h"
@@ -81,6 +82,8 @@ QWidget* makeInitErrorScreen(const QString& error, const QString& trace) {
 
 // What lives from the start to the end of the run.
 struct Program {
+    // First, so that it outlives the root view whose hotkey manager uses it.
+    std::unique_ptr<HotKeyBackend> hotKeys;
     MainWindow window;
     std::unique_ptr<SystemTray> tray = std::make_unique<SystemTray>();
     FileOpenLinkSource links;
@@ -119,6 +122,7 @@ QCoro::Task<void> runApp(Program& program) {
             options);
 
         steps << QStringLiteral("global state");
+        globalState().setWindow(&program.desktop->window());
         program.container = co_await globalState().init(version);
 
         steps << QStringLiteral("HTTP settings");
@@ -129,8 +133,11 @@ QCoro::Task<void> runApp(Program& program) {
         });
 
         steps << QStringLiteral("root view");
+        program.hotKeys = makeSystemHotKeyBackend();
+        Application::Options rootOptions;
+        rootOptions.hotKeys = program.hotKeys.get();
         program.window.setCentralWidget(
-            new Application(*program.container, *program.desktop, appController(), Application::Options{}));
+            new Application(*program.container, *program.desktop, appController(), rootOptions));
     } catch (...) {
         const QString error = describe(std::current_exception());
         commonPrint().log(QStringLiteral("start-up failed: ") + error, LogLevel::error);

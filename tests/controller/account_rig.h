@@ -10,6 +10,7 @@
 #include "common/request.h"
 #include "common/web_links.h"
 #include "controller.h"
+#include "controller/empty_storage.h"
 #include "controller_init.h"
 #include "controller_profiles.h"
 #include "core/core_service.h"
@@ -22,7 +23,6 @@
 #include "providers/state_container.h"
 #include "services/idle_services.h"
 #include "state.h"
-#include "controller/empty_storage.h"
 #include "support/async.h"
 
 #include <QDir>
@@ -141,8 +141,8 @@ public:
     // that tests poll only when they mean to.
     void signIn() {
         await(account.service.init());
-        ASSERT_TRUE(await(account.service.login(QStringLiteral("demo@velyn.example"),
-                                                QStringLiteral("velyn-demo"))));
+        ASSERT_TRUE(
+            await(account.service.login(QStringLiteral("demo@velyn.example"), QStringLiteral("velyn-demo"))));
         ASSERT_TRUE(spinUntil([&] { return account.polling.isTimerRunning(); }));
         account.polling.stop();
     }

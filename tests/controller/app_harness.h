@@ -1,9 +1,9 @@
 #pragma once
 
+#include "controller/empty_storage.h"
 #include "core/core_test_support.h"
 #include "desktop/fake_mac.h"
 #include "desktop/fake_window.h"
-#include "controller/empty_storage.h"
 
 #include "common/app_path.h"
 #include "common/device_info.h"

@@ -28,6 +28,21 @@ TEST(StartSequence, WithTheStandInCoreItEndsWithStartUpComplete) {
     EXPECT_TRUE(spinUntil([&] { return !harness.tray.menu.isEmpty(); }));
 }
 
+TEST(StartSequence, OnlyLogLinesAfterTheStartReachTheInAppList) {
+    ControllerHarness harness;
+    auto hasLine = [&](const QString& text) {
+        const QList<Log> logs = harness.ref().read(logsProvider).list();
+        return std::any_of(logs.begin(), logs.end(),
+                           [&](const Log& log) { return log.payload.endsWith(text); });
+    };
+    commonPrint().log(QStringLiteral("before the start"));
+    attachAndTime(harness);
+    commonPrint().log(QStringLiteral("after the start"));
+
+    EXPECT_TRUE(spinUntil([&] { return hasLine(QStringLiteral("after the start")); }));
+    EXPECT_FALSE(hasLine(QStringLiteral("before the start")));
+}
+
 TEST(StartSequence, ASilentLaunchKeepsTheWindowHidden) {
     ControllerHarness harness;
     harness.ref().notifier(appSettingProvider).update([](AppSettingProps props) {
