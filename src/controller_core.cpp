@@ -1,5 +1,6 @@
 #include "controller_core.h"
 
+#include "common/error_text.h"
 #include "common/print.h"
 #include "controller.h"
 #include "controller_desktop.h"
@@ -20,14 +21,9 @@ namespace velyn {
 
 namespace {
 
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+// A failure as text; one that is not a standard exception says "unknown error".
+QString failureText(std::exception_ptr error) {
+    return velyn::errorText(std::move(error), QStringLiteral("unknown error"));
 }
 
 // The core's start as one outcome: "" once it connected, else why not (a failure becomes its text).
@@ -36,7 +32,7 @@ QCoro::Task<QString> preloadText(CoreController& core) {
         QString error = co_await core.preload();
         co_return error;
     } catch (...) {
-        co_return errorText(std::current_exception());
+        co_return failureText(std::current_exception());
     }
 }
 

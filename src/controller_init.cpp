@@ -2,6 +2,7 @@
 
 #include "common/app_path.h"
 #include "common/detached.h"
+#include "common/error_text.h"
 #include "common/future_ext.h"
 #include "common/preferences.h"
 #include "common/print.h"
@@ -51,15 +52,7 @@ std::terminate_handler& previousTerminateHandler() {
 }
 
 void logAndTerminate() {
-    QString what = QStringLiteral("unknown error");
-    if (const std::exception_ptr error = std::current_exception()) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            what = QString::fromUtf8(e.what());
-        } catch (...) {
-        }
-    }
+    const QString what = errorText(std::current_exception(), QStringLiteral("unknown error"));
     // C++ keeps no trace of where an exception was thrown; the stack part stays empty.
     commonPrint().log(QStringLiteral("exception: ") + what + QStringLiteral(" stack: "), LogLevel::warning);
     if (std::terminate_handler previous = previousTerminateHandler())

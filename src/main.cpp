@@ -5,6 +5,7 @@
 #include "common/app_path.h"
 #include "common/detached.h"
 #include "common/device_info.h"
+#include "common/error_text.h"
 #include "common/http_overrides.h"
 #include "common/link_manager.h"
 #include "common/print.h"
@@ -93,13 +94,7 @@ struct Program {
 };
 
 QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    return errorText(std::move(error), QStringLiteral("unknown error"));
 }
 
 QCoro::Task<void> runApp(Program& program) {

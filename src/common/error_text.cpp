@@ -11,7 +11,7 @@ QString errorText(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
 
-QString errorText(std::exception_ptr error) {
+QString errorText(std::exception_ptr error, const QString& whenSilent) {
     try {
         if (error)
             std::rethrow_exception(error);
@@ -19,7 +19,7 @@ QString errorText(std::exception_ptr error) {
         return errorText(failure);
     } catch (...) {
     }
-    return {};
+    return whenSilent;
 }
 
 namespace {

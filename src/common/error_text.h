@@ -18,7 +18,8 @@ public:
 
 // The text form of a failure: what it says of itself, or the empty text when it says nothing.
 QString errorText(const std::exception& error);
-QString errorText(std::exception_ptr error);
+// `whenSilent` stands for a failure that is not a standard exception (or no failure at all).
+QString errorText(std::exception_ptr error, const QString& whenSilent = {});
 
 // One short Chinese message for the user from any failure: a text that is already a user message comes
 // back as it is; anything else is matched against known causes (time-outs, refused or reset connections,

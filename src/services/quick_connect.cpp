@@ -1,6 +1,7 @@
 #include "services/quick_connect.h"
 
 #include "common/clock.h"
+#include "common/error_text.h"
 #include "common/future_ext.h"
 #include "common/preferences.h"
 #include "common/print.h"
@@ -16,14 +17,9 @@ namespace velyn {
 
 namespace {
 
-QString errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+// A failure as text; one that is not a standard exception says "unknown error".
+QString failureText(const std::exception_ptr& error) {
+    return velyn::errorText(error, QStringLiteral("unknown error"));
 }
 
 } // namespace
@@ -232,7 +228,7 @@ QCoro::Task<void> QuickConnect::_test(QList<Proxy> nodes) {
         co_await std::move(waiting);
     } catch (...) {
         commonPrint().log(QStringLiteral("quick connect: latency test failed: ") +
-                              errorText(std::current_exception()),
+                              failureText(std::current_exception()),
                           LogLevel::warning);
     }
 }
@@ -278,6 +274,12 @@ QCoro::Task<std::optional<QString>> QuickConnect::pickSteps() {
         co_await std::move(testing);
         choice = fastestIn(rest, m_host->delayMap(), m_host->testUrl());
     }
+    QCoro::Task<std::optional<QString>> applying = applyChoice(choice, groups);
+    co_return co_await std::move(applying);
+}
+
+QCoro::Task<std::optional<QString>> QuickConnect::applyChoice(std::optional<QString> choice,
+                                                              QList<Group> groups) {
     if (!choice)
         co_return std::nullopt;
     m_lastApplied = *choice;
@@ -296,7 +298,7 @@ QCoro::Task<std::optional<QString>> QuickConnect::failover() {
         replacement = co_await failoverSteps();
     } catch (...) {
         commonPrint().log(QStringLiteral("quick connect: failover failed: ") +
-                              errorText(std::current_exception()),
+                              failureText(std::current_exception()),
                           LogLevel::warning);
         replacement.reset();
     }
@@ -320,12 +322,8 @@ QCoro::Task<std::optional<QString>> QuickConnect::failoverSteps() {
         co_await std::move(testing);
         choice = fastestIn(pool, m_host->delayMap(), m_host->testUrl());
     }
-    if (!choice)
-        co_return std::nullopt;
-    m_lastApplied = *choice;
-    QCoro::Task<void> applying = applyLeaf(*choice, groups);
-    co_await std::move(applying);
-    co_return choice;
+    QCoro::Task<std::optional<QString>> applying = applyChoice(choice, groups);
+    co_return co_await std::move(applying);
 }
 
 QCoro::Task<void> QuickConnect::applyLeaf(QString name, QList<Group> groups) {

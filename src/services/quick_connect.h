@@ -137,6 +137,8 @@ public:
 private:
     QCoro::Task<std::optional<QString>> pickSteps();
     QCoro::Task<std::optional<QString>> failoverSteps();
+    // Makes the chosen node the one in use (none: nothing to do) and yields the choice.
+    QCoro::Task<std::optional<QString>> applyChoice(std::optional<QString> choice, QList<Group> groups);
     QCoro::Task<void> _test(QList<Proxy> nodes);
     bool _avoided(const QString& name) const;
     QList<Proxy> _usable(const QList<Proxy>& nodes) const;
