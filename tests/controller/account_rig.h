@@ -24,6 +24,7 @@
 #include "services/idle_services.h"
 #include "state.h"
 #include "support/async.h"
+#include "support/ports.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,6 +134,12 @@ public:
         app.attachWithoutInit(container);
         container.notifier(initProvider).setState(true);
         markScriptsLoaded(container);
+        // The core listens on the mixed port whenever a configuration is applied: one of its own, so that
+        // tests running side by side never collide on the default one.
+        const qint64 mixedPort = freePort();
+        container.notifier(patchClashConfigProvider).update([mixedPort](const ClashConfig& config) {
+            return with(config, &ClashConfig::mixedPort, mixedPort);
+        });
         app.init().useAccountServices({&account.service, &status, &account.api, &account.polling,
                                        &sessionCheck, &request, [this] { return language; }});
     }

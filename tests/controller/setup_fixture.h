@@ -16,6 +16,7 @@
 #include "providers/settings_providers.h"
 #include "state.h"
 #include "support/async.h"
+#include "support/ports.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,13 +91,6 @@ public:
     QStringList notices;
     QList<Dialog> dialogs;
 };
-
-// A loopback port free at this moment.
-inline int freePort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 // A profile the stand-in core accepts, with its mixed port, one selectable group and everything direct.
 inline QString profileText(int mixedPort) {
