@@ -1,8 +1,8 @@
 #include "common/tool_runner.h"
 
 #include "common/print.h"
+#include "common/signal_wait.h"
 
-#include <QCoroSignal>
 #include <QObject>
 #include <QProcess>
 #include <QTimer>
@@ -73,7 +73,7 @@ using ProcessHandle = std::unique_ptr<QProcess, DeleteLater>;
 QCoro::Task<void> killAndReap(QProcess& process) {
     process.kill();
     if (process.state() != QProcess::NotRunning) {
-        co_await qCoro(&process, &QProcess::finished, std::chrono::seconds(2));
+        co_await waitForSignal(&process, &QProcess::finished, std::chrono::seconds(2));
     }
 }
 
@@ -107,7 +107,7 @@ QCoro::Task<ToolOutput> ToolRunner::run(const QString& program, const QStringLis
     const std::unique_ptr<RunEnd, DeleteLater> runEnd(new RunEnd(*process, timeLimit));
     process->start(QIODevice::ReadOnly);
     if (runEnd->outcome() == RunEnd::Outcome::pending)
-        co_await qCoro(runEnd.get(), &RunEnd::ended);
+        co_await waitForSignal(runEnd.get(), &RunEnd::ended);
 
     const QString command = describe(program, arguments);
     switch (runEnd->outcome()) {

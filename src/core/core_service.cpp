@@ -5,6 +5,7 @@
 #include "common/identifiers.h"
 #include "common/json_decode.h"
 #include "common/print.h"
+#include "common/signal_wait.h"
 #include "core/core_connection.h"
 #include "core/core_event_manager.h"
 #include "core/core_line_reader.h"
@@ -12,7 +13,7 @@
 #include "core/peer_credentials.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
+
 #include <QDeadlineTimer>
 #include <QLocalSocket>
 
@@ -121,8 +122,8 @@ void CoreService::sendEvent(const CoreEvent& event) {
 QCoro::Task<bool> CoreService::waitForConnection(std::chrono::milliseconds limit) {
     if (isConnected())
         co_return true;
-    const auto attached = co_await qCoro(this, &CoreService::connectionAttached, limit);
-    co_return attached.has_value();
+    const bool attached = co_await waitForSignal(this, &CoreService::connectionAttached, limit);
+    co_return attached;
 }
 
 // ---- Lines ---------------------------------------------------------------------------------------------
@@ -272,7 +273,7 @@ QCoro::Task<void> CoreService::start() {
             throw CoreStartError(CoreStartError::Kind::notConnected,
                                  QStringLiteral("the core did not connect within %1 ms")
                                      .arg(m_options.connectTimeout.count()));
-        co_await qCoro(this, &CoreService::startProgressed, std::chrono::milliseconds(remaining));
+        co_await waitForSignal(this, &CoreService::startProgressed, std::chrono::milliseconds(remaining));
     }
 }
 
@@ -290,7 +291,7 @@ QCoro::Task<bool> CoreService::shutdown(bool wait) {
     clearCompleter();
     if (!wait || !closedOpenConnection || m_connectionEnded)
         co_return true;
-    co_await qCoro(this, &CoreService::connectionEnded);
+    co_await waitForSignal(this, &CoreService::connectionEnded);
     co_return true;
 }
 
