@@ -294,7 +294,7 @@ FakeCore::Answer FakeCore::answer(const std::string& method, const Json& data) {
         // The core reports its rules under "rule".
         Json reported = Json::object();
         for (auto& [key, value] : config.items())
-            reported[key == "rules" ? "rule" : key] = value;
+            reported[key == "rules" ? "rule" : key] = std::move(value);
         return {reported};
     }
     if (method == "setupConfig")
