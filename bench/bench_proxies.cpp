@@ -6,6 +6,7 @@
 
 #include "common/json_decode.h"
 #include "controller.h"
+#include "controller_core.h"
 #include "controller_proxies.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
@@ -259,7 +260,7 @@ void BM_UpdateGroups5000NodesIn100Groups(benchmark::State& state) {
     const Subscription keepSettings = container.listen(configProvider, [](const Config&, const Config&) {});
     AppController controller;
     QCoro::waitFor(controller.attach(container));
-    controller.proxies().setCore(core.controller.get());
+    controller.core().setCoreController(core.controller.get());
     Profile profile;
     profile.id = 1;
     profile.label = "bench";

@@ -4,6 +4,7 @@
 #include "common/print.h"
 #include "common/throttle.h"
 #include "controller.h"
+#include "controller_core.h"
 #include "controller_profiles.h"
 #include "controller_setup.h"
 #include "controller_state.h"
@@ -57,7 +58,7 @@ QCoro::Task<void> changeThenRefresh(ProxiesControllerExt& proxies, QString group
 } // namespace
 
 CoreController& ProxiesControllerExt::core() const {
-    return m_core ? *m_core : coreController();
+    return m_app.core().coreController();
 }
 
 QCoro::Task<void> ProxiesControllerExt::updateGroups() {

@@ -51,10 +51,8 @@ public:
     void addSortNum();
     DelayMap delayMap() const;
 
-    // The core these operations command: the process-wide one unless another has been set (null goes
-    // back to it).
+    // The core these operations command: the controller's own (see CoreControllerExt).
     CoreController& core() const;
-    void setCore(CoreController* core) { m_core = core; }
 
     // Where events for the crash-reporting client go. That client has no destination, so without a sink
     // the events go nowhere.
@@ -68,7 +66,6 @@ private:
     void recordErrorEvent(const ErrorEvent& event) const;
 
     AppController& m_app;
-    CoreController* m_core = nullptr;
     ErrorEventSink m_errorEventSink;
     std::chrono::milliseconds m_debounceDelay{600};
 };

@@ -70,7 +70,7 @@ QList<UpdateTask> SetupControllerExt::updateTasks() {
 QCoro::Task<void> SetupControllerExt::updateStatus(bool isStart, bool isInit) {
     ProviderContainer& ref = m_app.ref();
     if (!isStart) {
-        co_await globalState().handleStop();
+        co_await globalState().handleStop(m_app.core().coreController());
         m_app.core().coreController().resetTraffic();
         ref.notifier(trafficsProvider).clear();
         ref.notifier(totalTrafficProvider).setState(Traffic{});
@@ -85,8 +85,9 @@ QCoro::Task<void> SetupControllerExt::updateStatus(bool isStart, bool isInit) {
         globalState().needInitStatus = false;
         // The proxy counts as started from the moment the configuration goes to the core.
         const QList<UpdateTask> tasks = updateTasks();
-        PreloadInvoke startTasks = [tasks] {
-            runDetached(globalState().handleStart(tasks), QStringLiteral("handleStart"));
+        CoreController* core = &m_app.core().coreController();
+        PreloadInvoke startTasks = [core, tasks] {
+            runDetached(globalState().handleStart(*core, tasks), QStringLiteral("handleStart"));
         };
         QCoro::Task<void> applying = applyProfile(true, false, std::move(startTasks));
         co_await std::move(applying);
@@ -97,7 +98,7 @@ QCoro::Task<void> SetupControllerExt::updateStatus(bool isStart, bool isInit) {
         co_return;
     if (!ref.read(initProvider))
         co_return;
-    QCoro::Task<void> starting = globalState().handleStart(updateTasks());
+    QCoro::Task<void> starting = globalState().handleStart(m_app.core().coreController(), updateTasks());
     co_await std::move(starting);
     applyProfileDebounce(true);
 }

@@ -158,16 +158,16 @@ void GlobalState::stopUpdateTasks() {
         m_stopRequested = true;
 }
 
-QCoro::Task<void> GlobalState::handleStart(QList<UpdateTask> tasks) {
+QCoro::Task<void> GlobalState::handleStart(CoreController& core, QList<UpdateTask> tasks) {
     if (!m_startTime)
         m_startTime = Clock::instance().nowLocal();
-    co_await coreController().startListener();
+    co_await core.startListener();
     runDetached(startUpdateTasks(std::move(tasks)), QStringLiteral("update tasks"));
 }
 
-QCoro::Task<void> GlobalState::handleStop() {
+QCoro::Task<void> GlobalState::handleStop(CoreController& core) {
     m_startTime.reset();
-    co_await coreController().stopListener();
+    co_await core.stopListener();
     stopUpdateTasks();
 }
 

@@ -21,6 +21,7 @@ class QTimer;
 
 namespace velyn {
 
+class CoreController;
 class Database;
 class Migration;
 class Preferences;
@@ -136,9 +137,9 @@ public:
     void setUpdateInterval(std::chrono::milliseconds interval) { m_updateInterval = interval; }
 
     // Sets the start time (keeping an earlier one), starts the core's event listener and the update loop.
-    QCoro::Task<void> handleStart(QList<UpdateTask> tasks);
+    QCoro::Task<void> handleStart(CoreController& core, QList<UpdateTask> tasks);
     // Clears the start time, stops the listener and the update loop.
-    QCoro::Task<void> handleStop();
+    QCoro::Task<void> handleStop(CoreController& core);
 
     // A short in-app message, logged at warning level; an empty text does nothing at all.
     void showNotifier(const QString& text, const std::optional<MessageAction>& action = std::nullopt);

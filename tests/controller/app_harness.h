@@ -133,14 +133,8 @@ public:
         options.commands.connectWait = 200ms;
         service = std::make_unique<CoreService>(options,
                                                 [this](const CoreEvent& event) { events.sendEvent(event); });
-        CoreFiles files;
-        files.homeDir = [home = dir.filePath(QStringLiteral("core-home"))]() -> QCoro::Task<QString> {
-            co_return home;
-        };
-        files.profilePath =
-            [profiles = dir.filePath(QStringLiteral("profiles"))](QString id) -> QCoro::Task<QString> {
-            co_return profiles + QStringLiteral("/") + id + QStringLiteral(".yaml");
-        };
+        // The core works in the program's own home, as it does in the program.
+        CoreFiles files = defaultCoreFiles();
         files.geoAssetFolders = {dir.filePath(QStringLiteral("assets"))};
         core = std::make_unique<CoreController>(*service, files);
 

@@ -160,11 +160,11 @@ TEST_F(CommonGuardedRunTest, RunTimeCountsFromTheStartTime) {
     ScopedClock scoped(clock);
     common().updateRunTime();
     EXPECT_EQ(container->read(runTimeProvider), std::nullopt);
-    await(globalState().handleStart({}));
+    await(globalState().handleStart(coreController(), {}));
     clock.advanceMillis(2500);
     common().updateRunTime();
     EXPECT_EQ(container->read(runTimeProvider), 2500);
-    await(globalState().handleStop());
+    await(globalState().handleStop(coreController()));
     common().updateRunTime();
     EXPECT_EQ(container->read(runTimeProvider), std::nullopt);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller.h"
+#include "controller_core.h"
 #include "controller_proxies.h"
 #include "controller_state.h"
 #include "core/core_controller.h"
@@ -66,7 +67,7 @@ protected:
         keepSettings = container.listen(configProvider, [](const Config&, const Config&) {});
         controller.attachWithoutInit(container);
         container.notifier(initProvider).setState(true);
-        controller.proxies().setCore(core.get());
+        controller.core().setCoreController(core.get());
         controller.proxies().setDebounceDelay(kDebounce);
         controller.proxies().setErrorEventSink([this](const ErrorEvent& event) { errorEvents << event; });
         globalState().setMessageHost(&messages);
