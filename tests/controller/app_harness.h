@@ -22,6 +22,7 @@
 #include "providers/settings_providers.h"
 #include "providers/state_container.h"
 #include "state.h"
+#include "support/ports.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -152,6 +153,12 @@ public:
         // The root view's state manager follows the settings document for as long as the program runs,
         // which keeps every setting alive.
         settingsWatch = container->listen(configProvider, [](const Config&, const Config&) {});
+        // The core listens on the mixed port whenever a configuration is applied: one of its own, so that
+        // tests running side by side never collide on the default one.
+        const qint64 mixedPort = freePort();
+        container->notifier(patchClashConfigProvider).update([mixedPort](const ClashConfig& config) {
+            return with(config, &ClashConfig::mixedPort, mixedPort);
+        });
         DesktopServices::Options desktopOptions;
         desktopOptions.tools = mac.tools(2s);
         desktopOptions.corePath = setup.corePath;

@@ -7,6 +7,18 @@
 namespace velyn::test {
 namespace {
 
+// The program's messages, with the window in front: only then is a crash shown at once.
+class ForegroundMessages final : public CoreMessagesPort {
+public:
+    QString userText(const QString& error) const override { return m_messages.userText(error); }
+    void showNotifier(const QString& text) override { m_messages.showNotifier(text); }
+    void showMessage(const QString& text) override { m_messages.showMessage(text); }
+    bool isForeground() const override { return true; }
+
+private:
+    GlobalMessagesPort m_messages;
+};
+
 // The harness with the core manager listening to the core's events, as the root view has it.
 class CoreConnectionTest : public ::testing::Test {
 protected:
@@ -15,7 +27,11 @@ protected:
         ASSERT_FALSE(harness.app.hasRef());
         attachWithoutStart();
         ports = std::make_unique<ControllerCorePorts>(harness.app, harness.ref());
-        manager = std::make_unique<CoreManager>(*harness.core, harness.events, debouncer(), ports->ports());
+        const CoreManagerPorts program = ports->ports();
+        manager = std::make_unique<CoreManager>(
+            *harness.core, harness.events, debouncer(),
+            CoreManagerPorts{program.setup, program.proxies, program.lists, program.status, foreground,
+                             program.state});
     }
 
     void TearDown() override { manager.reset(); }
@@ -35,6 +51,7 @@ protected:
     }
 
     ControllerHarness harness;
+    ForegroundMessages foreground;
     std::unique_ptr<ControllerCorePorts> ports;
     std::unique_ptr<CoreManager> manager;
 };
@@ -55,11 +72,12 @@ TEST_F(CoreConnectionTest, TheConnectingStateLastsAtLeastItsMinimum) {
 
 TEST_F(CoreConnectionTest, ACrashShowsTheErrorAndARestartBringsTheCoreBack) {
     ASSERT_EQ(harness.coreStatus(), CoreStatus::connected);
+    harness.messages.notices.clear();
     crashTheCore();
 
     ASSERT_TRUE(spinUntil([&] { return harness.coreStatus() == CoreStatus::disconnected; }));
     EXPECT_EQ(harness.ref().read(coreErrorProvider), std::optional<QString>(QStringLiteral("socket done")));
-    EXPECT_EQ(harness.messages.notices.size(), 1);
+    EXPECT_EQ(harness.messages.notices, QStringList{foreground.userText(QStringLiteral("socket done"))});
 
     await(harness.app.core().restartCore());
     EXPECT_EQ(harness.coreStatus(), CoreStatus::connected);

@@ -107,10 +107,13 @@ protected:
 
 TEST_F(SetupConnectTest, ConnectSetsTheSystemProxyAndRunTimeAndTrafficAdvance) {
     addProfile(profileText(mixedPort));
+    const qint64 checksAtStart = container->read(checkIpNumProvider);
     await(setup().updateStatus(true));
 
     EXPECT_TRUE(container->read(isStartProvider));
-    ASSERT_TRUE(spinUntil([&] { return count(QStringLiteral("setupConfig")) == 1; }, 3s));
+    // Answered: the setup asks for an address check after the core's reply.
+    ASSERT_TRUE(spinUntil([&] { return container->read(checkIpNumProvider) > checksAtStart; }, 3s));
+    EXPECT_EQ(count(QStringLiteral("setupConfig")), 1);
     EXPECT_TRUE(spinUntil([&] { return systemProxyIs(mixedPort); }, 5s)) << m_mac->state().dump();
 
     const qint64 firstRunTime = container->read(runTimeProvider).value_or(-1);
@@ -124,7 +127,11 @@ TEST_F(SetupConnectTest, ConnectSetsTheSystemProxyAndRunTimeAndTrafficAdvance) {
 
 TEST_F(SetupConnectTest, DisconnectTakesTheSystemProxyDownResetsTheTotalsAndAsksForAnIpCheck) {
     addProfile(profileText(mixedPort));
+    const qint64 checksAtStart = container->read(checkIpNumProvider);
     await(setup().updateStatus(true));
+    // The system proxy goes on with the start; the core serves the port once it has answered the debounced
+    // setup, after which the setup asks for an address check.
+    ASSERT_TRUE(spinUntil([&] { return container->read(checkIpNumProvider) > checksAtStart; }, 3s));
     ASSERT_TRUE(spinUntil([&] { return systemProxyIs(mixedPort); }, 5s));
     LoopbackTraffic traffic(5000);
     traffic.fetchThrough(mixedPort);

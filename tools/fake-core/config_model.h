@@ -79,7 +79,7 @@ private:
     const Group* group(const std::string& name) const;
     std::vector<std::string> chainOf(const std::string& target, const DelayOf& delayOf) const;
 
-    int m_mixedPort = 7890;
+    int m_mixedPort = 0; // none unless the configuration names one
     std::string m_mode = "rule";
     std::string m_logLevel = "info";
     std::vector<Node> m_nodes;

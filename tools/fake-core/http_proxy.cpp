@@ -252,6 +252,9 @@ std::string HttpProxy::listen(int port) {
     if (m_server.isListening() && m_server.serverPort() == port)
         return {};
     m_server.close();
+    // A configuration without a mixed port has no proxy to serve.
+    if (port == 0)
+        return {};
     if (!m_server.listen(QHostAddress::LocalHost, static_cast<quint16>(port)))
         return "listen tcp 127.0.0.1:" + std::to_string(port) + ": " + m_server.errorString().toStdString();
     return {};

@@ -28,8 +28,8 @@ public:
     explicit HttpProxy(Router router, QObject* parent = nullptr);
     ~HttpProxy() override;
 
-    // Listens on 127.0.0.1; an error text when the port cannot be bound. Listening again on the same
-    // port keeps the open connections.
+    // Listens on 127.0.0.1 (port 0: not at all); an error text when the port cannot be bound. Listening
+    // again on the same port keeps the open connections.
     std::string listen(int port);
     void close();
     int port() const { return m_server.isListening() ? m_server.serverPort() : 0; }
