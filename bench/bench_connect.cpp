@@ -1,8 +1,9 @@
 // Connect on the stress profile (5,000 nodes, 100 groups, 30,000 rules, 10 providers) against the stand-in
 // core: from the press of the connect button (`updateStatus(true)`) to the core's reply to the setup
 // command. Reported with the 600 ms debounce through which a connect applies the profile, and without
-// it (the work itself); the stand-in's own parse of the profile and of the written configuration is
-// reported alongside, since the real core's speed is not the stand-in's.
+// it (the work itself). The stand-in reports its own time per command, since the real core's speed is not
+// the stand-in's: "core_ms" is the stand-in's handling of the commands of one connect (chiefly its reading
+// of the profile and of the written configuration), "program_ms" the rest of the wall time.
 //
 // Run: build/bench/bench_connect (the stand-in core is linked beside it as "VelynCore").
 
@@ -138,10 +139,16 @@ public:
         container.reset();
     }
 
-    // Press to the setup reply, in milliseconds: the reply is the moment the setup asks for an IP check.
-    double connectOnce(std::chrono::milliseconds debounce) {
+    struct Timing {
+        double wallMs = 0;
+        double coreMs = 0; // the stand-in's own share
+    };
+
+    // Press to the setup reply: the reply is the moment the setup asks for an IP check.
+    Timing connectOnce(std::chrono::milliseconds debounce) {
         wait(app->setup().updateStatus(false));
         settle();
+        QFile::remove(timingsPath());
         globalState().lastSetupState.reset();
         app->setup().setTimings({debounce, 600ms});
         const qint64 checks = container->read(checkIpNumProvider);
@@ -150,8 +157,38 @@ public:
         runDetached(app->setup().updateStatus(true), QStringLiteral("connect"));
         spinUntil([&] { return container->read(checkIpNumProvider) > checks; }, 60s);
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        const double coreMs = standInMs();
         settle();
-        return ms;
+        return {ms, coreMs};
+    }
+
+    // The stand-in's handling time of the commands recorded since the timings were last cleared.
+    static double standInMs() {
+        QFile file(timingsPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        double total = 0;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (!line.trimmed().isEmpty())
+                total += Json::parse(line.toStdString()).value("us", 0.0) / 1000.0;
+        return total;
+    }
+
+    static QString timingsPath() { return standInFolder().filePath(QStringLiteral("core-timings.jsonl")); }
+
+    // The process-wide stand-in outlives every rig: its scenario lives as long as the process.
+    static QTemporaryDir& standInFolder() {
+        static QTemporaryDir folder;
+        return folder;
+    }
+
+    // Has the stand-in append its own handling time of every command to the timings file.
+    static void writeStandInScenario() {
+        const QString scenarioPath = standInFolder().filePath(QStringLiteral("scenario.json"));
+        QFile scenario(scenarioPath);
+        scenario.open(QIODevice::WriteOnly);
+        scenario.write(QByteArray::fromStdString(Json{{"timings", timingsPath().toStdString()}}.dump()));
+        qputenv("VELYN_FAKE_CORE_SCENARIO", scenarioPath.toLocal8Bit());
     }
 
     // Lets the groups and providers that follow a setup load before the next round.
@@ -179,8 +216,17 @@ void runConnect(benchmark::State& state, std::chrono::milliseconds debounce) {
         state.SkipWithError(failure.toStdString().c_str());
         return;
     }
-    for (auto _ : state)
-        state.SetIterationTime(rig.connectOnce(debounce) / 1000.0);
+    double wallMs = 0;
+    double coreMs = 0;
+    for (auto _ : state) {
+        const ConnectRig::Timing timing = rig.connectOnce(debounce);
+        state.SetIterationTime(timing.wallMs / 1000.0);
+        wallMs += timing.wallMs;
+        coreMs += timing.coreMs;
+    }
+    const double rounds = static_cast<double>(state.iterations());
+    state.counters["core_ms"] = coreMs / rounds;
+    state.counters["program_ms"] = (wallMs - coreMs) / rounds;
 }
 
 // As the connect button does it: the profile is applied through the 600 ms debounce.
@@ -226,6 +272,7 @@ BENCHMARK(BM_StandInCoreShare)->Iterations(3)->UseManualTime()->Unit(benchmark::
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv); // workers and the socket deliver through the event loop
     bench::stressConfig();            // built once, outside every measurement
+    ConnectRig::writeStandInScenario();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -161,6 +162,8 @@ void FakeCore::recordLine(const QByteArray& raw) {
 
 void FakeCore::handleCommand(QLocalSocket* socket, const Json& command) {
     freshScenario();
+    QElapsedTimer handling;
+    handling.start();
     const std::string method = command.value("method", "");
     const Json id = command.value("id", Json());
     const Fault fault = m_scenario.faultFor(method);
@@ -196,7 +199,16 @@ void FakeCore::handleCommand(QLocalSocket* socket, const Json& command) {
     }
     default:
         reply(socket, id, method, result, fault);
+        recordTiming(method, handling.nsecsElapsed() / 1000);
     }
+}
+
+void FakeCore::recordTiming(const std::string& method, qint64 micros) {
+    if (m_scenario.timings.empty())
+        return;
+    QFile file(QString::fromStdString(m_scenario.timings));
+    if (file.open(QIODevice::Append))
+        file.write(QByteArray::fromStdString(Json{{"method", method}, {"us", micros}}.dump()) + '\n');
 }
 
 void FakeCore::reply(QLocalSocket* socket, const Json& id, const std::string& method, const Answer& answer,

@@ -36,6 +36,7 @@ private:
     // The scenario as the file holds it now.
     const Scenario& freshScenario();
     void recordLine(const QByteArray& raw);
+    void recordTiming(const std::string& method, qint64 micros);
     void handleCommand(QLocalSocket* socket, const Json& command);
     Answer answer(const std::string& method, const Json& data);
     void reply(QLocalSocket* socket, const Json& id, const std::string& method, const Answer& answer,

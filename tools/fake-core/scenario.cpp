@@ -52,6 +52,7 @@ Scenario parse(const Json& json) {
     scenario.logsPerSecond = json.value("logsPerSecond", 0);
     scenario.extraConnections = json.value("extraConnections", 0);
     scenario.record = json.value("record", "");
+    scenario.timings = json.value("timings", "");
     if (json.contains("faults")) {
         for (const auto& [method, faultJson] : json.at("faults").items()) {
             Fault fault;

@@ -58,6 +58,8 @@ struct Fault {
 //   extraConnections   made-up connections added to the "getConnections" answer
 //   faults             method name to {"kind", "ms", "code", "lines", "data"}
 //   record             a file to which every command line is appended exactly as it arrived
+//   timings            a file to which a line {"method", "us"} is appended for every command answered at once:
+//                      the stand-in's own time from the parsed command to the written reply
 //
 // The file is read again before each command, so a test can change the faults while the stand-in runs.
 struct Scenario {
@@ -73,6 +75,7 @@ struct Scenario {
     int extraConnections = 0;
     std::map<std::string, Fault> faults;
     std::string record;
+    std::string timings;
 
     Fault faultFor(const std::string& method) const;
 
