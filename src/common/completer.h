@@ -55,6 +55,9 @@ public:
 
     // The same wait as a task, for helpers that take one (such as withTimeout).
     QCoro::Task<T> future() const { return waitOn(*this); }
+    // The same for a completer with a single consumer: the value is moved out rather than copied (a whole
+    // profile decoded from the core is megabytes of tree). Later waiters would find a moved-from value.
+    QCoro::Task<T> takeFuture() const { return takeFrom(*this); }
 
 private:
     // Takes its own copy, so the task stays valid when the completer it came from is gone.
@@ -66,6 +69,15 @@ private:
         }
     }
 
+    static QCoro::Task<T> takeFrom(Completer completer) {
+        if constexpr (std::is_void_v<T>) {
+            co_await completer;
+        } else {
+            Awaiter taking{completer.m_slot, true};
+            co_return co_await taking;
+        }
+    }
+
     struct Slot {
         std::variant<std::monostate, Stored, std::exception_ptr> outcome;
         std::vector<std::coroutine_handle<>> waiters;
@@ -73,14 +85,18 @@ private:
 
     struct Awaiter {
         std::shared_ptr<Slot> slot;
+        bool takeValue = false;
 
         bool await_ready() const noexcept { return slot->outcome.index() != 0; }
         void await_suspend(std::coroutine_handle<> waiter) { slot->waiters.push_back(waiter); }
         T await_resume() const {
             if (const auto* error = std::get_if<2>(&slot->outcome))
                 std::rethrow_exception(*error);
-            if constexpr (!std::is_void_v<T>)
+            if constexpr (!std::is_void_v<T>) {
+                if (takeValue)
+                    return std::move(std::get<1>(slot->outcome));
                 return std::get<1>(slot->outcome);
+            }
         }
     };
 

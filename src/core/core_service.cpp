@@ -190,7 +190,8 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method
         if (self)
             self->m_pending.remove(id);
     };
-    auto waiting = withTimeout(reply.future(), std::move(options));
+    // This call is the reply's only consumer.
+    auto waiting = withTimeout(reply.takeFuture(), std::move(options));
     co_return co_await std::move(waiting);
 }
 

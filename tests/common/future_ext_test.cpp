@@ -132,6 +132,30 @@ TEST(Completer, SafeCompleterGivesTheEmptyValue) {
     EXPECT_EQ(test::await(slot.future()), QString());
 }
 
+TEST(Completer, ASingleConsumerTakesTheValueWithoutACopy) {
+    // Counts its copies; moves are free.
+    struct Counted {
+        explicit Counted(int* copies) : copies(copies) {}
+        Counted(const Counted& other) : copies(other.copies) { ++*copies; }
+        Counted(Counted&&) noexcept = default;
+        Counted& operator=(const Counted&) = delete;
+        Counted& operator=(Counted&&) noexcept = default;
+        int* copies;
+    };
+    int copies = 0;
+    Completer<Counted> shared;
+    shared.complete(Counted(&copies));
+    test::await(shared.future());
+    EXPECT_EQ(copies, 1) << "every waiter of a shared completer gets its own copy";
+
+    copies = 0;
+    Completer<Counted> taken;
+    auto waiting = taken.takeFuture();
+    taken.complete(Counted(&copies));
+    test::await(std::move(waiting));
+    EXPECT_EQ(copies, 0);
+}
+
 TEST(Completer, FailureReachesWaiters) {
     Completer<int> slot;
     slot.completeError(std::make_exception_ptr(std::runtime_error("gone")));

@@ -99,14 +99,13 @@ ConfigModel ConfigModel::fromConfig(const Json& config) {
     model.m_mode = text(config, "mode", "rule");
     model.m_logLevel = text(config, "log-level", "info");
 
-    model.m_nodes.push_back({"DIRECT", "Direct", true});
-    model.m_nodes.push_back({"REJECT", "Reject", true});
+    model.addNode({"DIRECT", "Direct", true});
+    model.addNode({"REJECT", "Reject", true});
     if (const auto proxies = config.find("proxies"); proxies != config.end() && proxies->is_array()) {
         for (const auto& proxy : *proxies) {
             if (!proxy.is_object() || !proxy.contains("name"))
                 throw std::runtime_error("a proxy has no name");
-            model.m_nodes.push_back(
-                {text(proxy, "name"), nodeType(text(proxy, "type")), proxy.value("udp", true)});
+            model.addNode({text(proxy, "name"), nodeType(text(proxy, "type")), proxy.value("udp", true)});
         }
     }
 
@@ -117,7 +116,7 @@ ConfigModel ConfigModel::fromConfig(const Json& config) {
             std::vector<std::string>& nodes = providerNodes[name];
             for (int i = 1; i <= 3; ++i) {
                 nodes.push_back(name + " " + std::to_string(i));
-                model.m_nodes.push_back({nodes.back(), "Shadowsocks", true});
+                model.addNode({nodes.back(), "Shadowsocks", true});
             }
             const bool http = text(entry, "type", "http") == "http";
             model.m_providers.push_back({name, "Proxy", http ? "HTTP" : "File",
@@ -150,7 +149,7 @@ ConfigModel ConfigModel::fromConfig(const Json& config) {
                 for (const auto& use : *uses)
                     for (const auto& node : providerNodes[use.get<std::string>()])
                         group.members.push_back(node);
-            model.m_groups.push_back(std::move(group));
+            model.addGroup(std::move(group));
         }
     }
     for (const Group& group : model.m_groups)
@@ -177,14 +176,24 @@ void ConfigModel::applyUpdate(const Json& update) {
     m_logLevel = text(update, "log-level", m_logLevel);
 }
 
+void ConfigModel::addNode(Node node) {
+    // The first of two nodes of one name is the one found, as before the index.
+    m_nodeAt.emplace(node.name, m_nodes.size());
+    m_nodes.push_back(std::move(node));
+}
+
+void ConfigModel::addGroup(Group group) {
+    m_groupAt.emplace(group.name, m_groups.size());
+    m_groups.push_back(std::move(group));
+}
+
 bool ConfigModel::hasNode(const std::string& name) const {
-    return std::any_of(m_nodes.begin(), m_nodes.end(), [&](const Node& node) { return node.name == name; });
+    return m_nodeAt.count(name) > 0;
 }
 
 const ConfigModel::Group* ConfigModel::group(const std::string& name) const {
-    const auto it =
-        std::find_if(m_groups.begin(), m_groups.end(), [&](const Group& g) { return g.name == name; });
-    return it == m_groups.end() ? nullptr : &*it;
+    const auto at = m_groupAt.find(name);
+    return at == m_groupAt.end() ? nullptr : &m_groups[at->second];
 }
 
 const ConfigModel::Provider* ConfigModel::provider(const std::string& name) const {

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace fakecore {
@@ -82,8 +83,14 @@ private:
     int m_mixedPort = 0; // none unless the configuration names one
     std::string m_mode = "rule";
     std::string m_logLevel = "info";
+    void addNode(Node node);
+    void addGroup(Group group);
+
     std::vector<Node> m_nodes;
     std::vector<Group> m_groups;
+    // Positions by name: a large profile names thousands of nodes in its groups.
+    std::unordered_map<std::string, std::size_t> m_nodeAt;
+    std::unordered_map<std::string, std::size_t> m_groupAt;
     std::map<std::string, std::string> m_selected;
     std::vector<Provider> m_providers;
     std::vector<Rule> m_rules;
