@@ -7,6 +7,7 @@
 //
 // Run: build/bench/bench_connect (the stand-in core is linked beside it as "VelynCore").
 
+#include "bench_support.h"
 #include "common/app_path.h"
 #include "common/detached.h"
 #include "common/yaml.h"
@@ -42,16 +43,6 @@ using namespace velyn;
 using namespace std::chrono_literals;
 
 constexpr qint64 kProfileId = 7379894305591369728;
-
-void spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done() && elapsed.elapsed() < limit.count()) {
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-}
 
 template <typename T> T wait(QCoro::Task<T> task) {
     return QCoro::waitFor(std::move(task));
@@ -155,7 +146,7 @@ public:
         QElapsedTimer timer;
         timer.start();
         runDetached(app->setup().updateStatus(true), QStringLiteral("connect"));
-        spinUntil([&] { return container->read(checkIpNumProvider) > checks; }, 60s);
+        bench::spinUntil([&] { return container->read(checkIpNumProvider) > checks; }, 60s);
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         const double coreMs = standInMs();
         settle();
@@ -270,13 +261,8 @@ BENCHMARK(BM_StandInCoreShare)->Iterations(3)->UseManualTime()->Unit(benchmark::
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv); // workers and the socket deliver through the event loop
-    bench::stressConfig();            // built once, outside every measurement
-    ConnectRig::writeStandInScenario();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velyn::bench::runWithEventLoop(argc, argv, [] {
+        velyn::bench::stressConfig(); // built once, outside every measurement
+        ConnectRig::writeStandInScenario();
+    });
 }

@@ -3,6 +3,7 @@
 // core), and a flood of 1,000 log events per second from the stand-in core. Where work leaves the main
 // thread, the main thread's own CPU time is reported beside the wall time.
 
+#include "bench_support.h"
 #include "common/fixed_list.h"
 #include "common/json_decode.h"
 #include "core/core_controller.h"
@@ -120,21 +121,15 @@ const QString& connectionsText() {
     return text;
 }
 
-double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 // Reads 2,000 connections once an iteration and reports the main thread's own CPU time per read beside
 // the wall time: where the decoding runs on a worker, the main thread only waits (its event loop sleeps)
 // and takes the finished list.
 template <typename Read> void readConnectionsTimingTheMainThread(benchmark::State& state, Read read) {
     double mainThreadSeconds = 0;
     for (auto _ : state) {
-        const double cpuBefore = threadCpuSeconds();
+        const double cpuBefore = bench::cpuSeconds();
         QList<TrackerInfo> connections = QCoro::waitFor(read());
-        mainThreadSeconds += threadCpuSeconds() - cpuBefore;
+        mainThreadSeconds += bench::cpuSeconds() - cpuBefore;
         if (connections.size() != 2000)
             state.SkipWithError("wrong number of connections");
         benchmark::DoNotOptimize(connections);
@@ -184,48 +179,11 @@ public:
     qint64 count = 0;
 };
 
-// The stand-in core, started with a scenario for as long as the object lives.
-class FakeCoreRun {
-public:
-    explicit FakeCoreRun(const char* scenarioJson, CoreService::EventSink sink = {}) {
-        const QString fakeCore =
-            QCoreApplication::applicationDirPath() + "/../tools/fake-core/velyn-fake-core";
-        if (!QFile::exists(fakeCore)) {
-            m_failure = QStringLiteral("the stand-in core is not built");
-            return;
-        }
-        const QString scenarioPath = m_dir.filePath("scenario.json");
-        QFile scenario(scenarioPath);
-        scenario.open(QIODevice::WriteOnly);
-        scenario.write(scenarioJson);
-        scenario.close();
-        qputenv("VELYN_FAKE_CORE_SCENARIO", scenarioPath.toLocal8Bit());
-        CoreServiceOptions options;
-        options.corePath = fakeCore;
-        m_service = std::make_unique<CoreService>(options, std::move(sink));
-        m_failure = QCoro::waitFor(m_service->preload());
-    }
-    ~FakeCoreRun() {
-        if (m_service)
-            QCoro::waitFor(m_service->destroy());
-        qunsetenv("VELYN_FAKE_CORE_SCENARIO");
-    }
-
-    // Empty once the core runs.
-    const QString& failure() const { return m_failure; }
-    CoreService& service() { return *m_service; }
-
-private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<CoreService> m_service;
-    QString m_failure;
-};
-
 // The whole road of a connection list of 2,000 entries from the stand-in core: the reply line read from
 // the socket, decoded, handed to the caller and read into records. The wall time also holds the stand-in's
 // work of building the reply.
 void BM_ConnectionsFromTheCore(benchmark::State& state) {
-    FakeCoreRun core(R"({"extraConnections": 2000})");
+    bench::StandInCore core(R"({"extraConnections": 2000})");
     if (!core.failure().isEmpty()) {
         state.SkipWithError(core.failure().toStdString().c_str());
         return;
@@ -241,7 +199,7 @@ void BM_LogFloodMainThreadShare(benchmark::State& state) {
     CoreEventManager events;
     LogSink sink;
     events.addListener(&sink);
-    FakeCoreRun core(R"({"logsPerSecond": 1000})",
+    bench::StandInCore core(R"({"logsPerSecond": 1000})",
                      [&events](const CoreEvent& event) { events.sendEvent(event); });
     if (!core.failure().isEmpty()) {
         state.SkipWithError(core.failure().toStdString().c_str());
@@ -255,14 +213,14 @@ void BM_LogFloodMainThreadShare(benchmark::State& state) {
         QTimer::singleShot(500, &warmUp, &QEventLoop::quit);
         warmUp.exec();
         const qint64 before = sink.count;
-        const double cpuBefore = threadCpuSeconds();
+        const double cpuBefore = bench::cpuSeconds();
         QElapsedTimer wall;
         wall.start();
         QEventLoop loop;
         QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
         loop.exec();
         const double wallSeconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-        const double cpu = threadCpuSeconds() - cpuBefore;
+        const double cpu = bench::cpuSeconds() - cpuBefore;
         state.SetIterationTime(wallSeconds);
         state.counters["events_per_s"] = static_cast<double>(sink.count - before) / wallSeconds;
         state.counters["main_thread_cpu_%"] = 100.0 * cpu / wallSeconds;
@@ -273,11 +231,5 @@ BENCHMARK(BM_LogFloodMainThreadShare)->Iterations(1)->UseManualTime()->Unit(benc
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv); // workers and the socket deliver through the event loop
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velyn::bench::runWithEventLoop(argc, argv);
 }

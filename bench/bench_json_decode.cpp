@@ -1,6 +1,7 @@
 // Decoding of a large core reply: the program's decoder (on a worker, as the core's big replies are) against
 // Qt's own JSON reader on the same text.
 
+#include "bench_support.h"
 #include "common/json_decode.h"
 
 #include <QCoreApplication>
@@ -84,13 +85,8 @@ BENCHMARK(BM_QJsonDocumentFromText)->Unit(benchmark::kMillisecond)->UseRealTime(
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv); // the worker's result is delivered through the event loop
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::AddCustomContext("reply bytes", std::to_string(replyBytes().size()));
-    benchmark::AddCustomContext("reply UTF-16 units", std::to_string(reply().size()));
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velyn::bench::runWithEventLoop(argc, argv, [] {
+        benchmark::AddCustomContext("reply bytes", std::to_string(replyBytes().size()));
+        benchmark::AddCustomContext("reply UTF-16 units", std::to_string(reply().size()));
+    });
 }

@@ -4,6 +4,7 @@
 //   the main thread's event loop meanwhile;
 // - loading 5,000 nodes in 100 groups through the controller into the state (`updateGroups`).
 
+#include "bench_support.h"
 #include "common/json_decode.h"
 #include "controller.h"
 #include "controller_core.h"
@@ -36,10 +37,6 @@ namespace {
 using namespace velyn;
 using namespace std::chrono_literals;
 
-QString fakeCorePath() {
-    return QCoreApplication::applicationDirPath() + "/../tools/fake-core/velyn-fake-core";
-}
-
 // Measures how late the event loop gets to a timer that wants to fire every 5 ms: the longest such
 // delay is the longest time the main thread was busy with one piece of work.
 class LoopStallProbe {
@@ -68,13 +65,6 @@ private:
 class RunningCore {
 public:
     RunningCore(const Json& config, const Json& scenario, std::chrono::milliseconds delayAnswerWait) {
-        const QString scenarioPath = m_dir.filePath("scenario.json");
-        QFile scenarioFile(scenarioPath);
-        scenarioFile.open(QIODevice::WriteOnly);
-        scenarioFile.write(QByteArray::fromStdString(scenario.dump()));
-        scenarioFile.close();
-        qputenv("VELYN_FAKE_CORE_SCENARIO", scenarioPath.toLocal8Bit());
-
         Json withPort = config;
         withPort["mixed-port"] = 0;
         QFile configFile(m_dir.filePath("config.yaml"));
@@ -82,13 +72,15 @@ public:
         configFile.write(QByteArray::fromStdString(withPort.dump()));
         configFile.close();
 
-        CoreServiceOptions options;
-        options.corePath = fakeCorePath();
-        options.commands.delayTestTimeout = delayAnswerWait;
-        service = std::make_unique<CoreService>(options, [](const CoreEvent&) {});
-        error = QCoro::waitFor(service->preload());
+        const auto tune = [delayAnswerWait](CoreServiceOptions& options) {
+            options.commands.delayTestTimeout = delayAnswerWait;
+        };
+        standIn = std::make_unique<bench::StandInCore>(QByteArray::fromStdString(scenario.dump()),
+                                                       [](const CoreEvent&) {}, tune);
+        error = standIn->failure();
         if (!error.isEmpty())
             return;
+        CoreService* const service = &standIn->service();
         if (!QCoro::waitFor(service->init(InitParams{m_dir.path(), 14}))) {
             error = "the stand-in core did not initialise";
             return;
@@ -96,18 +88,19 @@ public:
         error = QCoro::waitFor(service->setupConfig(SetupParams{}));
         controller = std::make_unique<CoreController>(*service, CoreFiles{});
     }
-    ~RunningCore() {
-        if (service)
-            QCoro::waitFor(service->destroy());
-        qunsetenv("VELYN_FAKE_CORE_SCENARIO");
-    }
+    // The controller goes before the core it commands.
+    ~RunningCore() { controller.reset(); }
+    RunningCore(const RunningCore&) = delete;
+    RunningCore& operator=(const RunningCore&) = delete;
+
+    CoreService& service() { return standIn->service(); }
 
     QString error;
-    std::unique_ptr<CoreService> service;
     std::unique_ptr<CoreController> controller;
 
 private:
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir; // the core's home
+    std::unique_ptr<bench::StandInCore> standIn;
 };
 
 Json ssNode(const std::string& name) {
@@ -149,7 +142,7 @@ private:
 };
 
 void BM_LatencyTest1000NodesTenPercentSilent(benchmark::State& state) {
-    if (!QFile::exists(fakeCorePath())) {
+    if (!QFile::exists(bench::standInCorePath())) {
         state.SkipWithError("the stand-in core is not built");
         return;
     }
@@ -231,7 +224,7 @@ BENCHMARK(BM_LatencyTest1000NodesTenPercentSilent)
 // ---- Loading 5,000 nodes in 100 groups -------------------------------------------------------------
 
 void BM_UpdateGroups5000NodesIn100Groups(benchmark::State& state) {
-    if (!QFile::exists(fakeCorePath())) {
+    if (!QFile::exists(bench::standInCorePath())) {
         state.SkipWithError("the stand-in core is not built");
         return;
     }
@@ -259,7 +252,9 @@ void BM_UpdateGroups5000NodesIn100Groups(benchmark::State& state) {
     // The settings live only while watched; in the program the settings saver watches them all.
     const Subscription keepSettings = container.listen(configProvider, [](const Config&, const Config&) {});
     AppController controller;
-    QCoro::waitFor(controller.attach(container));
+    // As after a completed start: the start sequence itself is not measured here.
+    controller.attachWithoutInit(container);
+    container.notifier(initProvider).setState(true);
     controller.core().setCoreController(core.controller.get());
     Profile profile;
     profile.id = 1;
@@ -277,7 +272,7 @@ void BM_UpdateGroups5000NodesIn100Groups(benchmark::State& state) {
         LoopStallProbe probe;
         QElapsedTimer bare;
         bare.start();
-        const ProxiesData raw = QCoro::waitFor(core.service->getProxies());
+        const ProxiesData raw = QCoro::waitFor(core.service().getProxies());
         bareMs = static_cast<double>(bare.nsecsElapsed()) / 1e6;
         bareStall = probe.longestStallMs();
         entries = raw.all.size();
@@ -357,7 +352,9 @@ void BM_GroupsReplyToState(benchmark::State& state) {
     ProviderContainer container;
     const Subscription keepSettings = container.listen(configProvider, [](const Config&, const Config&) {});
     AppController controller;
-    QCoro::waitFor(controller.attach(container));
+    // As after a completed start: the start sequence itself is not measured here.
+    controller.attachWithoutInit(container);
+    container.notifier(initProvider).setState(true);
     Profile profile;
     profile.id = 1;
     profile.label = "bench";
@@ -381,11 +378,5 @@ BENCHMARK(BM_GroupsReplyToState)->Iterations(5)->UseManualTime()->Unit(benchmark
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv); // workers and the socket deliver through the event loop
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velyn::bench::runWithEventLoop(argc, argv);
 }

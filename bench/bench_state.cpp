@@ -2,6 +2,7 @@
 // stand-in core holds 2,000 open connections (the program's CPU share per second of loop), and a burst of
 // 10,000 core log lines through the log notifier (lines handled per second on the main thread).
 
+#include "bench_support.h"
 #include "common/clock.h"
 #include "common/json_decode.h"
 #include "core/core_controller.h"
@@ -28,51 +29,6 @@
 namespace {
 
 using namespace velyn;
-
-double cpuSeconds(clockid_t clock) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-void runEventLoopFor(std::chrono::milliseconds duration) {
-    QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-QString fakeCorePath() {
-    return QCoreApplication::applicationDirPath() + "/../tools/fake-core/velyn-fake-core";
-}
-
-// The stand-in core, started and connected, with its scenario file for as long as this lives.
-class StandInCore {
-public:
-    explicit StandInCore(const char* scenario, CoreService::EventSink sink = {}) {
-        const QString path = m_dir.filePath("scenario.json");
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(scenario);
-        file.close();
-        qputenv("VELYN_FAKE_CORE_SCENARIO", path.toLocal8Bit());
-        CoreServiceOptions options;
-        options.corePath = fakeCorePath();
-        m_service = std::make_unique<CoreService>(options, std::move(sink));
-        m_failure = QCoro::waitFor(m_service->preload());
-    }
-    ~StandInCore() {
-        QCoro::waitFor(m_service->destroy());
-        qunsetenv("VELYN_FAKE_CORE_SCENARIO");
-    }
-
-    const QString& failure() const { return m_failure; }
-    CoreService& service() { return *m_service; }
-
-private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<CoreService> m_service;
-    QString m_failure;
-};
 
 std::vector<Override> startUpOverrides() {
     std::vector<Override> overrides = buildAppStateOverrides(AppState::initial(Brightness::dark, 14));
@@ -107,12 +63,12 @@ QList<UpdateTask> updateTasks(ProviderContainer& container, CoreController& core
 }
 
 void BM_UpdateLoopCpuShare(benchmark::State& state) {
-    if (!QFile::exists(fakeCorePath())) {
+    if (!QFile::exists(bench::standInCorePath())) {
         state.SkipWithError("the stand-in core is not built");
         return;
     }
     const bool connectionsScreenOpen = state.range(0) != 0;
-    StandInCore standIn(R"({"extraConnections": 2000})");
+    bench::StandInCore standIn(R"({"extraConnections": 2000})");
     if (!standIn.failure().isEmpty()) {
         state.SkipWithError(standIn.failure().toStdString().c_str());
         return;
@@ -133,16 +89,16 @@ void BM_UpdateLoopCpuShare(benchmark::State& state) {
 
     constexpr int seconds = 10;
     for (auto _ : state) {
-        runEventLoopFor(std::chrono::milliseconds(1500)); // the first passes, allocations settled
+        bench::runEventLoopFor(std::chrono::milliseconds(1500)); // the first passes, allocations settled
         const qsizetype samplesBefore = container.read(trafficsProvider).size();
-        const double cpuBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-        const double mainBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double cpuBefore = bench::cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double mainBefore = bench::cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         QElapsedTimer wall;
         wall.start();
-        runEventLoopFor(std::chrono::seconds(seconds));
+        bench::runEventLoopFor(std::chrono::seconds(seconds));
         const double wallSeconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-        const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
-        const double mainCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainBefore;
+        const double cpu = bench::cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+        const double mainCpu = bench::cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainBefore;
         state.SetIterationTime(wallSeconds);
         state.counters["process_cpu_%_of_one_core"] = 100.0 * cpu / wallSeconds;
         state.counters["main_thread_cpu_%"] = 100.0 * mainCpu / wallSeconds;
@@ -151,7 +107,7 @@ void BM_UpdateLoopCpuShare(benchmark::State& state) {
         state.counters["samples_before"] = static_cast<double>(samplesBefore);
     }
     global.stopUpdateTasks();
-    runEventLoopFor(std::chrono::milliseconds(500)); // a pass under way ends before its inputs go
+    bench::runEventLoopFor(std::chrono::milliseconds(500)); // a pass under way ends before its inputs go
     state.counters["connections_per_poll"] = static_cast<double>(connectionsSeen);
 }
 BENCHMARK(BM_UpdateLoopCpuShare)
@@ -229,7 +185,7 @@ private:
 
 // The same burst from the stand-in core over the socket: 10,000 lines sent within about a second.
 void BM_LogBurstFromTheCore(benchmark::State& state) {
-    if (!QFile::exists(fakeCorePath())) {
+    if (!QFile::exists(bench::standInCorePath())) {
         state.SkipWithError("the stand-in core is not built");
         return;
     }
@@ -237,7 +193,7 @@ void BM_LogBurstFromTheCore(benchmark::State& state) {
     CoreEventManager events;
     LogFeed feed(container);
     events.addListener(&feed);
-    StandInCore standIn(R"({"logsPerSecond": 10000})",
+    bench::StandInCore standIn(R"({"logsPerSecond": 10000})",
                         [&events](const CoreEvent& event) { events.sendEvent(event); });
     if (!standIn.failure().isEmpty()) {
         state.SkipWithError(standIn.failure().toStdString().c_str());
@@ -246,15 +202,15 @@ void BM_LogBurstFromTheCore(benchmark::State& state) {
     constexpr qint64 burst = 10000;
     for (auto _ : state) {
         const qint64 before = feed.count;
-        const double mainBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double mainBefore = bench::cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         QElapsedTimer wall;
         wall.start();
         standIn.service().startLog();
         while (feed.count - before < burst && wall.elapsed() < 5000)
-            runEventLoopFor(std::chrono::milliseconds(5));
+            bench::runEventLoopFor(std::chrono::milliseconds(5));
         standIn.service().stopLog();
         const double wallSeconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-        const double mainCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainBefore;
+        const double mainCpu = bench::cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainBefore;
         const double handled = static_cast<double>(feed.count - before);
         state.SetIterationTime(wallSeconds);
         state.counters["lines"] = handled;
@@ -262,7 +218,7 @@ void BM_LogBurstFromTheCore(benchmark::State& state) {
         state.counters["lines_per_main_thread_cpu_s"] = handled / mainCpu;
         state.counters["main_thread_cpu_%"] = 100.0 * mainCpu / wallSeconds;
         state.counters["kept"] = static_cast<double>(container.read(logsProvider).size());
-        runEventLoopFor(std::chrono::milliseconds(200)); // lines still under way after the stop
+        bench::runEventLoopFor(std::chrono::milliseconds(200)); // lines still under way after the stop
     }
     if (container.read(logsProvider).size() != 1000)
         state.SkipWithError("the log list is not bounded at 1,000");
@@ -272,11 +228,5 @@ BENCHMARK(BM_LogBurstFromTheCore)->Iterations(1)->UseManualTime()->Unit(benchmar
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv); // timers, workers and the socket deliver through the event loop
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velyn::bench::runWithEventLoop(argc, argv);
 }

@@ -1,5 +1,6 @@
 // Storage figures: replacing every rule and link, restoring them, and reading the rules of one profile.
 
+#include "bench_support.h"
 #include "database/database.h"
 
 #include <QCoreApplication>
@@ -103,9 +104,5 @@ BENCHMARK(allAddedRulesOfAProfile)->Unit(benchmark::kMillisecond);
 } // namespace velyn
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velyn::bench::runWithEventLoop(argc, argv);
 }

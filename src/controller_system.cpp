@@ -20,20 +20,10 @@
 #include "state.h"
 
 #include <QCoroSignal>
-#include <QGuiApplication>
-#include <QPalette>
 
 namespace velyn {
 
 namespace {
-
-// Light or dark, as the platform's palette shows it now.
-Brightness platformBrightness() {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return Brightness::light;
-    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark
-                                                                                : Brightness::light;
-}
 
 // Ends every core process still alive at once. The exit's own shutdown asks the core to end and gives it a
 // grace period; when the exit is forced, that period is over, and a core left behind would keep running

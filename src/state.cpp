@@ -31,12 +31,6 @@ namespace velyn {
 
 namespace {
 
-Brightness platformBrightness() {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return Brightness::light;
-    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark
-                                                                                : Brightness::light;
-}
 
 QCoro::Task<PackageInfo> ownPackageInfo() {
     QString name = QCoreApplication::applicationName();
@@ -262,6 +256,13 @@ QCoro::Task<void> GlobalState::initWindow(int version, WindowProps props) {
 GlobalState& globalState() {
     static GlobalState instance;
     return instance;
+}
+
+Brightness platformBrightness() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return Brightness::light;
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark
+                                                                                : Brightness::light;
 }
 
 } // namespace velyn

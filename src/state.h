@@ -179,4 +179,7 @@ private:
 // The one instance, created on first use and kept for the life of the process.
 GlobalState& globalState();
 
+// Light or dark, as the platform's palette shows it now (light without a GUI application).
+Brightness platformBrightness();
+
 } // namespace velyn

@@ -1,0 +1,105 @@
+#pragma once
+
+// What the benchmarks share: a main with Qt's event loop available, thread CPU time, spinning the loop, and
+// the stand-in core run for as long as an object lives.
+
+#include "core/core_service.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <memory>
+
+namespace velyn::bench {
+
+// Runs the benchmarks the command line names with an application object, so that workers, timers and
+// sockets can deliver through the event loop. `prepare` builds shared inputs outside every measurement.
+inline int runWithEventLoop(int argc, char** argv, const std::function<void()>& prepare = {}) {
+    QCoreApplication app(argc, argv);
+    if (prepare)
+        prepare();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+// CPU seconds of `clock` (by default the calling thread's).
+inline double cpuSeconds(clockid_t clock = CLOCK_THREAD_CPUTIME_ID) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+inline void runEventLoopFor(std::chrono::milliseconds duration) {
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Spins the event loop until `done` holds or `limit` has passed.
+inline void spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done() && elapsed.elapsed() < limit.count())
+        runEventLoopFor(std::chrono::milliseconds(1));
+}
+
+inline QString standInCorePath() {
+    return QCoreApplication::applicationDirPath() + "/../tools/fake-core/velyn-fake-core";
+}
+
+// The stand-in core, started and connected with a scenario, for as long as the object lives.
+class StandInCore {
+public:
+    using Tune = std::function<void(CoreServiceOptions&)>;
+
+    explicit StandInCore(const QByteArray& scenarioJson, CoreService::EventSink sink = {}, const Tune& tune = {}) {
+        if (!QFile::exists(standInCorePath())) {
+            m_failure = QStringLiteral("the stand-in core is not built");
+            return;
+        }
+        const QString scenarioPath = m_dir.filePath("scenario.json");
+        QFile scenario(scenarioPath);
+        scenario.open(QIODevice::WriteOnly);
+        scenario.write(scenarioJson);
+        scenario.close();
+        qputenv("VELYN_FAKE_CORE_SCENARIO", scenarioPath.toLocal8Bit());
+        CoreServiceOptions options;
+        options.corePath = standInCorePath();
+        if (tune)
+            tune(options);
+        m_service = std::make_unique<CoreService>(options, std::move(sink));
+        m_failure = QCoro::waitFor(m_service->preload());
+    }
+    ~StandInCore() {
+        if (m_service)
+            QCoro::waitFor(m_service->destroy());
+        qunsetenv("VELYN_FAKE_CORE_SCENARIO");
+    }
+    StandInCore(const StandInCore&) = delete;
+    StandInCore& operator=(const StandInCore&) = delete;
+
+    // Empty once the core runs.
+    const QString& failure() const { return m_failure; }
+    CoreService& service() { return *m_service; }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<CoreService> m_service;
+    QString m_failure;
+};
+
+} // namespace velyn::bench
