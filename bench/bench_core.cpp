@@ -28,41 +28,6 @@ namespace {
 
 using namespace velyn;
 
-// The reply line of "getProxies": 100 groups of 50 nodes each, as the transport receives it.
-const QString& proxiesReplyLine() {
-    static const QString line = [] {
-        Json proxies = Json::object();
-        Json all = Json::array();
-        for (int g = 0; g < 100; ++g) {
-            const std::string group = "Group " + std::to_string(g);
-            Json members = Json::array();
-            for (int n = 0; n < 50; ++n)
-                members.push_back("🇭🇰 Hong Kong " + std::to_string(g * 50 + n) + " | 专线");
-            proxies[group] = {{"name", group},   {"type", g % 5 == 0 ? "URLTest" : "Selector"},
-                              {"all", members},  {"now", members[2]},
-                              {"hidden", false}, {"icon", ""},
-                              {"udp", true},     {"history", Json::array()}};
-            all.push_back(group);
-        }
-        for (int i = 0; i < 5000; ++i) {
-            const std::string name = "🇭🇰 Hong Kong " + std::to_string(i) + " | 专线";
-            proxies[name] = {{"name", name},
-                             {"type", "Shadowsocks"},
-                             {"udp", true},
-                             {"alive", true},
-                             {"history", Json::array({{{"time", "2024-03-05T09:07:02.123+08:00"},
-                                                       {"delay", 80 + i % 300}}})}};
-            all.push_back(name);
-        }
-        const Json reply = {{"method", "getProxies"},
-                            {"data", {{"proxies", proxies}, {"all", all}}},
-                            {"id", "getProxies#1709600822123456abcdefgh"},
-                            {"code", 0}};
-        return dumpJson(reply);
-    }();
-    return line;
-}
-
 // What the transport and the controller do with that line: decode it on a worker, read the reply and
 // the node list, and build the groups on a worker.
 QCoro::Task<QList<Group>> groupsFromLine(QString line) {
@@ -75,12 +40,12 @@ QCoro::Task<QList<Group>> groupsFromLine(QString line) {
 
 void BM_ProxiesReplyToGroups(benchmark::State& state) {
     for (auto _ : state) {
-        QList<Group> groups = QCoro::waitFor(groupsFromLine(proxiesReplyLine()));
+        QList<Group> groups = QCoro::waitFor(groupsFromLine(bench::proxiesReplyLine()));
         if (groups.size() != 100)
             state.SkipWithError("wrong number of groups");
         benchmark::DoNotOptimize(groups);
     }
-    state.counters["line_chars"] = static_cast<double>(proxiesReplyLine().size());
+    state.counters["line_chars"] = static_cast<double>(bench::proxiesReplyLine().size());
 }
 BENCHMARK(BM_ProxiesReplyToGroups)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -312,30 +312,6 @@ BENCHMARK(BM_UpdateGroups5000NodesIn100Groups)->Iterations(5)->UseManualTime()->
 // From the reply line of "getProxies" (5,000 nodes in 100 groups, as the transport receives it) to the
 // groups in the state: the decoding and grouping on workers as the bridge does them, then the controller's
 // own steps (storing the list, repairing selections on promotional entries).
-QString proxiesReplyLine() {
-    Json proxies = Json::object();
-    Json all = Json::array();
-    for (int g = 0; g < 100; ++g) {
-        const std::string group = "Group " + std::to_string(g);
-        Json members = Json::array();
-        for (int n = 0; n < 50; ++n)
-            members.push_back("🇭🇰 Hong Kong " + std::to_string(g * 50 + n) + " | 专线");
-        proxies[group] = {{"name", group},   {"type", g % 5 == 0 ? "URLTest" : "Selector"},
-                          {"all", members},  {"now", members[0]},
-                          {"hidden", false}, {"icon", ""}};
-        all.push_back(group);
-    }
-    for (int i = 0; i < 5000; ++i) {
-        const std::string name = "🇭🇰 Hong Kong " + std::to_string(i) + " | 专线";
-        proxies[name] = {{"name", name}, {"type", "Shadowsocks"}, {"udp", true}, {"history", Json::array()}};
-        all.push_back(name);
-    }
-    return dumpJson(Json{{"method", "getProxies"},
-                         {"data", {{"proxies", proxies}, {"all", all}}},
-                         {"id", "getProxies#1"},
-                         {"code", 0}});
-}
-
 QCoro::Task<void> replyToState(QString line, ProviderContainer& container, AppController& controller) {
     const Json json = co_await commonToJSON(std::move(line), JsonShape::object);
     const ActionResult reply = fromJson<ActionResult>(json);
@@ -348,7 +324,7 @@ QCoro::Task<void> replyToState(QString line, ProviderContainer& container, AppCo
 }
 
 void BM_GroupsReplyToState(benchmark::State& state) {
-    const QString line = proxiesReplyLine();
+    const QString line = bench::proxiesReplyLine();
     ProviderContainer container;
     const Subscription keepSettings = container.listen(configProvider, [](const Config&, const Config&) {});
     AppController controller;

@@ -3,6 +3,7 @@
 // What the benchmarks share: a main with Qt's event loop available, thread CPU time, spinning the loop, and
 // the stand-in core run for as long as an object lives.
 
+#include "common/json.h"
 #include "core/core_service.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,41 @@ inline void spinUntil(const std::function<bool()>& done, std::chrono::millisecon
     elapsed.start();
     while (!done() && elapsed.elapsed() < limit.count())
         runEventLoopFor(std::chrono::milliseconds(1));
+}
+
+// The reply line of "getProxies": 100 groups of 50 nodes each, as the transport receives it.
+inline const QString& proxiesReplyLine() {
+    static const QString line = [] {
+        Json proxies = Json::object();
+        Json all = Json::array();
+        for (int g = 0; g < 100; ++g) {
+            const std::string group = "Group " + std::to_string(g);
+            Json members = Json::array();
+            for (int n = 0; n < 50; ++n)
+                members.push_back("🇭🇰 Hong Kong " + std::to_string(g * 50 + n) + " | 专线");
+            proxies[group] = {{"name", group},   {"type", g % 5 == 0 ? "URLTest" : "Selector"},
+                              {"all", members},  {"now", members[2]},
+                              {"hidden", false}, {"icon", ""},
+                              {"udp", true},     {"history", Json::array()}};
+            all.push_back(group);
+        }
+        for (int i = 0; i < 5000; ++i) {
+            const std::string name = "🇭🇰 Hong Kong " + std::to_string(i) + " | 专线";
+            proxies[name] = {{"name", name},
+                             {"type", "Shadowsocks"},
+                             {"udp", true},
+                             {"alive", true},
+                             {"history", Json::array({{{"time", "2024-03-05T09:07:02.123+08:00"},
+                                                       {"delay", 80 + i % 300}}})}};
+            all.push_back(name);
+        }
+        const Json reply = {{"method", "getProxies"},
+                            {"data", {{"proxies", proxies}, {"all", all}}},
+                            {"id", "getProxies#1709600822123456abcdefgh"},
+                            {"code", 0}};
+        return dumpJson(reply);
+    }();
+    return line;
 }
 
 inline QString standInCorePath() {
