@@ -1,8 +1,20 @@
+SANITIZE ?= OFF
+ifeq ($(SANITIZE),ON)
+BUILD_DIR ?= build-sanitize
+# Optimised a little (the sanitizer build adds -O1): the instrumented suite stays fast enough for CI.
+BUILD_TYPE ?= Debug
+else
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
+endif
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
 RUN_BUILD_DIR ?= build-run
+
+# Sanitizer reports fail the run; the suppressions hold only proven false positives of libraries.
+export ASAN_OPTIONS ?= halt_on_error=1:detect_leaks=1:strict_init_order=1
+
+export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/scripts/sanitizer-suppressions.txt
 
 .PHONY: deps configure build run test bench clean
 
@@ -10,7 +22,8 @@ deps:
 	./scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELYN_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELYN_WERROR=$(WERROR) \
+		-DVELYN_SANITIZE=$(SANITIZE)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -19,8 +32,10 @@ build: configure
 run: deps
 	RUN_BUILD_DIR=$(RUN_BUILD_DIR) BUILD_TYPE=$(BUILD_TYPE) JOBS=$(JOBS) ./scripts/run-stand-ins.sh
 
+# Every test through ctest (a process each), then every test binary whole (one process each).
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	./scripts/run-test-binaries.sh $(BUILD_DIR) $(JOBS)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done

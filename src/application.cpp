@@ -163,8 +163,8 @@ private:
     void onLifecycle(Qt::ApplicationState state) {
         commonPrint().log(QString::fromLatin1(lifecycleName(state)));
         if (state == Qt::ApplicationActive)
-            QTimer::singleShot(0, [alive = std::weak_ptr<int>(m_alive), this] {
-                if (alive.lock())
+            QTimer::singleShot(0, [alive = m_lifetime.watch(), this] {
+                if (alive.alive())
                     m_app.setup().tryCheckIp();
             });
     }
@@ -188,7 +188,7 @@ private:
     std::vector<Subscription> m_subscriptions;
     QMetaObject::Connection m_lifecycle;
     std::unique_ptr<PaletteWatch> m_palette;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    OwnerLifetime m_lifetime;
 };
 
 // ---- Root view --------------------------------------------------------------------------------------------
@@ -227,7 +227,7 @@ Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppCo
 
     m_windowManager =
         std::make_unique<WindowManager>(desktop.windowPlatform(), desktop.windowActions(),
-                                        desktop.autoLaunch(), WindowExtManager::instance(), debouncer());
+                                        desktop.autoLaunch(), WindowExtManager::instance(), m_debouncer);
     m_subscriptions.push_back(
         ref.listen(appSettingProvider, [this](const AppSettingProps& previous, const AppSettingProps& next) {
             if (previous.autoLaunch != next.autoLaunch)
@@ -263,7 +263,7 @@ Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppCo
     m_corePorts = std::make_unique<ControllerCorePorts>(app, ref);
     app.setup().setNetworkDetectionSource([&ref] { return ref.read(networkDetectionProvider); });
     m_coreManager = std::make_unique<CoreManager>(app.core().coreController(), coreEventManager(),
-                                                  debouncer(), m_corePorts->ports());
+                                                  m_debouncer, m_corePorts->ports());
 
     ConnectivitySource* connectivity = options.connectivity;
     if (!connectivity) {
@@ -355,6 +355,7 @@ QCoro::Task<void> Application::autoUpdateProfiles() {
     try {
         co_await m_app.profiles().autoUpdateProfiles();
     } catch (...) {
+        rethrowIfOwnerGone();
         reportUnhandledError(QStringLiteral("profile auto-update"), std::current_exception());
     }
     if (!self)

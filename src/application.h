@@ -4,6 +4,7 @@
 #include "common/hotkey_backend.h"
 #include "common/locale.h"
 #include "common/notifier.h"
+#include "common/throttle.h"
 #include "state.h"
 
 #include <QPointer>
@@ -104,6 +105,8 @@ private:
     std::optional<Locale> m_locale;
     bool m_hasVpn = false;
     QTimer m_autoUpdateTimer;
+    // The managers' debounced work; declared before them, so it ends after them.
+    Debouncer m_debouncer;
 
     QLabel* m_page = nullptr;
     QLabel* m_messageLine = nullptr;

@@ -30,6 +30,8 @@ AppController::AppController()
     , m_backBlock(std::make_unique<BackBlockControllExt>(*this)) {}
 
 AppController::~AppController() {
+    // First, so that nothing resumed while the families go down can mistake them for living.
+    m_lifetime.end();
     if (m_attached)
         commonPrint().setInAppSink({});
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/lifetime.h"
+
 #include <QCoroTask>
 
 #include <memory>
@@ -60,6 +62,10 @@ public:
     StoreControllerExt& store() { return *m_store; }
     BackBlockControllExt& backBlock() { return *m_backBlock; }
 
+    // Ends with the controller. Every operation that waits takes a watch first and checks it after each
+    // wait, so work still pending when the controller goes unwinds without touching it.
+    const OwnerLifetime& lifetime() const { return m_lifetime; }
+
 private:
     ProviderContainer* m_ref = nullptr;
     bool m_attached = false;
@@ -74,6 +80,7 @@ private:
     std::unique_ptr<LogsControllerExt> m_logs;
     std::unique_ptr<StoreControllerExt> m_store;
     std::unique_ptr<BackBlockControllExt> m_backBlock;
+    OwnerLifetime m_lifetime;
 };
 
 // The process-wide controller, created on first use.

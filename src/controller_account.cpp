@@ -121,18 +121,22 @@ QString InitControllerExt::viewLanguageCode() const {
 // ---- Subscription refresh ---------------------------------------------------------------------------------
 
 QCoro::Task<void> InitControllerExt::_refreshSubscription(bool force) {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     VelynAuthService& auth = authService();
     AccountStatusNotifier& status = accountStatus();
     std::exception_ptr failure;
     try {
         const std::optional<SubscriptionResponse> response = co_await auth.fetchSubscription();
+        alive.check();
         if (!response || response->content.isEmpty())
             co_return;
         ControllerSubscriptionHost host(m_app);
         co_await saveSubscriptionAsProfile(host, *response, force);
+        alive.check();
         status.setNormal();
         co_return;
     } catch (...) {
+        rethrowIfOwnerGone();
         failure = std::current_exception();
     }
 
@@ -152,6 +156,7 @@ QCoro::Task<void> InitControllerExt::_refreshSubscription(bool force) {
         break;
     case SubscriptionErrorCode::unauthorized:
         co_await signOut(auth);
+        alive.check();
         break;
     case SubscriptionErrorCode::banned:
         setBannedAndHandle();
@@ -248,17 +253,21 @@ void InitControllerExt::_handleInvalidAccountStatus() {
 // ---- Update check -----------------------------------------------------------------------------------------
 
 QCoro::Task<void> InitControllerExt::autoCheckUpdate() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     if (!m_app.ref().read(appSettingProvider).autoCheckUpdate)
         co_return;
     Request& request = m_accountServices.request ? *m_accountServices.request : Request::instance();
     const std::optional<Json> reply = co_await request.checkAppVersionConfig();
+    alive.check();
     if (!reply)
         co_return;
     // A check in the background: a dialog that cannot be shown is logged, never raised.
     std::exception_ptr failure;
     try {
         co_await _showVersionUpdateDialog(*reply);
+        alive.check();
     } catch (...) {
+        rethrowIfOwnerGone();
         failure = std::current_exception();
     }
     if (failure)
@@ -266,6 +275,7 @@ QCoro::Task<void> InitControllerExt::autoCheckUpdate() {
 }
 
 QCoro::Task<void> InitControllerExt::_showVersionUpdateDialog(Json versionReply) {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     const QString latest = textOf(versionReply, "latest_version");
     QString address = textOf(versionReply, "update_url");
     if (address.isEmpty())
@@ -283,6 +293,7 @@ QCoro::Task<void> InitControllerExt::_showVersionUpdateDialog(Json versionReply)
     options.confirmText = appLocalizations().goDownload();
     options.cancelText = appLocalizations().cancel();
     const std::optional<bool> answer = co_await globalState().showMessage(text, options);
+    alive.check();
     if (answer != true)
         co_return;
     // The address comes from the backend: only a web address is handed to the browser.

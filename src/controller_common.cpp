@@ -33,12 +33,15 @@ Mode nextMode(Mode mode) {
 
 QCoro::Task<bool> CommonControllerExt::safeRun(std::function<QCoro::Task<void>()> action,
                                                SafeRunOptions options) {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     std::exception_ptr failure;
     try {
         if (options.onStart)
             options.onStart();
         co_await action();
+        alive.check();
     } catch (...) {
+        rethrowIfOwnerGone();
         failure = std::current_exception();
     }
     if (!failure) {
@@ -79,6 +82,7 @@ void CommonControllerExt::showFailure(std::exception_ptr failure, const SafeRunO
 QCoro::Task<bool> CommonControllerExt::loadingRun(std::function<QCoro::Task<void>()> action,
                                                   std::optional<LoadingTag> tag, bool silence,
                                                   std::optional<QString> title) {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     SafeRunOptions options;
     options.silence = silence;
     options.title = std::move(title);
@@ -90,6 +94,7 @@ QCoro::Task<bool> CommonControllerExt::loadingRun(std::function<QCoro::Task<void
     }
     QCoro::Task<bool> running = safeRun(std::move(action), std::move(options));
     const bool done = co_await std::move(running);
+    alive.check();
     co_return done;
 }
 
@@ -109,11 +114,14 @@ void CommonControllerExt::updateMode() {
 }
 
 QCoro::Task<void> CommonControllerExt::updateTraffic() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     ProviderContainer& ref = m_app.ref();
     const bool onlyProxy = ref.read(appSettingProvider).onlyStatisticsProxy;
     const Traffic traffic = co_await m_app.core().coreController().getTraffic(onlyProxy);
+    alive.check();
     ref.notifier(trafficsProvider).addTraffic(traffic);
     const Traffic total = co_await m_app.core().coreController().getTotalTraffic(onlyProxy);
+    alive.check();
     ref.notifier(totalTrafficProvider).setState(total);
 }
 

@@ -32,6 +32,7 @@ QCoro::Task<QString> preloadText(CoreController& core) {
         QString error = co_await core.preload();
         co_return error;
     } catch (...) {
+        rethrowIfOwnerGone();
         co_return failureText(std::current_exception());
     }
 }
@@ -50,13 +51,16 @@ CoreController& CoreControllerExt::coreController() const {
 }
 
 QCoro::Task<void> CoreControllerExt::_connectCore() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     ProviderContainer& ref = m_app.ref();
     ref.notifier(coreStatusProvider).setState(CoreStatus::connecting);
     // Both started together: the connecting state shows for at least the pause.
     QCoro::Task<QString> starting = preloadText(coreController());
     QCoro::Task<void> shown = pause(m_timings.minConnecting);
     const QString error = co_await std::move(starting);
+    alive.check();
     co_await std::move(shown);
+    alive.check();
     if (!error.isEmpty()) {
         ref.notifier(coreStatusProvider).setState(CoreStatus::disconnected);
         ref.notifier(coreErrorProvider).setState(error);
@@ -70,8 +74,12 @@ QCoro::Task<void> CoreControllerExt::_connectCore() {
 }
 
 QCoro::Task<void> CoreControllerExt::_initCore() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     CoreController& core = coreController();
-    if (co_await core.isInit()) {
+    // Awaited into a variable: GCC 12 corrupts the frame of a coroutine that co_awaits inside a condition.
+    const bool initialised = co_await core.isInit();
+    alive.check();
+    if (initialised) {
         co_await m_app.proxies().updateGroups();
         co_return;
     }
@@ -80,39 +88,51 @@ QCoro::Task<void> CoreControllerExt::_initCore() {
 }
 
 QCoro::Task<void> CoreControllerExt::restartCore(bool start) {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     ProviderContainer& ref = m_app.ref();
     ref.notifier(coreStatusProvider).setState(CoreStatus::disconnected);
     co_await coreController().shutdown(true);
+    alive.check();
     co_await _connectCore();
+    alive.check();
     co_await _initCore();
+    alive.check();
     if (start || ref.read(isStartProvider)) {
         co_await m_app.setup().updateStatus(true, true);
+        alive.check();
     } else {
         co_await m_app.setup().applyProfile(true);
+        alive.check();
     }
 }
 
 QCoro::Task<bool> CoreControllerExt::tryStartCore() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     if (coreController().isCompleted())
         co_return false;
     co_await restartCore(true);
+    alive.check();
     co_return true;
 }
 
 QCoro::Task<Result<bool>> CoreControllerExt::_requestAdmin(bool enable) {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     ProviderContainer& ref = m_app.ref();
     const bool realTunEnable = ref.read(realTunEnableProvider);
     DesktopServices* desktop = m_app.system().desktop();
     if (enable && !realTunEnable && desktop) {
         System& system = desktop->system();
         const AuthorizeCode code = co_await system.authorizeCore();
+        alive.check();
         if (code == AuthorizeCode::success) {
             // A grant the system reported may still not have taken (the prompt's command can succeed
             // without changing the executable). Restarting then would apply again, prompt again and
             // restart again without end; so the rights are checked once more first.
             const bool granted = co_await system.checkIsAdmin();
+            alive.check();
             if (granted) {
-                co_await restartCore();
+                // The restart sets the core up again; it runs after the apply that asked for the rights.
+                m_app.setup().runAfterApply([this] { return restartCore(); });
                 co_return Result<bool>::error(QString());
             }
             commonPrint().log(QStringLiteral("core rights still missing after the grant"), LogLevel::warning);

@@ -80,6 +80,7 @@ InitControllerExt::InitControllerExt(AppController& app)
 InitControllerExt::~InitControllerExt() = default;
 
 QCoro::Task<void> InitControllerExt::_init() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     ProviderContainer& ref = m_app.ref();
     DesktopServices* desktop = m_app.system().desktop();
 
@@ -105,17 +106,25 @@ QCoro::Task<void> InitControllerExt::_init() {
     }
 
     co_await _handleFailedPreference();
+    alive.check();
     if (m_app.system().exitStarted())
         co_return;
     co_await _handlerDisclaimer();
+    alive.check();
     co_await _showCrashlyticsTip();
+    alive.check();
     co_await connectCoreAndAccount();
+    alive.check();
     _initAccountStatusCallbacks();
     _checkInitialAccountStatus();
     co_await initCoreOnStart();
+    alive.check();
     co_await _forceFreshSubscriptionOnStartup();
+    alive.check();
     co_await startQuickConnect();
+    alive.check();
     co_await _initStatus();
+    alive.check();
 
     TimeoutOptions<void> closeCap;
     closeCap.timeout = m_startOptions.trafficReportCloseCap;
@@ -126,7 +135,11 @@ QCoro::Task<void> InitControllerExt::_init() {
 }
 
 QCoro::Task<void> InitControllerExt::_handleFailedPreference() {
-    if (co_await preferences().isInit())
+    const LifetimeWatch alive = m_app.lifetime().watch();
+    // Awaited into a variable: GCC 12 corrupts the frame of a coroutine that co_awaits inside a condition.
+    const bool stored = co_await preferences().isInit();
+    alive.check();
+    if (stored)
         co_return;
     const AppLocalizations& texts = appLocalizations();
     MessageOptions options;
@@ -134,11 +147,14 @@ QCoro::Task<void> InitControllerExt::_handleFailedPreference() {
     std::optional<bool> confirmed;
     try {
         confirmed = co_await globalState().showMessage(texts.cacheCorrupt(), options);
+        alive.check();
     } catch (...) {
+        rethrowIfOwnerGone();
         reportUnhandledError(QStringLiteral("damaged preferences"), std::current_exception());
     }
     if (confirmed.value_or(false)) {
         const QString path = co_await appPath().sharedPreferencesPath();
+        alive.check();
         QFile::remove(path);
     }
     co_await m_app.system().handleExit();
@@ -161,6 +177,7 @@ QCoro::Task<void> InitControllerExt::_showCrashlyticsTip() {
 }
 
 QCoro::Task<void> InitControllerExt::connectCoreAndAccount() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     // Started together; the core may hold up the start only for its cap, and its attempt keeps running
     // (and still sets the core's status) after that.
     TimeoutOptions<void> cap;
@@ -174,14 +191,17 @@ QCoro::Task<void> InitControllerExt::connectCoreAndAccount() {
                                                                  : startProcessWideAccountService;
     QCoro::Task<void> account = startAccount();
     co_await std::move(core);
+    alive.check();
     co_await std::move(account);
 }
 
 QCoro::Task<void> InitControllerExt::initCoreOnStart() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     // A core that cannot be set up (its geo-data files missing, say) must not keep the start from
     // completing: the program runs on, and the core error tells what happened.
     try {
         co_await m_app.core()._initCore();
+        alive.check();
     } catch (const std::exception& error) {
         const QString text = QString::fromUtf8(error.what());
         commonPrint().log(QStringLiteral("init core failed: ") + text, LogLevel::warning);
@@ -190,6 +210,7 @@ QCoro::Task<void> InitControllerExt::initCoreOnStart() {
 }
 
 QCoro::Task<void> InitControllerExt::_initStatus() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     if (!globalState().needInitStatus) {
         commonPrint().log(QStringLiteral("init status cancel"));
         co_return;
@@ -198,8 +219,10 @@ QCoro::Task<void> InitControllerExt::_initStatus() {
     ProviderContainer& ref = m_app.ref();
     if (globalState().isStart() || ref.read(appSettingProvider).autoRun) {
         co_await m_app.setup().updateStatus(true, true);
+        alive.check();
     } else {
         co_await m_app.setup().applyProfile(true);
+        alive.check();
     }
 }
 

@@ -74,12 +74,14 @@ void ProfilesControllerExt::setUpdating(qint64 id, bool updating) {
 }
 
 QCoro::Task<void> ProfilesControllerExt::addProfileFormURL(QString url) {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     // The program has no page stack above the home shell to unwind: the profiles page is a tab of it.
     m_app.common().toPage();
     auto added = std::make_shared<std::optional<Profile>>();
     const std::function<QCoro::Task<void>()> download = [url, added] { return downloadNew(url, added); };
     const QString title = appLocalizations().addProfile();
     co_await m_app.common().loadingRun(download, LoadingTag::profiles, false, title);
+    alive.check();
     if (*added)
         putProfile(**added);
 }
@@ -92,6 +94,7 @@ void ProfilesControllerExt::putProfile(const Profile& profile) {
 }
 
 QCoro::Task<void> ProfilesControllerExt::autoUpdateProfiles() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     const QList<Profile> profiles = m_app.ref().read(profilesProvider);
     for (const Profile& profile : profiles) {
         if (!profile.autoUpdate || !isDue(profile, Clock::instance().nowMillis()) || profile.url.isEmpty())
@@ -99,7 +102,9 @@ QCoro::Task<void> ProfilesControllerExt::autoUpdateProfiles() {
         std::exception_ptr failure;
         try {
             co_await updateProfile(profile);
+            alive.check();
         } catch (...) {
+            rethrowIfOwnerGone();
             failure = std::current_exception();
         }
         // One profile that cannot be updated must not hold up the others.
@@ -111,16 +116,19 @@ QCoro::Task<void> ProfilesControllerExt::autoUpdateProfiles() {
 }
 
 QCoro::Task<void> ProfilesControllerExt::updateProfile(Profile profile, bool showLoading) {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     if (showLoading)
         setUpdating(profile.id, true);
     std::exception_ptr failure;
     try {
         const Profile updated = co_await profileFiles().update(profile);
+        alive.check();
         ProviderContainer& ref = m_app.ref();
         storeProfile(ref, updated);
         if (ref.read(currentProfileIdProvider) == profile.id)
             m_app.setup().applyProfileDebounce();
     } catch (...) {
+        rethrowIfOwnerGone();
         failure = std::current_exception();
     }
     setUpdating(profile.id, false);
@@ -144,10 +152,14 @@ QCoro::Task<void> ProfilesControllerExt::deleteProfile(qint64 id) {
 }
 
 QCoro::Task<void> ProfilesControllerExt::clearEffect(qint64 id) {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     const QString name = QString::number(id);
     const QString file = co_await appPath().getProfilePath(name);
+    alive.check();
     co_await FileSystemEntityExt::safeDelete(file);
+    alive.check();
     const QString providers = co_await appPath().getProvidersDirPath(name);
+    alive.check();
     // The core owns what it downloaded for the profile; what it answers changes nothing here.
     co_await m_app.core().coreController().deleteFile(providers);
 }

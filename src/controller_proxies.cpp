@@ -62,6 +62,7 @@ CoreController& ProxiesControllerExt::core() const {
 }
 
 QCoro::Task<void> ProxiesControllerExt::updateGroups() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     commonPrint().log(QStringLiteral("updateGroups"));
     std::exception_ptr failure;
     try {
@@ -80,6 +81,7 @@ QCoro::Task<void> ProxiesControllerExt::updateGroups() {
             QCoro::Task<QList<Group>> asking =
                 core().getProxiesGroups(testUrl, delays, selectedMap, sortType);
             groups = co_await std::move(asking);
+            alive.check();
             if (!groups.isEmpty())
                 break;
         }
@@ -96,6 +98,7 @@ QCoro::Task<void> ProxiesControllerExt::updateGroups() {
             reportEmptyNodeList(groups);
         }
     } catch (...) {
+        rethrowIfOwnerGone();
         failure = std::current_exception();
     }
     if (!failure)
@@ -153,7 +156,7 @@ void ProxiesControllerExt::recordErrorEvent(const ErrorEvent& event) const {
 }
 
 void ProxiesControllerExt::updateGroupsDebounce() {
-    debouncer().call(
+    m_debouncer.call(
         FunctionTag::updateGroups, [this] { runDetached(updateGroups(), QStringLiteral("updateGroups")); },
         m_debounceDelay);
 }
@@ -197,10 +200,12 @@ void ProxiesControllerExt::updateCurrentGroupName(const QString& groupName) {
 }
 
 QCoro::Task<void> ProxiesControllerExt::changeProxy(QString groupName, QString proxyName) {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     // The core's answer is not examined: a refused switch leaves the selection stored in the profile,
     // and the next setup sends it again.
     QCoro::Task<QString> switching = core().changeProxy(ChangeProxyParams{groupName, proxyName});
     co_await std::move(switching);
+    alive.check();
     if (m_app.ref().read(appSettingProvider).closeConnections)
         core().closeConnections();
     else
@@ -209,7 +214,7 @@ QCoro::Task<void> ProxiesControllerExt::changeProxy(QString groupName, QString p
 }
 
 void ProxiesControllerExt::changeProxyDebounce(const QString& groupName, const QString& proxyName) {
-    debouncer().call(
+    m_debouncer.call(
         FunctionTag::changeProxy,
         [this, groupName, proxyName] {
             runDetached(changeThenRefresh(*this, groupName, proxyName), QStringLiteral("changeProxy"));
@@ -222,8 +227,10 @@ void ProxiesControllerExt::setDelay(const Delay& delay) {
 }
 
 QCoro::Task<void> ProxiesControllerExt::updateProviders() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     QCoro::Task<QList<ExternalProvider>> asking = core().getExternalProviders();
     QList<ExternalProvider> providers = co_await std::move(asking);
+    alive.check();
     m_app.ref().notifier(providersProvider).setState(std::move(providers));
 }
 

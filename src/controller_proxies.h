@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/json.h"
+#include "common/throttle.h"
 #include "core/core_tasks.h"
 #include "enum/enums.h"
 #include "models/core_protocol.h"
@@ -68,6 +69,8 @@ private:
     AppController& m_app;
     ErrorEventSink m_errorEventSink;
     std::chrono::milliseconds m_debounceDelay{600};
+    // Its pending node changes and group loads end with this family.
+    Debouncer m_debouncer;
 };
 
 } // namespace velyn

@@ -60,17 +60,27 @@ QCoro::Task<SetupState> loadedSetupState(ProviderContainer& ref, std::optional<q
 // ---- Start and stop --------------------------------------------------------------------------------------
 
 QList<UpdateTask> SetupControllerExt::updateTasks() {
+    // The loop belongs to the global state, which outlives a controller: each task checks it first.
     CommonControllerExt* common = &m_app.common();
+    const LifetimeWatch alive = m_app.lifetime().watch();
     return {
-        [common] { return runTimeTask(common); },
-        [common] { return common->updateTraffic(); },
+        [common, alive] {
+            alive.check();
+            return runTimeTask(common);
+        },
+        [common, alive] {
+            alive.check();
+            return common->updateTraffic();
+        },
     };
 }
 
 QCoro::Task<void> SetupControllerExt::updateStatus(bool isStart, bool isInit) {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     ProviderContainer& ref = m_app.ref();
     if (!isStart) {
         co_await globalState().handleStop(m_app.core().coreController());
+        alive.check();
         m_app.core().coreController().resetTraffic();
         ref.notifier(trafficsProvider).clear();
         ref.notifier(totalTrafficProvider).setState(Traffic{});
@@ -91,15 +101,18 @@ QCoro::Task<void> SetupControllerExt::updateStatus(bool isStart, bool isInit) {
         };
         QCoro::Task<void> applying = applyProfile(true, false, std::move(startTasks));
         co_await std::move(applying);
+        alive.check();
         co_return;
     }
     const bool restarted = co_await m_app.core().tryStartCore();
+    alive.check();
     if (restarted)
         co_return;
     if (!ref.read(initProvider))
         co_return;
     QCoro::Task<void> starting = globalState().handleStart(m_app.core().coreController(), updateTasks());
     co_await std::move(starting);
+    alive.check();
     applyProfileDebounce(true);
 }
 
@@ -120,6 +133,7 @@ QCoro::Task<void> SetupControllerExt::applyProfile(bool force, bool silence, Pre
 }
 
 QCoro::Task<bool> SetupControllerExt::runPendingApply() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     if (!m_pending)
         co_return true;
     PendingApply pending = std::move(*m_pending);
@@ -132,16 +146,46 @@ QCoro::Task<bool> SetupControllerExt::runPendingApply() {
         };
     }
     QCoro::Task<void> applying = applyNow(pending.force, pending.silence, std::move(preload));
-    co_await std::move(applying);
+    m_applying = true;
+    std::exception_ptr failure;
+    try {
+        co_await std::move(applying);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    alive.check();
+    endApply();
+    if (failure)
+        std::rethrow_exception(failure);
     co_return true;
 }
 
+// Outside the coroutine on purpose: GCC 12 corrupts a range-for over a list taken inside a coroutine frame.
+void SetupControllerExt::endApply() {
+    m_applying = false;
+    // What the apply asked to run after itself starts now that it has ended.
+    const QList<AfterApply> afterwards = std::exchange(m_afterApply, {});
+    for (const AfterApply& work : afterwards)
+        runDetached(work(), QStringLiteral("after apply"));
+}
+
+void SetupControllerExt::runAfterApply(AfterApply work) {
+    if (m_applying) {
+        m_afterApply.append(std::move(work));
+        return;
+    }
+    runDetached(work(), QStringLiteral("after apply"));
+}
+
 QCoro::Task<void> SetupControllerExt::applyNow(bool force, bool silence, PreloadInvoke preloadInvoke) {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     if (!force) {
         bool needed = false;
         try {
             needed = co_await needSetup();
+            alive.check();
         } catch (...) {
+            rethrowIfOwnerGone();
             reportUnhandledError(QStringLiteral("needSetup"), std::current_exception());
         }
         if (!needed)
@@ -156,25 +200,30 @@ QCoro::Task<void> SetupControllerExt::applyNow(bool force, bool silence, Preload
 }
 
 QCoro::Task<void> SetupControllerExt::applySteps(PreloadInvoke preloadInvoke) {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     QCoro::Task<void> setup = _setupConfig(std::move(preloadInvoke));
     co_await std::move(setup);
+    alive.check();
     co_await m_app.proxies().updateGroups();
+    alive.check();
     co_await m_app.proxies().updateProviders();
 }
 
 void SetupControllerExt::applyProfileDebounce(bool force) {
-    debouncer().call(
+    m_debouncer.call(
         FunctionTag::applyProfile,
         [this, force] { runDetached(applyProfile(force, true), QStringLiteral("applyProfile")); },
         m_timings.applyProfileDebounce);
 }
 
 QCoro::Task<bool> SetupControllerExt::needSetup() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     ProviderContainer& ref = m_app.ref();
     const std::optional<qint64> profileId = ref.read(currentProfileIdProvider);
     if (!profileId)
         co_return false;
     const SetupState state = co_await loadedSetupState(ref, profileId);
+    alive.check();
     co_return state.needSetup(globalState().lastSetupState);
 }
 
@@ -184,6 +233,7 @@ SetupParams SetupControllerExt::setupParams() const {
 }
 
 QCoro::Task<void> SetupControllerExt::_setupConfig(PreloadInvoke preloadInvoke) {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     ProviderContainer& ref = m_app.ref();
     std::optional<Profile> profile = ref.read(currentProfileProvider);
     if (profile) {
@@ -192,6 +242,7 @@ QCoro::Task<void> SetupControllerExt::_setupConfig(PreloadInvoke preloadInvoke) 
         QCoro::Task<std::optional<Profile>> checking =
             ProfileExtension::checkAndUpdateAndCopy(*profile, std::move(services));
         std::optional<Profile> downloaded = co_await std::move(checking);
+        alive.check();
         if (downloaded) {
             m_app.profiles().putProfile(*downloaded);
             profile = downloaded;
@@ -200,6 +251,7 @@ QCoro::Task<void> SetupControllerExt::_setupConfig(PreloadInvoke preloadInvoke) 
 
     const ClashConfig patch = ref.read(patchClashConfigProvider);
     const Result<bool> admin = co_await m_app.core()._requestAdmin(patch.tun.enable);
+    alive.check();
     // Rights granted just now restart the core, and the restart sets it up again.
     if (!admin.isSuccess())
         co_return;
@@ -208,27 +260,34 @@ QCoro::Task<void> SetupControllerExt::_setupConfig(PreloadInvoke preloadInvoke) 
 
     const std::optional<qint64> profileId = profile ? std::optional<qint64>(profile->id) : std::nullopt;
     const SetupState setupState = co_await loadedSetupState(ref, profileId);
+    alive.check();
     // Recorded before the build, so that a failed setup still counts as applied.
     globalState().lastSetupState = setupState;
 
     QCoro::Task<Json> building = getProfile(std::move(realPatch), setupState);
     Json config = co_await std::move(building);
+    alive.check();
     QCoro::Task<QString> encoding = encodeYamlTask(std::move(config));
     QString text = co_await std::move(encoding);
+    alive.check();
     text.replace(QStringLiteral("log-level: \"error\""), QStringLiteral("log-level: \"info\""));
     const QString configPath = co_await appPath().configFilePath();
+    alive.check();
     co_await FileExt::safeWriteAsString(configPath, text);
+    alive.check();
 
     SetupParams params = setupParams();
     QCoro::Task<QString> sending =
         m_app.core().coreController().setupConfig(std::move(params), std::move(preloadInvoke));
     const QString reply = co_await std::move(sending);
+    alive.check();
     if (!reply.isEmpty())
         throw std::runtime_error(reply.toStdString());
     addCheckIp();
 }
 
 QCoro::Task<Json> SetupControllerExt::getProfile(ClashConfig config, SetupState setupState) {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     if (!setupState.profileId)
         co_return Json::object();
     ProviderContainer& ref = m_app.ref();
@@ -238,11 +297,13 @@ QCoro::Task<Json> SetupControllerExt::getProfile(ClashConfig config, SetupState 
     const qint64 profileId = *setupState.profileId;
 
     Json rawConfig = co_await m_app.core().coreController().getConfig(profileId);
+    alive.check();
     QString script;
     QList<Rule> addedRules;
     if (setupState.overwriteType == OverwriteType::script) {
         if (setupState.script)
             script = co_await scriptText(setupState.script->id);
+            alive.check();
     } else {
         addedRules = setupState.addedRules;
     }
@@ -251,10 +312,12 @@ QCoro::Task<Json> SetupControllerExt::getProfile(ClashConfig config, SetupState 
     if (!script.isEmpty()) {
         QCoro::Task<Json> evaluating = globalState().handleEvaluate(script, std::move(rawConfig));
         rawConfig = co_await std::move(evaluating);
+        alive.check();
     }
 
     MakeRealProfileState state;
     state.profilesPath = co_await appPath().profilesPath();
+    alive.check();
     state.profileId = profileId;
     state.rawConfig = std::move(rawConfig);
     state.realPatchConfig = std::move(realPatchConfig);
@@ -264,6 +327,7 @@ QCoro::Task<Json> SetupControllerExt::getProfile(ClashConfig config, SetupState 
     state.defaultUA = defaultUA;
     QCoro::Task<Json> patching = makeRealProfileTask(std::move(state));
     Json result = co_await std::move(patching);
+    alive.check();
     co_return result;
 }
 
@@ -280,7 +344,7 @@ void SetupControllerExt::fullSetup() {
 // ---- Live settings and mode ------------------------------------------------------------------------------
 
 void SetupControllerExt::updateConfigDebounce() {
-    debouncer().call(
+    m_debouncer.call(
         FunctionTag::updateConfig,
         [this] {
             std::function<QCoro::Task<void>()> action = [this] { return updateConfig(); };
@@ -290,14 +354,17 @@ void SetupControllerExt::updateConfigDebounce() {
 }
 
 QCoro::Task<void> SetupControllerExt::updateConfig() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     ProviderContainer& ref = m_app.ref();
     UpdateParams params = ref.read(updateParamsProvider);
     const Result<bool> admin = co_await m_app.core()._requestAdmin(params.tun.enable);
+    alive.check();
     if (!admin.isSuccess())
         co_return;
     params.tun.enable = ref.read(realTunEnableProvider);
     QCoro::Task<QString> sending = m_app.core().coreController().updateConfig(std::move(params));
     const QString reply = co_await std::move(sending);
+    alive.check();
     if (!reply.isEmpty())
         throw std::runtime_error(reply.toStdString());
 }

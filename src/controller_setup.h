@@ -2,6 +2,7 @@
 
 #include "common/json.h"
 #include "common/latest_wins_queue.h"
+#include "common/throttle.h"
 #include "enum/enums.h"
 #include "models/clash_config.h"
 #include "models/core_protocol.h"
@@ -73,6 +74,12 @@ public:
     // Pushes the live core settings to the core after a quiet time; a failure is shown as a message.
     void updateConfigDebounce();
     void changeMode(Mode mode);
+
+    using AfterApply = std::function<QCoro::Task<void>()>;
+    // Runs `work` once the apply in progress has ended, at once when none is. Work that applies the profile
+    // itself (a core restart after a grant of rights) must go this way when it is asked for from inside an
+    // apply: applies never overlap, so the new apply would wait for the one that waits for it.
+    void runAfterApply(AfterApply work);
     // Asks for a check of the public address.
     void addCheckIp();
     // Asks for it only while the network detection has no address and is not checking.
@@ -86,6 +93,7 @@ private:
     };
 
     QCoro::Task<bool> runPendingApply();
+    void endApply();
     QCoro::Task<void> applyNow(bool force, bool silence, PreloadInvoke preloadInvoke);
     QCoro::Task<void> applySteps(PreloadInvoke preloadInvoke);
     QCoro::Task<void> updateConfig();
@@ -96,8 +104,12 @@ private:
     Timings m_timings;
     LatestWinsQueue m_applies;
     std::optional<PendingApply> m_pending;
+    bool m_applying = false;
+    QList<AfterApply> m_afterApply;
     std::function<NetworkDetectionState()> m_networkDetection;
     std::optional<ProfileFileServices> m_profileFiles;
+    // Its pending applies and updates end with this family.
+    Debouncer m_debouncer;
 };
 
 } // namespace velyn

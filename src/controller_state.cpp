@@ -81,11 +81,14 @@ QCoro::Task<bool> exportLogsWith(QList<Log> logs, QString tempFilePath, Picker& 
 }
 
 QCoro::Task<bool> LogsControllerExt::exportLogs() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     if (!m_picker)
         throw std::runtime_error("The logs cannot be exported: no save dialog is available");
     QList<Log> logs = m_app.ref().read(logsProvider).list();
     QString tempFilePath = co_await appPath().tempFilePath();
+    alive.check();
     const bool saved = co_await exportLogsWith(std::move(logs), std::move(tempFilePath), *m_picker);
+    alive.check();
     co_return saved;
 }
 

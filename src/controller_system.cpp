@@ -44,6 +44,7 @@ SystemControllerExt::~SystemControllerExt() = default;
 // ---- Exit ------------------------------------------------------------------------------------------------
 
 QCoro::Task<void> SystemControllerExt::handleExit() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     if (m_exitStarted)
         co_return;
     m_exitStarted = true;
@@ -55,18 +56,23 @@ QCoro::Task<void> SystemControllerExt::handleExit() {
     std::exception_ptr failure;
     try {
         co_await restoreSystem();
+        alive.check();
         co_await m_app.core().coreController().destroy();
+        alive.check();
         commonPrint().log(QStringLiteral("exit"));
     } catch (...) {
+        rethrowIfOwnerGone();
         failure = std::current_exception();
     }
     co_await endProcess();
+    alive.check();
     m_exitFinished = true;
     if (failure)
         std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> SystemControllerExt::restoreSystem() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     DesktopServices* desktop = m_desktop;
     if (!desktop)
         co_return;
@@ -79,14 +85,18 @@ QCoro::Task<void> SystemControllerExt::restoreSystem() {
     for (QCoro::Task<void>* step : {&dns, &trayOff}) {
         try {
             co_await std::move(*step);
+            alive.check();
         } catch (...) {
+            rethrowIfOwnerGone();
             if (!failure)
                 failure = std::current_exception();
         }
     }
     try {
         co_await std::move(proxyOff);
+        alive.check();
     } catch (...) {
+        rethrowIfOwnerGone();
         if (!failure)
             failure = std::current_exception();
     }
@@ -113,28 +123,35 @@ void SystemControllerExt::forceExit() {
 // ---- Window ----------------------------------------------------------------------------------------------
 
 QCoro::Task<void> SystemControllerExt::handleBackOrExit() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     ProviderContainer& ref = m_app.ref();
     if (ref.read(backBlockProvider))
         co_return;
     if (ref.read(appSettingProvider).minimizeOnExit) {
         const Config config = ref.read(configProvider);
         co_await preferences().saveConfig(config);
+        alive.check();
         if (m_desktop)
             co_await m_desktop->system().back();
+            alive.check();
         co_return;
     }
     co_await handleExit();
 }
 
 QCoro::Task<void> SystemControllerExt::updateVisible() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     if (!m_desktop)
         co_return;
     Window& window = m_desktop->window();
     const bool visible = co_await window.isVisible();
+    alive.check();
     if (visible) {
         co_await window.hide();
+        alive.check();
     } else {
         co_await window.show();
+        alive.check();
     }
 }
 
@@ -182,6 +199,7 @@ void SystemControllerExt::initLink() {
 }
 
 QCoro::Task<void> SystemControllerExt::offerProfile(QString address) {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     const AppLocalizations& texts = appLocalizations();
     MessageOptions options;
     options.title = texts.add() + texts.profile();
@@ -189,6 +207,7 @@ QCoro::Task<void> SystemControllerExt::offerProfile(QString address) {
     const QString message = texts.doYouWantToPass() + QStringLiteral(" ") + address + QStringLiteral(" ") +
                             texts.create() + texts.profile();
     const std::optional<bool> confirmed = co_await globalState().showMessage(message, options);
+    alive.check();
     if (confirmed.value_or(false))
         runDetached(m_app.profiles().addProfileFormURL(address), QStringLiteral("add profile"));
 }
@@ -201,13 +220,16 @@ void SystemControllerExt::updateViewSize(QSize size) {
 }
 
 QCoro::Task<void> SystemControllerExt::updateLocalIp() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
     ProviderContainer& ref = m_app.ref();
     ref.notifier(localIpProvider).setState(std::nullopt);
     QTimer pause;
     pause.setSingleShot(true);
     pause.start(m_timings.localIpPause);
     co_await qCoro(&pause, &QTimer::timeout);
+    alive.check();
     const QString address = co_await getLocalIpAddress();
+    alive.check();
     ref.notifier(localIpProvider).setState(address);
 }
 

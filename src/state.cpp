@@ -97,6 +97,7 @@ bool GlobalState::hasPendingUpdate() const {
 }
 
 QCoro::Task<void> GlobalState::startUpdateTasks(std::optional<QList<UpdateTask>> tasks) {
+    const LifetimeWatch alive = m_lifetime.watch();
     if (hasPendingUpdate())
         co_return;
     if (m_passRunning) {
@@ -113,6 +114,7 @@ QCoro::Task<void> GlobalState::startUpdateTasks(std::optional<QList<UpdateTask>>
         co_return;
     m_stopRequested = false;
     co_await executorUpdateTask();
+    alive.check();
     if (m_stopRequested || m_updateFunctions.isEmpty())
         co_return;
     if (!m_timer) {
@@ -125,6 +127,7 @@ QCoro::Task<void> GlobalState::startUpdateTasks(std::optional<QList<UpdateTask>>
 }
 
 QCoro::Task<void> GlobalState::executorUpdateTask() {
+    const LifetimeWatch alive = m_lifetime.watch();
     m_passRunning = true;
     // The pass runs over its own copy, so a list replaced meanwhile takes effect with the next pass.
     const QList<UpdateTask> tasks = m_updateFunctions;
@@ -132,13 +135,23 @@ QCoro::Task<void> GlobalState::executorUpdateTask() {
         if (m_stopRequested)
             break;
         // One failing task must not stop the run time and traffic from being refreshed for good.
+        bool taskOwnerGone = false;
         try {
             co_await task();
+        } catch (const OwnerGone&) {
+            taskOwnerGone = true;
         } catch (const std::exception& error) {
             commonPrint().log(QStringLiteral("update task failed: %1").arg(QString::fromUtf8(error.what())),
                               LogLevel::warning);
         } catch (...) {
             commonPrint().log(QStringLiteral("update task failed"), LogLevel::warning);
+        }
+        alive.check();
+        // The tasks came from an owner that has gone (the controller that started the proxy): the loop
+        // has nothing left to refresh.
+        if (taskOwnerGone) {
+            m_updateFunctions.clear();
+            m_stopRequested = true;
         }
     }
     m_passRunning = false;
@@ -153,15 +166,19 @@ void GlobalState::stopUpdateTasks() {
 }
 
 QCoro::Task<void> GlobalState::handleStart(CoreController& core, QList<UpdateTask> tasks) {
+    const LifetimeWatch alive = m_lifetime.watch();
     if (!m_startTime)
         m_startTime = Clock::instance().nowLocal();
     co_await core.startListener();
+    alive.check();
     runDetached(startUpdateTasks(std::move(tasks)), QStringLiteral("update tasks"));
 }
 
 QCoro::Task<void> GlobalState::handleStop(CoreController& core) {
+    const LifetimeWatch alive = m_lifetime.watch();
     m_startTime.reset();
     co_await core.stopListener();
+    alive.check();
     stopUpdateTasks();
 }
 
@@ -174,51 +191,64 @@ void GlobalState::showNotifier(const QString& text, const std::optional<MessageA
 }
 
 QCoro::Task<std::optional<bool>> GlobalState::showMessage(QString message, MessageOptions options) {
+    const LifetimeWatch alive = m_lifetime.watch();
     if (!m_messageHost)
         throw NoRootViewError();
     std::optional<bool> answer = co_await m_messageHost->showMessage(std::move(message), std::move(options));
+    alive.check();
     co_return answer;
 }
 
 QCoro::Task<Json> GlobalState::handleEvaluate(QString script, Json config) {
+    const LifetimeWatch alive = m_lifetime.watch();
     if (!config.contains("proxy-providers") || config["proxy-providers"].is_null())
         config["proxy-providers"] = Json::object();
     Json result = co_await m_scriptEvaluator.handleEvaluate(std::move(script), std::move(config));
+    alive.check();
     co_return result;
 }
 
 QCoro::Task<std::unique_ptr<ProviderContainer>> GlobalState::init(int version) {
+    const LifetimeWatch alive = m_lifetime.watch();
     if (m_initialised)
         throw std::logic_error("GlobalState.init runs once per process");
     m_initialised = true;
     m_isPre = false;
     // The lock comes before any stored data is read: a second instance must leave everything as it is.
     const bool running = co_await claimInstance();
+    alive.check();
     if (!running) {
         m_services.endProcess();
         throw HandedOverError();
     }
     std::unique_ptr<ProviderContainer> container = co_await _initData(version);
+    alive.check();
     co_return container;
 }
 
 QCoro::Task<bool> GlobalState::claimInstance() {
+    const LifetimeWatch alive = m_lifetime.watch();
     const QString lockPath = co_await m_services.lockFilePath();
+    alive.check();
     const QString showRequestPath = co_await m_services.showRequestFilePath();
+    alive.check();
     m_instanceLock = std::make_unique<SingleInstanceLock>(lockPath);
     co_return claimSingleInstance(*m_instanceLock, showRequestPath);
 }
 
 QCoro::Task<std::unique_ptr<ProviderContainer>> GlobalState::_initData(int version) {
+    const LifetimeWatch alive = m_lifetime.watch();
     const Brightness brightness = m_services.brightness();
     std::vector<Override> overrides = buildAppStateOverrides(AppState::initial(brightness, version));
 
     m_packageInfo = co_await m_services.packageInfo();
+    alive.check();
 
     Preferences& preferences = m_services.preferences();
     Migration& migration = m_services.migration();
     Database& database = m_services.database();
     const Config config = co_await loadConfig(preferences, migration, database);
+    alive.check();
 
     for (Override& entry : buildConfigOverrides(config))
         overrides.push_back(std::move(entry));
@@ -228,6 +258,7 @@ QCoro::Task<std::unique_ptr<ProviderContainer>> GlobalState::_initData(int versi
 
     const Query<Profile> allProfiles = database.profilesDao().all();
     const QList<Profile> stored = co_await database.get(allProfiles);
+    alive.check();
     if (auto* profiles = dynamic_cast<Profiles*>(&container->notifier(profilesProvider)))
         profiles->setAndReorder(stored);
     else
@@ -238,14 +269,18 @@ QCoro::Task<std::unique_ptr<ProviderContainer>> GlobalState::_initData(int versi
     AppLocalizations::load(messageLocaleOf(locale));
 
     co_await initWindow(version, config.windowProps);
+    alive.check();
     co_return container;
 }
 
 QCoro::Task<Config> GlobalState::loadConfig(Preferences& preferences, Migration& migration,
                                             Database& database) {
+    const LifetimeWatch alive = m_lifetime.watch();
     std::optional<Json> configMap = co_await preferences.getConfigMap();
+    alive.check();
     Migration::StoreStep store = Migration::storeStep(database, preferences);
     Config config = co_await migration.migrationIfNeeded(std::move(configMap), std::move(store));
+    alive.check();
     co_return config;
 }
 

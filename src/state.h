@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/lifetime.h"
 #include "common/json.h"
 #include "common/locale.h"
 #include "common/script_evaluator.h"
@@ -174,6 +175,7 @@ private:
     std::chrono::milliseconds m_updateInterval{1000};
     MessageHost* m_messageHost = nullptr;
     ScriptEvaluator m_scriptEvaluator;
+    OwnerLifetime m_lifetime; // last: ends first
 };
 
 // The one instance, created on first use and kept for the life of the process.

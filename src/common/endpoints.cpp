@@ -116,9 +116,9 @@ QCoro::Task<std::optional<QString>> EndpointResolver::probeFastest() {
         outcome.complete(std::nullopt);
     for (const QString& origin : m_origins)
         runDetached(probeOne(origin, m_probeTimeout, outcome, remaining), QStringLiteral("probe"));
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeWatch alive = m_lifetime.watch();
     const std::optional<QString> winner = co_await outcome;
-    if (alive.expired())
+    if (!alive.alive())
         co_return winner;
     if (winner)
         markGood(*winner);

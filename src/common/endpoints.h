@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/lifetime.h"
 #include "common/string_preferences.h"
 
 #include <QString>
@@ -35,7 +36,7 @@ class EndpointResolver {
 public:
     EndpointResolver(QStringList origins, StringPreferencesOpener openPreferences,
                      std::chrono::milliseconds probeTimeout = std::chrono::seconds(5));
-    ~EndpointResolver() { *m_alive = false; }
+    ~EndpointResolver() { m_lifetime.end(); }
     EndpointResolver(const EndpointResolver&) = delete;
     EndpointResolver& operator=(const EndpointResolver&) = delete;
 
@@ -68,7 +69,7 @@ private:
     QString m_current;
     StringPreferences* m_preferences = nullptr;
     // A probe still running when the resolver goes (tests make many) must not touch it.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    OwnerLifetime m_lifetime;
 };
 
 class AllOriginsUnreachable : public std::runtime_error {

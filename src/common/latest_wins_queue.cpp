@@ -6,6 +6,14 @@
 
 namespace velyn {
 
+LatestWinsQueue::~LatestWinsQueue() {
+    m_lifetime.end();
+    if (m_waiting) {
+        m_waiting->promise->addResult(false);
+        m_waiting->promise->finish();
+    }
+}
+
 QCoro::Task<bool> LatestWinsQueue::run(Job job) {
     if (m_waiting) {
         m_waiting->job = std::move(job);
@@ -21,6 +29,7 @@ QCoro::Task<bool> LatestWinsQueue::run(Job job) {
 }
 
 QCoro::Task<void> LatestWinsQueue::drain() {
+    const LifetimeWatch alive = m_lifetime.watch();
     m_running = true;
     while (m_waiting) {
         Waiting next = std::move(*m_waiting);
@@ -28,11 +37,15 @@ QCoro::Task<void> LatestWinsQueue::drain() {
         bool result = false;
         try {
             result = co_await next.job();
+        } catch (const OwnerGone&) {
+            // The job's owner went; so, as a rule, did this queue.
         } catch (...) {
             reportUnhandledError(QStringLiteral("queued job"), std::current_exception());
         }
         next.promise->addResult(result);
         next.promise->finish();
+        if (!alive.alive())
+            co_return;
     }
     m_running = false;
 }

@@ -3,6 +3,8 @@
 #include <QFuture>
 #include <QPromise>
 
+#include "common/lifetime.h"
+
 #include <QCoroTask>
 
 #include <functional>
@@ -19,6 +21,8 @@ public:
     using Job = std::function<QCoro::Task<bool>()>;
 
     LatestWinsQueue() = default;
+    // A job still waiting is answered false; the running one ends with its owner's checks.
+    ~LatestWinsQueue();
     LatestWinsQueue(const LatestWinsQueue&) = delete;
     LatestWinsQueue& operator=(const LatestWinsQueue&) = delete;
 
@@ -35,6 +39,7 @@ private:
 
     std::optional<Waiting> m_waiting;
     bool m_running = false;
+    OwnerLifetime m_lifetime;
 };
 
 } // namespace velyn

@@ -104,16 +104,4 @@ void Debouncer::onFire(FunctionTag tag) {
         runReportingFailure(function, "debouncer", tag);
 }
 
-// Both live to the end of the process and are never destroyed: their timers must not outlive the event
-// loop's teardown in a static destructor.
-Throttler& throttler() {
-    static Throttler* const instance = new Throttler;
-    return *instance;
-}
-
-Debouncer& debouncer() {
-    static Debouncer* const instance = new Debouncer;
-    return *instance;
-}
-
 } // namespace velyn

@@ -62,6 +62,9 @@ private:
 };
 
 // Runs only the last call of a burst per tag, `duration` after it.
+//
+// Both tools are owned by the object whose functions they hold (a member declared before anything those
+// functions touch), so pending calls and their timers end with it; there is no process-wide instance.
 class Debouncer {
 public:
     Debouncer();
@@ -78,9 +81,5 @@ private:
     detail::TagTimers m_timers;
     std::map<FunctionTag, std::function<void()>> m_pending;
 };
-
-// The process-wide instances, made on first use on the main thread.
-Throttler& throttler();
-Debouncer& debouncer();
 
 } // namespace velyn

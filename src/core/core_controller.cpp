@@ -110,7 +110,9 @@ QCoro::Task<QString> CoreController::preload() {
 }
 
 QCoro::Task<void> CoreController::initGeo() {
+    const LifetimeWatch alive = m_lifetime.watch();
     const QString homeDir = co_await m_files.homeDir();
+    alive.check();
     if (!QDir().mkpath(homeDir))
         throw CoreInitError(
             QStringLiteral("cannot create the core's home folder %1").arg(homeDir).toStdString());
@@ -122,8 +124,11 @@ QCoro::Task<void> CoreController::initGeo() {
 }
 
 QCoro::Task<bool> CoreController::init(int version) {
+    const LifetimeWatch alive = m_lifetime.watch();
     co_await initGeo();
+    alive.check();
     const QString homeDir = co_await m_files.homeDir();
+    alive.check();
     // Named first: GCC 12 destroys a temporary argument of an awaited call twice.
     InitParams params{homeDir, version};
     co_return co_await m_service.init(std::move(params));
@@ -146,9 +151,12 @@ bool CoreController::isCompleted() const {
 }
 
 QCoro::Task<Json> CoreController::getConfig(qint64 profileId) {
+    const LifetimeWatch alive = m_lifetime.watch();
     QString id = QString::number(profileId);
     const QString path = co_await m_files.profilePath(std::move(id));
+    alive.check();
     const Result<Json> result = co_await m_service.getConfig(path);
+    alive.check();
     if (!result.isSuccess())
         throw std::runtime_error(result.message.toStdString());
     const Json config = result.data.value_or(Json());

@@ -103,6 +103,7 @@ public:
 private:
     CoreService& m_service;
     CoreFiles m_files;
+    OwnerLifetime m_lifetime; // last: ends first
 };
 
 // The configuration the core reports for a profile, with its rules moved from "rule" to "rules" (which

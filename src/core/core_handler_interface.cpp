@@ -33,8 +33,10 @@ CoreHandlerInterface::CoreHandlerInterface(Timings timings, QObject* parent)
 QCoro::Task<std::optional<ActionResult>>
 CoreHandlerInterface::call(ActionMethod method, Json data, CoreReplyKind expected,
                            std::optional<std::chrono::milliseconds> timeout) {
+    const LifetimeWatch alive = m_lifetime.watch();
     // Awaited into a variable: GCC 12 corrupts the frame of a coroutine that co_awaits inside a condition.
     const bool connected = co_await waitForConnection(m_timings.connectWait);
+    alive.check();
     if (!connected) {
         commonPrint().log(QStringLiteral("Invoke pre %1 timeout no connection to the core within %2 ms")
                               .arg(enumQName(method))

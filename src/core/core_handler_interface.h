@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/lifetime.h"
 #include "common/detached.h"
 #include "enum/action_method.h"
 #include "models/core_protocol.h"
@@ -93,6 +94,10 @@ protected:
     // error line is logged), then sends the command; none when either gives nothing.
     QCoro::Task<std::optional<ActionResult>> call(ActionMethod method, Json data, CoreReplyKind expected,
                                                   std::optional<std::chrono::milliseconds> timeout = {});
+
+    // Ends with the transport; a command still waiting then unwinds without touching it. A subclass ends
+    // it first thing in its destructor.
+    OwnerLifetime m_lifetime;
 
 private:
     QCoro::Task<bool> flag(ActionMethod method, Json data);

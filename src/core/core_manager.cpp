@@ -32,7 +32,7 @@ CoreManager::CoreManager(CoreController& controller, CoreEventManager& events, D
 }
 
 CoreManager::~CoreManager() {
-    *m_alive = false;
+    m_lifetime.end();
     m_events.removeListener(this);
 }
 
@@ -54,8 +54,8 @@ void CoreManager::onDelay(const Delay& delay) {
     m_ports.proxies.setDelay(delay);
     m_debouncer.call(
         FunctionTag::updateDelay,
-        [this, alive = m_alive] {
-            if (*alive)
+        [this, alive = m_lifetime.watch()] {
+            if (alive.alive())
                 m_ports.proxies.updateGroupsDebounce();
         },
         m_timings.groupsReloadQuiet);
@@ -70,15 +70,15 @@ void CoreManager::onLoaded(const QString& providerName) {
 }
 
 QCoro::Task<void> CoreManager::refreshProvider(QString name) {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeWatch alive = m_lifetime.watch();
     std::optional<ExternalProvider> provider = co_await m_controller.getExternalProvider(std::move(name));
-    if (!*alive)
+    if (!alive.alive())
         co_return;
     m_ports.lists.setProvider(provider);
     m_debouncer.call(
         FunctionTag::loadedProvider,
         [this, alive] {
-            if (*alive)
+            if (alive.alive())
                 m_ports.proxies.updateGroupsDebounce();
         },
         m_timings.groupsReloadQuiet);

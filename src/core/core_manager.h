@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/lifetime.h"
 #include "common/notifier.h"
 #include "common/throttle.h"
 #include "core/core_controller.h"
@@ -47,7 +48,7 @@ private:
     Subscription m_profileWatch;
     Subscription m_paramsWatch;
     Subscription m_logsWatch;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    OwnerLifetime m_lifetime;
 };
 
 } // namespace velyn

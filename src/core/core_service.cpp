@@ -41,6 +41,7 @@ CoreService::CoreService(CoreServiceOptions options, EventSink eventSink, QObjec
 }
 
 CoreService::~CoreService() {
+    m_lifetime.end();
     if (m_connection)
         m_connection->disconnect(this);
     // Children go with us: the connection closes, and every core process still alive is killed and
@@ -49,11 +50,16 @@ CoreService::~CoreService() {
 }
 
 QCoro::Task<void> CoreService::initServer() {
+    const LifetimeWatch alive = m_lifetime.watch();
     try {
         // Each attempt draws a new path, so one path that cannot be used does not sink all three.
-        auto attempt = [this]() -> QCoro::Task<bool> { co_return m_server.bind(m_options.drawSocketPath()); };
+        auto attempt = [this, alive]() -> QCoro::Task<bool> {
+            alive.check();
+            co_return m_server.bind(m_options.drawSocketPath());
+        };
         auto binding = retry(std::move(attempt), [](bool bound) { return !bound; });
         co_await std::move(binding);
+    } catch (const OwnerGone&) {
     } catch (...) {
         reportUnhandledError(QStringLiteral("core socket"), std::current_exception());
     }
@@ -129,19 +135,19 @@ QCoro::Task<bool> CoreService::waitForConnection(std::chrono::milliseconds limit
 // ---- Lines ---------------------------------------------------------------------------------------------
 
 QCoro::Task<void> CoreService::handleLine(CoreInputLine line) {
+    const LifetimeWatch alive = m_lifetime.watch();
     try {
         if (!line.wellFormed)
             throw std::runtime_error("the core sent input that is not well-formed UTF-8");
         // Long lines (whole node or connection lists) are decoded on a worker straight into the reply.
-        QPointer<CoreService> self(this);
         QString text = line.text.trimmed();
         QCoro::Task<ActionResult> decoding =
             decodeAndRead(std::move(text), JsonShape::object,
                           [](const Json& json) { return fromJson<ActionResult>(json); });
         ActionResult result = co_await std::move(decoding);
-        if (!self)
-            co_return;
+        alive.check();
         handleResult(std::move(result));
+    } catch (const OwnerGone&) {
     } catch (...) {
         reportUnhandledError(QStringLiteral("core line"), std::current_exception());
     }
@@ -176,6 +182,7 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method
     [](CoreService* self, QByteArray line, std::chrono::milliseconds limit) -> QCoro::Task<void> {
         try {
             co_await self->sendMessage(std::move(line), limit);
+        } catch (const OwnerGone&) {
         } catch (...) {
             reportUnhandledError(QStringLiteral("core command"), std::current_exception());
         }
@@ -196,15 +203,13 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method
 }
 
 QCoro::Task<void> CoreService::sendMessage(QByteArray line, std::chrono::milliseconds limit) {
-    QPointer<CoreService> self(this);
+    const LifetimeWatch alive = m_lifetime.watch();
     // Awaited into a variable: GCC 12 corrupts the frame of a coroutine that co_awaits inside a condition.
     const bool connected = co_await waitForConnection(limit);
-    if (!connected) {
-        if (!self)
-            co_return;
+    alive.check();
+    if (!connected)
         throw std::runtime_error("no core connection to write to");
-    }
-    if (!self || !m_connection || !m_connection->writeLine(line))
+    if (!m_connection || !m_connection->writeLine(line))
         throw std::runtime_error("the core connection is closed");
 }
 
@@ -220,8 +225,10 @@ void CoreService::clearCompleter() {
 // ---- Lifecycle -----------------------------------------------------------------------------------------
 
 QCoro::Task<QString> CoreService::preload() {
+    const LifetimeWatch alive = m_lifetime.watch();
     try {
         co_await start();
+        alive.check();
     } catch (const CoreStartError& error) {
         if (error.kind() == CoreStartError::Kind::notStarted)
             throw;
@@ -231,8 +238,11 @@ QCoro::Task<QString> CoreService::preload() {
 }
 
 QCoro::Task<void> CoreService::start() {
-    if (m_process)
+    const LifetimeWatch alive = m_lifetime.watch();
+    if (m_process) {
         co_await shutdown(false);
+        alive.check();
+    }
     if (!isServerReady())
         throw CoreStartError(CoreStartError::Kind::noServer,
                              QStringLiteral("the core socket could not be bound"));
@@ -248,12 +258,8 @@ QCoro::Task<void> CoreService::start() {
     connect(process, &CoreProcess::ended, this, &CoreService::startProgressed);
 
     QPointer<CoreProcess> started(process);
-    QPointer<CoreService> self(this);
     const QDeadlineTimer deadline(m_options.connectTimeout);
     while (true) {
-        if (!self)
-            throw CoreStartError(CoreStartError::Kind::endedEarly,
-                                 QStringLiteral("the core service is gone"));
         if (!started || m_process != started)
             throw CoreStartError(CoreStartError::Kind::endedEarly,
                                  QStringLiteral("the core was stopped before it connected"));
@@ -275,6 +281,7 @@ QCoro::Task<void> CoreService::start() {
                                  QStringLiteral("the core did not connect within %1 ms")
                                      .arg(m_options.connectTimeout.count()));
         co_await waitForSignal(this, &CoreService::startProgressed, std::chrono::milliseconds(remaining));
+        alive.check();
     }
 }
 
@@ -297,7 +304,9 @@ QCoro::Task<bool> CoreService::shutdown(bool wait) {
 }
 
 QCoro::Task<bool> CoreService::destroy() {
+    const LifetimeWatch alive = m_lifetime.watch();
     co_await shutdown(false);
+    alive.check();
     m_server.close();
     co_return true;
 }

@@ -65,12 +65,12 @@ NetworkDetection::NetworkDetection(ProviderContainer& container, NetworkDetectio
     if (!m_ports.showNotifier)
         m_ports.showNotifier = own.showNotifier;
     if (!m_ports.debouncer)
-        m_ports.debouncer = &debouncer();
+        m_ports.debouncer = &m_ownDebouncer;
 }
 
 NetworkDetection::~NetworkDetection() {
     // A lookup still in flight has nobody left to report to; the check must not come back in here.
-    m_alive.reset();
+    m_lifetime.end();
     if (m_cancelToken)
         m_cancelToken->cancel();
 }
@@ -82,15 +82,15 @@ bool NetworkDetection::proxyRuns() const {
 void NetworkDetection::startCheck() {
     m_ports.debouncer->call(
         FunctionTag::checkIp,
-        [this, alive = std::weak_ptr<int>(m_alive)] {
-            if (alive.lock())
+        [this, alive = m_lifetime.watch()] {
+            if (alive.alive())
                 runDetached(_checkIp(), QStringLiteral("checkIp"));
         },
         m_ports.debounce);
 }
 
 QCoro::Task<void> NetworkDetection::_checkIp() {
-    const std::weak_ptr<int> alive = m_alive;
+    const LifetimeWatch alive = m_lifetime.watch();
     if (!m_container.read(initProvider))
         co_return;
     const bool isStart = proxyRuns();
@@ -109,7 +109,7 @@ QCoro::Task<void> NetworkDetection::_checkIp() {
     m_previousIsStart = isStart;
 
     const Result<IpInfo> result = co_await m_ports.checkIp(token);
-    if (!alive.lock())
+    if (!alive.alive())
         co_return;
     commonPrint().log(QStringLiteral("checkIp res: ") + toText(result));
 
@@ -141,7 +141,7 @@ QCoro::Task<void> NetworkDetection::_checkIp() {
     } catch (...) {
         reportUnhandledError(QStringLiteral("automatic node switch"), std::current_exception());
     }
-    if (!alive.lock())
+    if (!alive.alive())
         co_return;
     if (node && proxyRuns()) {
         m_ports.showNotifier(kSwitchedTo + *node);

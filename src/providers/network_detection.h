@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/lifetime.h"
 #include "common/http_client.h"
 #include "common/notifier.h"
 #include "common/throttle.h"
@@ -34,7 +35,7 @@ struct NetworkDetectionPorts {
 };
 
 // The program's own, also for every member left empty: the lookups of `Request`, the message of the
-// global state, the shared debouncer, and the node switch installed with `setNodeFailover` (none until
+// global state, a debouncer of the detection's own, and the node switch installed with `setNodeFailover` (none until
 // then: no automatic switch).
 NetworkDetectionPorts defaultNetworkDetectionPorts();
 
@@ -64,7 +65,8 @@ private:
     std::optional<bool> m_previousIsStart;
     std::optional<CancelToken> m_cancelToken;
     qint64 m_lastCheckTime = 0;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    Debouncer m_ownDebouncer; // used when the ports bring none
+    OwnerLifetime m_lifetime;
 };
 
 // Not seeded at start-up; kept once used.

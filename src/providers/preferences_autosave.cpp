@@ -5,6 +5,12 @@
 
 namespace velyn {
 
+DebouncedConfigSave::DebouncedConfigSave(Source current, Saver saver, std::chrono::milliseconds delay)
+    : m_current(std::move(current))
+    , m_saver(std::move(saver))
+    , m_debouncer(m_ownDebouncer)
+    , m_delay(delay) {}
+
 DebouncedConfigSave::DebouncedConfigSave(Source current, Saver saver, Debouncer& debouncer,
                                          std::chrono::milliseconds delay)
     : m_current(std::move(current))
@@ -15,8 +21,8 @@ DebouncedConfigSave::DebouncedConfigSave(Source current, Saver saver, Debouncer&
 void DebouncedConfigSave::request() {
     m_debouncer.call(
         FunctionTag::savePreferences,
-        [this, alive = std::weak_ptr<int>(m_alive)] {
-            if (!alive.lock())
+        [this, alive = m_lifetime.watch()] {
+            if (!alive.alive())
                 return;
             // Runs from a timer: nothing may escape to the event loop.
             try {
@@ -27,6 +33,12 @@ void DebouncedConfigSave::request() {
         },
         m_delay);
 }
+
+PreferencesAutosave::PreferencesAutosave(ProviderContainer& container, Saver saver,
+                                         std::chrono::milliseconds delay)
+    : m_save([&container] { return container.read(configProvider); }, std::move(saver), delay)
+    , m_subscription(
+          container.listen(configProvider, [this](const Config&, const Config&) { m_save.request(); })) {}
 
 PreferencesAutosave::PreferencesAutosave(ProviderContainer& container, Saver saver, Debouncer& debouncer,
                                          std::chrono::milliseconds delay)

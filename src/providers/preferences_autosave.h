@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/lifetime.h"
 #include "common/throttle.h"
 #include "models/config.h"
 #include "providers/state_container.h"
@@ -10,9 +11,9 @@
 
 namespace velyn {
 
-// The debounced save of the whole settings document through the shared debouncer (tag
-// `savePreferences`): one save, `delay` after the last request of a burst, of the document as it is then.
-// A request still pending when this object goes is dropped.
+// The debounced save of the whole settings document (tag `savePreferences`): one save, `delay` after the
+// last request of a burst, of the document as it is then. A request still pending when this object goes is
+// dropped.
 class DebouncedConfigSave {
 public:
     // The document as it is now.
@@ -22,8 +23,10 @@ public:
 
     static constexpr std::chrono::milliseconds kDelay{600};
 
-    DebouncedConfigSave(Source current, Saver saver, Debouncer& debouncer = velyn::debouncer(),
-                        std::chrono::milliseconds delay = kDelay);
+    // With a debouncer of its own.
+    DebouncedConfigSave(Source current, Saver saver, std::chrono::milliseconds delay = kDelay);
+    // Through `debouncer`, which must outlive this object.
+    DebouncedConfigSave(Source current, Saver saver, Debouncer& debouncer, std::chrono::milliseconds delay = kDelay);
     DebouncedConfigSave(const DebouncedConfigSave&) = delete;
     DebouncedConfigSave& operator=(const DebouncedConfigSave&) = delete;
 
@@ -32,9 +35,10 @@ public:
 private:
     Source m_current;
     Saver m_saver;
+    Debouncer m_ownDebouncer;
     Debouncer& m_debouncer;
     std::chrono::milliseconds m_delay;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    OwnerLifetime m_lifetime;
 };
 
 // Saves the whole settings document whenever any piece of it changes, through `DebouncedConfigSave`. A
@@ -45,7 +49,8 @@ public:
 
     static constexpr std::chrono::milliseconds kDelay = DebouncedConfigSave::kDelay;
 
-    PreferencesAutosave(ProviderContainer& container, Saver saver, Debouncer& debouncer = velyn::debouncer(),
+    PreferencesAutosave(ProviderContainer& container, Saver saver, std::chrono::milliseconds delay = kDelay);
+    PreferencesAutosave(ProviderContainer& container, Saver saver, Debouncer& debouncer,
                         std::chrono::milliseconds delay = kDelay);
     PreferencesAutosave(const PreferencesAutosave&) = delete;
     PreferencesAutosave& operator=(const PreferencesAutosave&) = delete;

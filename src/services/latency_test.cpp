@@ -26,12 +26,14 @@ QCoro::Task<void> testOne(QString name, QList<Group> groups, OrderedMap<QString,
     if (resolved.proxyName.isEmpty())
         co_return;
     const QString node = resolved.proxyName;
+    const LifetimeWatch alive = host.watch();
     host.setDelay(Delay{node, url, 0});
     TimeoutOptions<Delay> wait;
     wait.timeout = answerWait;
     wait.onTimeout = [node, url] { return Delay{node, url, 0}; };
     QCoro::Task<Delay> waiting = withTimeout(host.getDelay(url, node), std::move(wait));
     const Delay result = co_await std::move(waiting);
+    alive.check();
     host.setDelay(result);
 }
 
@@ -48,6 +50,7 @@ QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTe
             names.append(node.name);
         }
     }
+    const LifetimeWatch alive = host.watch();
     const QList<Group> groups = host.groups();
     const OrderedMap<QString, QString> selectedMap = host.selectedMap();
 
@@ -60,6 +63,7 @@ QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTe
         if (!running.empty() && static_cast<qsizetype>(running.size()) % slice == 0) {
             QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
             co_await std::move(turn);
+            alive.check();
         }
         running.push_back(testOne(name, groups, selectedMap, host, options.answerWait));
     }
@@ -79,6 +83,7 @@ QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTe
         if (failure)
             std::rethrow_exception(failure);
     }
+    alive.check();
     host.addSortNum();
 }
 
@@ -87,22 +92,29 @@ namespace {
 class ControllerLatencyTestHost final : public LatencyTestHost {
 public:
     explicit ControllerLatencyTestHost(AppController& app)
-        : m_app(app) {}
+        : m_app(app)
+        , m_controller(app.lifetime().watch()) {}
 
-    QList<Group> groups() const override { return m_app.state().groups(); }
+    QList<Group> groups() const override { return controller().state().groups(); }
     OrderedMap<QString, QString> selectedMap() const override {
-        const std::optional<Profile> profile = m_app.state().currentProfile();
+        const std::optional<Profile> profile = controller().state().currentProfile();
         return profile ? profile->selectedMap : OrderedMap<QString, QString>{};
     }
-    QString testUrl() const override { return m_app.state().getRealTestUrl(); }
+    QString testUrl() const override { return controller().state().getRealTestUrl(); }
     QCoro::Task<Delay> getDelay(QString url, QString proxyName) override {
-        return m_app.proxies().core().getDelay(std::move(url), std::move(proxyName));
+        return controller().proxies().core().getDelay(std::move(url), std::move(proxyName));
     }
-    void setDelay(const Delay& delay) override { m_app.proxies().setDelay(delay); }
-    void addSortNum() override { m_app.proxies().addSortNum(); }
+    void setDelay(const Delay& delay) override { controller().proxies().setDelay(delay); }
+    void addSortNum() override { controller().proxies().addSortNum(); }
 
 private:
+    AppController& controller() const {
+        m_controller.check();
+        return m_app;
+    }
+
     AppController& m_app;
+    LifetimeWatch m_controller;
 };
 
 } // namespace

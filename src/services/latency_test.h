@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/lifetime.h"
 #include "models/core_protocol.h"
 #include "models/ordered_map.h"
 #include "models/proxy_group.h"
@@ -28,11 +29,17 @@ public:
     virtual void setDelay(const Delay& delay) = 0;
     // Asks the views that sort by latency to sort again.
     virtual void addSortNum() = 0;
+
+    // Ends with the host: a run still waiting when the host goes stops without touching it.
+    LifetimeWatch watch() const { return m_lifetime.watch(); }
+
+private:
+    OwnerLifetime m_lifetime;
 };
 
 class AppController;
 
-// The host over an application controller.
+// The host over an application controller; once the controller has gone, every call throws OwnerGone.
 std::unique_ptr<LatencyTestHost> controllerLatencyTestHost(AppController& app);
 
 struct LatencyTestOptions {

@@ -56,7 +56,7 @@ PollingService::PollingService(ApiClient& api, std::chrono::milliseconds secondL
 }
 
 PollingService::~PollingService() {
-    *m_alive = false;
+    m_lifetime.end();
     m_inFlight.cancel();
     observeLifecycle(false);
 }
@@ -81,9 +81,9 @@ QCoro::Task<void> PollingService::start() {
         co_return;
     m_started = true;
     observeLifecycle(true);
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeWatch alive = m_lifetime.watch();
     co_await poll();
-    if (!alive.expired())
+    if (alive.alive())
         restartTimer();
 }
 
@@ -124,20 +124,20 @@ void PollingService::didChangeAppLifecycleState(AppLifecycleState state) {
 QCoro::Task<void> PollingService::poll() {
     if (!m_foreground || !m_started)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeWatch alive = m_lifetime.watch();
     try {
         const auto client = m_api.client();
         HttpRequest request = client->newRequest("GET", QStringLiteral("/poll-status"));
         request.cancelToken = m_inFlight;
         const HttpResponse response = co_await client->fetch(request);
-        if (alive.expired())
+        if (!alive.alive())
             co_return;
         if (response.status == 200 && response.data.is_object()) {
             applyServerHints(response.data);
             fireCallbacks(response.data);
         }
     } catch (const std::exception& error) {
-        if (alive.expired())
+        if (!alive.alive())
             co_return;
         commonPrint().log(QStringLiteral("poll-status failed: ") + errorText(error), LogLevel::warning);
     }

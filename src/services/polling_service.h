@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/lifetime.h"
 #include "common/http_client.h"
 #include "common/json.h"
 
@@ -69,7 +70,7 @@ private:
     std::optional<QString> m_lastContentHash;
     QMetaObject::Connection m_lifecycle;
     // Polls still waiting for an answer when the service goes are cancelled and must not touch it.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    OwnerLifetime m_lifetime;
     CancelToken m_inFlight;
 };
 

@@ -178,9 +178,11 @@ QuickConnect::QuickConnect(std::unique_ptr<QuickConnectHost> host, QuickConnectT
 QuickConnect::~QuickConnect() = default;
 
 QCoro::Task<void> QuickConnect::init() {
+    const LifetimeWatch alive = m_lifetime.watch();
     try {
         QCoro::Task<KeyValueStore*> opening = m_storeSource();
         KeyValueStore* store = co_await std::move(opening);
+        alive.check();
         m_store = store;
         if (m_store)
             m_auto.setState(
@@ -220,13 +222,16 @@ QList<Proxy> QuickConnect::_usable(const QList<Proxy>& nodes) const {
 }
 
 QCoro::Task<void> QuickConnect::_test(QList<Proxy> nodes) {
+    const LifetimeWatch alive = m_lifetime.watch();
     // The results that come after the wait still land in the delay data; only this wait ends.
     TimeoutOptions<void> wait;
     wait.timeout = m_timings.testWait;
     try {
         QCoro::Task<void> waiting = withTimeout(m_host->delayTest(std::move(nodes)), std::move(wait));
         co_await std::move(waiting);
+        alive.check();
     } catch (...) {
+        rethrowIfOwnerGone();
         commonPrint().log(QStringLiteral("quick connect: latency test failed: ") +
                               failureText(std::current_exception()),
                           LogLevel::warning);
@@ -234,6 +239,7 @@ QCoro::Task<void> QuickConnect::_test(QList<Proxy> nodes) {
 }
 
 QCoro::Task<std::optional<QString>> QuickConnect::pickAndApply() {
+    const LifetimeWatch alive = m_lifetime.watch();
     if (m_picking.state())
         co_return std::nullopt;
     m_picking.setState(true);
@@ -242,7 +248,9 @@ QCoro::Task<std::optional<QString>> QuickConnect::pickAndApply() {
     std::optional<QString> picked;
     try {
         picked = co_await pickSteps();
+        alive.check();
     } catch (...) {
+        rethrowIfOwnerGone();
         failure = std::current_exception();
     }
     m_picking.setState(false);
@@ -252,6 +260,7 @@ QCoro::Task<std::optional<QString>> QuickConnect::pickAndApply() {
 }
 
 QCoro::Task<std::optional<QString>> QuickConnect::pickSteps() {
+    const LifetimeWatch alive = m_lifetime.watch();
     const QList<Group> groups = m_host->groups();
     const QList<Proxy> usable = _usable(candidates(groups));
     if (usable.isEmpty())
@@ -266,12 +275,14 @@ QCoro::Task<std::optional<QString>> QuickConnect::pickSteps() {
     if (!m_lastTestAt || now - *m_lastTestAt > m_timings.retestAge.count()) {
         QCoro::Task<void> testing = _test(pool);
         co_await std::move(testing);
+        alive.check();
         m_lastTestAt = Clock::instance().nowMillis();
     }
     std::optional<QString> choice = fastestIn(pool, m_host->delayMap(), m_host->testUrl());
     if (!choice && !fastTier.isEmpty() && !rest.isEmpty()) {
         QCoro::Task<void> testing = _test(rest);
         co_await std::move(testing);
+        alive.check();
         choice = fastestIn(rest, m_host->delayMap(), m_host->testUrl());
     }
     QCoro::Task<std::optional<QString>> applying = applyChoice(choice, groups);
@@ -280,15 +291,18 @@ QCoro::Task<std::optional<QString>> QuickConnect::pickSteps() {
 
 QCoro::Task<std::optional<QString>> QuickConnect::applyChoice(std::optional<QString> choice,
                                                               QList<Group> groups) {
+    const LifetimeWatch alive = m_lifetime.watch();
     if (!choice)
         co_return std::nullopt;
     m_lastApplied = *choice;
     QCoro::Task<void> applying = applyLeaf(*choice, groups);
     co_await std::move(applying);
+    alive.check();
     co_return choice;
 }
 
 QCoro::Task<std::optional<QString>> QuickConnect::failover() {
+    const LifetimeWatch alive = m_lifetime.watch();
     if (!canFailover() || m_picking.state() || m_failingOver.state())
         co_return std::nullopt;
     m_failingOver.setState(true);
@@ -296,7 +310,9 @@ QCoro::Task<std::optional<QString>> QuickConnect::failover() {
     std::optional<QString> replacement;
     try {
         replacement = co_await failoverSteps();
+        alive.check();
     } catch (...) {
+        rethrowIfOwnerGone();
         commonPrint().log(QStringLiteral("quick connect: failover failed: ") +
                               failureText(std::current_exception()),
                           LogLevel::warning);
@@ -307,6 +323,7 @@ QCoro::Task<std::optional<QString>> QuickConnect::failover() {
 }
 
 QCoro::Task<std::optional<QString>> QuickConnect::failoverSteps() {
+    const LifetimeWatch alive = m_lifetime.watch();
     if (m_lastApplied)
         m_failedAt.insert(*m_lastApplied, Clock::instance().nowMillis());
     const QList<Group> groups = m_host->groups();
@@ -320,6 +337,7 @@ QCoro::Task<std::optional<QString>> QuickConnect::failoverSteps() {
     if (!choice) {
         QCoro::Task<void> testing = _test(pool);
         co_await std::move(testing);
+        alive.check();
         choice = fastestIn(pool, m_host->delayMap(), m_host->testUrl());
     }
     QCoro::Task<std::optional<QString>> applying = applyChoice(choice, groups);
@@ -327,6 +345,7 @@ QCoro::Task<std::optional<QString>> QuickConnect::failoverSteps() {
 }
 
 QCoro::Task<void> QuickConnect::applyLeaf(QString name, QList<Group> groups) {
+    const LifetimeWatch alive = m_lifetime.watch();
     const QList<std::pair<QString, QString>> selections = leafSelections(name, groups);
     for (const auto& [group, member] : selections)
         m_host->updateCurrentSelectedMap(group, member);
@@ -339,7 +358,9 @@ QCoro::Task<void> QuickConnect::applyLeaf(QString name, QList<Group> groups) {
     for (QCoro::Task<void>& change : switching) {
         try {
             co_await std::move(change);
+            alive.check();
         } catch (...) {
+            rethrowIfOwnerGone();
             if (!failure)
                 failure = std::current_exception();
         }

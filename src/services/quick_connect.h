@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/lifetime.h"
 #include "common/notifier.h"
 #include "core/core_tasks.h"
 #include "models/proxy_group.h"
@@ -155,6 +156,7 @@ private:
     std::optional<QString> m_lastApplied;
     int m_failoverCount = 0;
     QHash<QString, qint64> m_failedAt; // milliseconds since the epoch
+    OwnerLifetime m_lifetime; // last: ends first
 };
 
 // The process-wide instance over the application controller, made on first use.

@@ -162,15 +162,19 @@ std::shared_ptr<HttpClient> VelynAuthService::newClient() const {
 // ---- Start -----------------------------------------------------------------------------------------------
 
 QCoro::Task<void> VelynAuthService::init() {
+    const LifetimeWatch alive = m_lifetime.watch();
     if (m_started)
         co_return;
     m_started = true;
     co_await m_parts.resolver.init();
+    alive.check();
     co_await m_parts.identity.init();
+    alive.check();
     if (!m_parts.api.isInitialised())
         m_parts.api.init(*this);
     try {
         co_await restore();
+        alive.check();
     } catch (const std::exception& error) {
         m_user.reset();
         m_status = AuthStatus::unauthenticated;
@@ -181,7 +185,9 @@ QCoro::Task<void> VelynAuthService::init() {
 }
 
 QCoro::Task<void> VelynAuthService::restore() {
+    const LifetimeWatch alive = m_lifetime.watch();
     StringPreferences* preferences = co_await m_parts.preferences();
+    alive.check();
     const QString clientInfoKey = QString::fromLatin1(PreferenceKeys::clientInfo);
     const QString legacyKey = QString::fromLatin1(PreferenceKeys::authUser);
     const QString sessionKey = QString::fromLatin1(kSessionCredentialKey);
@@ -189,6 +195,7 @@ QCoro::Task<void> VelynAuthService::restore() {
     const std::optional<QString> clientInfoText =
         preferences ? preferences->getString(clientInfoKey) : std::nullopt;
     std::optional<QString> session = co_await m_parts.credentials.read(sessionKey);
+    alive.check();
     if (!session && preferences) {
         // An earlier version kept the session among the preferences, in the clear: move it.
         if (const auto legacy = preferences->getString(legacyKey)) {
@@ -196,7 +203,9 @@ QCoro::Task<void> VelynAuthService::restore() {
             std::exception_ptr moveFailure;
             try {
                 co_await m_parts.credentials.write(sessionKey, *legacy);
+                alive.check();
             } catch (...) {
+                rethrowIfOwnerGone();
                 moveFailure = std::current_exception();
             }
             preferences->remove(legacyKey); // never left in the clear, even when the move failed
@@ -232,12 +241,14 @@ QCoro::Task<void> VelynAuthService::restore() {
 // ---- Sign-in and sign-out --------------------------------------------------------------------------------
 
 QCoro::Task<bool> VelynAuthService::login(QString email, QString password) {
+    const LifetimeWatch alive = m_lifetime.watch();
     Json credentials = Json::object();
     credentials["email"] = email.toStdString();
     credentials["password"] = password.toStdString();
     ApiCall call{"POST", QStringLiteral("/login"), {}, dumpJson(credentials).toUtf8()};
     const std::shared_ptr<HttpClient> client = newClient();
     const ApiAnswer answer = co_await sendWithFailover(m_parts.resolver, client, std::move(call));
+    alive.check();
     if (!answer.response)
         throw UserFacingError(kNetworkFailure);
     const HttpResponse& response = *answer.response;
@@ -252,10 +263,12 @@ QCoro::Task<bool> VelynAuthService::login(QString email, QString password) {
     if (token == data.end())
         throw JsonReadError(JsonReadError::Kind::MissingRequired, "token", "the reply has no token");
     co_await applySession(fromJson<QString>(*token), account);
+    alive.check();
     co_return true;
 }
 
 QCoro::Task<void> VelynAuthService::applySession(QString token, QString email) {
+    const LifetimeWatch alive = m_lifetime.watch();
     AuthUser user;
     user.email = email;
     const qsizetype at = email.indexOf(QLatin1Char('@'));
@@ -264,6 +277,7 @@ QCoro::Task<void> VelynAuthService::applySession(QString token, QString email) {
     // Stored first: the state never says "authenticated" for a session that would not survive a restart,
     // and a failed write leaves the previous session as it was.
     co_await m_parts.credentials.write(QString::fromLatin1(kSessionCredentialKey), toJsonText(user));
+    alive.check();
     m_user = user;
     m_status = AuthStatus::authenticated;
     broadcast();
@@ -271,11 +285,13 @@ QCoro::Task<void> VelynAuthService::applySession(QString token, QString email) {
 }
 
 QCoro::Task<void> VelynAuthService::logout() {
+    const LifetimeWatch alive = m_lifetime.watch();
     ProfileRealtimeService::instance().stop();
     SessionCheckService::instance().stop();
     m_parts.polling.stop();
     WarmupService::instance().stop();
     co_await TrafficReportService::instance().flush();
+    alive.check();
 
     m_user.reset();
     m_parts.clientInfo.setState(std::nullopt);
@@ -291,7 +307,9 @@ QCoro::Task<void> VelynAuthService::logout() {
     std::exception_ptr failure;
     try {
         co_await m_parts.credentials.remove(QString::fromLatin1(kSessionCredentialKey));
+        alive.check();
     } catch (...) {
+        rethrowIfOwnerGone();
         failure = std::current_exception();
     }
     if (failure)
@@ -300,7 +318,9 @@ QCoro::Task<void> VelynAuthService::logout() {
     StringPreferences* preferences = nullptr;
     try {
         preferences = co_await m_parts.preferences();
+        alive.check();
     } catch (...) {
+        rethrowIfOwnerGone();
         logFailure("the preferences", std::current_exception());
     }
     for (const char* key : {PreferenceKeys::authUser, PreferenceKeys::clientInfo}) {
@@ -334,12 +354,14 @@ QString VelynAuthService::messageOf(const Json& data, const QString& fallback) {
 }
 
 QCoro::Task<ClientInfo> VelynAuthService::fetchClientInfo() {
+    const LifetimeWatch alive = m_lifetime.watch();
     if (!m_user || m_user->accessToken.isEmpty())
         throw SubscriptionException(SubscriptionErrorCode::unauthorized, kSignInFirst);
 
     ApiCall call{"GET", QStringLiteral("/me"), bearer(), std::nullopt};
     const std::shared_ptr<HttpClient> client = newClient();
     const ApiAnswer answer = co_await sendWithFailover(m_parts.resolver, client, std::move(call));
+    alive.check();
     if (!answer.response)
         throw SubscriptionException(SubscriptionErrorCode::network, zhError(answer.failure));
     const HttpResponse& response = *answer.response;
@@ -370,6 +392,7 @@ QCoro::Task<ClientInfo> VelynAuthService::fetchClientInfo() {
 }
 
 QCoro::Task<Json> VelynAuthService::clientApi(QByteArray method, QString path, std::optional<Json> body) {
+    const LifetimeWatch alive = m_lifetime.watch();
     if (!m_user || m_user->accessToken.isEmpty())
         throw UserFacingError(kSignInFirst);
 
@@ -378,6 +401,7 @@ QCoro::Task<Json> VelynAuthService::clientApi(QByteArray method, QString path, s
         call.jsonBody = dumpJson(*body).toUtf8();
     const std::shared_ptr<HttpClient> client = newClient();
     const ApiAnswer answer = co_await sendWithFailover(m_parts.resolver, client, std::move(call));
+    alive.check();
     if (!answer.response)
         throw UserFacingError(kNetworkFailure);
     const HttpResponse& response = *answer.response;
@@ -404,9 +428,11 @@ qint64 VelynAuthService::parseExpire(const QString& header) {
 }
 
 QCoro::Task<std::optional<SubscriptionResponse>> VelynAuthService::fetchSubscription() {
+    const LifetimeWatch alive = m_lifetime.watch();
     if (!m_user)
         co_return std::nullopt;
     const ClientInfo info = co_await fetchClientInfo();
+    alive.check();
 
     const std::optional<Json> sub = info.sub();
     if (!sub || !info.active()) {
@@ -430,7 +456,9 @@ QCoro::Task<std::optional<SubscriptionResponse>> VelynAuthService::fetchSubscrip
         request.responseType = ResponseType::plain;
         request.headers.set("User-Agent", ("clash.meta " + m_parts.userAgent()).toUtf8());
         response = co_await client->fetch(request);
+        alive.check();
     } catch (...) {
+        rethrowIfOwnerGone();
         failure = std::current_exception();
     }
     if (!response)

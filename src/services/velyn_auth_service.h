@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/lifetime.h"
 #include "common/api_client.h"
 #include "common/notifier.h"
 #include "common/string_preferences.h"
@@ -87,6 +88,7 @@ private:
     bool m_started = false;
     std::shared_ptr<std::vector<std::pair<quint64, StatusListener>>> m_listeners;
     quint64 m_nextListener = 0;
+    OwnerLifetime m_lifetime; // last: ends first
 };
 
 // Starts the process-wide account service (origin, identity, API client, stored session).

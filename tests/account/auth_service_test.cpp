@@ -204,7 +204,7 @@ TEST_F(AuthServiceTest, SignOutGoesOnPastAFailedRemovalAndStillBroadcasts) {
     test::await(account->service.login(kEmail, kPassword));
     preferences.values.insert(PreferenceKeys::clientInfo, "{}");
     credentials.failRemoves = true;
-    test::LogCapture log;
+    test::AccountLogCapture log;
     test::await(account->service.logout());
     EXPECT_TRUE(log.contains("sign-out could not remove the stored session"));
     EXPECT_FALSE(preferences.values.contains(PreferenceKeys::clientInfo));
@@ -355,7 +355,7 @@ TEST_F(AuthServiceTest, ASubscriptionAddressThatIsNotHttpIsRefused) {
     test::await(account->service.login(kEmail, kPassword));
     backend.scenario("/api/client/me",
                      {{"body", R"({"sub":{"active":true,"url":"file:///etc/passwd"}})"}, {"times", 1}});
-    test::LogCapture log;
+    test::AccountLogCapture log;
     EXPECT_EQ(subscriptionFailure(account->service.fetchSubscription()).first,
               SubscriptionErrorCode::network);
     EXPECT_TRUE(log.contains("refused a link with the scheme \"file\""));

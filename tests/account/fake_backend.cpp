@@ -114,20 +114,20 @@ void captureMessage(QtMsgType type, const QMessageLogContext& context, const QSt
 
 } // namespace
 
-LogCapture::LogCapture() {
+AccountLogCapture::AccountLogCapture() {
     capturedLines().clear();
     previousHandler() = qInstallMessageHandler(captureMessage);
 }
 
-LogCapture::~LogCapture() {
+AccountLogCapture::~AccountLogCapture() {
     qInstallMessageHandler(previousHandler());
 }
 
-QStringList LogCapture::lines() const {
+QStringList AccountLogCapture::lines() const {
     return capturedLines();
 }
 
-bool LogCapture::contains(const QString& text) const {
+bool AccountLogCapture::contains(const QString& text) const {
     return std::any_of(capturedLines().begin(), capturedLines().end(),
                        [&text](const QString& line) { return line.contains(text); });
 }

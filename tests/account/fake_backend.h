@@ -56,10 +56,10 @@ private:
 };
 
 // Collects the program's log lines while it lives.
-class LogCapture {
+class AccountLogCapture {
 public:
-    LogCapture();
-    ~LogCapture();
+    AccountLogCapture();
+    ~AccountLogCapture();
     QStringList lines() const;
     bool contains(const QString& text) const;
 };

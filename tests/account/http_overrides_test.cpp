@@ -48,7 +48,7 @@ TEST_F(ProxyRuleTest, DirectivesFollowTheRunningStateAndTheMixedPort) {
 }
 
 TEST_F(ProxyRuleTest, TheLogNamesTheOriginOnlyAndLoopbackByAddressIsNotLogged) {
-    test::LogCapture log;
+    test::AccountLogCapture log;
     state = {7890, true};
     VelynHttpOverrides::handleFindProxy(QUrl("https://sub.example.com:8443/s/secret-token?key=abc"));
     VelynHttpOverrides::handleFindProxy(QUrl("http://127.0.0.1:9/x"));

@@ -91,7 +91,7 @@ TEST_F(PollingTest, BannedAndExpiredShortCutTheRest) {
 }
 
 TEST_F(PollingTest, BadAnswersChangeNothingAndAreLogged) {
-    test::LogCapture log;
+    test::AccountLogCapture log;
     reply({{"force_logout_at", 17}, {"next_poll_seconds", 90}});
     test::await(polling.start());
     EXPECT_TRUE(calls.isEmpty());

@@ -66,7 +66,7 @@ TEST_F(RequestTest, AProfileDownloadCarriesTheDownloadUserAgentAndHandsBackTheHe
 }
 
 TEST_F(RequestTest, DownloadFailuresBecomeTheirTexts) {
-    test::LogCapture log;
+    test::AccountLogCapture log;
     EXPECT_EQ(failureText(request.getFileResponseForUrl(backend.origin() + "/sub/secret-token")),
               "Network exception, please check your connection and try again");
     EXPECT_EQ(failureText(request.getFileResponseForUrl("ftp://127.0.0.1/x")), "Unknown network error");
@@ -126,7 +126,7 @@ TEST_F(RequestTest, CancellingTheTokenGivesCancelled) {
 }
 
 TEST_F(RequestTest, TheVersionCheckYieldsOnlyANewerVersion) {
-    test::LogCapture log;
+    test::AccountLogCapture log;
     const auto versionReply = [this](Json reply) { backend.control({{"cmd", "version"}, {"reply", reply}}); };
 
     versionReply({{"latest_version", "1.3.0"}, {"update_url", "https://velyn.example/dl"}});

@@ -58,7 +58,7 @@ TEST_F(WebLinksTest, SitePagesOpenWithTheTrackingParameters) {
 }
 
 TEST_F(WebLinksTest, OnlyWebAddressesAreOpened) {
-    test::LogCapture log;
+    test::AccountLogCapture log;
     for (const char* link :
          {"file:///etc/passwd", "javascript:alert(1)", "velyn://install-config?url=x", "not a link"})
         EXPECT_THROW(test::await(openWeb(link)), InvalidAddressError) << link;

@@ -46,6 +46,8 @@ TEST(WithTimeout, OperationThatNeverCompletesYieldsTheTimeoutValueThenCleansUp) 
     EXPECT_EQ(cleanedUpAt, -1) << "clean-up comes after the time-out";
     ASSERT_TRUE(test::spinUntil([&] { return cleanedUpAt >= 0; }));
     EXPECT_GE(cleanedUpAt, (kTimeout + kMargin).count());
+    // The abandoned wait ends only with its slot; left waiting, its frame would never be freed.
+    neverAnswered.safeCompleter();
 }
 
 TEST(WithTimeout, ResultInTimeIsYieldedAndCleanUpStillRunsAtItsTime) {
@@ -85,9 +87,10 @@ TEST(WithTimeout, LateResultOrFailureIsIgnored) {
 
 TEST(WithTimeout, VoidOperations) {
     bool handled = false;
-    test::await(
-        withTimeout(Completer<void>().future(), {.timeout = 20ms, .onTimeout = [&] { handled = true; }}));
+    Completer<void> neverAnswered;
+    test::await(withTimeout(neverAnswered.future(), {.timeout = 20ms, .onTimeout = [&] { handled = true; }}));
     EXPECT_TRUE(handled);
+    neverAnswered.safeCompleter();
 }
 
 // The core command sender's use: a pending reply slot that the clean-up settles with the empty value.

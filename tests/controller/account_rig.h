@@ -37,7 +37,7 @@
 namespace velyn::test {
 
 // What the controller showed: in-app messages and dialogs. Dialogs are answered with `answer`.
-class RecordingMessageHost final : public MessageHost {
+class RigMessageHost final : public MessageHost {
 public:
     struct Dialog {
         QString message;
@@ -205,7 +205,7 @@ public:
     AccountStatusNotifier status;
     SessionCheckService sessionCheck;
     QString language = QStringLiteral("en");
-    RecordingMessageHost host;
+    RigMessageHost host;
     ScopedMessageHost hostScope;
     ProviderContainer container{emptyStorageOverrides()};
     Subscription keepSettings;

@@ -56,22 +56,22 @@ public:
     bool destroyed = false;
 };
 
-class FakeDevice final : public DeviceInfo {
+class FakeDeviceInfo final : public DeviceInfo {
 public:
     QCoro::Task<int> majorVersion() override { co_return 14; }
     QCoro::Task<std::optional<QString>> systemGuid() override { co_return QStringLiteral("test-machine"); }
 };
 
 // What the root view would show: every short message, and a fixed answer to every dialog.
-class RecordingMessageHost final : public MessageHost {
+class HarnessMessageHost final : public MessageHost {
 public:
-    RecordingMessageHost() { globalState().setMessageHost(this); }
-    ~RecordingMessageHost() override {
+    HarnessMessageHost() { globalState().setMessageHost(this); }
+    ~HarnessMessageHost() override {
         if (globalState().messageHost() == this)
             globalState().setMessageHost(nullptr);
     }
-    RecordingMessageHost(const RecordingMessageHost&) = delete;
-    RecordingMessageHost& operator=(const RecordingMessageHost&) = delete;
+    HarnessMessageHost(const HarnessMessageHost&) = delete;
+    HarnessMessageHost& operator=(const HarnessMessageHost&) = delete;
 
     void showNotifier(const QString& text, const std::optional<MessageAction>&) override { notices << text; }
     QCoro::Task<std::optional<bool>> showMessage(QString message, MessageOptions) override {
@@ -208,7 +208,7 @@ public:
     FakeWindowPlatform window;
     FakeTray tray;
     AppLinkSource links;
-    FakeDevice device;
+    FakeDeviceInfo device;
     ChannelMessenger messenger;
     CoreEventManager events;
     std::unique_ptr<CoreService> service;
@@ -217,7 +217,7 @@ public:
     std::unique_ptr<ProviderContainer> container;
     Subscription settingsWatch;
     std::unique_ptr<DesktopServices> desktop;
-    RecordingMessageHost messages;
+    HarnessMessageHost messages;
     QList<int> exitCodes;
     QStringList consoleLines;
 };

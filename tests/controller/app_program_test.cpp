@@ -69,6 +69,10 @@ TEST(Program, ATerminationRequestEndsItWithZeroAndLeavesNoCore) {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("VELYN_FAKE_CORE_SCENARIO"),
                        qEnvironmentVariable("VELYN_FAKE_CORE_SCENARIO"));
+    // A sanitizer build of the program reports under the same rules as the tests.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (qEnvironmentVariableIsSet(name))
+            environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
 
     // In a network namespace of its own the program reaches nothing beyond this machine.
     QProcess process;

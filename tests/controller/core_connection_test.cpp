@@ -1,7 +1,9 @@
 #include "controller/app_harness.h"
 
+#include "common/detached.h"
 #include "common/throttle.h"
 #include "controller_ports.h"
+#include "controller_setup.h"
 #include "core/core_manager.h"
 
 namespace velyn::test {
@@ -29,7 +31,7 @@ protected:
         ports = std::make_unique<ControllerCorePorts>(harness.app, harness.ref());
         const CoreManagerPorts program = ports->ports();
         manager = std::make_unique<CoreManager>(
-            *harness.core, harness.events, debouncer(),
+            *harness.core, harness.events, debouncer,
             CoreManagerPorts{program.setup, program.proxies, program.lists, program.status, foreground,
                              program.state});
     }
@@ -52,6 +54,7 @@ protected:
 
     ControllerHarness harness;
     ForegroundMessages foreground;
+    Debouncer debouncer;
     std::unique_ptr<ControllerCorePorts> ports;
     std::unique_ptr<CoreManager> manager;
 };
@@ -117,8 +120,43 @@ TEST_F(CoreRightsTest, AGrantThatTakesRestartsTheCoreOnce) {
 
     EXPECT_FALSE(result.isSuccess());
     EXPECT_EQ(result.message, QString());
-    EXPECT_EQ(connections, 1) << "the core was not restarted exactly once";
-    EXPECT_EQ(harness.coreStatus(), CoreStatus::connected);
+    ASSERT_TRUE(spinUntil([&] { return connections == 1; })) << "the core was not restarted";
+    ASSERT_TRUE(spinUntil([&] { return harness.coreStatus() == CoreStatus::connected; }));
+    spin(std::chrono::milliseconds(300));
+    EXPECT_EQ(connections, 1) << "the core was restarted more than once";
+}
+
+// The whole road: an apply with TUN on asks for the rights, the stand-in tools grant them, and the restart
+// with its own apply runs once the asking apply has ended (from inside it, it would wait for itself).
+TEST_F(CoreRightsTest, AnApplyThatGetsTheRightsEndsThenTheCoreRestartsAndAppliesWithTun) {
+    // Both live only while watched, as the screens and the settings saver watch them in the program.
+    const Subscription keepSettings =
+        harness.ref().listen(patchClashConfigProvider, [](const ClashConfig&, const ClashConfig&) {});
+    const Subscription keepTun = harness.ref().listen(realTunEnableProvider, [](bool, bool) {});
+    harness.ref().notifier(patchClashConfigProvider).update([](ClashConfig config) {
+        config.tun.enable = true;
+        return config;
+    });
+    int appliesEnded = 0;
+    const auto apply = [&]() -> QCoro::Task<void> {
+        co_await harness.app.setup().applyProfile(true);
+        ++appliesEnded;
+    };
+
+    runDetached(apply(), QStringLiteral("apply"));
+    ASSERT_TRUE(spinUntil([&] { return appliesEnded == 1; }, std::chrono::seconds(10)))
+        << "the apply that asked for the rights never ended";
+    ASSERT_TRUE(spinUntil([&] { return connections == 1 && harness.ref().read(realTunEnableProvider); },
+                          std::chrono::seconds(10)))
+        << "no restart with TUN on after the grant: " << connections << " connections, TUN "
+        << harness.ref().read(realTunEnableProvider) << ", "
+        << harness.mac.callsOf(QStringLiteral("osascript")).size() << " prompts";
+
+    runDetached(apply(), QStringLiteral("apply"));
+    ASSERT_TRUE(spinUntil([&] { return appliesEnded == 2; }, std::chrono::seconds(10)))
+        << "a later apply is held up";
+    EXPECT_EQ(connections, 1) << "the core was restarted more than once";
+    EXPECT_EQ(harness.mac.callsOf(QStringLiteral("osascript")).size(), 1) << "the rights were asked for again";
 }
 
 TEST_F(CoreRightsTest, AGrantReportedButNotTakenTurnsTunOffWithOneMessage) {

@@ -161,7 +161,7 @@ protected:
     void makeManager() {
         ports = std::make_unique<ControllerCorePorts>(*app, *container);
         manager =
-            std::make_unique<CoreManager>(coreController(), coreEventManager(), debouncer(), ports->ports());
+            std::make_unique<CoreManager>(coreController(), coreEventManager(), debouncer, ports->ports());
     }
     void TearDown() override {
         manager.reset();
@@ -169,6 +169,7 @@ protected:
         ControllerFixture::TearDown();
     }
 
+    Debouncer debouncer;
     std::unique_ptr<ControllerCorePorts> ports;
     std::unique_ptr<CoreManager> manager;
 };

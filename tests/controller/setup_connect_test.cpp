@@ -39,11 +39,13 @@ public:
         QByteArray received;
         spinUntil(
             [&] {
-                received += client.readAll();
+                if (client.isOpen())
+                    received += client.readAll();
                 return client.state() == QAbstractSocket::UnconnectedState;
             },
-            3s);
-        received += client.readAll();
+            10s);
+        if (client.isOpen())
+            received += client.readAll();
         return received.size();
     }
 
@@ -133,9 +135,11 @@ TEST_F(SetupConnectTest, DisconnectTakesTheSystemProxyDownResetsTheTotalsAndAsks
     // setup, after which the setup asks for an address check.
     ASSERT_TRUE(spinUntil([&] { return container->read(checkIpNumProvider) > checksAtStart; }, 3s));
     ASSERT_TRUE(spinUntil([&] { return systemProxyIs(mixedPort); }, 5s));
+    // The fetch itself is checked: a fetch that never reached the core would leave the totals at zero and
+    // look like a traffic fault. The limits only bound a failing run; a passing one goes on at once.
     LoopbackTraffic traffic(5000);
-    traffic.fetchThrough(mixedPort);
-    ASSERT_TRUE(spinUntil([&] { return container->read(totalTrafficProvider).down > 0; }, 3s));
+    ASSERT_TRUE(spinUntil([&] { return traffic.fetchThrough(mixedPort) > 0; }, 10s)) << "the core serves no proxy";
+    ASSERT_TRUE(spinUntil([&] { return container->read(totalTrafficProvider).down > 0; }, 10s));
     const qint64 checksBefore = container->read(checkIpNumProvider);
 
     await(setup().updateStatus(false));

@@ -43,7 +43,9 @@ public:
         return scenario;
     }
 
+    // Empties the instructions and announces this file again: other fixtures announce files of their own.
     void reset() {
+        qputenv("VELYN_FAKE_CORE_SCENARIO", m_path.toLocal8Bit());
         m_scenario = Json::object();
         write();
     }
@@ -133,8 +135,9 @@ protected:
             file.write("geo");
         }
         CoreScenario::instance().set("record", recordPath().toStdString());
-        if (!coreService().isConnected())
-            await(coreService().start());
+        // Started anew for every test: a core left running by an earlier test may read another test's
+        // scenario file, which would hide the commands this test records.
+        await(coreService().start());
         ASSERT_TRUE(await(coreController().init(0)));
 
         std::vector<Override> overrides = buildAppStateOverrides(AppState::initial(Brightness::light, 13));

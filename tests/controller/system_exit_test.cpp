@@ -53,8 +53,9 @@ TEST_F(ExitTest, TheTrayExitItemRestoresTheSystemAndEndsWithZero) {
 
 TEST_F(ExitTest, TheSystemsQuitRequestRestoresTheSystemAndEndsWithZero) {
     WindowExtManager windowExt(harness.messenger);
+    Debouncer debouncer;
     WindowManager manager(harness.window, harness.desktop->windowActions(), harness.desktop->autoLaunch(),
-                          windowExt, debouncer());
+                          windowExt, debouncer);
     // What the runner sends when the operating system asks the program to quit.
     await(harness.messenger.send(QString::fromLatin1(WindowExtManager::channelName),
                                  MethodCall{QStringLiteral("shouldTerminate"), nullptr}));

@@ -60,7 +60,7 @@ TEST_F(UpdateDialog, ShowsTheVersionAndTheMessageAndOpensTheDownloadOnConfirm) {
            {"update_message_zh", "连接更快。"}});
 
     ASSERT_EQ(rig.host.dialogs.size(), 1);
-    const RecordingMessageHost::Dialog& dialog = rig.host.dialogs.first();
+    const RigMessageHost::Dialog& dialog = rig.host.dialogs.first();
     EXPECT_EQ(dialog.message, QStringLiteral("v2.0.0\n\nFaster connects."));
     EXPECT_EQ(dialog.options.title, QStringLiteral("Discover the new version"));
     EXPECT_EQ(dialog.options.confirmText, QStringLiteral("Go to download"));

@@ -423,5 +423,19 @@ TEST_F(CoreServiceTest, DestroyDeletesTheSocketFile) {
     EXPECT_TRUE(spinUntil([&] { return service->livingProcessCount() == 0; }));
 }
 
+// ---- Lifetime -------------------------------------------------------------------------------------------
+
+// A command waits for the core's connection; the transport goes meanwhile. When the wait's limit runs out,
+// the command must end without touching the transport.
+TEST_F(CoreServiceTest, ACommandWaitingForTheConnectionEndsQuietlyWhenTheServiceGoes) {
+    CoreServiceOptions options = fastOptions(socketPath());
+    options.commands.connectWait = 30ms;
+    service.reset();
+    makeService(std::move(options));
+    QCoro::Task<QString> asking = service->getTraffic(false);
+    service.reset();
+    EXPECT_THROW(await(std::move(asking)), OwnerGone);
+}
+
 } // namespace
 } // namespace velyn::test

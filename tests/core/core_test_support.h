@@ -69,11 +69,18 @@ private:
 class ScenarioFile {
 public:
     ScenarioFile()
-        : m_path(m_dir.filePath(QStringLiteral("scenario.json"))) {
+        : m_path(m_dir.filePath(QStringLiteral("scenario.json")))
+        , m_previous(qgetenv("VELYN_FAKE_CORE_SCENARIO")) {
         qputenv("VELYN_FAKE_CORE_SCENARIO", m_path.toLocal8Bit());
         write(Json::object());
     }
-    ~ScenarioFile() { qunsetenv("VELYN_FAKE_CORE_SCENARIO"); }
+    // The announcement this file replaced comes back, so that a file announced for longer stays in force.
+    ~ScenarioFile() {
+        if (m_previous.isEmpty())
+            qunsetenv("VELYN_FAKE_CORE_SCENARIO");
+        else
+            qputenv("VELYN_FAKE_CORE_SCENARIO", m_previous);
+    }
     ScenarioFile(const ScenarioFile&) = delete;
     ScenarioFile& operator=(const ScenarioFile&) = delete;
 
@@ -96,6 +103,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_path;
+    QByteArray m_previous;
     Json m_scenario = Json::object();
 };
 

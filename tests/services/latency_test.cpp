@@ -3,6 +3,8 @@
 
 #include "services/latency_test.h"
 
+#include "common/completer.h"
+
 #include "quick_connect_support.h"
 #include "support/async.h"
 
@@ -40,6 +42,9 @@ public:
     QElapsedTimer clock;
 
     FakeHost() { clock.start(); }
+    // The silent nodes answer only now, long after every wait of the tests; left waiting, their tests would
+    // still be pending when the process ends.
+    ~FakeHost() override { m_silence.safeCompleter(); }
 
     QList<Group> groups() const override { return groupList; }
     OrderedMap<QString, QString> selectedMap() const override { return selections; }
@@ -47,9 +52,9 @@ public:
     QCoro::Task<Delay> getDelay(QString url, QString proxyName) override {
         asked << proxyName;
         if (silent.contains(proxyName)) {
-            // Far beyond any wait of the tests; the host may be gone by then, so nothing of it is touched.
-            QCoro::Task<> longAfter = QCoro::sleepFor(10s);
-            co_await std::move(longAfter);
+            // Only when the host goes; nothing of it is touched after the wait.
+            const Completer<void> silence = m_silence;
+            co_await silence;
             co_return Delay{proxyName, url, -1};
         }
         const auto wait = answerAfter.find(proxyName);
@@ -68,6 +73,9 @@ public:
             recordedAtMs.insert(delay.name, clock.elapsed());
     }
     void addSortNum() override { ++sortRequests; }
+
+private:
+    Completer<void> m_silence;
 };
 
 QList<Proxy> nodes(std::initializer_list<const char*> names) {

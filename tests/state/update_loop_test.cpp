@@ -1,6 +1,7 @@
 #include "state.h"
 #include "support/async.h"
 
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QTimer>
 
@@ -103,6 +104,40 @@ TEST_F(UpdateLoop, AStopDuringAPassEndsTheLoopAfterIt) {
     start(QList<UpdateTask>{counting(other)});
     ASSERT_TRUE(spinUntil([&] { return other >= 2; }));
     EXPECT_EQ(count, 2);
+}
+
+// A state that goes while a task of its pass still waits: the pass must end without touching it.
+TEST(UpdateLoopLifetime, AStateDestroyedDuringItsPassIsNotTouchedWhenTheTaskEnds) {
+    auto state = std::make_unique<GlobalState>();
+    state->setUpdateInterval(kInterval);
+    bool taskEnded = false;
+    UpdateTask slow = [&taskEnded]() -> QCoro::Task<void> {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(20ms);
+        co_await qCoro(&timer, &QTimer::timeout);
+        taskEnded = true;
+    };
+    QCoro::Task<void> pass = state->startUpdateTasks(QList<UpdateTask>{slow});
+    state.reset();
+    ASSERT_TRUE(spinUntil([&] { return taskEnded; }));
+    spin(kInterval * 3);
+    EXPECT_TRUE(pass.isReady());
+}
+
+// Tasks whose owner has gone (a controller that started the proxy and was destroyed) end the loop.
+TEST_F(UpdateLoop, ATaskWhoseOwnerHasGoneEndsTheLoop) {
+    int count = 0;
+    UpdateTask orphaned = [&count]() -> QCoro::Task<void> {
+        ++count;
+        throw OwnerGone{};
+        co_return;
+    };
+    start(QList<UpdateTask>{orphaned});
+    EXPECT_EQ(count, 1);
+    EXPECT_FALSE(state.hasPendingUpdate());
+    spin(kInterval * 5);
+    EXPECT_EQ(count, 1);
 }
 
 } // namespace

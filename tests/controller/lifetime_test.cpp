@@ -1,0 +1,87 @@
+// The controller goes while work it started is still pending: the work must end without touching it.
+// These faults show as use-after-free reports in the sanitizer build; in a plain build they may pass
+// silently or crash at random.
+#include "setup_fixture.h"
+
+#include "common/detached.h"
+#include "common/worker_job.h"
+#include "controller_core.h"
+#include "controller_proxies.h"
+#include "core/core_test_support.h"
+
+#include <QSemaphore>
+
+#include <atomic>
+
+namespace velyn::test {
+namespace {
+
+class ControllerGoesWithWorkPending : public ControllerFixture {};
+
+TEST_F(ControllerGoesWithWorkPending, ADebouncedNodeChangeEndsWithTheController) {
+    addProfile(profileText(mixedPort));
+    app->proxies().setDebounceDelay(20ms);
+    app->proxies().changeProxyDebounce(QStringLiteral("Proxy"), QStringLiteral("node-b"));
+    app.reset();
+    spin(100ms);
+    EXPECT_EQ(count(QStringLiteral("changeProxy")), 0) << "the change must not outlive its controller";
+}
+
+TEST_F(ControllerGoesWithWorkPending, AnApplyWaitingOnItsWorkerEndsQuietly) {
+    // A profile whose file is missing is downloaded again first; the download blocks a worker until the
+    // controller has gone.
+    Profile profile = addProfile(profileText(mixedPort));
+    profile.url = QStringLiteral("https://subscription.example/profile");
+    container->notifier(profilesProvider).setState({profile});
+    QFile::remove(profilePath(kProfileId));
+
+    auto workerStarted = std::make_shared<std::atomic<bool>>(false);
+    auto release = std::make_shared<QSemaphore>(0);
+    struct Releaser {
+        std::shared_ptr<QSemaphore> semaphore;
+        ~Releaser() { semaphore->release(1); }
+    } releaseAtTheEnd{release};
+    const QByteArray text = profileText(mixedPort).toUtf8();
+    ProfileFileServices services;
+    services.download = [workerStarted, release, text](QString) -> QCoro::Task<HttpResponse> {
+        auto job = [workerStarted, release, text] {
+            workerStarted->store(true);
+            release->acquire();
+            HttpResponse response;
+            response.status = 200;
+            response.body = text;
+            return response;
+        };
+        QCoro::Task<HttpResponse> running = runWorkerJob(std::move(job));
+        co_return co_await std::move(running);
+    };
+    services.validate = [](QString) -> QCoro::Task<QString> { co_return QString(); };
+    app->setup().setProfileFileServices(services);
+
+    runDetached(app->setup().applyProfile(true), QStringLiteral("apply"));
+    ASSERT_TRUE(spinUntil([&] { return workerStarted->load(); }));
+    app.reset();
+    release->release(1);
+    spin(200ms);
+    EXPECT_EQ(count(QStringLiteral("setupConfig")), 0);
+    EXPECT_TRUE(host.notices.isEmpty()) << host.notices.join(u'\n').toStdString();
+}
+
+TEST_F(ControllerGoesWithWorkPending, AnOperationInASignalWaitEndsQuietly) {
+    // A core that never connects: the command waits for the connection signal until its limit.
+    QTemporaryDir socketDir;
+    CoreServiceOptions options = fastOptions(socketDir.filePath(QStringLiteral("idle.sock")));
+    options.commands.connectWait = 50ms;
+    CoreService idleService(std::move(options), [](const CoreEvent&) {});
+    CoreController idleCore(idleService, CoreFiles{});
+    app->core().setCoreController(&idleCore);
+    container->notifier(providersProvider).setState({ExternalProvider{}});
+
+    QCoro::Task<void> updating = app->proxies().updateProviders();
+    app.reset();
+    EXPECT_THROW(await(std::move(updating)), OwnerGone);
+    EXPECT_EQ(container->read(providersProvider).size(), 1) << "the state must not hear from a gone controller";
+}
+
+} // namespace
+} // namespace velyn::test
