@@ -18,6 +18,7 @@ namespace detail {
 struct SignalWaitState {
     std::coroutine_handle<> waiting;
     QMetaObject::Connection signalConnection;
+    QMetaObject::Connection senderGone;
     std::unique_ptr<QTimer> timer;
     bool finished = false;
     bool fired = false;
@@ -28,6 +29,7 @@ struct SignalWaitState {
         state->finished = true;
         state->fired = fired;
         QObject::disconnect(state->signalConnection);
+        QObject::disconnect(state->senderGone);
         if (state->timer) {
             state->timer->stop();
             // Possibly inside the timer's own signal: it goes when the event loop next comes round.
@@ -52,6 +54,7 @@ public:
             return;
         m_state->finished = true;
         QObject::disconnect(m_state->signalConnection);
+        QObject::disconnect(m_state->senderGone);
         if (m_state->timer)
             m_state->timer.release()->deleteLater();
     }
@@ -64,6 +67,11 @@ public:
         m_state->signalConnection = QObject::connect(
             m_sender.data(), m_signal, m_sender.data(),
             [state = m_state](auto&&...) { SignalWaitState::finish(state, true); }, Qt::QueuedConnection);
+        // A sender that goes ends the wait at once, as not fired: its emission can no longer come, and a wait
+        // left hanging would keep its coroutine suspended for good. The waiting coroutine resumes inside the
+        // sender's destruction, so its owner's lifetime must already have ended there (see lifetime.h).
+        m_state->senderGone = QObject::connect(m_sender.data(), &QObject::destroyed,
+                                               [state = m_state] { SignalWaitState::finish(state, false); });
         if (m_limit.count() >= 0) {
             m_state->timer = std::make_unique<QTimer>();
             m_state->timer->setSingleShot(true);

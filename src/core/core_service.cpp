@@ -44,9 +44,11 @@ CoreService::~CoreService() {
     m_lifetime.end();
     if (m_connection)
         m_connection->disconnect(this);
+    // Waiting calls end now with no reply: their time-outs may never come (the event loop may be ending
+    // with us). They resume here, see this transport gone and unwind without touching it.
+    clearCompleter();
     // Children go with us: the connection closes, and every core process still alive is killed and
-    // reaped by its own destructor; the server deletes its socket file. Waiting calls are not resumed
-    // from here; their own time-outs end them.
+    // reaped by its own destructor; the server deletes its socket file.
 }
 
 QCoro::Task<void> CoreService::initServer() {

@@ -183,10 +183,13 @@ TEST_F(AuthServiceTest, SignOutSendsNothingAndForgetsEverything) {
     test::await(account->service.fetchClientInfo());
     ASSERT_TRUE(preferences.values.contains(PreferenceKeys::clientInfo));
     preferences.values.insert(PreferenceKeys::authUser, "stale");
+    // The sign-in starts the status poll; its first request must have landed before the slate is wiped,
+    // or it would count as sent by the sign-out.
+    ASSERT_TRUE(test::spinUntil([&] { return !backend.requestsTo(QStringLiteral("/api/client/poll-status")).empty(); }));
     backend.forgetRequests();
 
     test::await(account->service.logout());
-    EXPECT_TRUE(backend.requests().empty());
+    EXPECT_TRUE(backend.requests().empty()) << backend.requests().dump();
     EXPECT_EQ(account->service.status(), AuthStatus::unauthenticated);
     EXPECT_FALSE(account->service.user());
     EXPECT_FALSE(account->clientInfo.state());

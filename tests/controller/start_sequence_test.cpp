@@ -76,7 +76,8 @@ TEST(StartSequence, WithTheCoreMissingItCompletesAndTellsWhy) {
 
 TEST(StartSequence, WithASilentCoreItGoesOnAfterTheCapAndSaysSo) {
     ControllerHarness::Setup setup;
-    setup.connectTimeout = 1500ms;
+    // Far apart, so that the check below tells the cap from the core's own time-out on a slow machine.
+    setup.connectTimeout = 4000ms;
     setup.start.coreConnectCap = 150ms;
     ControllerHarness harness(setup);
     harness.scenario.set("connect", false);
@@ -84,12 +85,12 @@ TEST(StartSequence, WithASilentCoreItGoesOnAfterTheCapAndSaysSo) {
     const qint64 took = attachAndTime(harness);
 
     EXPECT_TRUE(harness.ref().read(initProvider));
-    EXPECT_LT(took, 1200) << "the start waited for the core beyond its cap";
+    EXPECT_LT(took, 3000) << "the start waited for the core beyond its cap";
     EXPECT_EQ(harness.consoleLines,
               QStringList{QStringLiteral("[Velyn] _connectCore timeout \u2014 continuing without core")});
     // The attempt keeps running and settles the status when the core's own time-out passes.
     EXPECT_EQ(harness.coreStatus(), CoreStatus::connecting);
-    EXPECT_TRUE(spinUntil([&] { return harness.coreStatus() == CoreStatus::disconnected; }, 4s));
+    EXPECT_TRUE(spinUntil([&] { return harness.coreStatus() == CoreStatus::disconnected; }, 8s));
 }
 
 TEST(StartSequence, TheInitialStatusRunsOnlyWhileItIsPending) {
