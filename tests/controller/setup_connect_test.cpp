@@ -1,11 +1,18 @@
 #include "setup_fixture.h"
 
 #include "common/system_proxy.h"
+#include "common/throttle.h"
+#include "controller_ports.h"
+#include "core/core_event_manager.h"
+#include "core/core_manager.h"
 #include "desktop/fake_mac.h"
 #include "manager/proxy_manager.h"
 #include "providers/account_providers.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
+
+#include <cstdio>
 
 namespace velyn::test {
 namespace {
@@ -189,6 +196,65 @@ TEST_F(SetupConnectTest, StartRequestsThatMayNotRunDoNothing) {
         EXPECT_TRUE(globalState().needInitStatus) << c.what;
         c.restore();
     }
+}
+
+// Resident memory of this process, in kilobytes.
+long residentKilobytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// A long run, connected, with traffic through the core's port and its log flowing into the state, as the
+// program runs for hours. Not part of the suite: run it on its own with --gtest_also_run_disabled_tests;
+// VELYN_SOAK_SECONDS sets its length (600 by default). It prints the resident memory as it goes.
+TEST_F(SetupConnectTest, DISABLED_SoakConnectedWithTrafficAndLogs) {
+    const int seconds = qEnvironmentVariableIsSet("VELYN_SOAK_SECONDS")
+                            ? qEnvironmentVariableIntValue("VELYN_SOAK_SECONDS")
+                            : 600;
+    CoreScenario::instance().set("logsPerSecond", 50);
+    // The in-app log list and the core manager, as the root view wires them.
+    Debouncer debouncer;
+    ControllerCorePorts ports(*app, *container);
+    CoreManager manager(coreController(), coreEventManager(), debouncer, ports.ports());
+    container->notifier(appSettingProvider).update([](AppSettingProps props) {
+        props.openLogs = true;
+        return props;
+    });
+    globalState().setUpdateInterval(1s);
+
+    addProfile(profileText(mixedPort));
+    await(setup().updateStatus(true));
+    ASSERT_TRUE(spinUntil([&] { return systemProxyIs(mixedPort); }, 10s));
+    LoopbackTraffic traffic(20000);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    qint64 fetched = 0;
+    int nextReport = 0;
+    const QList<int> reportAt = {60, 300, 600};
+    while (elapsed.elapsed() < seconds * 1000LL) {
+        fetched += traffic.fetchThrough(mixedPort);
+        spin(100ms);
+        const int now = static_cast<int>(elapsed.elapsed() / 1000);
+        if (nextReport < reportAt.size() && now >= reportAt[nextReport]) {
+            std::printf("[soak] %d s: resident %ld kB, %lld bytes fetched, %lld logs in the list\n", now,
+                        residentKilobytes(), static_cast<long long>(fetched),
+                        static_cast<long long>(container->read(logsProvider).size()));
+            std::fflush(stdout);
+            ++nextReport;
+        }
+    }
+    std::printf("[soak] end %lld s: resident %ld kB, %lld bytes fetched\n",
+                static_cast<long long>(elapsed.elapsed() / 1000), residentKilobytes(),
+                static_cast<long long>(fetched));
+    EXPECT_GT(fetched, 0);
+    EXPECT_GT(container->read(totalTrafficProvider).down, 0);
+    EXPECT_FALSE(container->read(logsProvider).isEmpty());
 }
 
 } // namespace
