@@ -62,10 +62,20 @@ end_backend() {
   backend=""
 }
 trap end_backend EXIT
-# A signal before the program runs ends the script (and through the trap above, the backend).
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+# SIGINT, SIGTERM or SIGHUP to the script: before the program runs, the script ends (and through the trap
+# above, the backend); once it runs, the program is asked to end (its exit sequence) and the script waits.
+program=""
+signalled=""
+on_signal() {
+  if [ -z "$program" ]; then
+    exit "$1"
+  fi
+  signalled=1
+  kill -TERM "$program" 2>/dev/null || true
+}
+trap 'on_signal 130' INT
+trap 'on_signal 143' TERM
+trap 'on_signal 129' HUP
 
 # As a background job the backend gets /dev/null as its standard input; --keep-running keeps it up past
 # that end of input until the trap ends it. It says "PORT <n>" on its standard output once it listens.
@@ -105,15 +115,11 @@ fi
 echo "Stand-in backend on http://127.0.0.1:$port (demo@velyn.example / velyn-demo)."
 echo "Program data in $home; the emulated Mac's record in $machine."
 # The program's log (its standard error) goes where the script's does. It runs as a job the script waits
-# for, so that SIGTERM or SIGHUP to the script reaches it as a request to end (its exit sequence); Ctrl+C in
-# a terminal reaches the program directly, and a second request to end changes nothing.
+# for, so that a signal to the script reaches it as a request to end; Ctrl+C in a terminal reaches the
+# program directly too, and a second request to end changes nothing.
 HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
   "$build/runner/Velyn" &
 program=$!
-signalled=""
-for sig in INT TERM HUP; do
-  trap 'signalled=1; kill -TERM "$program" 2>/dev/null || true' "$sig"
-done
 # A signal cuts a wait short; it is then waited for again. A wait for a job already reported says 127.
 status=""
 while :; do
