@@ -37,8 +37,16 @@ test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	./scripts/run-test-binaries.sh $(BUILD_DIR) $(JOBS)
 
+# Every benchmark executable (not the build's *_autogen folders); fails when one fails or none is built.
 bench: build
-	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+	@ran=0; failed=""; \
+	for b in $(BUILD_DIR)/bench/bench_*; do \
+	  [ -f "$$b" ] && [ -x "$$b" ] || continue; \
+	  ran=$$((ran + 1)); echo "== $$b"; \
+	  "$$b" || { code=$$?; echo "== $$b failed with status $$code"; failed="$$failed $$b"; }; \
+	done; \
+	if [ "$$ran" -eq 0 ]; then echo "No benchmark built in $(BUILD_DIR)/bench." >&2; exit 1; fi; \
+	if [ -n "$$failed" ]; then echo "Failed benchmarks:$$failed" >&2; exit 1; fi
 
 clean:
 	rm -rf $(BUILD_DIR) $(RUN_BUILD_DIR)

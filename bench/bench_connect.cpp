@@ -125,6 +125,7 @@ public:
             wait(app->setup().updateStatus(false));
             settle();
         }
+        bench::dropPendingCalls();
         app.reset();
         settingsWatch.cancel();
         container.reset();

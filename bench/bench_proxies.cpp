@@ -103,6 +103,33 @@ private:
     std::unique_ptr<bench::StandInCore> standIn;
 };
 
+// A state container with one current profile and a controller attached to it as after a completed start
+// (the start sequence itself is not measured here). The first load of a group list moves every group off
+// its head entries: the new selection is stored at once, and the switch of the core to it, with the reload
+// of the groups after it, is debounced. Those follow-ups are not what is measured either: their delay
+// outlasts any benchmark, and they are dropped before the controller goes, so none runs during the
+// measurement nor, later, on the freed controller.
+struct AttachedController {
+    AttachedController() {
+        controller.attachWithoutInit(container);
+        controller.proxies().setDebounceDelay(std::chrono::hours(1));
+        container.notifier(initProvider).setState(true);
+        Profile profile;
+        profile.id = 1;
+        profile.label = "bench";
+        container.notifier(profilesProvider).setState({profile});
+        container.notifier(currentProfileIdProvider).setState(profile.id);
+    }
+    ~AttachedController() { bench::dropPendingCalls(); }
+    AttachedController(const AttachedController&) = delete;
+    AttachedController& operator=(const AttachedController&) = delete;
+
+    ProviderContainer container;
+    // The settings live only while watched; in the program the settings saver watches them all.
+    const Subscription keepSettings = container.listen(configProvider, [](const Config&, const Config&) {});
+    AppController controller;
+};
+
 Json ssNode(const std::string& name) {
     return Json{{"name", name}, {"type", "ss"}, {"server", "127.0.0.1"}, {"port", 8388}};
 }
@@ -248,19 +275,10 @@ void BM_UpdateGroups5000NodesIn100Groups(benchmark::State& state) {
         return;
     }
 
-    ProviderContainer container;
-    // The settings live only while watched; in the program the settings saver watches them all.
-    const Subscription keepSettings = container.listen(configProvider, [](const Config&, const Config&) {});
-    AppController controller;
-    // As after a completed start: the start sequence itself is not measured here.
-    controller.attachWithoutInit(container);
-    container.notifier(initProvider).setState(true);
+    AttachedController attached;
+    ProviderContainer& container = attached.container;
+    AppController& controller = attached.controller;
     controller.core().setCoreController(core.controller.get());
-    Profile profile;
-    profile.id = 1;
-    profile.label = "bench";
-    container.notifier(profilesProvider).setState({profile});
-    container.notifier(currentProfileIdProvider).setState(profile.id);
     // The first load moves every group off its head entries; measure the steady state after it.
     QCoro::waitFor(controller.proxies().updateGroups());
 
@@ -325,17 +343,9 @@ QCoro::Task<void> replyToState(QString line, ProviderContainer& container, AppCo
 
 void BM_GroupsReplyToState(benchmark::State& state) {
     const QString line = bench::proxiesReplyLine();
-    ProviderContainer container;
-    const Subscription keepSettings = container.listen(configProvider, [](const Config&, const Config&) {});
-    AppController controller;
-    // As after a completed start: the start sequence itself is not measured here.
-    controller.attachWithoutInit(container);
-    container.notifier(initProvider).setState(true);
-    Profile profile;
-    profile.id = 1;
-    profile.label = "bench";
-    container.notifier(profilesProvider).setState({profile});
-    container.notifier(currentProfileIdProvider).setState(profile.id);
+    AttachedController attached;
+    ProviderContainer& container = attached.container;
+    AppController& controller = attached.controller;
     // The first run moves every group off its head entries; measure the steady state after it.
     QCoro::waitFor(replyToState(line, container, controller));
 

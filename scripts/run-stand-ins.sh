@@ -6,6 +6,9 @@
 # Everything it writes stays under the run's build folder: the program's data and settings (its home), the
 # emulated machine of the macOS tools. Nothing of this machine's own settings is touched.
 #
+# The program's log and one line for every request the stand-in backend receives ("backend: GET /path") go
+# to the script's standard error. The backend runs from before the program starts until the script ends.
+#
 # Settings (environment): RUN_BUILD_DIR (default build-run), RUN_PORT (default 18480), BUILD_TYPE, JOBS.
 set -euo pipefail
 
@@ -44,9 +47,63 @@ for file in GEOIP.metadb GEOIP.dat GEOSITE.dat ASN.mmdb; do
   [ -f "$build/runner/assets/data/$file" ] || : > "$build/runner/assets/data/$file"
 done
 
-"$build/tools/fake-backend/velyn-fake-backend" --port "$port" &
+# The backend and the program end together: whichever way the script ends (the program's own end, a
+# failure, a signal to the script), the trap ends the backend and waits until it is gone.
+backend=""
+end_backend() {
+  [ -n "$backend" ] || return 0
+  kill -TERM "$backend" 2>/dev/null || true
+  for _ in $(seq 50); do
+    kill -0 "$backend" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$backend" 2>/dev/null || true
+  wait "$backend" 2>/dev/null || true
+  backend=""
+}
+trap end_backend EXIT
+# SIGINT, SIGTERM or SIGHUP to the script: before the program runs, the script ends (and through the trap
+# above, the backend); once it runs, the program is asked to end (its exit sequence) and the script waits.
+program=""
+signalled=""
+on_signal() {
+  if [ -z "$program" ]; then
+    exit "$1"
+  fi
+  signalled=1
+  kill -TERM "$program" 2>/dev/null || true
+}
+trap 'on_signal 130' INT
+trap 'on_signal 143' TERM
+trap 'on_signal 129' HUP
+
+# As a background job the backend gets /dev/null as its standard input; --keep-running keeps it up past
+# that end of input until the trap ends it. It says "PORT <n>" on its standard output once it listens.
+said="$build/stand-in-backend.out"
+: >"$said"
+"$build/tools/fake-backend/velyn-fake-backend" --port "$port" --keep-running --log-requests \
+  </dev/null >"$said" &
 backend=$!
-trap 'kill "$backend" 2>/dev/null || true' EXIT
+
+# The program starts only once the backend answers on its port (a bounded wait: 10 s). Its own "PORT" line
+# tells it from another process that may hold the port.
+answers() { grep -qx "PORT $port" "$said" && (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
+for _ in $(seq 100); do
+  if ! kill -0 "$backend" 2>/dev/null; then
+    code=0
+    wait "$backend" || code=$?
+    backend=""
+    echo "The stand-in backend ended before it answered (status $code); is port $port already in use?" \
+      "RUN_PORT sets another one." >&2
+    exit 1
+  fi
+  answers && break
+  sleep 0.1
+done
+if ! answers; then
+  echo "The stand-in backend does not answer on 127.0.0.1:$port after 10 s." >&2
+  exit 1
+fi
 
 # Without a display the program runs headless; it still starts, connects its core and can be ended with
 # Ctrl+C (which runs its exit sequence).
@@ -57,10 +114,23 @@ fi
 
 echo "Stand-in backend on http://127.0.0.1:$port (demo@velyn.example / velyn-demo)."
 echo "Program data in $home; the emulated Mac's record in $machine."
-set +e
+# The program's log (its standard error) goes where the script's does. It runs as a job the script waits
+# for, so that a signal to the script reaches it as a request to end; Ctrl+C in a terminal reaches the
+# program directly too, and a second request to end changes nothing.
 HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
-  "$build/runner/Velyn"
-status=$?
-set -e
+  "$build/runner/Velyn" &
+program=$!
+# A signal cuts a wait short; it is then waited for again. A wait for a job already reported says 127.
+status=""
+while :; do
+  signalled=""
+  code=0
+  wait "$program" || code=$?
+  if [ "$code" -eq 127 ] && [ -n "$status" ]; then
+    break
+  fi
+  status=$code
+  [ -n "$signalled" ] || break
+done
 echo "The program ended with status $status."
 exit "$status"

@@ -1,7 +1,12 @@
 // The stand-in backend. Prints "PORT <n>" once it listens, then answers one JSON line for every JSON
-// control line on its standard input; it ends when its standard input closes.
+// control line on its standard input. By default it ends when its standard input closes, so a test that
+// holds the other end of that pipe never leaves it behind.
 //
-//   velyn-fake-backend [--port N] [--https --ca-out FILE]
+//   velyn-fake-backend [--port N] [--https --ca-out FILE] [--keep-running] [--log-requests]
+//
+// --keep-running: the end of standard input (a closed pipe, /dev/null as a background job has it) no longer
+//                 ends it; it runs until it is sent SIGTERM or SIGINT.
+// --log-requests: one line on standard error for every request received ("backend: GET /path").
 
 #include "backend.h"
 #include "certificates.h"
@@ -13,6 +18,7 @@
 #include <QSslCertificate>
 #include <QSslKey>
 
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -35,6 +41,8 @@ int main(int argc, char** argv) {
     const quint16 port = portIndex > 0 ? static_cast<quint16>(args.value(portIndex + 1).toUInt()) : 0;
     const bool https = args.contains(QStringLiteral("--https"));
     const int caIndex = args.indexOf(QStringLiteral("--ca-out"));
+    const bool keepRunning = args.contains(QStringLiteral("--keep-running"));
+    const bool logRequests = args.contains(QStringLiteral("--log-requests"));
 
     std::optional<TlsIdentity> tls;
     if (https) {
@@ -52,7 +60,14 @@ int main(int argc, char** argv) {
 
     Backend backend(https);
     HttpServer server(
-        [&backend](const ServerRequest& request, std::shared_ptr<Responder> responder) {
+        [&backend, logRequests](const ServerRequest& request, std::shared_ptr<Responder> responder) {
+            if (logRequests) {
+                // One write per line, so that it does not interleave with the program's log.
+                const std::string line =
+                    "backend: " + request.method.toStdString() + ' ' + request.path.toStdString() + '\n';
+                std::fwrite(line.data(), 1, line.size(), stderr);
+                std::fflush(stderr);
+            }
             backend.handle(request, std::move(responder));
         },
         tls);
@@ -67,8 +82,14 @@ int main(int argc, char** argv) {
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char buffer[4096];
         const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN))
+            return;
         if (count <= 0) {
-            QCoreApplication::quit();
+            // No more control lines can come: end, or only stop listening for them.
+            if (keepRunning)
+                input.setEnabled(false);
+            else
+                QCoreApplication::quit();
             return;
         }
         pending.append(buffer, static_cast<size_t>(count));
