@@ -125,7 +125,6 @@ public:
             wait(app->setup().updateStatus(false));
             settle();
         }
-        bench::dropPendingCalls();
         app.reset();
         settingsWatch.cancel();
         container.reset();

@@ -107,8 +107,7 @@ private:
 // (the start sequence itself is not measured here). The first load of a group list moves every group off
 // its head entries: the new selection is stored at once, and the switch of the core to it, with the reload
 // of the groups after it, is debounced. Those follow-ups are not what is measured either: their delay
-// outlasts any benchmark, and they are dropped before the controller goes, so none runs during the
-// measurement nor, later, on the freed controller.
+// outlasts any benchmark, so none runs during the measurement, and they end with the controller.
 struct AttachedController {
     AttachedController() {
         controller.attachWithoutInit(container);
@@ -120,7 +119,6 @@ struct AttachedController {
         container.notifier(profilesProvider).setState({profile});
         container.notifier(currentProfileIdProvider).setState(profile.id);
     }
-    ~AttachedController() { bench::dropPendingCalls(); }
     AttachedController(const AttachedController&) = delete;
     AttachedController& operator=(const AttachedController&) = delete;
 

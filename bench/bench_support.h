@@ -1,11 +1,9 @@
 #pragma once
 
-// What the benchmarks share: a main with Qt's event loop available, thread CPU time, spinning the loop,
-// dropping the calls a benchmark's objects left waiting in the process-wide debouncer and throttler, and the
-// stand-in core run for as long as an object lives.
+// What the benchmarks share: a main with Qt's event loop available, thread CPU time, spinning the loop, and
+// the stand-in core run for as long as an object lives.
 
 #include "common/json.h"
-#include "common/throttle.h"
 #include "core/core_service.h"
 #include "enum/enums.h"
 
@@ -59,17 +57,6 @@ inline void spinUntil(const std::function<bool()>& done, std::chrono::millisecon
     elapsed.start();
     while (!done() && elapsed.elapsed() < limit.count())
         runEventLoopFor(std::chrono::milliseconds(1));
-}
-
-// The process-wide debouncer and throttler keep each call with what it captured: a controller's debounced
-// calls capture the controller. A benchmark's controller goes when the benchmark ends, and a call still
-// waiting for its timer would then run on the freed controller in the next benchmark's event loop. Drops
-// every waiting call (a timer still armed fires into nothing); to be called before such objects go.
-inline void dropPendingCalls() {
-    for (const FunctionTag tag : enumValues<FunctionTag>()) {
-        debouncer().call(tag, {}, std::chrono::milliseconds(0));
-        throttler().cancel(tag);
-    }
 }
 
 // The reply line of "getProxies": 100 groups of 50 nodes each, as the transport receives it.
