@@ -133,7 +133,6 @@ QCoro::Task<void> SystemControllerExt::handleBackOrExit() {
         alive.check();
         if (m_desktop)
             co_await m_desktop->system().back();
-            alive.check();
         co_return;
     }
     co_await handleExit();
