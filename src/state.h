@@ -151,8 +151,12 @@ public:
     MessageHost* messageHost() const { return m_messageHost; }
 
     // Runs a user's override script on a configuration (on a worker); a missing "proxy-providers" entry is
-    // added as an empty map first.
+    // added as an empty map first. A script still running at the time limit is stopped and fails with
+    // ScriptEvaluationError.
     QCoro::Task<Json> handleEvaluate(QString script, Json config);
+    // The time limit of a script (ScriptEvaluator::kDefaultTimeLimit); tests shorten it.
+    void setScriptTimeLimit(std::chrono::milliseconds limit) { m_scriptEvaluator.setTimeLimit(limit); }
+    std::chrono::milliseconds scriptTimeLimit() const { return m_scriptEvaluator.timeLimit(); }
 
 private:
     // Whether this process goes on as the running client.

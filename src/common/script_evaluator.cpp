@@ -10,6 +10,15 @@
 #include <cmath>
 #include <optional>
 
+// The engine's time limit for the script code of a context group. The library this program links exports
+// it, but its public headers leave it out; this is the one declaration, with the library's signature.
+// Returning true from the callback (or passing none) stops the script when the limit has passed.
+extern "C" {
+typedef bool (*JSShouldTerminateCallback)(JSContextRef ctx, void* context);
+JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, double limitSeconds,
+                                                   JSShouldTerminateCallback callback, void* context);
+}
+
 namespace velyn {
 
 namespace {
@@ -56,20 +65,34 @@ private:
     JSStringRef m_ref;
 };
 
-// A global context with a virtual machine of its own; released, with everything the script made, when the
-// evaluation ends.
+// A global context in a context group (a virtual machine) of its own, whose script code is stopped once
+// it has run for the time limit; both are released, with everything the script made, when the evaluation
+// ends. The group is made here rather than implicitly with the context, because the limit is the group's.
 class JsContext {
 public:
-    JsContext()
-        : m_context(JSGlobalContextCreate(nullptr)) {
-        if (!m_context)
+    explicit JsContext(std::chrono::milliseconds timeLimit)
+        : m_group(JSContextGroupCreate())
+        , m_context(m_group ? JSGlobalContextCreateInGroup(m_group, nullptr) : nullptr) {
+        if (!m_context) {
+            if (m_group)
+                JSContextGroupRelease(m_group);
             throw ScriptEvaluationError(ScriptEvaluationError::Kind::Script, "ERROR: no script engine");
+        }
+        JSContextGroupSetExecutionTimeLimit(m_group, std::chrono::duration<double>(timeLimit).count(),
+                                            &JsContext::stopScript, this);
     }
-    ~JsContext() { JSGlobalContextRelease(m_context); }
+    ~JsContext() {
+        JSGlobalContextRelease(m_context);
+        JSContextGroupRelease(m_group);
+    }
     JsContext(const JsContext&) = delete;
     JsContext& operator=(const JsContext&) = delete;
 
     JSContextRef get() const { return m_context; }
+
+    // Whether script code ran past the limit and was stopped; what it threw then is the engine's notice of
+    // the stop, not the script's own failure.
+    bool stopped() const { return m_stopped; }
 
     JSValueRef property(JSValueRef value, const char* name) const {
         JSObjectRef object = JSValueToObject(m_context, value, nullptr);
@@ -90,7 +113,16 @@ public:
     }
 
 private:
+    // Called by the engine on the evaluating thread, from inside the running script, once the limit has
+    // passed.
+    static bool stopScript(JSContextRef, void* self) {
+        static_cast<JsContext*>(self)->m_stopped = true;
+        return true;
+    }
+
+    JSContextGroupRef m_group;
     JSGlobalContextRef m_context;
+    bool m_stopped = false;
 };
 
 // "ERROR: " + message + " \n  at " + stack. A thrown value without a message (a thrown text, a plain
@@ -111,6 +143,22 @@ QString errorText(const JsContext& context, JSValueRef exception) {
         message = context.text(exception).value_or("");
     }
     return "ERROR: " + message + " \n  at " + stack;
+}
+
+[[noreturn]] void ranPastLimit(std::chrono::milliseconds limit) {
+    throw ScriptEvaluationError(ScriptEvaluationError::Kind::TimeLimit, timeLimitText(limit));
+}
+
+// Fails with what the exception says, or with the time limit when the script was stopped (also while its
+// exception's message or stack was being read: a getter of its own runs script code too).
+[[noreturn]] void scriptFailed(const JsContext& context, JSValueRef exception,
+                               std::chrono::milliseconds limit) {
+    if (!context.stopped()) {
+        const QString text = errorText(context, exception);
+        if (!context.stopped())
+            throw ScriptEvaluationError(ScriptEvaluationError::Kind::Script, text);
+    }
+    ranPastLimit(limit);
 }
 
 [[noreturn]] void wrongResult(const QString& what) {
@@ -276,9 +324,19 @@ QString overrideScriptText(const QString& script, const Json& config) {
            QString::fromLatin1(scriptSafeJson(config)) + QStringLiteral(")\n    ");
 }
 
+QString timeLimitText(std::chrono::milliseconds limit) {
+    const double seconds = std::chrono::duration<double>(limit).count();
+    return QStringLiteral("ERROR: the override script was stopped: it ran past its time limit of %1 s")
+        .arg(QString::number(seconds, 'g', 6));
+}
+
+void ScriptEvaluator::setTimeLimit(std::chrono::milliseconds limit) {
+    m_timeLimit = std::max(limit, std::chrono::milliseconds(1));
+}
+
 Json ScriptEvaluator::evaluate(const QString& script, Json config) const {
     config = withProviders(std::move(config));
-    const JsContext context;
+    const JsContext context(m_timeLimit);
     const JSContextRef ctx = context.get();
     // Taken before the script runs, so that a script cannot hide its promise by replacing the constructor.
     const JSValueRef promise = context.property(JSContextGetGlobalObject(ctx), "Promise");
@@ -287,7 +345,7 @@ Json ScriptEvaluator::evaluate(const QString& script, Json config) const {
     const JSValueRef result = JSEvaluateScript(ctx, JsString(overrideScriptText(script, config)).get(),
                                                nullptr, nullptr, 1, &exception);
     if (exception)
-        throw ScriptEvaluationError(ScriptEvaluationError::Kind::Script, errorText(context, exception));
+        scriptFailed(context, exception, m_timeLimit);
 
     if (!result || JSValueIsUndefined(ctx, result) || JSValueIsNull(ctx, result))
         return config;
@@ -297,14 +355,18 @@ Json ScriptEvaluator::evaluate(const QString& script, Json config) const {
     }
     // An async main hands back a promise that nobody waits for; taken through its JSON form it would be an
     // empty configuration.
-    if (JSValueIsObject(ctx, promise) &&
-        JSValueIsInstanceOfConstructor(ctx, result, JSValueToObject(ctx, promise, nullptr), nullptr)) {
+    const bool isPromise =
+        JSValueIsObject(ctx, promise) &&
+        JSValueIsInstanceOfConstructor(ctx, result, JSValueToObject(ctx, promise, nullptr), nullptr);
+    // The instance check runs script code when the script gave Promise a Symbol.hasInstance of its own.
+    if (context.stopped())
+        ranPastLimit(m_timeLimit);
+    if (isPromise)
         wrongResult("a promise (main must not be async)");
-    }
 
     const JsString json(JSValueCreateJSONString(ctx, result, 0, &exception));
     if (exception)
-        throw ScriptEvaluationError(ScriptEvaluationError::Kind::Script, errorText(context, exception));
+        scriptFailed(context, exception, m_timeLimit);
     if (!json)
         wrongResult("a value without a JSON form");
     Json converted;

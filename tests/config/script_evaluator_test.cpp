@@ -2,10 +2,17 @@
 
 #include "support/async.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
 
 namespace velyn {
 namespace {
+
+using namespace std::chrono_literals;
 
 const QString kIdentity = "function main(config) { return config; }";
 
@@ -139,6 +146,77 @@ TEST(HandleEvaluate, EveryEvaluationStartsWithAFreshContext) {
         evaluate("function main(c) { return { left: typeof leftOver, polluted: typeof ({}).polluted }; }",
                  {}),
         Json::parse(R"({"left":"undefined","polluted":"undefined"})"));
+}
+
+TEST(HandleEvaluate, TheTimeLimitIsTenSecondsUnlessShortenedAndItsTextSaysTheSeconds) {
+    EXPECT_EQ(ScriptEvaluator().timeLimit(), 10s);
+    const QString start = "ERROR: the override script was stopped: it ran past its time limit of ";
+    const std::vector<std::pair<std::chrono::milliseconds, QString>> cases = {
+        {10s, "10 s"}, {200ms, "0.2 s"}, {1500ms, "1.5 s"}, {90s, "90 s"}};
+    for (const auto& [limit, seconds] : cases)
+        EXPECT_EQ(timeLimitText(limit), start + seconds) << limit.count();
+}
+
+// Each script ends within the shortened limit, with its result, its own error or the limit's: a script that
+// never returns is stopped however it spends its time, and the evaluation after it runs as usual.
+TEST(HandleEvaluate, EveryScriptEndsWithinTheTimeLimit) {
+    constexpr std::chrono::milliseconds kLimit = 200ms;
+    // Far below the default limit, and far above the limit plus the engine's start and release.
+    constexpr std::chrono::milliseconds kEndsWithin = 3s;
+    ScriptEvaluator evaluator;
+    evaluator.setTimeLimit(kLimit);
+    const QString stopped = timeLimitText(kLimit);
+    struct Case {
+        const char* what;
+        QString body;       // of main(config)
+        QString errorStart; // empty when the script gives its configuration
+    };
+    const std::vector<Case> cases = {
+        {"returns at once", "config.mode = 'global'; return config;", {}},
+        {"throws", "throw new Error('no groups');", "ERROR: no groups \n  at "},
+        {"loops for ever", "for (;;) {}", stopped},
+        {"catches whatever stops it and loops again", "for (;;) { try { for (;;) {} } catch (e) {} }",
+         stopped},
+        {"keeps allocating",
+         "const kept = []; for (;;) kept.push({ n: kept.length, name: 'node ' + kept.length });", stopped},
+        {"loops in the toJSON of its result", "return { toJSON() { for (;;) {} } };", stopped},
+        {"throws an error whose message loops", "throw { get message() { for (;;) {} } };", stopped},
+        {"loops in the instance test of Promise",
+         "Object.defineProperty(Promise, Symbol.hasInstance, { value() { for (;;) {} } }); return config;",
+         stopped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        std::optional<Json> result;
+        std::optional<ScriptEvaluationError> error;
+        try {
+            result = test::await(
+                evaluator.handleEvaluate("function main(config) { " + c.body + " }", {{"mode", "rule"}}));
+        } catch (const ScriptEvaluationError& failure) {
+            error = failure;
+        }
+        const std::chrono::milliseconds took(elapsed.elapsed());
+        EXPECT_LT(took, kEndsWithin);
+
+        if (c.errorStart.isEmpty()) {
+            ASSERT_FALSE(error.has_value()) << error->what();
+            EXPECT_EQ(*result, Json::parse(R"({"mode":"global","proxy-providers":{}})"));
+        } else if (c.errorStart == stopped) {
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(error->kind(), ScriptEvaluationError::Kind::TimeLimit);
+            EXPECT_EQ(error->text(), stopped);
+            // The engine counts processor time, which never runs ahead of the clock.
+            EXPECT_GE(took, kLimit);
+        } else {
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(error->kind(), ScriptEvaluationError::Kind::Script);
+            EXPECT_TRUE(error->text().startsWith(c.errorStart)) << error->what();
+        }
+        EXPECT_EQ(test::await(evaluator.handleEvaluate(kIdentity, {{"mode", "rule"}})),
+                  Json::parse(R"({"mode":"rule","proxy-providers":{}})"));
+    }
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "setup_fixture.h"
 
+#include "common/script_evaluator.h"
 #include "common/throttle.h"
 #include "controller_ports.h"
 #include "core/core_event_manager.h"
 #include "core/core_manager.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 namespace velyn::test {
@@ -153,6 +155,95 @@ TEST_F(SetupApplyTest, OverlappingAppliesRunOneAfterTheOtherAndTheLastRequestIsI
     EXPECT_EQ(setups[1].params["test-url"], "http://127.0.0.1:9/third");
     EXPECT_EQ(preloads, 2);
     EXPECT_TRUE(configText().contains(QStringLiteral("mixed-port: %1").arg(mixedPort)));
+}
+
+// Applies of a profile with an override script, under a shortened script time limit.
+class SetupScriptTest : public ControllerFixture {
+protected:
+    static constexpr qint64 kScriptId = 77;
+    static constexpr std::chrono::milliseconds kLimit = 200ms;
+
+    void SetUp() override {
+        ControllerFixture::SetUp();
+        globalState().setScriptTimeLimit(kLimit);
+    }
+    void TearDown() override {
+        globalState().setScriptTimeLimit(ScriptEvaluator::kDefaultTimeLimit);
+        ControllerFixture::TearDown();
+    }
+
+    // Makes the script the override of the current profile; its text is read again by every apply.
+    void useScript(const QString& text) {
+        const QString path = AppPath::scriptFileIn(dir("home"), QString::number(kScriptId));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    }
+    void addScriptedProfile() {
+        Profile profile = addProfile(profileText(mixedPort));
+        profile.overwriteType = OverwriteType::script;
+        profile.scriptId = kScriptId;
+        container->notifier(profilesProvider).setState({profile});
+        Script script;
+        script.id = kScriptId;
+        script.label = QStringLiteral("Override");
+        container->notifier(scriptsProvider).setState(AsyncValue<QList<Script>>::data({script}));
+    }
+};
+
+// A script that never returns fails its apply within the limit, with the limit's text; the apply after
+// it is not held up and sets up the core.
+TEST_F(SetupScriptTest, EveryScriptEndsItsApplyWithinTheLimitAndTheNextApplyRuns) {
+    // Far below the default limit, and far above the limit plus an apply against the stand-in core.
+    constexpr std::chrono::milliseconds kEndsWithin = 5s;
+    const QString marked = QStringLiteral(
+        "function main(config) { config.rules.unshift('DOMAIN,%1.example,DIRECT'); return config; }");
+    addScriptedProfile();
+    struct Case {
+        const char* what;
+        QString script;
+        QString notice; // empty when the apply sets up the core
+    };
+    const QList<Case> cases = {
+        {"returns at once", marked.arg("first"), {}},
+        {"throws", "function main(config) { throw new Error('no groups'); }", "ERROR: no groups"},
+        {"loops for ever", "function main(config) { for (;;) {} }", timeLimitText(kLimit)},
+        {"keeps allocating",
+         "function main(config) { const kept = []; for (;;) kept.push({ n: kept.length }); }",
+         timeLimitText(kLimit)},
+    };
+    int setups = 0;
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.notices.clear();
+        useScript(c.script);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        await(setup().applyProfile(true));
+        EXPECT_LT(std::chrono::milliseconds(elapsed.elapsed()), kEndsWithin);
+        if (c.notice.isEmpty()) {
+            EXPECT_TRUE(host.notices.isEmpty()) << host.notices.join('\n').toStdString();
+            EXPECT_EQ(count(QStringLiteral("setupConfig")), ++setups);
+            EXPECT_TRUE(configText().contains(QStringLiteral("first.example")));
+        } else {
+            // Shown as any script error is, and not taken for a network time-out.
+            ASSERT_EQ(host.notices.size(), 1);
+            EXPECT_TRUE(host.notices[0].contains(c.notice)) << host.notices[0].toStdString();
+            EXPECT_EQ(count(QStringLiteral("setupConfig")), setups);
+        }
+
+        host.notices.clear();
+        const QString next = QStringLiteral("next%1").arg(++round);
+        useScript(marked.arg(next));
+        elapsed.restart();
+        await(setup().applyProfile(true));
+        EXPECT_LT(std::chrono::milliseconds(elapsed.elapsed()), kEndsWithin);
+        EXPECT_TRUE(host.notices.isEmpty()) << host.notices.join('\n').toStdString();
+        EXPECT_EQ(count(QStringLiteral("setupConfig")), ++setups);
+        EXPECT_TRUE(configText().contains(next + ".example")) << configText().toStdString();
+    }
 }
 
 // The core manager over the controller's ports, as the root view wires it.
