@@ -25,6 +25,8 @@ public:
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, [this, bytes] {
             QTcpSocket* peer = m_server.nextPendingConnection();
+            // Each answered connection goes once closed: a long run makes thousands.
+            QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
             QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, bytes] {
                 peer->readAll();
                 peer->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(bytes) +
