@@ -301,9 +301,10 @@ QCoro::Task<Json> SetupControllerExt::getProfile(ClashConfig config, SetupState 
     QString script;
     QList<Rule> addedRules;
     if (setupState.overwriteType == OverwriteType::script) {
-        if (setupState.script)
+        if (setupState.script) {
             script = co_await scriptText(setupState.script->id);
             alive.check();
+        }
     } else {
         addedRules = setupState.addedRules;
     }

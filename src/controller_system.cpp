@@ -131,9 +131,10 @@ QCoro::Task<void> SystemControllerExt::handleBackOrExit() {
         const Config config = ref.read(configProvider);
         co_await preferences().saveConfig(config);
         alive.check();
-        if (m_desktop)
+        if (m_desktop) {
             co_await m_desktop->system().back();
             alive.check();
+        }
         co_return;
     }
     co_await handleExit();
