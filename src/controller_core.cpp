@@ -87,6 +87,23 @@ QCoro::Task<void> CoreControllerExt::_initCore() {
     co_await core.init(version);
 }
 
+QCoro::Task<void> CoreControllerExt::initCoreReportingFailure() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
+    std::optional<QString> failure;
+    try {
+        co_await _initCore();
+        alive.check();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!failure)
+        co_return;
+    // The failure may have come after a wait that outlived the controller.
+    alive.check();
+    commonPrint().log(QStringLiteral("init core failed: ") + *failure, LogLevel::warning);
+    m_app.ref().notifier(coreErrorProvider).setState(*failure);
+}
+
 QCoro::Task<void> CoreControllerExt::restartCore(bool start) {
     const LifetimeWatch alive = m_app.lifetime().watch();
     ProviderContainer& ref = m_app.ref();
@@ -95,7 +112,8 @@ QCoro::Task<void> CoreControllerExt::restartCore(bool start) {
     alive.check();
     co_await _connectCore();
     alive.check();
-    co_await _initCore();
+    // As at the start: the profile is started or applied even so, and its own failure is shown.
+    co_await initCoreReportingFailure();
     alive.check();
     if (start || ref.read(isStartProvider)) {
         co_await m_app.setup().updateStatus(true, true);

@@ -30,6 +30,10 @@ public:
     // Never fails.
     QCoro::Task<void> _connectCore();
     QCoro::Task<void> _initCore();
+    // `_initCore` that never fails: a core that cannot be set up (its geo-data files missing, or answering
+    // with something it should not) is logged and becomes the core error, and the caller goes on.
+    QCoro::Task<void> initCoreReportingFailure();
+    // Shuts the core down, connects and initialises it again, then starts or applies the profile.
     QCoro::Task<void> restartCore(bool start = false);
     // True when it had to restart the core.
     QCoro::Task<bool> tryStartCore();

@@ -196,17 +196,9 @@ QCoro::Task<void> InitControllerExt::connectCoreAndAccount() {
 }
 
 QCoro::Task<void> InitControllerExt::initCoreOnStart() {
-    const LifetimeWatch alive = m_app.lifetime().watch();
-    // A core that cannot be set up (its geo-data files missing, say) must not keep the start from
-    // completing: the program runs on, and the core error tells what happened.
-    try {
-        co_await m_app.core()._initCore();
-        alive.check();
-    } catch (const std::exception& error) {
-        const QString text = QString::fromUtf8(error.what());
-        commonPrint().log(QStringLiteral("init core failed: ") + text, LogLevel::warning);
-        m_app.ref().notifier(coreErrorProvider).setState(text);
-    }
+    // A core that cannot be set up (its geo-data files missing, or a wrong answer to one of its commands)
+    // must not keep the start from completing: the program runs on, and the core error tells what happened.
+    co_await m_app.core().initCoreReportingFailure();
 }
 
 QCoro::Task<void> InitControllerExt::_initStatus() {

@@ -165,11 +165,32 @@ void GlobalState::stopUpdateTasks() {
         m_stopRequested = true;
 }
 
+namespace {
+
+// The listener only feeds the request list; a core that answers its switch wrongly must not keep the proxy
+// from starting or stopping, so its failure is logged and the caller goes on.
+QCoro::Task<void> switchListener(CoreController& core, bool on) {
+    std::optional<QString> failure;
+    try {
+        if (on) {
+            co_await core.startListener();
+        } else {
+            co_await core.stopListener();
+        }
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (failure)
+        commonPrint().log(QStringLiteral("core listener not switched: ") + *failure, LogLevel::warning);
+}
+
+} // namespace
+
 QCoro::Task<void> GlobalState::handleStart(CoreController& core, QList<UpdateTask> tasks) {
     const LifetimeWatch alive = m_lifetime.watch();
     if (!m_startTime)
         m_startTime = Clock::instance().nowLocal();
-    co_await core.startListener();
+    co_await switchListener(core, true);
     alive.check();
     runDetached(startUpdateTasks(std::move(tasks)), QStringLiteral("update tasks"));
 }
@@ -177,7 +198,7 @@ QCoro::Task<void> GlobalState::handleStart(CoreController& core, QList<UpdateTas
 QCoro::Task<void> GlobalState::handleStop(CoreController& core) {
     const LifetimeWatch alive = m_lifetime.watch();
     m_startTime.reset();
-    co_await core.stopListener();
+    co_await switchListener(core, false);
     alive.check();
     stopUpdateTasks();
 }

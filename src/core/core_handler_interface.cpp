@@ -23,8 +23,58 @@ QString noReplyText(ActionMethod method) {
 }
 
 CoreNoReplyError::CoreNoReplyError(ActionMethod method)
-    : std::runtime_error(noReplyText(method).toStdString())
+    : CoreNoReplyError(method, noReplyText(method).toStdString()) {}
+
+CoreNoReplyError::CoreNoReplyError(ActionMethod method, const std::string& message)
+    : std::runtime_error(message)
     , m_method(method) {}
+
+namespace {
+
+const char* expectedKindText(CoreReplyKind kind) {
+    switch (kind) {
+    case CoreReplyKind::boolean:
+        return "a boolean";
+    case CoreReplyKind::text:
+        return "a string";
+    case CoreReplyKind::object:
+        return "an object";
+    case CoreReplyKind::any:
+        break;
+    }
+    return "any value";
+}
+
+const char* receivedKindText(const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::boolean:
+        return "a boolean";
+    case Json::value_t::string:
+        return "a string";
+    case Json::value_t::object:
+        return "an object";
+    case Json::value_t::array:
+        return "an array";
+    case Json::value_t::binary:
+        return "binary data";
+    case Json::value_t::discarded:
+        return "nothing";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+        break;
+    }
+    return "a number";
+}
+
+} // namespace
+
+CoreWrongReplyError::CoreWrongReplyError(ActionMethod method, CoreReplyKind expected, const Json& received)
+    : CoreNoReplyError(method, "the core answered " + std::string(enumName(method)) + " with " +
+                                   receivedKindText(received) + " where " + expectedKindText(expected) +
+                                   " was expected") {}
 
 CoreHandlerInterface::CoreHandlerInterface(Timings timings, QObject* parent)
     : QObject(parent)
@@ -58,7 +108,17 @@ QCoro::Task<QString> CoreHandlerInterface::text(ActionMethod method, Json data) 
 }
 
 QCoro::Task<QString> CoreHandlerInterface::outcome(ActionMethod method, Json data) {
-    const std::optional<ActionResult> reply = co_await call(method, std::move(data), CoreReplyKind::text);
+    // The caller reads any text but "" as the command's failure, so a reply it cannot read becomes the
+    // text that says so, as silence becomes the text that says that.
+    std::optional<ActionResult> reply;
+    QString failure;
+    try {
+        reply = co_await call(method, std::move(data), CoreReplyKind::text);
+    } catch (const CoreWrongReplyError& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!failure.isEmpty())
+        co_return failure;
     co_return reply ? fromStd(reply->data.get_ref<const std::string&>()) : noReplyText(method);
 }
 

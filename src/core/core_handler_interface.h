@@ -17,7 +17,8 @@
 
 namespace velyn {
 
-// The JSON kind a command's reply value must have; a reply of another kind answers nothing.
+// The JSON kind a command's reply value must have. A reply of another kind is no answer the command can
+// use: the call it names fails at once with CoreWrongReplyError.
 enum class CoreReplyKind { any, boolean, text, object };
 
 bool matchesReplyKind(const Json& value, CoreReplyKind kind);
@@ -28,8 +29,19 @@ public:
     explicit CoreNoReplyError(ActionMethod method);
     ActionMethod method() const { return m_method; }
 
+protected:
+    CoreNoReplyError(ActionMethod method, const std::string& message);
+
 private:
     ActionMethod m_method;
+};
+
+// The core answered a command with data of a kind the command cannot read ("the core answered initClash
+// with an object where a boolean was expected"). The answer will not come again, so the call ends with this
+// at once instead of waiting out its time-out; like silence, it gives the caller nothing to use.
+class CoreWrongReplyError : public CoreNoReplyError {
+public:
+    CoreWrongReplyError(ActionMethod method, CoreReplyKind expected, const Json& received);
 };
 
 // The text a command that reports its outcome as text yields when the core did not answer it.
@@ -38,7 +50,9 @@ QString noReplyText(ActionMethod method);
 // One operation per command that the program sends to the core. Each puts its data into the form the
 // core expects, sends it through the transport, and turns the reply into its result. Queries that get
 // no answer yield a neutral value (false, empty text, empty data); commands whose text reports success
-// or failure yield an error text naming the command instead, since silence is not success.
+// or failure yield an error text naming the command instead, since silence is not success. A reply of the
+// wrong kind is a failure, not silence: queries (and `getConfig`) throw CoreWrongReplyError, commands that
+// report their outcome as text yield its text.
 class CoreHandlerInterface : public QObject {
     Q_OBJECT
 public:
@@ -53,8 +67,9 @@ public:
 
     explicit CoreHandlerInterface(Timings timings, QObject* parent = nullptr);
 
-    // What the transport supplies: sending one command (a reply of the expected kind, or none at the
-    // time-out) and waiting for the core's connection.
+    // What the transport supplies: sending one command (a reply of the expected kind, none at the
+    // time-out, or CoreWrongReplyError as soon as a reply of another kind comes) and waiting for the core's
+    // connection.
     virtual QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data,
                                                             std::optional<std::chrono::milliseconds> timeout,
                                                             CoreReplyKind expected) = 0;

@@ -161,12 +161,17 @@ void CoreService::handleResult(ActionResult result) {
         sendEvent(fromJson<CoreEvent>(result.data));
     if (found == m_pending.cend() || found->reply.isCompleted())
         return;
-    if (!matchesReplyKind(result.data, found->expected))
-        throw JsonReadError(JsonReadError::Kind::WrongType, "data",
-                            "unexpected reply to " + std::string(enumName(result.method)) + ": " +
-                                result.data.type_name());
-    // Copied first: completing resumes the caller at once, which may change the map.
+    // Copied first: completing resumes the caller at once, which may change the map (or end this transport).
     Completer<std::optional<ActionResult>> reply = found->reply;
+    if (!matchesReplyKind(result.data, found->expected)) {
+        // The core has answered, wrongly; it will not answer again, so the call fails now instead of
+        // waiting out its time-out. The line is reported like any other the program cannot use.
+        const auto error =
+            std::make_exception_ptr(CoreWrongReplyError(found->method, found->expected, result.data));
+        reportUnhandledError(QStringLiteral("core line"), error);
+        reply.completeError(error);
+        return;
+    }
     reply.complete(std::move(result));
 }
 
@@ -178,7 +183,7 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method
     const QString id = makeCallId(method);
     const std::chrono::milliseconds limit = timeout.value_or(m_options.replyTimeout);
     Completer<std::optional<ActionResult>> reply;
-    m_pending.insert(id, PendingCall{reply, expected});
+    m_pending.insert(id, PendingCall{reply, method, expected});
 
     // Not awaited: the call waits for its reply, not for the write.
     [](CoreService* self, QByteArray line, std::chrono::milliseconds limit) -> QCoro::Task<void> {

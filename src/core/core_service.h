@@ -75,8 +75,9 @@ public:
     CoreService(const CoreService&) = delete;
     CoreService& operator=(const CoreService&) = delete;
 
-    // Sends one command and yields its reply, or none when none of the expected kind came within the
-    // time-out (the reply time-out of the options when none is given). Never fails for want of a reply.
+    // Sends one command and yields its reply, or none when no reply came within the time-out (the reply
+    // time-out of the options when none is given); never fails for want of a reply. A reply of another
+    // kind than the expected one fails the call at once with CoreWrongReplyError.
     QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data,
                                                     std::optional<std::chrono::milliseconds> timeout,
                                                     CoreReplyKind expected) override;
@@ -84,7 +85,8 @@ public:
     // Waits (at most `limit`) for the connection, then writes the line and a line feed.
     QCoro::Task<void> sendMessage(QByteArray line, std::chrono::milliseconds limit);
 
-    // Settles the call that a reply answers, or hands an event on.
+    // Settles the call that a reply answers (failing it when the reply is of the wrong kind), or hands an
+    // event on. Replies to no waiting call (unknown, repeated or past the call's clean-up) are dropped.
     void handleResult(ActionResult result);
 
     // Starts the core and waits for its connection: "" when it connected, else why it did not. A core
@@ -139,6 +141,7 @@ private:
     bool m_connectionEnded = false;
     struct PendingCall {
         Completer<std::optional<ActionResult>> reply;
+        ActionMethod method = ActionMethod::message;
         CoreReplyKind expected = CoreReplyKind::any;
     };
     QHash<QString, PendingCall> m_pending;

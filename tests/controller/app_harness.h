@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace velyn::test {
@@ -106,6 +107,10 @@ public:
         QString corePath = QString::fromUtf8(fakeCorePath());
         std::chrono::milliseconds connectTimeout = 3s;
         std::chrono::milliseconds killGrace = 300ms;
+        // How long a command waits for its reply.
+        std::chrono::milliseconds replyTimeout = 3s;
+        // Makes the transport (one that watches its calls, say); a plain one when empty.
+        std::function<std::unique_ptr<CoreService>(CoreServiceOptions, CoreService::EventSink)> makeService;
         StartOptions start = {};
         SystemControllerExt::Timings system = {3s, 20ms};
     };
@@ -130,10 +135,12 @@ public:
         options.corePath = setup.corePath;
         options.connectTimeout = setup.connectTimeout;
         options.killGrace = setup.killGrace;
+        options.replyTimeout = setup.replyTimeout;
         // Commands to a core that is not there wait this long for it (the start goes on without it).
         options.commands.connectWait = 200ms;
-        service = std::make_unique<CoreService>(options,
-                                                [this](const CoreEvent& event) { events.sendEvent(event); });
+        CoreService::EventSink sink = [this](const CoreEvent& event) { events.sendEvent(event); };
+        service = setup.makeService ? setup.makeService(options, std::move(sink))
+                                    : std::make_unique<CoreService>(options, std::move(sink));
         // The core works in the program's own home, as it does in the program.
         CoreFiles files = defaultCoreFiles();
         files.geoAssetFolders = {dir.filePath(QStringLiteral("assets"))};

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/types.h>
 
 namespace velyn::test {
@@ -47,18 +48,32 @@ bool processAlive(qint64 pid) {
     return !text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).startsWith(QLatin1Char('Z'));
 }
 
-TEST(Program, ATerminationRequestEndsItWithZeroAndLeavesNoCore) {
+// How one run of the program ended.
+struct ProgramRun {
+    bool skipped = false;
+    QList<qint64> cores;
+    int exitStatus = -1;
+    int exitCode = -1;
+    qint64 endTook = 0;
+    QByteArray output;
+};
+
+// Starts the program in a network namespace of its own, with the scenario in force for its core, waits until
+// it has started a core and `ready` holds for its output so far, then sends it `signal` and waits for its
+// end.
+ProgramRun runAndSignal(int signal, const std::function<bool(const QByteArray&)>& ready) {
+    ProgramRun run;
     const QString program = QString::fromUtf8(VELYN_PROGRAM_PATH);
     const QString core = QFileInfo(program).dir().filePath(QStringLiteral("VelynCore"));
-    ASSERT_TRUE(QFile::exists(core)) << "the stand-in core is not beside the program";
+    EXPECT_TRUE(QFile::exists(core)) << "the stand-in core is not beside the program";
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-    if (unshare.isEmpty() || QProcess::execute(unshare, {QStringLiteral("-n"), QStringLiteral("true")}) != 0)
-        GTEST_SKIP() << "no private network namespace here; the program would reach out for its backend";
+    if (unshare.isEmpty() ||
+        QProcess::execute(unshare, {QStringLiteral("-n"), QStringLiteral("true")}) != 0) {
+        run.skipped = true;
+        return run;
+    }
 
     QTemporaryDir home;
-    ScenarioFile scenario; // the core the program starts survives SIGTERM: only a kill ends it
-    scenario.set("ignoreSigterm", true);
-
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
     environment.insert(QStringLiteral("HOME"), home.path());
@@ -79,29 +94,71 @@ TEST(Program, ATerminationRequestEndsItWithZeroAndLeavesNoCore) {
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(unshare, {QStringLiteral("-n"), program});
-    ASSERT_TRUE(process.waitForStarted(5000));
+    EXPECT_TRUE(process.waitForStarted(5000));
     const qint64 pid = process.processId();
 
-    QList<qint64> cores;
-    ASSERT_TRUE(spinUntil([&] { return !(cores = childrenOf(pid)).isEmpty(); }, std::chrono::seconds(15)))
-        << "the program started no core:\n"
-        << process.readAll().toStdString();
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            run.output += process.readAll();
+            return !(run.cores = childrenOf(pid)).isEmpty() && ready(run.output);
+        },
+        std::chrono::seconds(15)))
+        << "the program did not get going:\n"
+        << run.output.toStdString();
     // Give the start sequence a moment past the core's connection.
     spin(std::chrono::milliseconds(500));
 
     QElapsedTimer elapsed;
     elapsed.start();
-    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
-    ASSERT_TRUE(process.waitForFinished(6000)) << "the program did not end";
-    const qint64 took = elapsed.elapsed();
-    const QByteArray output = process.readAll();
+    EXPECT_EQ(::kill(static_cast<pid_t>(pid), signal), 0);
+    if (!process.waitForFinished(6000)) {
+        ADD_FAILURE() << "the program did not end";
+        process.kill();
+        process.waitForFinished();
+    }
+    run.endTook = elapsed.elapsed();
+    run.output += process.readAll();
+    run.exitStatus = process.exitStatus();
+    run.exitCode = process.exitCode();
+    return run;
+}
 
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
-    EXPECT_LT(took, 4000) << output.toStdString();
-    for (const qint64 corePid : cores)
+void expectNoCoreLeft(const ProgramRun& run) {
+    for (const qint64 corePid : run.cores)
         EXPECT_TRUE(spinUntil([&] { return !processAlive(corePid); }, std::chrono::seconds(2)))
             << "core " << corePid << " outlived the program";
+}
+
+TEST(Program, ATerminationRequestEndsItWithZeroAndLeavesNoCore) {
+    ScenarioFile scenario; // the core the program starts survives SIGTERM: only a kill ends it
+    scenario.set("ignoreSigterm", true);
+
+    const ProgramRun run = runAndSignal(SIGTERM, [](const QByteArray&) { return true; });
+    if (run.skipped)
+        GTEST_SKIP() << "no private network namespace here; the program would reach out for its backend";
+
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_LT(run.endTook, 4000) << run.output.toStdString();
+    expectNoCoreLeft(run);
+}
+
+// Its core sends lines it cannot use around every reply, and every reply a command checks is of the wrong
+// kind: the program's first command to the core already meets one.
+TEST(Program, AnInterruptEndsItWithZeroWhileItsCoreMisbehaves) {
+    ScenarioFile scenario;
+    scenario.set("misbehave", Json{{"seed", 5}, {"lateMs", 300}, {"wrongKindPercent", 100}});
+
+    // Under way once it has met a wrong reply of the core's (and failed that call for it).
+    const ProgramRun run = runAndSignal(
+        SIGINT, [](const QByteArray& output) { return output.contains("core line ===> the core answered"); });
+    if (run.skipped)
+        GTEST_SKIP() << "no private network namespace here; the program would reach out for its backend";
+
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_LT(run.endTook, 4000) << run.output.toStdString();
+    expectNoCoreLeft(run);
 }
 
 } // namespace

@@ -74,6 +74,33 @@ TEST(StartSequence, WithTheCoreMissingItCompletesAndTellsWhy) {
     EXPECT_LT(took, 2000);
 }
 
+// A reply of the wrong kind to the core's initialisation used to be dropped, and the start sat behind it
+// for the call's whole time limit.
+TEST(StartSequence, AWrongAnswerToTheCoresInitialisationEndsItsWaitAtOnceAndTellsWhy) {
+    ControllerHarness::Setup setup;
+    setup.replyTimeout = 3s;
+    ControllerHarness harness(setup);
+    harness.scenario.fault("initClash", {{"kind", "wrongType"}});
+    LogCapture log;
+    QList<std::optional<QString>> coreErrors;
+    Subscription watch = harness.ref().listen(
+        coreErrorProvider,
+        [&](const std::optional<QString>&, const std::optional<QString>& next) { coreErrors << next; });
+
+    const qint64 took = attachAndTime(harness);
+
+    EXPECT_TRUE(harness.ref().read(initProvider));
+    EXPECT_LT(took, 1500) << "the start waited out the initialisation's limit";
+    EXPECT_EQ(harness.coreStatus(), CoreStatus::connected);
+    // The core error tells it (the stand-in did initialise, so the groups that load next clear it again).
+    const QString why =
+        QStringLiteral("the core answered initClash with a string where a boolean was expected");
+    EXPECT_TRUE(coreErrors.contains(std::optional<QString>(why)));
+    EXPECT_EQ(log.count(QStringLiteral("core line ===> ") + why, LogLevel::warning), 1)
+        << log.dump().toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("init core failed: ") + why, LogLevel::warning), 1);
+}
+
 TEST(StartSequence, WithASilentCoreItGoesOnAfterTheCapAndSaysSo) {
     ControllerHarness::Setup setup;
     // Far apart, so that the check below tells the cap from the core's own time-out on a slow machine.

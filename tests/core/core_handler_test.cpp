@@ -26,6 +26,8 @@ public:
                                                     std::optional<std::chrono::milliseconds> timeout,
                                                     CoreReplyKind expected) override {
         sent.append({method, data, timeout, expected});
+        if (wrongReply)
+            throw CoreWrongReplyError(method, expected, *wrongReply);
         if (!reply)
             co_return std::nullopt;
         co_return ActionResult{method, *reply, QStringLiteral("x"), code};
@@ -34,6 +36,8 @@ public:
 
     QList<Sent> sent;
     std::optional<Json> reply;
+    // The data of a reply of the wrong kind: the transport fails the call with it.
+    std::optional<Json> wrongReply;
     ResultType code = ResultType::success;
     bool connected = true;
 };
@@ -187,6 +191,26 @@ TEST_P(CoreHandlerCommandTest, SendsNothingWithoutAConnection) {
         << log.dump().toStdString();
 }
 
+TEST_P(CoreHandlerCommandTest, AWrongReplyFailsItWithTheErrorThatNamesTheCommand) {
+    const CommandCase& c = GetParam();
+    RecordingHandler handler;
+    handler.wrongReply = Json::array();
+    const std::string expected = CoreWrongReplyError(c.method, c.kind, Json::array()).what();
+    // A command that reports its outcome as text reports this failure in it; the others fail with the error.
+    const bool reportsAsText = c.unanswered == text(noReplyText(c.method));
+    if (reportsAsText) {
+        EXPECT_EQ(await(c.run(handler)), Json(expected));
+        return;
+    }
+    try {
+        const Json result = await(c.run(handler));
+        ADD_FAILURE() << "yielded " << result.dump();
+    } catch (const CoreWrongReplyError& error) {
+        EXPECT_EQ(error.what(), expected);
+        EXPECT_EQ(error.method(), c.method);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Commands, CoreHandlerCommandTest, ::testing::ValuesIn(commandCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -221,6 +245,34 @@ TEST(CoreHandlerTest, CommandsWithoutAnAnswerReturnAtOnce) {
     EXPECT_EQ(handler.sent[2].method, ActionMethod::stopLog);
     for (const auto& sent : handler.sent)
         EXPECT_EQ(sent.data, Json());
+}
+
+TEST(CoreHandlerTest, AWrongReplyErrorNamesTheCommandWhatCameAndWhatWasExpected) {
+    struct Case {
+        ActionMethod method;
+        CoreReplyKind expected;
+        Json received;
+        const char* text;
+    };
+    const std::vector<Case> cases{
+        {ActionMethod::initClash, CoreReplyKind::boolean, Json::object(),
+         "the core answered initClash with an object where a boolean was expected"},
+        {ActionMethod::getMemory, CoreReplyKind::text, 42,
+         "the core answered getMemory with a number where a string was expected"},
+        {ActionMethod::getTraffic, CoreReplyKind::text, 0.5,
+         "the core answered getTraffic with a number where a string was expected"},
+        {ActionMethod::getProxies, CoreReplyKind::object, Json::array(),
+         "the core answered getProxies with an array where an object was expected"},
+        {ActionMethod::getIsInit, CoreReplyKind::boolean, nullptr,
+         "the core answered getIsInit with null where a boolean was expected"},
+        {ActionMethod::setupConfig, CoreReplyKind::text, true,
+         "the core answered setupConfig with a boolean where a string was expected"},
+    };
+    for (const Case& c : cases) {
+        const CoreWrongReplyError error(c.method, c.expected, c.received);
+        EXPECT_STREQ(error.what(), c.text);
+        EXPECT_EQ(error.method(), c.method);
+    }
 }
 
 TEST(CoreHandlerTest, ANoReplyTextNamesTheCommand) {

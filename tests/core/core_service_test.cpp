@@ -344,8 +344,7 @@ TEST_P(CoreServiceFaultTest, HandlesTheFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CoreServiceFaultTest,
-                         ::testing::Values(FaultCase{"wrongType", "wrongType", false, true},
-                                           FaultCase{"duplicate", "duplicate", true, false},
+                         ::testing::Values(FaultCase{"duplicate", "duplicate", true, false},
                                            FaultCase{"malformed", "malformed", true, true},
                                            FaultCase{"invalidUtf8", "invalidUtf8", true, true},
                                            FaultCase{"longLine", "longLine", true, false},
@@ -353,6 +352,99 @@ INSTANTIATE_TEST_SUITE_P(Faults, CoreServiceFaultTest,
                                            FaultCase{"cr", "cr", true, false},
                                            FaultCase{"chunked", "chunked", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// How a call ends, by what the core sends back for it.
+enum class CallEnd { answered, unanswered, wrongReply };
+
+struct ReplyCase {
+    const char* name;
+    Json fault;                      // what the stand-in does with the command; null: answers it as it should
+    std::chrono::milliseconds limit; // the call's time limit
+    CallEnd end;
+    bool atOnce; // ends well before its limit (else at it)
+    bool logged; // the line is reported as one the program cannot use
+};
+
+void PrintTo(const ReplyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CoreReplyMatchingTest : public CoreServiceTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(CoreReplyMatchingTest, SettlesTheCallAsTheReplyDeserves) {
+    const ReplyCase& c = GetParam();
+    startCore();
+    LogCapture log;
+    if (!c.fault.is_null())
+        scenario.fault("getMemory", c.fault);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::optional<ActionResult> reply;
+    std::optional<std::string> failure;
+    try {
+        reply = call(ActionMethod::getMemory, nullptr, c.limit, CoreReplyKind::text);
+    } catch (const CoreWrongReplyError& error) {
+        failure = error.what();
+        EXPECT_EQ(error.method(), ActionMethod::getMemory);
+    }
+    const qint64 took = elapsed.elapsed();
+
+    switch (c.end) {
+    case CallEnd::answered:
+        ASSERT_TRUE(reply);
+        EXPECT_GT(std::stoll(reply->data.get<std::string>()), 0) << "the first, real reply counts";
+        EXPECT_FALSE(failure);
+        break;
+    case CallEnd::unanswered:
+        EXPECT_FALSE(reply);
+        EXPECT_FALSE(failure);
+        break;
+    case CallEnd::wrongReply:
+        EXPECT_FALSE(reply);
+        EXPECT_EQ(failure,
+                  std::optional<std::string>("the core answered getMemory with a number where a string "
+                                             "was expected"));
+        break;
+    }
+    if (c.atOnce) {
+        EXPECT_LT(took, c.limit.count() / 3) << "waited for its limit";
+    } else {
+        EXPECT_GE(took, c.limit.count() - 10);
+        EXPECT_LT(took, c.limit.count() + 250) << "waited beyond its limit";
+    }
+
+    // Whatever else comes for the call (the second of two replies, the late one) changes nothing, the slot
+    // is forgotten after the clean-up, and the connection goes on.
+    EXPECT_TRUE(spinUntil([&] { return service->pendingCallCount() == 0; }, 2000ms));
+    spin(100ms);
+    EXPECT_EQ(log.count("core line"), c.logged ? 1 : 0) << log.dump().toStdString();
+    if (c.end == CallEnd::wrongReply) {
+        EXPECT_EQ(log.count("core line ===> the core answered getMemory with a number where a string was "
+                            "expected",
+                            LogLevel::warning),
+                  1);
+    }
+    scenario.write(Json::object());
+    EXPECT_TRUE(call(ActionMethod::getIsInit, nullptr, 500ms, CoreReplyKind::boolean));
+    EXPECT_EQ(socketDoneCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, CoreReplyMatchingTest,
+    ::testing::Values(
+        ReplyCase{"rightKind", nullptr, 600ms, CallEnd::answered, true, false},
+        ReplyCase{"wrongKind", {{"kind", "wrongType"}}, 600ms, CallEnd::wrongReply, true, true},
+        ReplyCase{"unknownId", {{"kind", "strangerId"}}, 150ms, CallEnd::unanswered, false, false},
+        ReplyCase{"duplicate", {{"kind", "duplicate"}}, 600ms, CallEnd::answered, true, false},
+        ReplyCase{"duplicateOfWrongKind",
+                  {{"kind", "duplicate"}, {"data", 42}},
+                  600ms,
+                  CallEnd::answered,
+                  true,
+                  false},
+        ReplyCase{"lateReply", {{"kind", "late"}, {"ms", 250}}, 150ms, CallEnd::unanswered, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CoreServiceTest, AnErrorCodeReachesTheCaller) {
     startCore();

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -35,6 +36,72 @@ Json otherValue(const Json& data) {
     if (data.is_string())
         return "duplicate answer";
     return data;
+}
+
+// The line of a reply, as the core writes it.
+Json replyJson(const Json& id, const std::string& method, const Json& data, int code) {
+    Json line = Json::object();
+    line["method"] = method;
+    line["data"] = data;
+    line["id"] = id;
+    line["code"] = code;
+    return line;
+}
+
+// A stream of draws from a 64-bit state (splitmix64): the same state gives the same draws on every machine,
+// which the standard library's engines and distributions do not promise together.
+class Draws {
+public:
+    explicit Draws(std::uint64_t state)
+        : m_state(state) {}
+    std::uint64_t next() {
+        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    // A whole number in [0, bound).
+    int below(int bound) {
+        return bound <= 0 ? 0 : static_cast<int>(next() % static_cast<std::uint64_t>(bound));
+    }
+
+private:
+    std::uint64_t m_state;
+};
+
+std::uint64_t textHash(const std::string& text) {
+    std::uint64_t hash = 0xCBF29CE484222325ULL; // FNV-1a
+    for (const unsigned char c : text) {
+        hash ^= c;
+        hash *= 0x100000001B3ULL;
+    }
+    return hash;
+}
+
+// One line that a client must drop: it answers no command it sent and is no event it knows.
+QByteArray strayLine(Draws& draws, const std::string& method) {
+    const std::string stray = "stray#" + std::to_string(draws.next() % 100000);
+    switch (draws.below(9)) {
+    case 0:
+        return "{\"method\": \"" + QByteArray::fromStdString(method) + "\", \"data\":"; // cut off
+    case 1:
+        return "this is not JSON";
+    case 2:
+        return "{\"method\":\"message\",\"data\":\"\xff\xfe\",\"id\":\"\"}"; // not UTF-8
+    case 3:
+        return draws.below(2) == 0 ? QByteArray() : QByteArray("   ");
+    case 4:
+        return "[1,2,3]";
+    case 5:
+        return R"({"method":"noSuchMethod","data":null,"id":""})";
+    case 6:
+        return QByteArray::fromStdString(replyJson(stray, "noSuchMethod", 1, 0).dump());
+    case 7:
+        return QByteArray::fromStdString(replyJson(stray, method, std::string(60000, 'x'), 0).dump());
+    default:
+        // A reply of another kind, to a command the client never sent.
+        return QByteArray::fromStdString(replyJson(stray, method, Json::object({{"x", 1}}), 0).dump());
+    }
 }
 
 Json parseParams(const Json& data) {
@@ -167,6 +234,7 @@ void FakeCore::handleCommand(QLocalSocket* socket, const Json& command) {
     const std::string method = command.value("method", "");
     const Json id = command.value("id", Json());
     const Fault fault = m_scenario.faultFor(method);
+    const std::uint64_t count = m_commandCounts[method]++;
     Answer result;
     try {
         result = answer(method, command.value("data", Json()));
@@ -175,6 +243,10 @@ void FakeCore::handleCommand(QLocalSocket* socket, const Json& command) {
     }
     if (method == "asyncTestDelay" && fault.kind == FaultKind::none && answerDelayTest(socket, id, method, result))
         return;
+    if (fault.kind == FaultKind::none && m_scenario.misbehave) {
+        misbehave(socket, id, method, result, *m_scenario.misbehave, count);
+        return;
+    }
     switch (fault.kind) {
     case FaultKind::noReply:
         return;
@@ -211,13 +283,52 @@ void FakeCore::recordTiming(const std::string& method, qint64 micros) {
         file.write(QByteArray::fromStdString(Json{{"method", method}, {"us", micros}}.dump()) + '\n');
 }
 
+void FakeCore::misbehave(QLocalSocket* socket, const Json& id, const std::string& method,
+                         const Answer& answer, const Misbehaviour& how, std::uint64_t count) {
+    Draws draws(how.seed ^ textHash(method) ^ (count * 0xD1B54A32D192ED03ULL));
+    const auto writeStray = [&] { socket->write(strayLine(draws, method) + '\n'); };
+    for (int n = draws.below(3); n > 0; --n)
+        writeStray();
+
+    Json line = replyJson(id, method, answer.data, answer.code);
+    const int roll = draws.below(100);
+    const int wrongBelow = how.wrongKindPercent;
+    const int lateBelow = wrongBelow + how.latePercent;
+    const int duplicateBelow = lateBelow + how.duplicatePercent;
+    if (roll < wrongBelow) {
+        line["data"] = wrongKind(answer.data);
+        socket->write(QByteArray::fromStdString(line.dump()) + '\n');
+    } else if (roll < lateBelow) {
+        const int ms = 1 + draws.below(std::max(1, how.lateMs));
+        QPointer<QLocalSocket> target(socket);
+        const QByteArray text = QByteArray::fromStdString(line.dump()) + '\n';
+        QTimer::singleShot(ms, this, [target, text] {
+            if (target) {
+                target->write(text);
+                target->flush();
+            }
+        });
+    } else {
+        socket->write(QByteArray::fromStdString(line.dump()) + '\n');
+        if (roll < duplicateBelow) {
+            // Once as it was, once of another kind: neither may change what the first one answered.
+            if (draws.below(2) == 1)
+                line["data"] = wrongKind(answer.data);
+            socket->write(QByteArray::fromStdString(line.dump()) + '\n');
+        }
+    }
+
+    for (int n = draws.below(2); n > 0; --n)
+        writeStray();
+    socket->flush();
+}
+
 void FakeCore::reply(QLocalSocket* socket, const Json& id, const std::string& method, const Answer& answer,
                      const Fault& fault) {
-    Json line = Json::object();
-    line["method"] = method;
-    line["data"] = fault.kind == FaultKind::wrongType ? wrongKind(answer.data) : answer.data;
-    line["id"] = id;
-    line["code"] = answer.code;
+    Json line = replyJson(
+        id, method, fault.kind == FaultKind::wrongType ? wrongKind(answer.data) : answer.data, answer.code);
+    if (fault.kind == FaultKind::strangerId)
+        line["id"] = "stranger-" + (id.is_string() ? id.get<std::string>() : id.dump());
     if (fault.kind == FaultKind::errorCode) {
         line["data"] = "fake core error for " + method;
         line["code"] = -1;
@@ -274,7 +385,7 @@ void FakeCore::reply(QLocalSocket* socket, const Json& id, const std::string& me
         socket->write(text + '\n');
     }
     if (fault.kind == FaultKind::duplicate) {
-        line["data"] = otherValue(line["data"]);
+        line["data"] = fault.data.is_null() ? otherValue(line["data"]) : fault.data;
         socket->write(QByteArray::fromStdString(line.dump()) + '\n');
     }
     socket->flush();

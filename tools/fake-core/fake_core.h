@@ -10,7 +10,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -41,6 +43,9 @@ private:
     Answer answer(const std::string& method, const Json& data);
     void reply(QLocalSocket* socket, const Json& id, const std::string& method, const Answer& answer,
                const Fault& fault);
+    // Answers the `count`-th command of its method the way `how` draws it.
+    void misbehave(QLocalSocket* socket, const Json& id, const std::string& method, const Answer& answer,
+                   const Misbehaviour& how, std::uint64_t count);
 
     Answer setupConfig(const Json& params);
     Answer updateConfig(const Json& params);
@@ -63,8 +68,9 @@ private:
     QString m_socketPath;
     QString m_scenarioPath;
     Scenario m_scenario;
-    std::optional<QByteArray> m_scenarioText; // the file's content when last parsed
-    QPointer<QLocalSocket> m_socket; // where events go: the newest connection
+    std::optional<QByteArray> m_scenarioText;             // the file's content when last parsed
+    std::map<std::string, std::uint64_t> m_commandCounts; // commands received so far, by method
+    QPointer<QLocalSocket> m_socket;                      // where events go: the newest connection
     std::string m_homeDir;
     bool m_initialized = false;
     bool m_logging = false;

@@ -16,6 +16,7 @@ FaultKind faultKind(const std::string& name) {
         {"errorCode", FaultKind::errorCode},
         {"noCode", FaultKind::noCode},
         {"duplicate", FaultKind::duplicate},
+        {"strangerId", FaultKind::strangerId},
         {"malformed", FaultKind::malformed},
         {"invalidUtf8", FaultKind::invalidUtf8},
         {"longLine", FaultKind::longLine},
@@ -53,6 +54,16 @@ Scenario parse(const Json& json) {
     scenario.extraConnections = json.value("extraConnections", 0);
     scenario.record = json.value("record", "");
     scenario.timings = json.value("timings", "");
+    if (json.contains("misbehave")) {
+        const Json& misbehave = json.at("misbehave");
+        Misbehaviour chosen;
+        chosen.seed = misbehave.at("seed").get<std::uint64_t>();
+        chosen.lateMs = misbehave.value("lateMs", chosen.lateMs);
+        chosen.wrongKindPercent = misbehave.value("wrongKindPercent", chosen.wrongKindPercent);
+        chosen.latePercent = misbehave.value("latePercent", chosen.latePercent);
+        chosen.duplicatePercent = misbehave.value("duplicatePercent", chosen.duplicatePercent);
+        scenario.misbehave = chosen;
+    }
     if (json.contains("faults")) {
         for (const auto& [method, faultJson] : json.at("faults").items()) {
             Fault fault;

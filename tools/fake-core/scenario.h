@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 #include <map>
 #include <optional>
 #include <set>
@@ -20,7 +22,8 @@ enum class FaultKind {
     wrongType,        // answers with data of another JSON kind
     errorCode,        // answers with "code": -1 and an error text
     noCode,           // answers without a "code" key
-    duplicate,        // answers twice under the same id, the second time with other data
+    duplicate,        // answers twice under the same id, the second time with other data (`data` if given)
+    strangerId,       // answers under an id that no command of the client has
     malformed,        // writes a line that is not JSON, then answers
     invalidUtf8,      // writes a line that is not UTF-8, then answers
     longLine,         // answers in a line of more than 51,200 characters
@@ -42,6 +45,20 @@ struct Fault {
     Json data;
 };
 
+// A core that misbehaves around every reply, by chance drawn from a seed: before and after the real reply
+// come lines a client must drop (cut-off JSON, not UTF-8, empty, arrays, unknown methods, 60,000-character
+// replies to unknown ids), and the reply itself now and then comes late (by up to `lateMs`), twice (the
+// second time as it was or of another kind), or of the wrong kind in place of the real one. The draws for
+// a command depend only on the seed, its method and how many commands of that method came before it, so a
+// seed gives the same behaviour however the client interleaves its commands.
+struct Misbehaviour {
+    std::uint64_t seed = 0;
+    int lateMs = 300;
+    int wrongKindPercent = 10;
+    int latePercent = 10;
+    int duplicatePercent = 15;
+};
+
 // The stand-in's instructions, read from the file named by the environment variable
 // VELYN_FAKE_CORE_SCENARIO. Every key is optional:
 //
@@ -57,6 +74,8 @@ struct Fault {
 //   logsPerSecond      log events per second while logging is on, beyond those of real traffic
 //   extraConnections   made-up connections added to the "getConnections" answer
 //   faults             method name to {"kind", "ms", "code", "lines", "data"}
+//   misbehave          {"seed", "lateMs", "wrongKindPercent", "latePercent", "duplicatePercent"}: misbehaves
+//                      around every reply (see Misbehaviour); a fault named for a method takes precedence
 //   record             a file to which every command line is appended exactly as it arrived
 //   timings            a file to which a line {"method", "us"} is appended for every command answered at once:
 //                      the stand-in's own time from the parsed command to the written reply
@@ -74,6 +93,7 @@ struct Scenario {
     int logsPerSecond = 0;
     int extraConnections = 0;
     std::map<std::string, Fault> faults;
+    std::optional<Misbehaviour> misbehave;
     std::string record;
     std::string timings;
 
