@@ -183,6 +183,10 @@ public:
         if (app.system().exitStarted()) {
             EXPECT_TRUE(spinUntil([&] { return app.system().exitFinished(); }, 8s)) << "the exit did not end";
         }
+        // The update loop is process-wide: one that a test started (and never stopped) would run on into the
+        // next test with the tasks of a controller that has gone, and a start while its pass is pending keeps
+        // those tasks rather than its own.
+        globalState().stopUpdateTasks();
         // Whatever a test left running ends here: no core process may outlive it.
         const QString socket = service->socketPath();
         await(service->destroy());
