@@ -233,6 +233,34 @@ private:
     Subscription m_subscription; // declared last: ends before the notifier goes
 };
 
+// What the container builds a provider's element with: the provider declaration (or, for a family member,
+// the member, which asks its family). The call is virtual on purpose: the element classes, and everything
+// they instantiate (the notifier's and the computation's machinery), are then compiled only in the unit
+// that defines the provider, where its virtual functions are emitted, not in every unit that reads it.
+template <typename T> class ElementMaker {
+public:
+    virtual std::unique_ptr<ValueElement<T>> createElement(ProviderContainer& container, ProviderKey key,
+                                                           const std::any* override) const = 0;
+
+protected:
+    ElementMaker() = default;
+    ElementMaker(const ElementMaker&) = default;
+    ElementMaker& operator=(const ElementMaker&) = default;
+    ~ElementMaker() = default;
+};
+
+// The same for every member of a family, given the member's name and argument.
+template <typename T, typename Arg> class FamilyElementMaker {
+public:
+    virtual std::unique_ptr<ValueElement<T>> createElement(ProviderContainer& container, ProviderKey key,
+                                                           QString memberName, const Arg& arg,
+                                                           const std::any* override) const = 0;
+
+protected:
+    FamilyElementMaker() = default;
+    ~FamilyElementMaker() = default;
+};
+
 template <typename T> class DerivedElement final : public ValueElement<T> {
 public:
     using Compute = std::function<T(DerivedRef<T>&)>;
@@ -372,7 +400,7 @@ private:
 // ---- Provider declarations ------------------------------------------------------------------------------
 
 // A provider holding one notifier of class N (derived from `Notifier<T>`).
-template <typename N> class NotifierProvider {
+template <typename N> class NotifierProvider final : public detail::ElementMaker<NotifierState<N>> {
 public:
     using Notifier = N;
     using State = NotifierState<N>;
@@ -402,14 +430,11 @@ public:
     Lifetime lifetime() const { return m_lifetime; }
     detail::ProviderKey key() const { return {this, nullptr}; }
 
-    std::unique_ptr<detail::ValueElement<State>>
-    createElement(ProviderContainer& container, detail::ProviderKey key, const std::any* override) const {
-        const Factory& factory = override ? std::any_cast<const Factory&>(*override) : m_factory;
-        return std::make_unique<detail::NotifierElement<N>>(container, std::move(key), m_name, m_lifetime,
-                                                            made(factory(container)));
-    }
-
 private:
+    std::unique_ptr<detail::ValueElement<State>> createElement(ProviderContainer& container,
+                                                               detail::ProviderKey key,
+                                                               const std::any* override) const override;
+
     static Factory fromValue(State initial) {
         return [initial = std::move(initial)](ProviderContainer&) { return std::make_unique<N>(initial); };
     }
@@ -425,7 +450,7 @@ private:
 };
 
 // A provider computed from other providers.
-template <typename T> class Provider {
+template <typename T> class Provider final : public detail::ElementMaker<T> {
 public:
     using Notifier = void;
     using State = T;
@@ -445,14 +470,11 @@ public:
     Lifetime lifetime() const { return m_lifetime; }
     detail::ProviderKey key() const { return {this, nullptr}; }
 
-    std::unique_ptr<detail::ValueElement<T>>
-    createElement(ProviderContainer& container, detail::ProviderKey key, const std::any* override) const {
-        const Compute& compute = override ? std::any_cast<const Compute&>(*override) : m_compute;
-        return std::make_unique<detail::DerivedElement<T>>(container, std::move(key), m_name, m_lifetime,
-                                                           compute);
-    }
-
 private:
+    std::unique_ptr<detail::ValueElement<T>> createElement(ProviderContainer& container,
+                                                           detail::ProviderKey key,
+                                                           const std::any* override) const override;
+
     QString m_name;
     Lifetime m_lifetime;
     Compute m_compute;
@@ -460,7 +482,7 @@ private:
 
 // One member of a family: a provider in its own right, identified by the family and the argument. Its text
 // form is the family's name with the argument in parentheses: "loadingProvider(LoadingTag.proxies)".
-template <typename Family> class FamilyMember {
+template <typename Family> class FamilyMember final : public detail::ElementMaker<typename Family::State> {
 public:
     using Notifier = typename Family::Notifier;
     using State = typename Family::State;
@@ -474,22 +496,26 @@ public:
     QString name() const { return m_family->name() + QLatin1Char('(') + toText(m_arg) + QLatin1Char(')'); }
     detail::ProviderKey key() const { return {m_family, std::make_shared<detail::BoxedArg<Arg>>(m_arg)}; }
 
-    auto createElement(ProviderContainer& container, detail::ProviderKey key,
-                       const std::any* override) const {
-        return m_family->createElement(container, std::move(key), name(), m_arg, override);
-    }
-
     friend bool operator==(const FamilyMember& a, const FamilyMember& b) {
         return a.m_family == b.m_family && a.m_arg == b.m_arg;
     }
 
 private:
+    // Through the family's base, so that the family's own element code stays in its defining unit.
+    std::unique_ptr<detail::ValueElement<State>> createElement(ProviderContainer& container,
+                                                               detail::ProviderKey key,
+                                                               const std::any* override) const override {
+        const detail::FamilyElementMaker<State, Arg>& family = *m_family;
+        return family.createElement(container, std::move(key), name(), m_arg, override);
+    }
+
     const Family* m_family;
     Arg m_arg;
 };
 
 // One notifier of class N per argument.
-template <typename N, typename A> class NotifierFamily {
+template <typename N, typename A>
+class NotifierFamily final : public detail::FamilyElementMaker<NotifierState<N>, A> {
 public:
     using Notifier = N;
     using State = NotifierState<N>;
@@ -518,19 +544,12 @@ public:
     const QString& name() const { return m_name; }
     Lifetime lifetime() const { return m_lifetime; }
 
+private:
     std::unique_ptr<detail::ValueElement<State>> createElement(ProviderContainer& container,
                                                                detail::ProviderKey key, QString memberName,
                                                                const Arg& arg,
-                                                               const std::any* override) const {
-        const Factory& factory = override ? std::any_cast<const Factory&>(*override) : m_factory;
-        std::unique_ptr<N> notifier = factory(container, arg);
-        if (!notifier)
-            throw std::logic_error("the factory of " + memberName.toStdString() + " made no notifier");
-        return std::make_unique<detail::NotifierElement<N>>(container, std::move(key), std::move(memberName),
-                                                            m_lifetime, std::move(notifier));
-    }
+                                                               const std::any* override) const override;
 
-private:
     static Factory fromValue(State initial) {
         return [initial = std::move(initial)](ProviderContainer&, const Arg&) {
             return std::make_unique<N>(initial);
@@ -543,7 +562,7 @@ private:
 };
 
 // One derived provider per argument.
-template <typename T, typename A> class ProviderFamily {
+template <typename T, typename A> class ProviderFamily final : public detail::FamilyElementMaker<T, A> {
 public:
     using Notifier = void;
     using State = T;
@@ -565,16 +584,12 @@ public:
     const QString& name() const { return m_name; }
     Lifetime lifetime() const { return m_lifetime; }
 
+private:
     std::unique_ptr<detail::ValueElement<T>> createElement(ProviderContainer& container,
                                                            detail::ProviderKey key, QString memberName,
-                                                           const Arg& arg, const std::any* override) const {
-        const Compute& compute = override ? std::any_cast<const Compute&>(*override) : m_compute;
-        return std::make_unique<detail::DerivedElement<T>>(
-            container, std::move(key), std::move(memberName), m_lifetime,
-            [compute, arg](DerivedRef<T>& ref) { return compute(ref, arg); });
-    }
+                                                           const Arg& arg,
+                                                           const std::any* override) const override;
 
-private:
     QString m_name;
     Lifetime m_lifetime;
     Compute m_compute;
@@ -589,7 +604,8 @@ detail::ValueElement<typename P::State>& ProviderContainer::elementFor(const P& 
     if (const auto found = m_elements.find(key); found != m_elements.end())
         return static_cast<Element&>(*found->second);
 
-    std::unique_ptr<Element> made = provider.createElement(*this, key, overrideFor(key.origin));
+    const detail::ElementMaker<typename P::State>& maker = provider;
+    std::unique_ptr<Element> made = maker.createElement(*this, key, overrideFor(key.origin));
     Element& element = *made;
     m_elements.emplace(key, std::move(made));
     try {
@@ -600,6 +616,46 @@ detail::ValueElement<typename P::State>& ProviderContainer::elementFor(const P& 
     }
     considerDisposal(element);
     return element;
+}
+
+template <typename N>
+std::unique_ptr<detail::ValueElement<NotifierState<N>>>
+NotifierProvider<N>::createElement(ProviderContainer& container, detail::ProviderKey key,
+                                   const std::any* override) const {
+    const Factory& factory = override ? std::any_cast<const Factory&>(*override) : m_factory;
+    return std::make_unique<detail::NotifierElement<N>>(container, std::move(key), m_name, m_lifetime,
+                                                        made(factory(container)));
+}
+
+template <typename T>
+std::unique_ptr<detail::ValueElement<T>> Provider<T>::createElement(ProviderContainer& container,
+                                                                    detail::ProviderKey key,
+                                                                    const std::any* override) const {
+    const Compute& compute = override ? std::any_cast<const Compute&>(*override) : m_compute;
+    return std::make_unique<detail::DerivedElement<T>>(container, std::move(key), m_name, m_lifetime,
+                                                       compute);
+}
+
+template <typename N, typename A>
+std::unique_ptr<detail::ValueElement<NotifierState<N>>>
+NotifierFamily<N, A>::createElement(ProviderContainer& container, detail::ProviderKey key, QString memberName,
+                                    const Arg& arg, const std::any* override) const {
+    const Factory& factory = override ? std::any_cast<const Factory&>(*override) : m_factory;
+    std::unique_ptr<N> notifier = factory(container, arg);
+    if (!notifier)
+        throw std::logic_error("the factory of " + memberName.toStdString() + " made no notifier");
+    return std::make_unique<detail::NotifierElement<N>>(container, std::move(key), std::move(memberName),
+                                                        m_lifetime, std::move(notifier));
+}
+
+template <typename T, typename A>
+std::unique_ptr<detail::ValueElement<T>>
+ProviderFamily<T, A>::createElement(ProviderContainer& container, detail::ProviderKey key, QString memberName,
+                                    const Arg& arg, const std::any* override) const {
+    const Compute& compute = override ? std::any_cast<const Compute&>(*override) : m_compute;
+    return std::make_unique<detail::DerivedElement<T>>(
+        container, std::move(key), std::move(memberName), m_lifetime,
+        [compute, arg](DerivedRef<T>& ref) { return compute(ref, arg); });
 }
 
 template <typename P> detail::ValueElement<typename P::State>& Ref::source(const P& provider) {
