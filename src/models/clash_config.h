@@ -29,6 +29,7 @@ struct Tun {
                  VELYN_FIELD(stack), VELYN_FIELD_KEY(dnsHijack, "dns-hijack"),
                  VELYN_FIELD_KEY(routeAddress, "route-address"))
 };
+VELYN_EXTERN_RECORD(Tun)
 
 // The TUN settings as the core is to run them: routes set up automatically, no own route addresses. The
 // route mode does not change the result.
@@ -45,6 +46,7 @@ struct FallbackFilter {
     VELYN_RECORD(FallbackFilter, VELYN_FIELD(geoip), VELYN_FIELD_KEY(geoipCode, "geoip-code"),
                  VELYN_FIELD(geosite), VELYN_FIELD(ipcidr), VELYN_FIELD(domain))
 };
+VELYN_EXTERN_RECORD(FallbackFilter)
 
 // The core's DNS settings. A value of `nameserverPolicy` may list several servers separated by commas,
 // blanks or semicolons.
@@ -85,6 +87,7 @@ struct Dns {
                  VELYN_FIELD(fallback), VELYN_FIELD_KEY(proxyServerNameserver, "proxy-server-nameserver"),
                  VELYN_FIELD_KEY(fallbackFilter, "fallback-filter"))
 };
+VELYN_EXTERN_RECORD(Dns)
 
 // The download addresses of the four geo-data files. The keys also name the file kinds on the geo-data
 // settings screen.
@@ -100,6 +103,7 @@ struct GeoXUrl {
 
     VELYN_RECORD(GeoXUrl, VELYN_FIELD(mmdb), VELYN_FIELD(asn), VELYN_FIELD(geoip), VELYN_FIELD(geosite))
 };
+VELYN_EXTERN_RECORD(GeoXUrl)
 
 namespace codec {
 // A group type in the configuration's words ("select", "url-test", ...), in both directions.
@@ -139,6 +143,7 @@ struct ProxyGroup {
                  VELYN_FIELD_KEY(excludeType, "exclude-type"),
                  VELYN_FIELD_KEY(expectedStatus, "expected-status"), VELYN_FIELD(hidden), VELYN_FIELD(icon))
 };
+VELYN_EXTERN_RECORD(ProxyGroup)
 
 namespace codec {
 // "tun", "dns" and "geox-url" of the core settings: when given, the value must be an object, which the
@@ -155,7 +160,7 @@ template <typename Part, Part (*safeRead)(const Json&)> struct SafePart {
 // Process finding: a name outside the known ones reads as `always`.
 struct LenientFindProcessMode {
     static FindProcessMode read(const Json& json);
-    static Json write(FindProcessMode mode) { return enumToJson(mode); }
+    static Json write(FindProcessMode mode);
 };
 } // namespace codec
 
@@ -203,6 +208,7 @@ struct ClashConfig {
                  VELYN_FIELD_KEY(globalUa, "global-ua"),
                  VELYN_FIELD_KEY(externalController, "external-controller"), VELYN_FIELD(hosts))
 };
+VELYN_EXTERN_RECORD(ClashConfig)
 
 // A copy of the settings with one field of their TUN settings replaced.
 template <typename Member, typename Value>
