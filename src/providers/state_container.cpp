@@ -28,17 +28,26 @@ void ElementBase::propagate() {
     m_container.flush();
 }
 
-void ElementBase::listenerAdded() {
+Subscription ElementBase::addErasedListener(ListenerList::Listener listener) {
+    const quint64 key = m_listeners.add(std::move(listener));
     ++m_listenerCount;
+    return Subscription([this, key, alive = std::weak_ptr<void>(m_container.m_alive)] {
+        if (alive.lock())
+            removeListener(key);
+    });
 }
 
-void ElementBase::listenerRemoved() {
+void ElementBase::removeListener(quint64 key) {
+    if (!m_listeners.remove(key))
+        return;
     --m_listenerCount;
     m_container.considerDisposal(*this);
 }
 
-std::weak_ptr<void> ElementBase::aliveToken() const {
-    return m_container.m_alive;
+void ElementBase::publishErased(const void* previous, const void* next) {
+    markDependants();
+    m_listeners.notifyReporting(previous, next, m_name);
+    propagate();
 }
 
 } // namespace detail

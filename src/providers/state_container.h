@@ -134,9 +134,13 @@ protected:
     void markDependants();
     // Recomputes what was marked, unless a recomputation is already under way further up.
     void propagate();
-    void listenerAdded();
-    void listenerRemoved();
-    std::weak_ptr<void> aliveToken() const;
+
+    // The listeners, with the value's type erased (ValueElement<T> converts): registering keeps the
+    // provider alive until the subscription ends; publishing marks the dependants, tells the listeners (a
+    // listener's failure is reported, the others are still told; a listener may change state or
+    // (un)subscribe) and then lets the change run through the graph.
+    Subscription addErasedListener(ListenerList::Listener listener);
+    void publishErased(const void* previous, const void* next);
 
     // Derived elements: compute the first value, and recompute when marked.
     virtual void initialise() {}
@@ -149,12 +153,15 @@ private:
 
     bool isObserved() const { return !m_watchers.empty() || m_listenerCount > 0; }
 
+    void removeListener(quint64 key);
+
     ProviderContainer& m_container;
     ProviderKey m_key;
     QString m_name;
     Lifetime m_lifetime;
     std::vector<std::shared_ptr<Watch>> m_watchers;     // derived providers watching this one
     std::vector<std::shared_ptr<Watch>> m_dependencies; // what this one watches
+    ListenerList m_listeners;
     int m_listenerCount = 0;
     int m_depth = 0; // greater than the depth of everything it watches
     bool m_dirty = false;
@@ -170,47 +177,14 @@ public:
     virtual const T& value() const = 0;
 
     Subscription addListener(Listener listener) {
-        const quint64 key = ++m_nextListener;
-        m_listeners.emplace_back(key, std::make_shared<Listener>(std::move(listener)));
-        listenerAdded();
-        return Subscription([this, key, alive = aliveToken()] {
-            if (alive.lock())
-                removeListener(key);
+        return addErasedListener([listener = std::move(listener)](const void* previous, const void* next) {
+            listener(*static_cast<const T*>(previous), *static_cast<const T*>(next));
         });
     }
 
 protected:
     // Tells dependants and listeners of a new value, then lets the change run through the graph.
-    void publish(const T& previous, const T& next) {
-        markDependants();
-        // A listener may change state or (un)subscribe: work on a snapshot and skip those cancelled
-        // meanwhile.
-        const auto snapshot = m_listeners;
-        for (const auto& [key, listener] : snapshot) {
-            const bool stillListening =
-                std::any_of(m_listeners.begin(), m_listeners.end(),
-                            [key = key](const auto& entry) { return entry.first == key; });
-            if (!stillListening)
-                continue;
-            try {
-                (*listener)(previous, next);
-            } catch (...) {
-                reportUnhandledError(QStringLiteral("a listener of ") + name(), std::current_exception());
-            }
-        }
-        propagate();
-    }
-
-private:
-    void removeListener(quint64 key) {
-        const auto removed =
-            std::erase_if(m_listeners, [key](const auto& entry) { return entry.first == key; });
-        if (removed > 0)
-            listenerRemoved();
-    }
-
-    std::vector<std::pair<quint64, std::shared_ptr<Listener>>> m_listeners;
-    quint64 m_nextListener = 0;
+    void publish(const T& previous, const T& next) { publishErased(&previous, &next); }
 };
 
 // The element of a notifier provider: owns the notifier and relays its changes.
