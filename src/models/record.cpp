@@ -21,6 +21,25 @@ void notAnObject(std::string_view recordName, const Json& json) {
                         std::string(recordName) + " expects an object, got " + json.type_name());
 }
 
+const Json* recordFieldValue(const Json& json, std::string_view key, bool required) {
+    const auto it = json.find(std::string(key));
+    if (it == json.end() || it->is_null()) {
+        if (required)
+            throw JsonReadError(JsonReadError::Kind::MissingRequired, std::string(key), {});
+        return nullptr;
+    }
+    return &*it;
+}
+
+void setRecordField(Json& object, std::string_view key, Json value) {
+    object[std::string(key)] = std::move(value);
+}
+
+void appendFieldText(QString& text, bool& first, std::string_view name, const QString& valueText) {
+    text += (first ? QString() : QStringLiteral(", ")) + fromStd(name) + QStringLiteral(": ") + valueText;
+    first = false;
+}
+
 bool jsonDepthWithin(const Json& json, int limit) {
     std::vector<std::pair<const Json*, int>> pending{{&json, 0}};
     while (!pending.empty()) {

@@ -318,6 +318,11 @@ struct Microseconds {
 
 namespace detail {
 [[noreturn]] void notAnObject(std::string_view recordName, const Json& json);
+// What the field readers and writers share whatever the field's type (record.cpp): the field's value in a
+// record object, none when the key is absent or null (a required field then fails), and the writing of one
+// key.
+const Json* recordFieldValue(const Json& json, std::string_view key, bool required);
+void setRecordField(Json& object, std::string_view key, Json value);
 
 // The record codec. Its members are defined outside the class so that they are not inline: a unit that sees
 // the record's VELYN_EXTERN_RECORD then calls them instead of compiling them again. A class template of its
@@ -361,16 +366,12 @@ template <typename T> Json detail::RecordCodec<T>::write(const T& value) {
 template <typename T>
 template <typename Member, typename Codec>
 void detail::RecordCodec<T>::readField(const Json& json, T& value, const record::Field<T, Member, Codec>& field) {
-    const std::string key(field.key);
-    const auto it = json.find(key);
-    if (it == json.end() || it->is_null()) {
-        if (field.required) throw JsonReadError(JsonReadError::Kind::MissingRequired, key, {});
-        return;
-    }
+    const Json* found = recordFieldValue(json, field.key, field.required);
+    if (!found) return;
     try {
-        value.*(field.member) = Codec::read(*it);
+        value.*(field.member) = Codec::read(*found);
     } catch (const JsonReadError& error) {
-        throw error.under(std::string_view(key));
+        throw error.under(field.key);
     }
 }
 
@@ -378,7 +379,7 @@ template <typename T>
 template <typename Member, typename Codec>
 void detail::RecordCodec<T>::writeField(Json& object, const T& value, const record::Field<T, Member, Codec>& field) {
     if (field.secret) return;
-    object[std::string(field.key)] = Codec::write(value.*(field.member));
+    setRecordField(object, field.key, Codec::write(value.*(field.member)));
 }
 
 // ---- Copy-with ------------------------------------------------------------------------------------------
@@ -424,6 +425,9 @@ namespace detail {
 template <typename T> struct RecordText {
     static QString of(const T& value);
 };
+
+// Appends ", name: value" (without the comma for the first field); whatever the field's type (record.cpp).
+void appendFieldText(QString& text, bool& first, std::string_view name, const QString& valueText);
 } // namespace detail
 
 template <Record T> struct TextForm<T> : detail::RecordText<T> {};
@@ -433,9 +437,7 @@ template <typename T> QString detail::RecordText<T>::of(const T& value) {
     bool first = true;
     const auto append = [&](const auto& field) {
         if (field.secret) return;
-        text += (first ? QString() : QStringLiteral(", ")) + fromStd(field.name) + QStringLiteral(": ") +
-                toText(value.*(field.member));
-        first = false;
+        appendFieldText(text, first, field.name, toText(value.*(field.member)));
     };
     std::apply([&](const auto&... fields) { (append(fields), ...); }, T::fields());
     return text + QLatin1Char(')');
