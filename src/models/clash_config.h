@@ -76,7 +76,7 @@ struct Dns {
     // Never fails: an object that does not read (or none) gives the whole default.
     static Dns safeDnsFromJson(const Json& json);
 
-    VELYN_RECORD(Dns, VELYN_FIELD(enable), VELYN_FIELD(listen), VELYN_FIELD_KEY(preferH3, "prefer-h3"),
+    VELYN_LARGE_RECORD(Dns, VELYN_FIELD(enable), VELYN_FIELD(listen), VELYN_FIELD_KEY(preferH3, "prefer-h3"),
                  VELYN_FIELD_KEY(useHosts, "use-hosts"), VELYN_FIELD_KEY(useSystemHosts, "use-system-hosts"),
                  VELYN_FIELD_KEY(respectRules, "respect-rules"), VELYN_FIELD(ipv6),
                  VELYN_FIELD_KEY(defaultNameserver, "default-nameserver"),
@@ -189,7 +189,7 @@ struct ClashConfig {
     ExternalControllerStatus externalController = ExternalControllerStatus::close;
     OrderedMap<QString, QString> hosts;
 
-    VELYN_RECORD(ClashConfig, VELYN_FIELD_CODEC(mixedPort, "mixed-port", codec::Truncating<qint64>),
+    VELYN_LARGE_RECORD(ClashConfig, VELYN_FIELD_CODEC(mixedPort, "mixed-port", codec::Truncating<qint64>),
                  VELYN_FIELD_CODEC(socksPort, "socks-port", codec::Truncating<qint64>),
                  VELYN_FIELD_CODEC(port, "port", codec::Truncating<qint64>),
                  VELYN_FIELD_CODEC(redirPort, "redir-port", codec::Truncating<qint64>),

@@ -229,7 +229,7 @@ struct Config {
     // the whole read.
     static Config realFromJson(const Json& json);
 
-    VELYN_RECORD(Config,
+    VELYN_LARGE_RECORD(Config,
                  VELYN_FIELD_CODEC(currentProfileId, "currentProfileId",
                                    codec::Truncating<std::optional<qint64>>),
                  VELYN_FIELD(overrideDns), VELYN_FIELD(hotKeyActions), VELYN_FIELD(appSettingProps),

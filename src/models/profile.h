@@ -55,7 +55,7 @@ struct Profile {
     static Profile normal(const std::function<qint64()>& nextId, const std::optional<QString>& label = {},
                           const QString& url = {});
 
-    VELYN_RECORD(Profile, VELYN_FIELD_CODEC_REQUIRED(id, "id", codec::Truncating<qint64>), VELYN_FIELD(label),
+    VELYN_LARGE_RECORD(Profile, VELYN_FIELD_CODEC_REQUIRED(id, "id", codec::Truncating<qint64>), VELYN_FIELD(label),
                  VELYN_FIELD(currentGroupName), VELYN_FIELD(url), VELYN_FIELD(lastUpdateDate),
                  VELYN_FIELD_CODEC_REQUIRED(autoUpdateDuration, "autoUpdateDuration", codec::Microseconds),
                  VELYN_FIELD(subscriptionInfo), VELYN_FIELD(autoUpdate), VELYN_FIELD(selectedMap),

@@ -514,6 +514,29 @@ template <typename T> QString toText(const T& value) { return TextForm<T>::of(va
     template <typename = void> static constexpr auto fields() { return std::make_tuple(__VA_ARGS__); }     \
     friend bool operator==(const Type&, const Type&) = default;
 
+// A record whose copies are costly to compile (many fields, nested records): like VELYN_RECORD, but its
+// constructors, assignments, destructor and equality are only declared here and are defined once, by
+// VELYN_DEFINE_LARGE_RECORD(Type) in its source file, instead of in every unit that copies or compares one.
+#define VELYN_LARGE_RECORD(Type, ...)                                                                      \
+    using Self = Type;                                                                                     \
+    static constexpr std::string_view recordName = #Type;                                                  \
+    template <typename = void> static constexpr auto fields() { return std::make_tuple(__VA_ARGS__); }     \
+    Type();                                                                                                \
+    Type(const Type&);                                                                                     \
+    Type(Type&&) noexcept;                                                                                 \
+    Type& operator=(const Type&);                                                                          \
+    Type& operator=(Type&&) noexcept;                                                                      \
+    ~Type();                                                                                               \
+    friend bool operator==(const Type&, const Type&);
+#define VELYN_DEFINE_LARGE_RECORD(Type)                                                                    \
+    Type::Type() = default;                                                                                \
+    Type::Type(const Type&) = default;                                                                     \
+    Type::Type(Type&&) noexcept = default;                                                                 \
+    Type& Type::operator=(const Type&) = default;                                                          \
+    Type& Type::operator=(Type&&) noexcept = default;                                                      \
+    Type::~Type() = default;                                                                               \
+    bool operator==(const Type&, const Type&) = default;
+
 // After a record of the program, at namespace scope: its codec and text form are compiled only where
 // VELYN_INSTANTIATE_RECORD(Type) stands (in the record's own source file). A record without a JSON form
 // (a field has no codec) uses the _TEXT forms, which cover the text form only.

@@ -48,6 +48,7 @@ QList<TrackerInfo> TrackerInfosState::list() const {
 // The codecs and text forms of the records declared in tracker_info.h, compiled once here.
 VELYN_INSTANTIATE_RECORD(Metadata)
 VELYN_INSTANTIATE_RECORD(TrackerInfo)
+VELYN_DEFINE_LARGE_RECORD(TrackerInfo)
 VELYN_INSTANTIATE_RECORD(TrackerInfosState)
 
 } // namespace velyn

@@ -58,7 +58,7 @@ struct TrackerInfo {
     // The destination: "tcp://example.com/1.2.3.4:443", empty host or address left out.
     QString desc() const;
 
-    VELYN_RECORD(TrackerInfo, VELYN_FIELD_REQUIRED(id),
+    VELYN_LARGE_RECORD(TrackerInfo, VELYN_FIELD_REQUIRED(id),
                  VELYN_FIELD_CODEC(upload, "upload", codec::Truncating<qint64>),
                  VELYN_FIELD_CODEC(download, "download", codec::Truncating<qint64>),
                  VELYN_FIELD_REQUIRED(start), VELYN_FIELD_REQUIRED(metadata), VELYN_FIELD_REQUIRED(chains),
