@@ -75,6 +75,24 @@ ProviderContainer::~ProviderContainer() {
     m_elements.clear();
 }
 
+detail::ElementBase& ProviderContainer::elementFor(detail::ProviderKey key,
+                                                   const detail::ElementMaker& maker) {
+    if (const auto found = m_elements.find(key); found != m_elements.end())
+        return *found->second;
+
+    std::unique_ptr<detail::ElementBase> made = maker.createElement(*this, key, overrideFor(key.origin));
+    detail::ElementBase& element = *made;
+    m_elements.emplace(key, std::move(made));
+    try {
+        element.initialise();
+    } catch (...) {
+        m_elements.erase(key);
+        throw;
+    }
+    considerDisposal(element);
+    return element;
+}
+
 const std::any* ProviderContainer::overrideFor(const void* origin) const {
     const auto found = m_overrides.find(origin);
     return found == m_overrides.end() ? nullptr : &found->second;

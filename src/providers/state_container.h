@@ -211,10 +211,11 @@ private:
 // the member, which asks its family). The call is virtual on purpose: the element classes, and everything
 // they instantiate (the notifier's and the computation's machinery), are then compiled only in the unit
 // that defines the provider, where its virtual functions are emitted, not in every unit that reads it.
-template <typename T> class ElementMaker {
+// Not a template either: finding or building an element then does not depend on the provider's type.
+class ElementMaker {
 public:
-    virtual std::unique_ptr<ValueElement<T>> createElement(ProviderContainer& container, ProviderKey key,
-                                                           const std::any* override) const = 0;
+    virtual std::unique_ptr<ElementBase> createElement(ProviderContainer& container, ProviderKey key,
+                                                       const std::any* override) const = 0;
 
 protected:
     ElementMaker() = default;
@@ -349,7 +350,11 @@ private:
     friend class Ref;
     template <typename T> friend class detail::DerivedElement;
 
-    template <typename P> detail::ValueElement<typename P::State>& elementFor(const P& provider);
+    template <typename P> detail::ValueElement<typename P::State>& elementFor(const P& provider) {
+        return static_cast<detail::ValueElement<typename P::State>&>(elementFor(provider.key(), provider));
+    }
+    // The element of the key, built by the maker on first use.
+    detail::ElementBase& elementFor(detail::ProviderKey key, const detail::ElementMaker& maker);
 
     const std::any* overrideFor(const void* origin) const;
     void markDirty(detail::ElementBase& element);
@@ -374,7 +379,7 @@ private:
 // ---- Provider declarations ------------------------------------------------------------------------------
 
 // A provider holding one notifier of class N (derived from `Notifier<T>`).
-template <typename N> class NotifierProvider final : public detail::ElementMaker<NotifierState<N>> {
+template <typename N> class NotifierProvider final : public detail::ElementMaker {
 public:
     using Notifier = N;
     using State = NotifierState<N>;
@@ -405,9 +410,8 @@ public:
     detail::ProviderKey key() const { return {this, nullptr}; }
 
 private:
-    std::unique_ptr<detail::ValueElement<State>> createElement(ProviderContainer& container,
-                                                               detail::ProviderKey key,
-                                                               const std::any* override) const override;
+    std::unique_ptr<detail::ElementBase> createElement(ProviderContainer& container, detail::ProviderKey key,
+                                                       const std::any* override) const override;
 
     static Factory fromValue(State initial) {
         return [initial = std::move(initial)](ProviderContainer&) { return std::make_unique<N>(initial); };
@@ -424,7 +428,7 @@ private:
 };
 
 // A provider computed from other providers.
-template <typename T> class Provider final : public detail::ElementMaker<T> {
+template <typename T> class Provider final : public detail::ElementMaker {
 public:
     using Notifier = void;
     using State = T;
@@ -445,9 +449,8 @@ public:
     detail::ProviderKey key() const { return {this, nullptr}; }
 
 private:
-    std::unique_ptr<detail::ValueElement<T>> createElement(ProviderContainer& container,
-                                                           detail::ProviderKey key,
-                                                           const std::any* override) const override;
+    std::unique_ptr<detail::ElementBase> createElement(ProviderContainer& container, detail::ProviderKey key,
+                                                       const std::any* override) const override;
 
     QString m_name;
     Lifetime m_lifetime;
@@ -456,7 +459,7 @@ private:
 
 // One member of a family: a provider in its own right, identified by the family and the argument. Its text
 // form is the family's name with the argument in parentheses: "loadingProvider(LoadingTag.proxies)".
-template <typename Family> class FamilyMember final : public detail::ElementMaker<typename Family::State> {
+template <typename Family> class FamilyMember final : public detail::ElementMaker {
 public:
     using Notifier = typename Family::Notifier;
     using State = typename Family::State;
@@ -476,9 +479,8 @@ public:
 
 private:
     // Through the family's base, so that the family's own element code stays in its defining unit.
-    std::unique_ptr<detail::ValueElement<State>> createElement(ProviderContainer& container,
-                                                               detail::ProviderKey key,
-                                                               const std::any* override) const override {
+    std::unique_ptr<detail::ElementBase> createElement(ProviderContainer& container, detail::ProviderKey key,
+                                                       const std::any* override) const override {
         const detail::FamilyElementMaker<State, Arg>& family = *m_family;
         return family.createElement(container, std::move(key), name(), m_arg, override);
     }
@@ -571,40 +573,19 @@ private:
 
 // ---- Template definitions -------------------------------------------------------------------------------
 
-template <typename P>
-detail::ValueElement<typename P::State>& ProviderContainer::elementFor(const P& provider) {
-    using Element = detail::ValueElement<typename P::State>;
-    detail::ProviderKey key = provider.key();
-    if (const auto found = m_elements.find(key); found != m_elements.end())
-        return static_cast<Element&>(*found->second);
-
-    const detail::ElementMaker<typename P::State>& maker = provider;
-    std::unique_ptr<Element> made = maker.createElement(*this, key, overrideFor(key.origin));
-    Element& element = *made;
-    m_elements.emplace(key, std::move(made));
-    try {
-        element.initialise();
-    } catch (...) {
-        m_elements.erase(key);
-        throw;
-    }
-    considerDisposal(element);
-    return element;
-}
-
 template <typename N>
-std::unique_ptr<detail::ValueElement<NotifierState<N>>>
-NotifierProvider<N>::createElement(ProviderContainer& container, detail::ProviderKey key,
-                                   const std::any* override) const {
+std::unique_ptr<detail::ElementBase> NotifierProvider<N>::createElement(ProviderContainer& container,
+                                                                        detail::ProviderKey key,
+                                                                        const std::any* override) const {
     const Factory& factory = override ? std::any_cast<const Factory&>(*override) : m_factory;
     return std::make_unique<detail::NotifierElement<N>>(container, std::move(key), m_name, m_lifetime,
                                                         made(factory(container)));
 }
 
 template <typename T>
-std::unique_ptr<detail::ValueElement<T>> Provider<T>::createElement(ProviderContainer& container,
-                                                                    detail::ProviderKey key,
-                                                                    const std::any* override) const {
+std::unique_ptr<detail::ElementBase> Provider<T>::createElement(ProviderContainer& container,
+                                                                detail::ProviderKey key,
+                                                                const std::any* override) const {
     const Compute& compute = override ? std::any_cast<const Compute&>(*override) : m_compute;
     return std::make_unique<detail::DerivedElement<T>>(container, std::move(key), m_name, m_lifetime,
                                                        compute);
