@@ -86,3 +86,18 @@ QString dumpJson(const Json& value) {
 }
 
 } // namespace velyn
+
+// The JSON library's classes for Json, compiled once for the whole program (see json.h).
+using JsonObject = nlohmann::ordered_map<std::string, velyn::Json, std::less<>,
+                                         std::allocator<std::pair<const std::string, velyn::Json>>>;
+static_assert(std::is_same_v<velyn::Json::object_t, JsonObject>);
+template class nlohmann::basic_json<nlohmann::ordered_map>;
+template struct nlohmann::ordered_map<std::string, velyn::Json, std::less<>,
+                                      std::allocator<std::pair<const std::string, velyn::Json>>>;
+template class nlohmann::detail::serializer<velyn::Json>;
+template class nlohmann::detail::parser<velyn::Json, velyn::detail::JsonTextInput>;
+template class nlohmann::detail::parser<velyn::Json, velyn::detail::JsonStringInput>;
+template class nlohmann::detail::lexer<velyn::Json, velyn::detail::JsonTextInput>;
+template class nlohmann::detail::lexer<velyn::Json, velyn::detail::JsonStringInput>;
+template class nlohmann::detail::json_sax_dom_parser<velyn::Json>;
+template class nlohmann::detail::json_sax_dom_callback_parser<velyn::Json>;

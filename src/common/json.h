@@ -13,6 +13,30 @@ namespace velyn {
 // exceed 2^53, so every JSON value of the program is an insertion-ordered document with exact integers.
 using Json = nlohmann::ordered_json;
 
+// The JSON library's classes for Json are compiled once, in json.cpp (the library defines every member inside
+// its class: a unit still reads them and may inline the small ones, but no longer compiles the parser, the
+// serializer and the value class's members itself). Parsing reads from a character pointer (literals, byte
+// arrays) or from a std::string.
+namespace detail {
+using JsonTextInput = nlohmann::detail::iterator_input_adapter<const char*>;
+using JsonStringInput = nlohmann::detail::iterator_input_adapter<std::string::const_iterator>;
+} // namespace detail
+
+} // namespace velyn
+
+extern template class nlohmann::basic_json<nlohmann::ordered_map>;
+extern template struct nlohmann::ordered_map<std::string, velyn::Json, std::less<>,
+                                             std::allocator<std::pair<const std::string, velyn::Json>>>;
+extern template class nlohmann::detail::serializer<velyn::Json>;
+extern template class nlohmann::detail::parser<velyn::Json, velyn::detail::JsonTextInput>;
+extern template class nlohmann::detail::parser<velyn::Json, velyn::detail::JsonStringInput>;
+extern template class nlohmann::detail::lexer<velyn::Json, velyn::detail::JsonTextInput>;
+extern template class nlohmann::detail::lexer<velyn::Json, velyn::detail::JsonStringInput>;
+extern template class nlohmann::detail::json_sax_dom_parser<velyn::Json>;
+extern template class nlohmann::detail::json_sax_dom_callback_parser<velyn::Json>;
+
+namespace velyn {
+
 // The one failure of every JSON reader. `path` names where in the document the reader gave up
 // ("proxies[3].type"), so that a log line says what was wrong with a reply or a stored document.
 class JsonReadError : public std::runtime_error {

@@ -306,4 +306,7 @@ Migration& migration() {
     return instance;
 }
 
+// The codecs and text forms of the records declared in migration.h, compiled once here.
+VELYN_INSTANTIATE_RECORD(MigrationData)
+
 } // namespace velyn

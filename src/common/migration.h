@@ -30,6 +30,7 @@ struct MigrationData {
     VELYN_RECORD(MigrationData, VELYN_FIELD(configMap), VELYN_FIELD(rules), VELYN_FIELD(scripts),
                  VELYN_FIELD(profiles), VELYN_FIELD(links))
 };
+VELYN_EXTERN_RECORD(MigrationData)
 
 // The stored data cannot be used; the text is shown to the user.
 class MigrationError : public std::runtime_error {

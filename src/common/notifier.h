@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QSet>
+#include <QString>
 
 #include <algorithm>
 #include <functional>
@@ -80,6 +81,45 @@ private:
     std::function<void()> m_cancel;
 };
 
+namespace detail {
+
+// The listeners of one piece of state, whatever its type: a listener gets pointers to the previous and the
+// next state. Notifier<T> and the state container's elements keep theirs here, so that registering and
+// telling listeners is compiled once (notifier.cpp) rather than for every state type in every unit.
+class ListenerList {
+public:
+    using Listener = std::function<void(const void* previous, const void* next)>;
+
+    ListenerList();
+    ~ListenerList();
+    ListenerList(const ListenerList&) = delete;
+    ListenerList& operator=(const ListenerList&) = delete;
+
+    // Registers a listener; the subscription ends the registration, harmlessly once the list is gone.
+    [[nodiscard]] Subscription subscribe(Listener listener);
+
+    // Registers a listener under a key of its own, for a holder that ends registrations itself.
+    quint64 add(Listener listener);
+    // Whether the key was registered (and is not any more).
+    bool remove(quint64 key);
+
+    // Tells the listeners registered now. A listener may change the state or (un)subscribe: the list is
+    // taken as it is now, and a listener cancelled meanwhile is skipped.
+    void notify(const void* previous, const void* next) const;
+    // The same, but a listener's failure is reported (as a failure of "a listener of <owner>") and the
+    // remaining listeners are still told.
+    void notifyReporting(const void* previous, const void* next, const QString& owner) const;
+
+private:
+    using Entries = std::vector<std::pair<quint64, std::shared_ptr<Listener>>>;
+    template <typename Call> void forEachListening(Call&& call) const;
+
+    std::shared_ptr<Entries> m_entries;
+    quint64 m_nextKey = 0;
+};
+
+} // namespace detail
+
 // Holds one piece of state and tells its listeners of a new state only when it differs from the previous
 // one (updateShouldNotify). Changes replace the whole state; a change is made by setting a new state or by
 // transforming the current one. Main thread only.
@@ -88,8 +128,7 @@ public:
     using Listener = std::function<void(const T& previous, const T& next)>;
 
     explicit Notifier(T initial = T{})
-        : m_state(std::move(initial))
-        , m_listeners(std::make_shared<Listeners>()) {}
+        : m_state(std::move(initial)) {}
     virtual ~Notifier() = default;
     Notifier(const Notifier&) = delete;
     Notifier& operator=(const Notifier&) = delete;
@@ -121,36 +160,21 @@ public:
 
     // The listener hears every later notifying change, with the previous and the new state.
     [[nodiscard]] Subscription listen(Listener listener) {
-        const quint64 key = ++m_nextKey;
-        m_listeners->emplace_back(key, std::make_shared<Listener>(std::move(listener)));
-        std::weak_ptr<Listeners> weak = m_listeners;
-        return Subscription([weak, key] {
-            if (const auto listeners = weak.lock()) {
-                std::erase_if(*listeners, [key](const auto& entry) { return entry.first == key; });
-            }
-        });
+        return m_listeners.subscribe(
+            [listener = std::move(listener)](const void* previous, const void* next) {
+                listener(*static_cast<const T*>(previous), *static_cast<const T*>(next));
+            });
     }
 
 private:
-    using Listeners = std::vector<std::pair<quint64, std::shared_ptr<Listener>>>;
-
     void notify(const T& previous) {
-        // A listener may set the state again or (un)subscribe; work on a snapshot and skip listeners
-        // cancelled meanwhile. The state handed out is copied, since a nested change replaces m_state.
-        const Listeners snapshot = *m_listeners;
+        // The state handed out is copied, since a listener's nested change replaces m_state.
         const T next = m_state;
-        for (const auto& [key, listener] : snapshot) {
-            const bool stillListening =
-                std::any_of(m_listeners->begin(), m_listeners->end(),
-                            [key = key](const auto& entry) { return entry.first == key; });
-            if (stillListening)
-                (*listener)(previous, next);
-        }
+        m_listeners.notify(&previous, &next);
     }
 
     T m_state;
-    std::shared_ptr<Listeners> m_listeners;
-    quint64 m_nextKey = 0;
+    detail::ListenerList m_listeners;
 };
 
 } // namespace velyn

@@ -318,4 +318,7 @@ QCoro::Task<Json> makeRealProfileTask(MakeRealProfileState state) {
     return runWorkerJob([state = std::move(state)]() mutable { return makeRealProfile(std::move(state)); });
 }
 
+// The codecs and text forms of the records declared in profile_patch.h, compiled once here.
+VELYN_INSTANTIATE_RECORD(MakeRealProfileState)
+
 } // namespace velyn

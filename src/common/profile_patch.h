@@ -35,6 +35,7 @@ struct MakeRealProfileState {
                  VELYN_FIELD(rawConfig), VELYN_FIELD(realPatchConfig), VELYN_FIELD(overrideDns),
                  VELYN_FIELD(appendSystemDns), VELYN_FIELD(addedRules), VELYN_FIELD(defaultUA))
 };
+VELYN_EXTERN_RECORD(MakeRealProfileState)
 
 // The profile's configuration does not have the shape the patch step relies on ("tun" not a map, a rule
 // that is not a text, ...). Nothing is written for such a profile.

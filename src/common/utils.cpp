@@ -9,7 +9,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QtConcurrent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QtConcurrent>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace velyn {
 

@@ -64,4 +64,7 @@ QCoro::Task<QString> encodeLogsTask(QList<Log> logs) {
     return runWorkerJob([logs = std::move(logs)] { return encodeLogs(logs); });
 }
 
+// The codecs and text forms of the records declared in core_tasks.h, compiled once here.
+VELYN_INSTANTIATE_RECORD(ComputeGroupsState)
+
 } // namespace velyn

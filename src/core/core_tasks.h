@@ -28,6 +28,7 @@ struct ComputeGroupsState {
     VELYN_RECORD(ComputeGroupsState, VELYN_FIELD(proxiesData), VELYN_FIELD(sortType), VELYN_FIELD(delayMap),
                  VELYN_FIELD(selectedMap), VELYN_FIELD(defaultTestUrl))
 };
+VELYN_EXTERN_RECORD(ComputeGroupsState)
 
 // The proxy groups of the core's node list: the entries of "all" whose type is a group type, in that
 // order, each with its members' entries in the order of its own "all" (names without an entry left

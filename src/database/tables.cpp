@@ -247,4 +247,15 @@ RawProfileRuleLink profileRuleLink(const SqlRow& row, const QString& prefix) {
 
 } // namespace RowReader
 
+// The codecs and text forms of the records declared in tables.h (the companions have no JSON form),
+// compiled once here.
+VELYN_INSTANTIATE_RECORD(RawProfile)
+VELYN_INSTANTIATE_RECORD(RawScript)
+VELYN_INSTANTIATE_RECORD(RawRule)
+VELYN_INSTANTIATE_RECORD(RawProfileRuleLink)
+VELYN_INSTANTIATE_RECORD_TEXT(ProfilesCompanion)
+VELYN_INSTANTIATE_RECORD_TEXT(ScriptsCompanion)
+VELYN_INSTANTIATE_RECORD_TEXT(RulesCompanion)
+VELYN_INSTANTIATE_RECORD_TEXT(ProfileRuleLinksCompanion)
+
 } // namespace velyn

@@ -116,6 +116,7 @@ struct RawProfile {
                  VELYN_FIELD(autoUpdate), VELYN_FIELD(selectedMap), VELYN_FIELD(unfoldSet),
                  VELYN_FIELD(order))
 };
+VELYN_EXTERN_RECORD(RawProfile)
 
 struct RawScript {
     qint64 id = 0;
@@ -124,6 +125,7 @@ struct RawScript {
 
     VELYN_RECORD(RawScript, VELYN_FIELD(id), VELYN_FIELD(label), VELYN_FIELD(lastUpdateTime))
 };
+VELYN_EXTERN_RECORD(RawScript)
 
 struct RawRule {
     qint64 id = 0;
@@ -131,6 +133,7 @@ struct RawRule {
 
     VELYN_RECORD(RawRule, VELYN_FIELD(id), VELYN_FIELD(value))
 };
+VELYN_EXTERN_RECORD(RawRule)
 
 struct RawProfileRuleLink {
     QString id;
@@ -142,6 +145,7 @@ struct RawProfileRuleLink {
     VELYN_RECORD(RawProfileRuleLink, VELYN_FIELD(id), VELYN_FIELD(profileId), VELYN_FIELD(ruleId),
                  VELYN_FIELD(scene), VELYN_FIELD(order))
 };
+VELYN_EXTERN_RECORD(RawProfileRuleLink)
 
 struct ProfilesCompanion {
     Value<qint64> id;
@@ -167,6 +171,7 @@ struct ProfilesCompanion {
                  VELYN_FIELD(autoUpdate), VELYN_FIELD(selectedMap), VELYN_FIELD(unfoldSet),
                  VELYN_FIELD(order))
 };
+VELYN_EXTERN_RECORD_TEXT(ProfilesCompanion)
 
 struct ScriptsCompanion {
     Value<qint64> id;
@@ -177,6 +182,7 @@ struct ScriptsCompanion {
 
     VELYN_RECORD(ScriptsCompanion, VELYN_FIELD(id), VELYN_FIELD(label), VELYN_FIELD(lastUpdateTime))
 };
+VELYN_EXTERN_RECORD_TEXT(ScriptsCompanion)
 
 struct RulesCompanion {
     Value<qint64> id;
@@ -186,6 +192,7 @@ struct RulesCompanion {
 
     VELYN_RECORD(RulesCompanion, VELYN_FIELD(id), VELYN_FIELD(value))
 };
+VELYN_EXTERN_RECORD_TEXT(RulesCompanion)
 
 struct ProfileRuleLinksCompanion {
     Value<QString> id;
@@ -200,6 +207,7 @@ struct ProfileRuleLinksCompanion {
     VELYN_RECORD(ProfileRuleLinksCompanion, VELYN_FIELD(id), VELYN_FIELD(profileId), VELYN_FIELD(ruleId),
                  VELYN_FIELD(scene), VELYN_FIELD(order), VELYN_FIELD(rowid))
 };
+VELYN_EXTERN_RECORD_TEXT(ProfileRuleLinksCompanion)
 
 // ---- Row readers ----------------------------------------------------------------------------------------
 

@@ -55,11 +55,13 @@ template <std::size_t N> constexpr std::array<std::string_view, N> splitEnumerat
 // A stored form matches only a value of the same JSON kind: the number 0 is not the text "0", and a real
 // number is not an integer. A parsed non-negative integer is unsigned, the stored form signed: both count
 // as integers.
-inline bool sameStoredValue(const Json& stored, const Json& json) {
-    if (stored.is_number_integer() != json.is_number_integer()) return false;
-    if (!stored.is_number_integer() && stored.type() != json.type()) return false;
-    return stored == json;
-}
+bool sameStoredValue(const Json& stored, const Json& json);
+
+// The failures of enumFromJson, out of line (enum_support.cpp) so that the JSON library's text output is
+// not compiled into every unit that reads an enumeration.
+[[noreturn]] void enumNotStored(std::string_view typeName, const Json& json, bool sameKind);
+[[noreturn]] void enumNotAString(std::string_view typeName, const Json& json);
+[[noreturn]] void enumUnknownName(std::string_view typeName, const std::string& name);
 } // namespace detail
 
 template <typename E>
@@ -118,17 +120,12 @@ template <VelynEnum E> E enumFromJson(const Json& json) {
             if (detail::sameStoredValue(stored[i], json)) return static_cast<E>(i);
         const bool sameKind = !stored.empty() && (stored[0].is_string() == json.is_string()) &&
                               (stored[0].is_number() == json.is_number());
-        throw JsonReadError(sameKind ? JsonReadError::Kind::UnknownName : JsonReadError::Kind::WrongType, {},
-                            std::string(enumInfo<E>().typeName) + " from " + json.dump());
+        detail::enumNotStored(enumInfo<E>().typeName, json, sameKind);
     } else {
-        if (!json.is_string())
-            throw JsonReadError(JsonReadError::Kind::WrongType, {},
-                                std::string(enumInfo<E>().typeName) + " expects a string, got " +
-                                    json.type_name());
+        if (!json.is_string()) detail::enumNotAString(enumInfo<E>().typeName, json);
         const auto& name = json.get_ref<const std::string&>();
         if (auto value = enumFromName<E>(std::string_view(name))) return *value;
-        throw JsonReadError(JsonReadError::Kind::UnknownName, {},
-                            std::string(enumInfo<E>().typeName) + " has no value \"" + name + "\"");
+        detail::enumUnknownName(enumInfo<E>().typeName, name);
     }
 }
 

@@ -4,6 +4,14 @@
 
 namespace velyn {
 
+AppState::AppState() = default;
+AppState::AppState(const AppState&) = default;
+AppState::AppState(AppState&&) noexcept = default;
+AppState& AppState::operator=(const AppState&) = default;
+AppState& AppState::operator=(AppState&&) noexcept = default;
+AppState::~AppState() = default;
+bool operator==(const AppState&, const AppState&) = default;
+
 AppState AppState::initial(Brightness brightness, qint64 version) {
     AppState state;
     state.brightness = brightness;

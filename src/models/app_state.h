@@ -60,7 +60,14 @@ struct AppState {
     // every other field at its start value.
     static AppState initial(Brightness brightness, qint64 version);
 
-    friend bool operator==(const AppState&, const AppState&) = default;
+    // Defined once in app_state.cpp: copying, destroying and comparing the whole state is a lot of code.
+    AppState();
+    AppState(const AppState&);
+    AppState(AppState&&) noexcept;
+    AppState& operator=(const AppState&);
+    AppState& operator=(AppState&&) noexcept;
+    ~AppState();
+    friend bool operator==(const AppState&, const AppState&);
 };
 
 // "AppState(isInit: false, backBlock: false, ...)"

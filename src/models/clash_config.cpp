@@ -56,6 +56,20 @@ FindProcessMode LenientFindProcessMode::read(const Json& json) {
         .value_or(FindProcessMode::always);
 }
 
+Json LenientFindProcessMode::write(FindProcessMode mode) {
+    return enumToJson(mode);
+}
+
 } // namespace codec
+
+// The codecs and text forms of the records declared in clash_config.h, compiled once here.
+VELYN_INSTANTIATE_RECORD(Tun)
+VELYN_INSTANTIATE_RECORD(FallbackFilter)
+VELYN_INSTANTIATE_RECORD(Dns)
+VELYN_DEFINE_LARGE_RECORD(Dns)
+VELYN_INSTANTIATE_RECORD(GeoXUrl)
+VELYN_INSTANTIATE_RECORD(ProxyGroup)
+VELYN_INSTANTIATE_RECORD(ClashConfig)
+VELYN_DEFINE_LARGE_RECORD(ClashConfig)
 
 } // namespace velyn

@@ -29,6 +29,7 @@ struct Tun {
                  VELYN_FIELD(stack), VELYN_FIELD_KEY(dnsHijack, "dns-hijack"),
                  VELYN_FIELD_KEY(routeAddress, "route-address"))
 };
+VELYN_EXTERN_RECORD(Tun)
 
 // The TUN settings as the core is to run them: routes set up automatically, no own route addresses. The
 // route mode does not change the result.
@@ -45,6 +46,7 @@ struct FallbackFilter {
     VELYN_RECORD(FallbackFilter, VELYN_FIELD(geoip), VELYN_FIELD_KEY(geoipCode, "geoip-code"),
                  VELYN_FIELD(geosite), VELYN_FIELD(ipcidr), VELYN_FIELD(domain))
 };
+VELYN_EXTERN_RECORD(FallbackFilter)
 
 // The core's DNS settings. A value of `nameserverPolicy` may list several servers separated by commas,
 // blanks or semicolons.
@@ -74,7 +76,7 @@ struct Dns {
     // Never fails: an object that does not read (or none) gives the whole default.
     static Dns safeDnsFromJson(const Json& json);
 
-    VELYN_RECORD(Dns, VELYN_FIELD(enable), VELYN_FIELD(listen), VELYN_FIELD_KEY(preferH3, "prefer-h3"),
+    VELYN_LARGE_RECORD(Dns, VELYN_FIELD(enable), VELYN_FIELD(listen), VELYN_FIELD_KEY(preferH3, "prefer-h3"),
                  VELYN_FIELD_KEY(useHosts, "use-hosts"), VELYN_FIELD_KEY(useSystemHosts, "use-system-hosts"),
                  VELYN_FIELD_KEY(respectRules, "respect-rules"), VELYN_FIELD(ipv6),
                  VELYN_FIELD_KEY(defaultNameserver, "default-nameserver"),
@@ -85,6 +87,7 @@ struct Dns {
                  VELYN_FIELD(fallback), VELYN_FIELD_KEY(proxyServerNameserver, "proxy-server-nameserver"),
                  VELYN_FIELD_KEY(fallbackFilter, "fallback-filter"))
 };
+VELYN_EXTERN_RECORD(Dns)
 
 // The download addresses of the four geo-data files. The keys also name the file kinds on the geo-data
 // settings screen.
@@ -100,6 +103,7 @@ struct GeoXUrl {
 
     VELYN_RECORD(GeoXUrl, VELYN_FIELD(mmdb), VELYN_FIELD(asn), VELYN_FIELD(geoip), VELYN_FIELD(geosite))
 };
+VELYN_EXTERN_RECORD(GeoXUrl)
 
 namespace codec {
 // A group type in the configuration's words ("select", "url-test", ...), in both directions.
@@ -139,6 +143,7 @@ struct ProxyGroup {
                  VELYN_FIELD_KEY(excludeType, "exclude-type"),
                  VELYN_FIELD_KEY(expectedStatus, "expected-status"), VELYN_FIELD(hidden), VELYN_FIELD(icon))
 };
+VELYN_EXTERN_RECORD(ProxyGroup)
 
 namespace codec {
 // "tun", "dns" and "geox-url" of the core settings: when given, the value must be an object, which the
@@ -155,7 +160,7 @@ template <typename Part, Part (*safeRead)(const Json&)> struct SafePart {
 // Process finding: a name outside the known ones reads as `always`.
 struct LenientFindProcessMode {
     static FindProcessMode read(const Json& json);
-    static Json write(FindProcessMode mode) { return enumToJson(mode); }
+    static Json write(FindProcessMode mode);
 };
 } // namespace codec
 
@@ -184,7 +189,7 @@ struct ClashConfig {
     ExternalControllerStatus externalController = ExternalControllerStatus::close;
     OrderedMap<QString, QString> hosts;
 
-    VELYN_RECORD(ClashConfig, VELYN_FIELD_CODEC(mixedPort, "mixed-port", codec::Truncating<qint64>),
+    VELYN_LARGE_RECORD(ClashConfig, VELYN_FIELD_CODEC(mixedPort, "mixed-port", codec::Truncating<qint64>),
                  VELYN_FIELD_CODEC(socksPort, "socks-port", codec::Truncating<qint64>),
                  VELYN_FIELD_CODEC(port, "port", codec::Truncating<qint64>),
                  VELYN_FIELD_CODEC(redirPort, "redir-port", codec::Truncating<qint64>),
@@ -203,6 +208,7 @@ struct ClashConfig {
                  VELYN_FIELD_KEY(globalUa, "global-ua"),
                  VELYN_FIELD_KEY(externalController, "external-controller"), VELYN_FIELD(hosts))
 };
+VELYN_EXTERN_RECORD(ClashConfig)
 
 // A copy of the settings with one field of their TUN settings replaced.
 template <typename Member, typename Value>

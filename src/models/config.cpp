@@ -76,12 +76,34 @@ QList<DashboardWidget> DashboardWidgets::read(const Json& json) {
     return dashboardWidgetsSafeFormJson(json);
 }
 
+Json DashboardWidgets::write(const QList<DashboardWidget>& widgets) {
+    return toJson(widgets);
+}
+
 ThemeProps ThemePart::read(const Json& json) {
     if (!json.is_object())
         detail::wrongType("object", json);
     return ThemeProps::safeFromJson(json);
 }
 
+Json ThemePart::write(const ThemeProps& theme) {
+    return toJson(theme);
+}
+
 } // namespace codec
+
+// The codecs and text forms of the records declared in config.h, compiled once here.
+VELYN_INSTANTIATE_RECORD(HotKeyAction)
+VELYN_INSTANTIATE_RECORD(AppSettingProps)
+VELYN_INSTANTIATE_RECORD(DAVProps)
+VELYN_INSTANTIATE_RECORD(NetworkProps)
+VELYN_INSTANTIATE_RECORD(AccessControlProps)
+VELYN_INSTANTIATE_RECORD(VpnProps)
+VELYN_INSTANTIATE_RECORD(TextScale)
+VELYN_INSTANTIATE_RECORD(ThemeProps)
+VELYN_INSTANTIATE_RECORD(ProxiesStyleProps)
+VELYN_INSTANTIATE_RECORD(WindowProps)
+VELYN_INSTANTIATE_RECORD(Config)
+VELYN_DEFINE_LARGE_RECORD(Config)
 
 } // namespace velyn

@@ -29,6 +29,7 @@ struct HotKeyAction {
                  VELYN_FIELD_CODEC(key, "key", codec::Truncating<std::optional<qint64>>),
                  VELYN_FIELD(modifiers))
 };
+VELYN_EXTERN_RECORD(HotKeyAction)
 
 // The dashboard cards shown when the user has chosen none.
 const QList<DashboardWidget>& defaultDashboardWidgets();
@@ -41,7 +42,7 @@ namespace codec {
 // "dashboardWidgets": when given, the value must be a list, which the catching reader then reads.
 struct DashboardWidgets {
     static QList<DashboardWidget> read(const Json& json);
-    static Json write(const QList<DashboardWidget>& widgets) { return toJson(widgets); }
+    static Json write(const QList<DashboardWidget>& widgets);
 };
 } // namespace codec
 
@@ -84,6 +85,7 @@ struct AppSettingProps {
                  VELYN_FIELD(hidden), VELYN_FIELD(developerMode), VELYN_FIELD(restoreStrategy),
                  VELYN_FIELD(showTrayTitle))
 };
+VELYN_EXTERN_RECORD(AppSettingProps)
 
 // WebDAV backup settings. The password lives in the platform's credential store: it is read from a
 // document that still carries it, but never written to JSON nor shown in the text form.
@@ -96,6 +98,7 @@ struct DAVProps {
     VELYN_RECORD(DAVProps, VELYN_FIELD_REQUIRED(uri), VELYN_FIELD_REQUIRED(user),
                  VELYN_FIELD_SECRET(password), VELYN_FIELD(fileName))
 };
+VELYN_EXTERN_RECORD(DAVProps)
 
 // The hosts and patterns that bypass the system proxy by default.
 const QList<QString>& defaultBypassDomain();
@@ -110,6 +113,7 @@ struct NetworkProps {
     VELYN_RECORD(NetworkProps, VELYN_FIELD(systemProxy), VELYN_FIELD(bypassDomain), VELYN_FIELD(routeMode),
                  VELYN_FIELD(autoSetSystemDns), VELYN_FIELD(appendSystemDns))
 };
+VELYN_EXTERN_RECORD(NetworkProps)
 
 struct AccessControlProps {
     bool enable = false;
@@ -124,6 +128,7 @@ struct AccessControlProps {
                  VELYN_FIELD(rejectList), VELYN_FIELD(sort), VELYN_FIELD(isFilterSystemApp),
                  VELYN_FIELD(isFilterNonInternetApp))
 };
+VELYN_EXTERN_RECORD(AccessControlProps)
 
 struct VpnProps {
     bool enable = true;
@@ -136,6 +141,7 @@ struct VpnProps {
     VELYN_RECORD(VpnProps, VELYN_FIELD(enable), VELYN_FIELD(systemProxy), VELYN_FIELD(ipv6),
                  VELYN_FIELD(allowBypass), VELYN_FIELD(dnsHijacking), VELYN_FIELD(accessControlProps))
 };
+VELYN_EXTERN_RECORD(VpnProps)
 
 struct TextScale {
     bool enable = false;
@@ -143,6 +149,7 @@ struct TextScale {
 
     VELYN_RECORD(TextScale, VELYN_FIELD(enable), VELYN_FIELD(scale))
 };
+VELYN_EXTERN_RECORD(TextScale)
 
 // The preset primary colours, 32-bit ARGB.
 const QList<qint64>& defaultPrimaryColors();
@@ -164,6 +171,7 @@ struct ThemeProps {
                  VELYN_FIELD(themeMode), VELYN_FIELD(schemeVariant), VELYN_FIELD(pureBlack),
                  VELYN_FIELD(textScale))
 };
+VELYN_EXTERN_RECORD(ThemeProps)
 
 // The theme of a document that has none: the constructor's defaults with the sixth preset as the primary
 // colour.
@@ -179,6 +187,7 @@ struct ProxiesStyleProps {
     VELYN_RECORD(ProxiesStyleProps, VELYN_FIELD(type), VELYN_FIELD(sortType), VELYN_FIELD(layout),
                  VELYN_FIELD(iconStyle), VELYN_FIELD(cardType))
 };
+VELYN_EXTERN_RECORD(ProxiesStyleProps)
 
 // The window geometry after the last resize. Nothing sets `top` or `left`.
 struct WindowProps {
@@ -193,12 +202,13 @@ struct WindowProps {
 
     VELYN_RECORD(WindowProps, VELYN_FIELD(width), VELYN_FIELD(height), VELYN_FIELD(top), VELYN_FIELD(left))
 };
+VELYN_EXTERN_RECORD(WindowProps)
 
 namespace codec {
 // "themeProps": an object or null, read by the catching theme reader.
 struct ThemePart {
     static ThemeProps read(const Json& json);
-    static Json write(const ThemeProps& theme) { return toJson(theme); }
+    static Json write(const ThemeProps& theme);
 };
 } // namespace codec
 
@@ -219,7 +229,7 @@ struct Config {
     // the whole read.
     static Config realFromJson(const Json& json);
 
-    VELYN_RECORD(Config,
+    VELYN_LARGE_RECORD(Config,
                  VELYN_FIELD_CODEC(currentProfileId, "currentProfileId",
                                    codec::Truncating<std::optional<qint64>>),
                  VELYN_FIELD(overrideDns), VELYN_FIELD(hotKeyActions), VELYN_FIELD(appSettingProps),
@@ -227,5 +237,6 @@ struct Config {
                  VELYN_FIELD_CODEC(themeProps, "themeProps", codec::ThemePart),
                  VELYN_FIELD(proxiesStyleProps), VELYN_FIELD(windowProps), VELYN_FIELD(patchClashConfig))
 };
+VELYN_EXTERN_RECORD(Config)
 
 } // namespace velyn

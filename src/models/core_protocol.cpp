@@ -36,6 +36,23 @@ namespace codec {
 std::optional<SubscriptionInfo> CoreSubscriptionInfo::read(const Json& json) {
     return subscriptionInfoFormCore(json);
 }
+
+Json CoreSubscriptionInfo::write(const std::optional<SubscriptionInfo>& info) {
+    return toJson(info);
+}
 } // namespace codec
+
+// The codecs and text forms of the records declared in core_protocol.h, compiled once here.
+VELYN_INSTANTIATE_RECORD(Action)
+VELYN_INSTANTIATE_RECORD(ActionResult)
+VELYN_INSTANTIATE_RECORD(CoreEvent)
+VELYN_INSTANTIATE_RECORD(Delay)
+VELYN_INSTANTIATE_RECORD(ProxiesData)
+VELYN_INSTANTIATE_RECORD(ExternalProvider)
+VELYN_INSTANTIATE_RECORD(SetupParams)
+VELYN_INSTANTIATE_RECORD(UpdateParams)
+VELYN_INSTANTIATE_RECORD(InitParams)
+VELYN_INSTANTIATE_RECORD(ChangeProxyParams)
+VELYN_INSTANTIATE_RECORD(UpdateGeoDataParams)
 
 } // namespace velyn

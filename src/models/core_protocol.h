@@ -27,6 +27,7 @@ struct Action {
 
     VELYN_RECORD(Action, VELYN_FIELD(method), VELYN_FIELD(data), VELYN_FIELD(id))
 };
+VELYN_EXTERN_RECORD(Action)
 
 // A parameter record as the "data" of a command: its compact JSON text, so the record travels encoded
 // twice (a JSON string inside the command line).
@@ -47,6 +48,7 @@ struct ActionResult {
     VELYN_RECORD(ActionResult, VELYN_FIELD_REQUIRED(method), VELYN_FIELD(data), VELYN_FIELD(id),
                  VELYN_FIELD(code))
 };
+VELYN_EXTERN_RECORD(ActionResult)
 
 // One event of the core: an object for log, delay and request; a text for loaded (the provider's name)
 // and crash (the message).
@@ -56,6 +58,7 @@ struct CoreEvent {
 
     VELYN_RECORD(CoreEvent, VELYN_FIELD_REQUIRED(type), VELYN_FIELD(data))
 };
+VELYN_EXTERN_RECORD(CoreEvent)
 
 // The result of one latency test; no value while unknown.
 struct Delay {
@@ -66,6 +69,7 @@ struct Delay {
     VELYN_RECORD(Delay, VELYN_FIELD_REQUIRED(name), VELYN_FIELD_REQUIRED(url),
                  VELYN_FIELD_CODEC(value, "value", codec::Truncating<std::optional<qint64>>))
 };
+VELYN_EXTERN_RECORD(Delay)
 
 // The reply to the query of all nodes and groups: each by its name as the core gives it, and the names in
 // the core's order.
@@ -75,6 +79,7 @@ struct ProxiesData {
 
     VELYN_RECORD(ProxiesData, VELYN_FIELD_REQUIRED(proxies), VELYN_FIELD_REQUIRED(all))
 };
+VELYN_EXTERN_RECORD(ProxiesData)
 
 // The core's provider counters, whose keys are capitalised ("Upload", ...); no object gives none.
 std::optional<SubscriptionInfo> subscriptionInfoFormCore(const Json& json);
@@ -84,7 +89,7 @@ namespace codec {
 // subscription record's own.
 struct CoreSubscriptionInfo {
     static std::optional<SubscriptionInfo> read(const Json& json);
-    static Json write(const std::optional<SubscriptionInfo>& info) { return toJson(info); }
+    static Json write(const std::optional<SubscriptionInfo>& info);
 };
 } // namespace codec
 
@@ -104,6 +109,7 @@ struct ExternalProvider {
                  VELYN_FIELD_KEY_REQUIRED(vehicleType, "vehicle-type"),
                  VELYN_FIELD_KEY_REQUIRED(updateAt, "update-at"))
 };
+VELYN_EXTERN_RECORD(ExternalProvider)
 
 // The data of the setup command.
 struct SetupParams {
@@ -113,6 +119,7 @@ struct SetupParams {
     VELYN_RECORD(SetupParams, VELYN_FIELD_KEY(selectedMap, "selected-map"),
                  VELYN_FIELD_KEY(testUrl, "test-url"))
 };
+VELYN_EXTERN_RECORD(SetupParams)
 
 // The live core settings that change without a new setup.
 struct UpdateParams {
@@ -135,6 +142,7 @@ struct UpdateParams {
                  VELYN_FIELD_KEY(externalController, "external-controller"),
                  VELYN_FIELD_KEY(unifiedDelay, "unified-delay"))
 };
+VELYN_EXTERN_RECORD(UpdateParams)
 
 // The data of the initialisation command.
 struct InitParams {
@@ -143,6 +151,7 @@ struct InitParams {
 
     VELYN_RECORD(InitParams, VELYN_FIELD_KEY(homeDir, "home-dir"), VELYN_FIELD(version))
 };
+VELYN_EXTERN_RECORD(InitParams)
 
 struct ChangeProxyParams {
     QString groupName;
@@ -151,6 +160,7 @@ struct ChangeProxyParams {
     VELYN_RECORD(ChangeProxyParams, VELYN_FIELD_KEY(groupName, "group-name"),
                  VELYN_FIELD_KEY(proxyName, "proxy-name"))
 };
+VELYN_EXTERN_RECORD(ChangeProxyParams)
 
 // The kind and the file name of one geo-data file.
 struct UpdateGeoDataParams {
@@ -160,5 +170,6 @@ struct UpdateGeoDataParams {
     VELYN_RECORD(UpdateGeoDataParams, VELYN_FIELD_KEY(geoType, "geo-type"),
                  VELYN_FIELD_KEY(geoName, "geo-name"))
 };
+VELYN_EXTERN_RECORD(UpdateGeoDataParams)
 
 } // namespace velyn

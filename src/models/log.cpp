@@ -52,4 +52,8 @@ QList<Log> LogsState::list() const {
     return shown;
 }
 
+// The codecs and text forms of the records declared in log.h, compiled once here.
+VELYN_INSTANTIATE_RECORD(Log)
+VELYN_INSTANTIATE_RECORD(LogsState)
+
 } // namespace velyn

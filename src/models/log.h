@@ -25,6 +25,7 @@ struct Log {
     VELYN_RECORD(Log, VELYN_FIELD_KEY(logLevel, "LogLevel"), VELYN_FIELD_KEY(payload, "Payload"),
                  VELYN_FIELD(dateTime))
 };
+VELYN_EXTERN_RECORD(Log)
 
 // The log screen's state: the lines, the level names picked as filters, the search text.
 struct LogsState {
@@ -40,6 +41,7 @@ struct LogsState {
     VELYN_RECORD(LogsState, VELYN_FIELD(logs), VELYN_FIELD(keywords), VELYN_FIELD(query),
                  VELYN_FIELD(autoScrollToEnd))
 };
+VELYN_EXTERN_RECORD(LogsState)
 
 // The current local time as log lines carry it, yyyy-MM-dd HH:mm:ss.
 // Note for integration: this equals `showFull(Clock::instance().nowLocal())` of common/extensions.h and can

@@ -87,4 +87,10 @@ VM2<QList<Profile>, Profile> copyAndAddProfile(const QList<Profile>& profiles, c
     return {copy, stored};
 }
 
+// The codecs and text forms of the records declared in profile.h, compiled once here.
+VELYN_INSTANTIATE_RECORD(SubscriptionInfo)
+VELYN_INSTANTIATE_RECORD(Profile)
+VELYN_DEFINE_LARGE_RECORD(Profile)
+VELYN_INSTANTIATE_RECORD(ProfileRuleLink)
+
 } // namespace velyn

@@ -30,6 +30,7 @@ struct SubscriptionInfo {
                  VELYN_FIELD_CODEC(total, "total", codec::Truncating<qint64>),
                  VELYN_FIELD_CODEC(expire, "expire", codec::Truncating<qint64>))
 };
+VELYN_EXTERN_RECORD(SubscriptionInfo)
 
 // One proxy configuration of the user: metadata here, its configuration text in "profiles"/<id>.yaml.
 struct Profile {
@@ -54,7 +55,7 @@ struct Profile {
     static Profile normal(const std::function<qint64()>& nextId, const std::optional<QString>& label = {},
                           const QString& url = {});
 
-    VELYN_RECORD(Profile, VELYN_FIELD_CODEC_REQUIRED(id, "id", codec::Truncating<qint64>), VELYN_FIELD(label),
+    VELYN_LARGE_RECORD(Profile, VELYN_FIELD_CODEC_REQUIRED(id, "id", codec::Truncating<qint64>), VELYN_FIELD(label),
                  VELYN_FIELD(currentGroupName), VELYN_FIELD(url), VELYN_FIELD(lastUpdateDate),
                  VELYN_FIELD_CODEC_REQUIRED(autoUpdateDuration, "autoUpdateDuration", codec::Microseconds),
                  VELYN_FIELD(subscriptionInfo), VELYN_FIELD(autoUpdate), VELYN_FIELD(selectedMap),
@@ -62,6 +63,7 @@ struct Profile {
                  VELYN_FIELD_CODEC(scriptId, "scriptId", codec::Truncating<std::optional<qint64>>),
                  VELYN_FIELD_CODEC(order, "order", codec::Truncating<std::optional<qint64>>))
 };
+VELYN_EXTERN_RECORD(Profile)
 
 // The attachment of a user rule to one profile (added, or one of its rules switched off), or, without
 // profile and scene, to every profile.
@@ -78,6 +80,7 @@ struct ProfileRuleLink {
     VELYN_RECORD(ProfileRuleLink, VELYN_FIELD(profileId), VELYN_FIELD(ruleId), VELYN_FIELD(scene),
                  VELYN_FIELD(order))
 };
+VELYN_EXTERN_RECORD(ProfileRuleLink)
 
 // The first profile with the identifier; none for no identifier.
 std::optional<Profile> getProfile(const QList<Profile>& profiles, std::optional<qint64> id);

@@ -24,4 +24,8 @@ std::optional<Group> getGroup(const QList<Group>& groups, const QString& groupNa
     return std::nullopt;
 }
 
+// The codecs and text forms of the records declared in proxy_group.h, compiled once here.
+VELYN_INSTANTIATE_RECORD(Proxy)
+VELYN_INSTANTIATE_RECORD(Group)
+
 } // namespace velyn

@@ -19,6 +19,7 @@ struct Proxy {
 
     VELYN_RECORD(Proxy, VELYN_FIELD_REQUIRED(name), VELYN_FIELD_REQUIRED(type), VELYN_FIELD(now))
 };
+VELYN_EXTERN_RECORD(Proxy)
 
 // One proxy group of the running configuration with its members, as the core reports it.
 struct Group {
@@ -38,6 +39,7 @@ struct Group {
     VELYN_RECORD(Group, VELYN_FIELD_REQUIRED(type), VELYN_FIELD(all), VELYN_FIELD(now), VELYN_FIELD(hidden),
                  VELYN_FIELD(testUrl), VELYN_FIELD(icon), VELYN_FIELD_REQUIRED(name))
 };
+VELYN_EXTERN_RECORD(Group)
 
 // The first group of the list with the name.
 std::optional<Group> getGroup(const QList<Group>& groups, const QString& groupName);

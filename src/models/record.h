@@ -12,7 +12,6 @@
 #include <QStringList>
 
 #include <chrono>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -20,7 +19,6 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 // The value-record pattern. A record is a plain struct whose fields carry their defaults, and which states
 // its fields once:
@@ -41,6 +39,10 @@
 //
 // A record with an irregular JSON form declares `static T readJson(const Json&)` and/or
 // `static Json writeJson(const T&)`; the generic codec then uses those.
+//
+// A record of the program states after its definition, at namespace scope, `VELYN_EXTERN_RECORD(Traffic)`,
+// and its source file `VELYN_INSTANTIATE_RECORD(Traffic)`: the reader, the writer and the text form are
+// then compiled once, in that unit, instead of in every unit that reads, writes or shows the record.
 
 namespace velyn {
 
@@ -88,8 +90,10 @@ constexpr Field<Owner, Member> secretField(std::string_view name, Member Owner::
 
 } // namespace record
 
+// Checked by the name alone: asking for `fields()` would build every record's field list wherever a codec is
+// chosen.
 template <typename T>
-concept Record = requires { T::fields(); T::recordName; };
+concept Record = requires { T::recordName; };
 
 template <typename T>
 concept HasJsonCodec = requires(const Json& json, const T& value) {
@@ -116,24 +120,19 @@ template <typename T> T fromJsonOr(const Json& json, T fallback) {
 }
 
 namespace detail {
-[[noreturn]] inline void wrongType(const char* expected, const Json& json) {
-    throw JsonReadError(JsonReadError::Kind::WrongType, {},
-                        std::string("expected ") + expected + ", got " + json.type_name());
-}
+[[noreturn]] void wrongType(const char* expected, const Json& json);
 } // namespace detail
 
+// The codecs of the plain types and the helpers below that are no templates live in record.cpp: their
+// bodies would otherwise be compiled, with the JSON library's parts they use, in every unit that includes
+// this header.
 template <> struct JsonCodec<bool> {
-    static bool read(const Json& json) {
-        if (!json.is_boolean()) detail::wrongType("boolean", json);
-        return json.get<bool>();
-    }
-    static Json write(bool value) { return value; }
+    static bool read(const Json& json);
+    static Json write(bool value);
 };
 
 namespace detail {
-[[noreturn]] inline void outOfRange(const Json& json) {
-    throw JsonReadError(JsonReadError::Kind::WrongType, {}, "number out of range: " + json.dump());
-}
+[[noreturn]] void outOfRange(const Json& json);
 
 // A JSON integer as T; a value that T cannot hold fails instead of wrapping around.
 template <typename T> T exactInteger(const Json& json) {
@@ -173,38 +172,20 @@ struct JsonCodec<T> {
 };
 
 template <> struct JsonCodec<QString> {
-    static QString read(const Json& json) {
-        if (!json.is_string()) detail::wrongType("string", json);
-        return fromStd(json.get_ref<const std::string&>());
-    }
-    static Json write(const QString& value) { return value.toStdString(); }
+    static QString read(const Json& json);
+    static Json write(const QString& value);
 };
 
 // Free JSON values are copied, compared and written recursively, so a value nested deeper than
 // kMaxJsonDepth (one not made by parseJson, which refuses such texts) is refused when it is read.
 namespace detail {
 // True when no value inside `json` is nested deeper than `limit` containers. Iterative on purpose.
-inline bool jsonDepthWithin(const Json& json, int limit) {
-    std::vector<std::pair<const Json*, int>> pending{{&json, 0}};
-    while (!pending.empty()) {
-        const auto [value, depth] = pending.back();
-        pending.pop_back();
-        if (!value->is_structured()) continue;
-        if (depth >= limit) return false;
-        for (const auto& child : *value) pending.emplace_back(&child, depth + 1);
-    }
-    return true;
-}
+bool jsonDepthWithin(const Json& json, int limit);
 } // namespace detail
 
 template <> struct JsonCodec<Json> {
-    static Json read(const Json& json) {
-        if (!detail::jsonDepthWithin(json, kMaxJsonDepth))
-            throw JsonReadError(JsonReadError::Kind::Malformed, {},
-                                "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-        return json;
-    }
-    static Json write(const Json& value) { return value; }
+    static Json read(const Json& json);
+    static Json write(const Json& value);
 };
 
 template <VelynEnum E> struct JsonCodec<E> {
@@ -285,19 +266,8 @@ template <typename T> struct JsonCodec<OrderedSet<T>> {
 // Date-times travel as ISO 8601 texts. A zone or offset in the text is kept as it was given (a time the
 // core stamped in UTC stays UTC); fractions finer than milliseconds are dropped.
 template <> struct JsonCodec<QDateTime> {
-    static QDateTime read(const Json& json) {
-        if (!json.is_string()) detail::wrongType("ISO 8601 date-time text", json);
-        const QDateTime value = QDateTime::fromString(fromStd(json.get_ref<const std::string&>()).trimmed(),
-                                                      Qt::ISODateWithMs);
-        if (!value.isValid())
-            throw JsonReadError(JsonReadError::Kind::WrongType, {},
-                                "not an ISO 8601 date-time: " + json.dump());
-        return value;
-    }
-    static Json write(const QDateTime& value) {
-        if (!value.isValid()) return nullptr;
-        return value.toString(Qt::ISODateWithMs).toStdString();
-    }
+    static QDateTime read(const Json& json);
+    static Json write(const QDateTime& value);
 };
 
 namespace codec {
@@ -340,60 +310,77 @@ template <typename T> struct Truncating<QList<T>> {
 
 // A length of time stored as a whole number of microseconds (any JSON number, truncated).
 struct Microseconds {
-    static std::chrono::microseconds read(const Json& json) {
-        return std::chrono::microseconds(Truncating<qint64>::read(json));
-    }
-    static Json write(std::chrono::microseconds value) { return static_cast<qint64>(value.count()); }
+    static std::chrono::microseconds read(const Json& json);
+    static Json write(std::chrono::microseconds value);
 };
 
 } // namespace codec
 
-template <Record T> struct JsonCodec<T> {
-    static T read(const Json& json) {
-        if constexpr (requires { T::readJson(json); }) {
-            return T::readJson(json);
-        } else {
-            if (!json.is_object())
-                throw JsonReadError(JsonReadError::Kind::WrongType, {},
-                                    std::string(T::recordName) + " expects an object, got " + json.type_name());
-            T value{};
-            std::apply([&](const auto&... fields) { (readField(json, value, fields), ...); }, T::fields());
-            return value;
-        }
-    }
+namespace detail {
+[[noreturn]] void notAnObject(std::string_view recordName, const Json& json);
+// What the field readers and writers share whatever the field's type (record.cpp): the field's value in a
+// record object, none when the key is absent or null (a required field then fails), and the writing of one
+// key.
+const Json* recordFieldValue(const Json& json, std::string_view key, bool required);
+void setRecordField(Json& object, std::string_view key, Json value);
 
-    static Json write(const T& value) {
-        if constexpr (requires { T::writeJson(value); }) {
-            return T::writeJson(value);
-        } else {
-            Json object = Json::object();
-            std::apply([&](const auto&... fields) { (writeField(object, value, fields), ...); }, T::fields());
-            return object;
-        }
-    }
+// The record codec. Its members are defined outside the class so that they are not inline: a unit that sees
+// the record's VELYN_EXTERN_RECORD then calls them instead of compiling them again. A class template of its
+// own (not the constrained JsonCodec specialisation) because GCC gives members defined outside one of
+// several constrained specialisations of the same form the wrong name.
+template <typename T> struct RecordCodec {
+    static T read(const Json& json);
+    static Json write(const T& value);
 
 private:
     template <typename Member, typename Codec>
-    static void readField(const Json& json, T& value, const record::Field<T, Member, Codec>& field) {
-        const std::string key(field.key);
-        const auto it = json.find(key);
-        if (it == json.end() || it->is_null()) {
-            if (field.required) throw JsonReadError(JsonReadError::Kind::MissingRequired, key, {});
-            return;
-        }
-        try {
-            value.*(field.member) = Codec::read(*it);
-        } catch (const JsonReadError& error) {
-            throw error.under(std::string_view(key));
-        }
-    }
-
+    static void readField(const Json& json, T& value, const record::Field<T, Member, Codec>& field);
     template <typename Member, typename Codec>
-    static void writeField(Json& object, const T& value, const record::Field<T, Member, Codec>& field) {
-        if (field.secret) return;
-        object[std::string(field.key)] = Codec::write(value.*(field.member));
-    }
+    static void writeField(Json& object, const T& value, const record::Field<T, Member, Codec>& field);
 };
+} // namespace detail
+
+template <Record T> struct JsonCodec<T> : detail::RecordCodec<T> {};
+
+template <typename T> T detail::RecordCodec<T>::read(const Json& json) {
+    if constexpr (requires { T::readJson(json); }) {
+        return T::readJson(json);
+    } else {
+        if (!json.is_object()) detail::notAnObject(T::recordName, json);
+        T value{};
+        std::apply([&](const auto&... fields) { (readField(json, value, fields), ...); }, T::fields());
+        return value;
+    }
+}
+
+template <typename T> Json detail::RecordCodec<T>::write(const T& value) {
+    if constexpr (requires { T::writeJson(value); }) {
+        return T::writeJson(value);
+    } else {
+        Json object = Json::object();
+        std::apply([&](const auto&... fields) { (writeField(object, value, fields), ...); }, T::fields());
+        return object;
+    }
+}
+
+template <typename T>
+template <typename Member, typename Codec>
+void detail::RecordCodec<T>::readField(const Json& json, T& value, const record::Field<T, Member, Codec>& field) {
+    const Json* found = recordFieldValue(json, field.key, field.required);
+    if (!found) return;
+    try {
+        value.*(field.member) = Codec::read(*found);
+    } catch (const JsonReadError& error) {
+        throw error.under(field.key);
+    }
+}
+
+template <typename T>
+template <typename Member, typename Codec>
+void detail::RecordCodec<T>::writeField(Json& object, const T& value, const record::Field<T, Member, Codec>& field) {
+    if (field.secret) return;
+    setRecordField(object, field.key, Codec::write(value.*(field.member)));
+}
 
 // ---- Copy-with ------------------------------------------------------------------------------------------
 
@@ -410,15 +397,7 @@ template <typename T, typename Member, typename Value> T with(T record, Member T
 template <typename T> QString toText(const T& value);
 
 namespace detail {
-inline QString realText(double value) {
-    if (std::isnan(value)) return QStringLiteral("NaN");
-    if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) text += QStringLiteral(".0");
-    return text;
-}
+QString realText(double value);
 } // namespace detail
 
 template <typename T> struct TextForm {
@@ -435,22 +414,34 @@ template <typename T> struct TextForm {
             return enumText(value);
         } else if constexpr (std::is_same_v<T, Json>) {
             return dumpJson(value);
-        } else if constexpr (Record<T>) {
-            QString text = fromStd(T::recordName) + QLatin1Char('(');
-            bool first = true;
-            const auto append = [&](const auto& field) {
-                if (field.secret) return;
-                text += (first ? QString() : QStringLiteral(", ")) + fromStd(field.name) +
-                        QStringLiteral(": ") + toText(value.*(field.member));
-                first = false;
-            };
-            std::apply([&](const auto&... fields) { (append(fields), ...); }, T::fields());
-            return text + QLatin1Char(')');
         } else {
             static_assert(sizeof(T) == 0, "no text form for this type");
         }
     }
 };
+
+namespace detail {
+// Records: "Traffic(up: 1, down: 2)". Defined outside the class for the same reasons as the record codec.
+template <typename T> struct RecordText {
+    static QString of(const T& value);
+};
+
+// Appends ", name: value" (without the comma for the first field); whatever the field's type (record.cpp).
+void appendFieldText(QString& text, bool& first, std::string_view name, const QString& valueText);
+} // namespace detail
+
+template <Record T> struct TextForm<T> : detail::RecordText<T> {};
+
+template <typename T> QString detail::RecordText<T>::of(const T& value) {
+    QString text = fromStd(T::recordName) + QLatin1Char('(');
+    bool first = true;
+    const auto append = [&](const auto& field) {
+        if (field.secret) return;
+        appendFieldText(text, first, field.name, toText(value.*(field.member)));
+    };
+    std::apply([&](const auto&... fields) { (append(fields), ...); }, T::fields());
+    return text + QLatin1Char(')');
+}
 
 template <typename T> struct TextForm<std::optional<T>> {
     static QString of(const std::optional<T>& value) { return value ? toText(*value) : QStringLiteral("null"); }
@@ -482,20 +473,7 @@ template <typename T> struct TextForm<OrderedSet<T>> {
 
 // "2024-03-05 09:07:02.000", with "Z" for a UTC time and the offset for a time with one.
 template <> struct TextForm<QDateTime> {
-    static QString of(const QDateTime& value) {
-        if (!value.isValid()) return QStringLiteral("null");
-        QString text = value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-        if (value.timeSpec() == Qt::UTC) text += QLatin1Char('Z');
-        else if (value.timeSpec() == Qt::OffsetFromUTC) {
-            const int offset = value.offsetFromUtc();
-            const int minutes = (offset < 0 ? -offset : offset) / 60;
-            text += QStringLiteral("%1%2:%3")
-                        .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-                        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-                        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
-        }
-        return text;
-    }
+    static QString of(const QDateTime& value);
 };
 
 // "24:00:00.000000": hours, minutes, seconds and microseconds.
@@ -528,8 +506,45 @@ template <typename T> QString toText(const T& value) { return TextForm<T>::of(va
 // Read from JSON, never written back and left out of the text form (a password).
 #define VELYN_FIELD_SECRET(member) ::velyn::record::secretField(#member, &Self::member)
 
+// `fields()` is a template so that the field list (a tuple of every field's description) is built only in
+// the units that read, write or show the record, not in every unit that includes its header.
 #define VELYN_RECORD(Type, ...)                                                                            \
     using Self = Type;                                                                                     \
     static constexpr std::string_view recordName = #Type;                                                  \
-    static constexpr auto fields() { return std::make_tuple(__VA_ARGS__); }                                \
+    template <typename = void> static constexpr auto fields() { return std::make_tuple(__VA_ARGS__); }     \
     friend bool operator==(const Type&, const Type&) = default;
+
+// A record whose copies are costly to compile (many fields, nested records): like VELYN_RECORD, but its
+// constructors, assignments, destructor and equality are only declared here and are defined once, by
+// VELYN_DEFINE_LARGE_RECORD(Type) in its source file, instead of in every unit that copies or compares one.
+#define VELYN_LARGE_RECORD(Type, ...)                                                                      \
+    using Self = Type;                                                                                     \
+    static constexpr std::string_view recordName = #Type;                                                  \
+    template <typename = void> static constexpr auto fields() { return std::make_tuple(__VA_ARGS__); }     \
+    Type();                                                                                                \
+    Type(const Type&);                                                                                     \
+    Type(Type&&) noexcept;                                                                                 \
+    Type& operator=(const Type&);                                                                          \
+    Type& operator=(Type&&) noexcept;                                                                      \
+    ~Type();                                                                                               \
+    friend bool operator==(const Type&, const Type&);
+#define VELYN_DEFINE_LARGE_RECORD(Type)                                                                    \
+    Type::Type() = default;                                                                                \
+    Type::Type(const Type&) = default;                                                                     \
+    Type::Type(Type&&) noexcept = default;                                                                 \
+    Type& Type::operator=(const Type&) = default;                                                          \
+    Type& Type::operator=(Type&&) noexcept = default;                                                      \
+    Type::~Type() = default;                                                                               \
+    bool operator==(const Type&, const Type&) = default;
+
+// After a record of the program, at namespace scope: its codec and text form are compiled only where
+// VELYN_INSTANTIATE_RECORD(Type) stands (in the record's own source file). A record without a JSON form
+// (a field has no codec) uses the _TEXT forms, which cover the text form only.
+#define VELYN_EXTERN_RECORD(Type)                                                                          \
+    extern template struct ::velyn::detail::RecordCodec<Type>;                                             \
+    VELYN_EXTERN_RECORD_TEXT(Type)
+#define VELYN_EXTERN_RECORD_TEXT(Type) extern template struct ::velyn::detail::RecordText<Type>;
+#define VELYN_INSTANTIATE_RECORD(Type)                                                                     \
+    template struct ::velyn::detail::RecordCodec<Type>;                                                    \
+    VELYN_INSTANTIATE_RECORD_TEXT(Type)
+#define VELYN_INSTANTIATE_RECORD_TEXT(Type) template struct ::velyn::detail::RecordText<Type>;

@@ -52,4 +52,8 @@ QString ParsedRule::value() const {
     return parts.join(QLatin1Char(','));
 }
 
+// The codecs and text forms of the records declared in rule.h, compiled once here.
+VELYN_INSTANTIATE_RECORD(Rule)
+VELYN_INSTANTIATE_RECORD(ParsedRule)
+
 } // namespace velyn

@@ -19,6 +19,7 @@ struct Rule {
     VELYN_RECORD(Rule, VELYN_FIELD_CODEC_REQUIRED(id, "id", codec::Truncating<qint64>),
                  VELYN_FIELD_REQUIRED(value), VELYN_FIELD(order))
 };
+VELYN_EXTERN_RECORD(Rule)
 
 // A rule line that lacks a type and a target.
 class RuleFormatError : public std::invalid_argument {
@@ -48,5 +49,6 @@ struct ParsedRule {
     VELYN_RECORD(ParsedRule, VELYN_FIELD(ruleAction), VELYN_FIELD(content), VELYN_FIELD(ruleTarget),
                  VELYN_FIELD(ruleProvider), VELYN_FIELD(subRule), VELYN_FIELD(noResolve), VELYN_FIELD(src))
 };
+VELYN_EXTERN_RECORD(ParsedRule)
 
 } // namespace velyn

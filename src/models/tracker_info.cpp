@@ -45,4 +45,10 @@ QList<TrackerInfo> TrackerInfosState::list() const {
     return shown;
 }
 
+// The codecs and text forms of the records declared in tracker_info.h, compiled once here.
+VELYN_INSTANTIATE_RECORD(Metadata)
+VELYN_INSTANTIATE_RECORD(TrackerInfo)
+VELYN_DEFINE_LARGE_RECORD(TrackerInfo)
+VELYN_INSTANTIATE_RECORD(TrackerInfosState)
+
 } // namespace velyn

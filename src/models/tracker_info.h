@@ -38,6 +38,7 @@ struct Metadata {
                  VELYN_FIELD(destinationGeoIP), VELYN_FIELD(destinationIPASN), VELYN_FIELD(sourceIPASN),
                  VELYN_FIELD(specialRules), VELYN_FIELD(specialProxy))
 };
+VELYN_EXTERN_RECORD(Metadata)
 
 // One connection or finished request as the core reports it.
 struct TrackerInfo {
@@ -57,7 +58,7 @@ struct TrackerInfo {
     // The destination: "tcp://example.com/1.2.3.4:443", empty host or address left out.
     QString desc() const;
 
-    VELYN_RECORD(TrackerInfo, VELYN_FIELD_REQUIRED(id),
+    VELYN_LARGE_RECORD(TrackerInfo, VELYN_FIELD_REQUIRED(id),
                  VELYN_FIELD_CODEC(upload, "upload", codec::Truncating<qint64>),
                  VELYN_FIELD_CODEC(download, "download", codec::Truncating<qint64>),
                  VELYN_FIELD_REQUIRED(start), VELYN_FIELD_REQUIRED(metadata), VELYN_FIELD_REQUIRED(chains),
@@ -65,6 +66,7 @@ struct TrackerInfo {
                  VELYN_FIELD_CODEC(downloadSpeed, "downloadSpeed", codec::Truncating<std::optional<qint64>>),
                  VELYN_FIELD_CODEC(uploadSpeed, "uploadSpeed", codec::Truncating<std::optional<qint64>>))
 };
+VELYN_EXTERN_RECORD(TrackerInfo)
 
 // The state of the connection and request screens: the entries, the chain or process names picked as
 // filters, the search text.
@@ -81,5 +83,6 @@ struct TrackerInfosState {
     VELYN_RECORD(TrackerInfosState, VELYN_FIELD(trackerInfos), VELYN_FIELD(keywords), VELYN_FIELD(query),
                  VELYN_FIELD(autoScrollToEnd))
 };
+VELYN_EXTERN_RECORD(TrackerInfosState)
 
 } // namespace velyn

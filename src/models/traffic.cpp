@@ -1,6 +1,7 @@
 #include "models/traffic.h"
 
 #include "common/extensions.h"
+#include "models/traffic_show.h"
 
 namespace velyn {
 
@@ -19,5 +20,9 @@ QString Traffic::desc() const {
     return show(traffic(double(up))) + QStringLiteral(" ↑ ") + show(traffic(double(down))) +
            QStringLiteral(" ↓");
 }
+
+// The codecs and text forms of the records declared in traffic.h and traffic_show.h, compiled once here.
+VELYN_INSTANTIATE_RECORD(Traffic)
+VELYN_INSTANTIATE_RECORD(TrafficShow)
 
 } // namespace velyn

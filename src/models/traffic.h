@@ -23,5 +23,6 @@ struct Traffic {
     VELYN_RECORD(Traffic, VELYN_FIELD_CODEC(up, "up", codec::Truncating<qint64>),
                  VELYN_FIELD_CODEC(down, "down", codec::Truncating<qint64>))
 };
+VELYN_EXTERN_RECORD(Traffic)
 
 } // namespace velyn

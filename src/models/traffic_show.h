@@ -15,6 +15,7 @@ struct TrafficShow {
     QString unit;
     VELYN_RECORD(TrafficShow, VELYN_FIELD(value), VELYN_FIELD(unit))
 };
+VELYN_EXTERN_RECORD(TrafficShow)
 
 inline size_t qHash(const TrafficShow& traffic, size_t seed = 0) {
     return qHashMulti(seed, traffic.value, traffic.unit);

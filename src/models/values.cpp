@@ -85,4 +85,10 @@ QString FileInfo::desc(const std::function<QString(const QDateTime&)>& ageText) 
     return show(traffic(double(size))) + QStringLiteral("  ·  ") + ageText(lastModified);
 }
 
+// The codecs and text forms of the records declared in values.h, compiled once here.
+VELYN_INSTANTIATE_RECORD(Script)
+VELYN_INSTANTIATE_RECORD(IpInfo)
+VELYN_INSTANTIATE_RECORD(FileInfo)
+VELYN_INSTANTIATE_RECORD(Package)
+
 } // namespace velyn

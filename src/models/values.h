@@ -24,6 +24,7 @@ struct Script {
 
     VELYN_RECORD(Script, VELYN_FIELD(id), VELYN_FIELD(label), VELYN_FIELD(lastUpdateTime))
 };
+VELYN_EXTERN_RECORD(Script)
 
 // The first script with the identifier; none for no identifier.
 std::optional<Script> getScript(const QList<Script>& scripts, std::optional<qint64> id);
@@ -56,6 +57,7 @@ struct IpInfo {
 
     VELYN_RECORD(IpInfo, VELYN_FIELD(ip), VELYN_FIELD(countryCode))
 };
+VELYN_EXTERN_RECORD(IpInfo)
 
 // The outcome of a guarded operation.
 template <typename T> struct Result {
@@ -92,6 +94,7 @@ struct FileInfo {
 
     VELYN_RECORD(FileInfo, VELYN_FIELD(size), VELYN_FIELD(lastModified))
 };
+VELYN_EXTERN_RECORD(FileInfo)
 
 // One entry being edited in a list or map editing page: its caption, its current value (empty for a new
 // entry) and the check of an entered text, which gives an error text or none.
@@ -109,5 +112,6 @@ struct Package {
 
     VELYN_RECORD(Package, VELYN_FIELD(packageName))
 };
+VELYN_EXTERN_RECORD(Package)
 
 } // namespace velyn

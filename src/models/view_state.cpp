@@ -70,4 +70,14 @@ SelectedProxyState computeRealSelectedProxyState(const QString& proxyName, const
     return getRealSelectedProxyState(SelectedProxyState{proxyName, false, std::nullopt}, groups, selectedMap);
 }
 
+// The codecs and text forms of the records declared in view_state.h, compiled once here.
+VELYN_INSTANTIATE_RECORD(SetupState)
+VELYN_INSTANTIATE_RECORD(TrayState)
+VELYN_INSTANTIATE_RECORD(TrayTitleState)
+VELYN_INSTANTIATE_RECORD(GroupsState)
+VELYN_INSTANTIATE_RECORD(ProxyState)
+VELYN_INSTANTIATE_RECORD(DashboardState)
+VELYN_INSTANTIATE_RECORD(SelectedProxyState)
+VELYN_INSTANTIATE_RECORD(NetworkDetectionState)
+
 } // namespace velyn

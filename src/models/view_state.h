@@ -44,6 +44,7 @@ struct SetupState {
                  VELYN_FIELD(overwriteType), VELYN_FIELD(addedRules), VELYN_FIELD(script),
                  VELYN_FIELD(overrideDns), VELYN_FIELD(dns))
 };
+VELYN_EXTERN_RECORD(SetupState)
 
 // Everything the tray icon, tooltip and menu are built from.
 struct TrayState {
@@ -64,6 +65,7 @@ struct TrayState {
                  VELYN_FIELD(brightness), VELYN_FIELD(groups), VELYN_FIELD(selectedMap),
                  VELYN_FIELD(showTrayTitle))
 };
+VELYN_EXTERN_RECORD(TrayState)
 
 // What the tray's title shows.
 struct TrayTitleState {
@@ -75,6 +77,7 @@ struct TrayTitleState {
 
     VELYN_RECORD(TrayTitleState, VELYN_FIELD(traffic), VELYN_FIELD(showTrayTitle))
 };
+VELYN_EXTERN_RECORD(TrayTitleState)
 
 // The groups the tray and the group views offer.
 struct GroupsState {
@@ -87,6 +90,7 @@ struct GroupsState {
 
     VELYN_RECORD(GroupsState, VELYN_FIELD(value))
 };
+VELYN_EXTERN_RECORD(GroupsState)
 
 // What the system-proxy manager acts on. (`bassDomain` is the bypass list.)
 struct ProxyState {
@@ -98,6 +102,7 @@ struct ProxyState {
     VELYN_RECORD(ProxyState, VELYN_FIELD(isStart), VELYN_FIELD(systemProxy), VELYN_FIELD(bassDomain),
                  VELYN_FIELD(port))
 };
+VELYN_EXTERN_RECORD(ProxyState)
 
 struct DashboardState {
     QList<DashboardWidget> dashboardWidgets;
@@ -105,6 +110,7 @@ struct DashboardState {
 
     VELYN_RECORD(DashboardState, VELYN_FIELD(dashboardWidgets), VELYN_FIELD(contentWidth))
 };
+VELYN_EXTERN_RECORD(DashboardState)
 
 // The node that a selection finally resolves to through nested groups, with the latency-test address of
 // the last group passed through.
@@ -115,6 +121,7 @@ struct SelectedProxyState {
 
     VELYN_RECORD(SelectedProxyState, VELYN_FIELD(proxyName), VELYN_FIELD(group), VELYN_FIELD(testUrl))
 };
+VELYN_EXTERN_RECORD(SelectedProxyState)
 
 // Follows the chain of groups from `state` to the first name that is no group (or the last group whose
 // current node is empty). Stored selections can form a cycle of groups: the chain then ends at the first
@@ -133,6 +140,7 @@ struct NetworkDetectionState {
 
     VELYN_RECORD(NetworkDetectionState, VELYN_FIELD(isLoading), VELYN_FIELD(ipInfo))
 };
+VELYN_EXTERN_RECORD(NetworkDetectionState)
 
 // The button of an in-app message: its caption and what pressing it does.
 struct MessageAction {

@@ -28,19 +28,20 @@ const NotifierProvider<PatchClashConfig> patchClashConfigProvider{QStringLiteral
                                                                   autoDispose};
 
 const Provider<Config> configProvider{QStringLiteral("configProvider"), autoDispose, [](Ref& ref) {
-                                          return Config{
-                                              .currentProfileId = ref.watch(currentProfileIdProvider),
-                                              .overrideDns = ref.watch(overrideDnsProvider),
-                                              .hotKeyActions = ref.watch(hotKeyActionsProvider),
-                                              .appSettingProps = ref.watch(appSettingProvider),
-                                              .davProps = ref.watch(davSettingProvider),
-                                              .networkProps = ref.watch(networkSettingProvider),
-                                              .vpnProps = ref.watch(vpnSettingProvider),
-                                              .themeProps = ref.watch(themeSettingProvider),
-                                              .proxiesStyleProps = ref.watch(proxiesStyleSettingProvider),
-                                              .windowProps = ref.watch(windowSettingProvider),
-                                              .patchClashConfig = ref.watch(patchClashConfigProvider),
-                                          };
+                                          // Field by field, in the order of the document's fields.
+                                          Config config;
+                                          config.currentProfileId = ref.watch(currentProfileIdProvider);
+                                          config.overrideDns = ref.watch(overrideDnsProvider);
+                                          config.hotKeyActions = ref.watch(hotKeyActionsProvider);
+                                          config.appSettingProps = ref.watch(appSettingProvider);
+                                          config.davProps = ref.watch(davSettingProvider);
+                                          config.networkProps = ref.watch(networkSettingProvider);
+                                          config.vpnProps = ref.watch(vpnSettingProvider);
+                                          config.themeProps = ref.watch(themeSettingProvider);
+                                          config.proxiesStyleProps = ref.watch(proxiesStyleSettingProvider);
+                                          config.windowProps = ref.watch(windowSettingProvider);
+                                          config.patchClashConfig = ref.watch(patchClashConfigProvider);
+                                          return config;
                                       }};
 
 std::vector<Override> buildConfigOverrides(const Config& config) {

@@ -28,17 +28,26 @@ void ElementBase::propagate() {
     m_container.flush();
 }
 
-void ElementBase::listenerAdded() {
+Subscription ElementBase::addErasedListener(ListenerList::Listener listener) {
+    const quint64 key = m_listeners.add(std::move(listener));
     ++m_listenerCount;
+    return Subscription([this, key, alive = std::weak_ptr<void>(m_container.m_alive)] {
+        if (alive.lock())
+            removeListener(key);
+    });
 }
 
-void ElementBase::listenerRemoved() {
+void ElementBase::removeListener(quint64 key) {
+    if (!m_listeners.remove(key))
+        return;
     --m_listenerCount;
     m_container.considerDisposal(*this);
 }
 
-std::weak_ptr<void> ElementBase::aliveToken() const {
-    return m_container.m_alive;
+void ElementBase::publishErased(const void* previous, const void* next) {
+    markDependants();
+    m_listeners.notifyReporting(previous, next, m_name);
+    propagate();
 }
 
 } // namespace detail
@@ -64,6 +73,24 @@ ProviderContainer::~ProviderContainer() {
     m_disposalTimer.stop();
     m_dirty.clear();
     m_elements.clear();
+}
+
+detail::ElementBase& ProviderContainer::elementFor(detail::ProviderKey key,
+                                                   const detail::ElementMaker& maker) {
+    if (const auto found = m_elements.find(key); found != m_elements.end())
+        return *found->second;
+
+    std::unique_ptr<detail::ElementBase> made = maker.createElement(*this, key, overrideFor(key.origin));
+    detail::ElementBase& element = *made;
+    m_elements.emplace(key, std::move(made));
+    try {
+        element.initialise();
+    } catch (...) {
+        m_elements.erase(key);
+        throw;
+    }
+    considerDisposal(element);
+    return element;
 }
 
 const std::any* ProviderContainer::overrideFor(const void* origin) const {

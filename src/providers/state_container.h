@@ -134,9 +134,13 @@ protected:
     void markDependants();
     // Recomputes what was marked, unless a recomputation is already under way further up.
     void propagate();
-    void listenerAdded();
-    void listenerRemoved();
-    std::weak_ptr<void> aliveToken() const;
+
+    // The listeners, with the value's type erased (ValueElement<T> converts): registering keeps the
+    // provider alive until the subscription ends; publishing marks the dependants, tells the listeners (a
+    // listener's failure is reported, the others are still told; a listener may change state or
+    // (un)subscribe) and then lets the change run through the graph.
+    Subscription addErasedListener(ListenerList::Listener listener);
+    void publishErased(const void* previous, const void* next);
 
     // Derived elements: compute the first value, and recompute when marked.
     virtual void initialise() {}
@@ -149,12 +153,15 @@ private:
 
     bool isObserved() const { return !m_watchers.empty() || m_listenerCount > 0; }
 
+    void removeListener(quint64 key);
+
     ProviderContainer& m_container;
     ProviderKey m_key;
     QString m_name;
     Lifetime m_lifetime;
     std::vector<std::shared_ptr<Watch>> m_watchers;     // derived providers watching this one
     std::vector<std::shared_ptr<Watch>> m_dependencies; // what this one watches
+    ListenerList m_listeners;
     int m_listenerCount = 0;
     int m_depth = 0; // greater than the depth of everything it watches
     bool m_dirty = false;
@@ -170,47 +177,14 @@ public:
     virtual const T& value() const = 0;
 
     Subscription addListener(Listener listener) {
-        const quint64 key = ++m_nextListener;
-        m_listeners.emplace_back(key, std::make_shared<Listener>(std::move(listener)));
-        listenerAdded();
-        return Subscription([this, key, alive = aliveToken()] {
-            if (alive.lock())
-                removeListener(key);
+        return addErasedListener([listener = std::move(listener)](const void* previous, const void* next) {
+            listener(*static_cast<const T*>(previous), *static_cast<const T*>(next));
         });
     }
 
 protected:
     // Tells dependants and listeners of a new value, then lets the change run through the graph.
-    void publish(const T& previous, const T& next) {
-        markDependants();
-        // A listener may change state or (un)subscribe: work on a snapshot and skip those cancelled
-        // meanwhile.
-        const auto snapshot = m_listeners;
-        for (const auto& [key, listener] : snapshot) {
-            const bool stillListening =
-                std::any_of(m_listeners.begin(), m_listeners.end(),
-                            [key = key](const auto& entry) { return entry.first == key; });
-            if (!stillListening)
-                continue;
-            try {
-                (*listener)(previous, next);
-            } catch (...) {
-                reportUnhandledError(QStringLiteral("a listener of ") + name(), std::current_exception());
-            }
-        }
-        propagate();
-    }
-
-private:
-    void removeListener(quint64 key) {
-        const auto removed =
-            std::erase_if(m_listeners, [key](const auto& entry) { return entry.first == key; });
-        if (removed > 0)
-            listenerRemoved();
-    }
-
-    std::vector<std::pair<quint64, std::shared_ptr<Listener>>> m_listeners;
-    quint64 m_nextListener = 0;
+    void publish(const T& previous, const T& next) { publishErased(&previous, &next); }
 };
 
 // The element of a notifier provider: owns the notifier and relays its changes.
@@ -231,6 +205,35 @@ public:
 private:
     std::unique_ptr<N> m_notifier;
     Subscription m_subscription; // declared last: ends before the notifier goes
+};
+
+// What the container builds a provider's element with: the provider declaration (or, for a family member,
+// the member, which asks its family). The call is virtual on purpose: the element classes, and everything
+// they instantiate (the notifier's and the computation's machinery), are then compiled only in the unit
+// that defines the provider, where its virtual functions are emitted, not in every unit that reads it.
+// Not a template either: finding or building an element then does not depend on the provider's type.
+class ElementMaker {
+public:
+    virtual std::unique_ptr<ElementBase> createElement(ProviderContainer& container, ProviderKey key,
+                                                       const std::any* override) const = 0;
+
+protected:
+    ElementMaker() = default;
+    ElementMaker(const ElementMaker&) = default;
+    ElementMaker& operator=(const ElementMaker&) = default;
+    ~ElementMaker() = default;
+};
+
+// The same for every member of a family, given the member's name and argument.
+template <typename T, typename Arg> class FamilyElementMaker {
+public:
+    virtual std::unique_ptr<ValueElement<T>> createElement(ProviderContainer& container, ProviderKey key,
+                                                           QString memberName, const Arg& arg,
+                                                           const std::any* override) const = 0;
+
+protected:
+    FamilyElementMaker() = default;
+    ~FamilyElementMaker() = default;
 };
 
 template <typename T> class DerivedElement final : public ValueElement<T> {
@@ -347,7 +350,11 @@ private:
     friend class Ref;
     template <typename T> friend class detail::DerivedElement;
 
-    template <typename P> detail::ValueElement<typename P::State>& elementFor(const P& provider);
+    template <typename P> detail::ValueElement<typename P::State>& elementFor(const P& provider) {
+        return static_cast<detail::ValueElement<typename P::State>&>(elementFor(provider.key(), provider));
+    }
+    // The element of the key, built by the maker on first use.
+    detail::ElementBase& elementFor(detail::ProviderKey key, const detail::ElementMaker& maker);
 
     const std::any* overrideFor(const void* origin) const;
     void markDirty(detail::ElementBase& element);
@@ -372,7 +379,7 @@ private:
 // ---- Provider declarations ------------------------------------------------------------------------------
 
 // A provider holding one notifier of class N (derived from `Notifier<T>`).
-template <typename N> class NotifierProvider {
+template <typename N> class NotifierProvider final : public detail::ElementMaker {
 public:
     using Notifier = N;
     using State = NotifierState<N>;
@@ -402,14 +409,10 @@ public:
     Lifetime lifetime() const { return m_lifetime; }
     detail::ProviderKey key() const { return {this, nullptr}; }
 
-    std::unique_ptr<detail::ValueElement<State>>
-    createElement(ProviderContainer& container, detail::ProviderKey key, const std::any* override) const {
-        const Factory& factory = override ? std::any_cast<const Factory&>(*override) : m_factory;
-        return std::make_unique<detail::NotifierElement<N>>(container, std::move(key), m_name, m_lifetime,
-                                                            made(factory(container)));
-    }
-
 private:
+    std::unique_ptr<detail::ElementBase> createElement(ProviderContainer& container, detail::ProviderKey key,
+                                                       const std::any* override) const override;
+
     static Factory fromValue(State initial) {
         return [initial = std::move(initial)](ProviderContainer&) { return std::make_unique<N>(initial); };
     }
@@ -425,7 +428,7 @@ private:
 };
 
 // A provider computed from other providers.
-template <typename T> class Provider {
+template <typename T> class Provider final : public detail::ElementMaker {
 public:
     using Notifier = void;
     using State = T;
@@ -445,14 +448,10 @@ public:
     Lifetime lifetime() const { return m_lifetime; }
     detail::ProviderKey key() const { return {this, nullptr}; }
 
-    std::unique_ptr<detail::ValueElement<T>>
-    createElement(ProviderContainer& container, detail::ProviderKey key, const std::any* override) const {
-        const Compute& compute = override ? std::any_cast<const Compute&>(*override) : m_compute;
-        return std::make_unique<detail::DerivedElement<T>>(container, std::move(key), m_name, m_lifetime,
-                                                           compute);
-    }
-
 private:
+    std::unique_ptr<detail::ElementBase> createElement(ProviderContainer& container, detail::ProviderKey key,
+                                                       const std::any* override) const override;
+
     QString m_name;
     Lifetime m_lifetime;
     Compute m_compute;
@@ -460,7 +459,7 @@ private:
 
 // One member of a family: a provider in its own right, identified by the family and the argument. Its text
 // form is the family's name with the argument in parentheses: "loadingProvider(LoadingTag.proxies)".
-template <typename Family> class FamilyMember {
+template <typename Family> class FamilyMember final : public detail::ElementMaker {
 public:
     using Notifier = typename Family::Notifier;
     using State = typename Family::State;
@@ -474,22 +473,25 @@ public:
     QString name() const { return m_family->name() + QLatin1Char('(') + toText(m_arg) + QLatin1Char(')'); }
     detail::ProviderKey key() const { return {m_family, std::make_shared<detail::BoxedArg<Arg>>(m_arg)}; }
 
-    auto createElement(ProviderContainer& container, detail::ProviderKey key,
-                       const std::any* override) const {
-        return m_family->createElement(container, std::move(key), name(), m_arg, override);
-    }
-
     friend bool operator==(const FamilyMember& a, const FamilyMember& b) {
         return a.m_family == b.m_family && a.m_arg == b.m_arg;
     }
 
 private:
+    // Through the family's base, so that the family's own element code stays in its defining unit.
+    std::unique_ptr<detail::ElementBase> createElement(ProviderContainer& container, detail::ProviderKey key,
+                                                       const std::any* override) const override {
+        const detail::FamilyElementMaker<State, Arg>& family = *m_family;
+        return family.createElement(container, std::move(key), name(), m_arg, override);
+    }
+
     const Family* m_family;
     Arg m_arg;
 };
 
 // One notifier of class N per argument.
-template <typename N, typename A> class NotifierFamily {
+template <typename N, typename A>
+class NotifierFamily final : public detail::FamilyElementMaker<NotifierState<N>, A> {
 public:
     using Notifier = N;
     using State = NotifierState<N>;
@@ -518,19 +520,12 @@ public:
     const QString& name() const { return m_name; }
     Lifetime lifetime() const { return m_lifetime; }
 
+private:
     std::unique_ptr<detail::ValueElement<State>> createElement(ProviderContainer& container,
                                                                detail::ProviderKey key, QString memberName,
                                                                const Arg& arg,
-                                                               const std::any* override) const {
-        const Factory& factory = override ? std::any_cast<const Factory&>(*override) : m_factory;
-        std::unique_ptr<N> notifier = factory(container, arg);
-        if (!notifier)
-            throw std::logic_error("the factory of " + memberName.toStdString() + " made no notifier");
-        return std::make_unique<detail::NotifierElement<N>>(container, std::move(key), std::move(memberName),
-                                                            m_lifetime, std::move(notifier));
-    }
+                                                               const std::any* override) const override;
 
-private:
     static Factory fromValue(State initial) {
         return [initial = std::move(initial)](ProviderContainer&, const Arg&) {
             return std::make_unique<N>(initial);
@@ -543,7 +538,7 @@ private:
 };
 
 // One derived provider per argument.
-template <typename T, typename A> class ProviderFamily {
+template <typename T, typename A> class ProviderFamily final : public detail::FamilyElementMaker<T, A> {
 public:
     using Notifier = void;
     using State = T;
@@ -565,16 +560,12 @@ public:
     const QString& name() const { return m_name; }
     Lifetime lifetime() const { return m_lifetime; }
 
+private:
     std::unique_ptr<detail::ValueElement<T>> createElement(ProviderContainer& container,
                                                            detail::ProviderKey key, QString memberName,
-                                                           const Arg& arg, const std::any* override) const {
-        const Compute& compute = override ? std::any_cast<const Compute&>(*override) : m_compute;
-        return std::make_unique<detail::DerivedElement<T>>(
-            container, std::move(key), std::move(memberName), m_lifetime,
-            [compute, arg](DerivedRef<T>& ref) { return compute(ref, arg); });
-    }
+                                                           const Arg& arg,
+                                                           const std::any* override) const override;
 
-private:
     QString m_name;
     Lifetime m_lifetime;
     Compute m_compute;
@@ -582,24 +573,44 @@ private:
 
 // ---- Template definitions -------------------------------------------------------------------------------
 
-template <typename P>
-detail::ValueElement<typename P::State>& ProviderContainer::elementFor(const P& provider) {
-    using Element = detail::ValueElement<typename P::State>;
-    detail::ProviderKey key = provider.key();
-    if (const auto found = m_elements.find(key); found != m_elements.end())
-        return static_cast<Element&>(*found->second);
+template <typename N>
+std::unique_ptr<detail::ElementBase> NotifierProvider<N>::createElement(ProviderContainer& container,
+                                                                        detail::ProviderKey key,
+                                                                        const std::any* override) const {
+    const Factory& factory = override ? std::any_cast<const Factory&>(*override) : m_factory;
+    return std::make_unique<detail::NotifierElement<N>>(container, std::move(key), m_name, m_lifetime,
+                                                        made(factory(container)));
+}
 
-    std::unique_ptr<Element> made = provider.createElement(*this, key, overrideFor(key.origin));
-    Element& element = *made;
-    m_elements.emplace(key, std::move(made));
-    try {
-        element.initialise();
-    } catch (...) {
-        m_elements.erase(key);
-        throw;
-    }
-    considerDisposal(element);
-    return element;
+template <typename T>
+std::unique_ptr<detail::ElementBase> Provider<T>::createElement(ProviderContainer& container,
+                                                                detail::ProviderKey key,
+                                                                const std::any* override) const {
+    const Compute& compute = override ? std::any_cast<const Compute&>(*override) : m_compute;
+    return std::make_unique<detail::DerivedElement<T>>(container, std::move(key), m_name, m_lifetime,
+                                                       compute);
+}
+
+template <typename N, typename A>
+std::unique_ptr<detail::ValueElement<NotifierState<N>>>
+NotifierFamily<N, A>::createElement(ProviderContainer& container, detail::ProviderKey key, QString memberName,
+                                    const Arg& arg, const std::any* override) const {
+    const Factory& factory = override ? std::any_cast<const Factory&>(*override) : m_factory;
+    std::unique_ptr<N> notifier = factory(container, arg);
+    if (!notifier)
+        throw std::logic_error("the factory of " + memberName.toStdString() + " made no notifier");
+    return std::make_unique<detail::NotifierElement<N>>(container, std::move(key), std::move(memberName),
+                                                        m_lifetime, std::move(notifier));
+}
+
+template <typename T, typename A>
+std::unique_ptr<detail::ValueElement<T>>
+ProviderFamily<T, A>::createElement(ProviderContainer& container, detail::ProviderKey key, QString memberName,
+                                    const Arg& arg, const std::any* override) const {
+    const Compute& compute = override ? std::any_cast<const Compute&>(*override) : m_compute;
+    return std::make_unique<detail::DerivedElement<T>>(
+        container, std::move(key), std::move(memberName), m_lifetime,
+        [compute, arg](DerivedRef<T>& ref) { return compute(ref, arg); });
 }
 
 template <typename P> detail::ValueElement<typename P::State>& Ref::source(const P& provider) {

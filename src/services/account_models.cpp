@@ -138,4 +138,7 @@ std::optional<QStringList> ClientInfo::tips() const {
     return fromJson<QList<QString>>(*it);
 }
 
+// The codecs and text forms of the records declared in account_models.h, compiled once here.
+VELYN_INSTANTIATE_RECORD(AuthUser)
+
 } // namespace velyn

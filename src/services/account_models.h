@@ -37,6 +37,7 @@ struct AuthUser {
     static AuthUser readJson(const Json& json);
     static Json writeJson(const AuthUser& user);
 };
+VELYN_EXTERN_RECORD(AuthUser)
 
 // The backend's client-information document, kept as it arrived. A value of the wrong JSON type under a
 // key makes that key's getter fail with JsonReadError.

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "common/json.h"
+
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QString>
 #include <QTimer>
 
 #include <chrono>
@@ -34,6 +37,14 @@ template <typename T> T await(QCoro::Task<T>&& task) {
     if (failure) std::rethrow_exception(failure);
     if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
+
+// The common results are instantiated once, in async.cpp: a coroutine is costly to compile.
+extern template void await<void>(QCoro::Task<void>&&);
+extern template bool await<bool>(QCoro::Task<bool>&&);
+extern template int await<int>(QCoro::Task<int>&&);
+extern template QString await<QString>(QCoro::Task<QString>&&);
+extern template std::optional<QString> await<std::optional<QString>>(QCoro::Task<std::optional<QString>>&&);
+extern template Json await<Json>(QCoro::Task<Json>&&);
 
 // Spins the event loop for the given time, so that short injected timers can fire.
 inline void spin(std::chrono::milliseconds duration) {
