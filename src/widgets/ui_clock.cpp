@@ -1,0 +1,141 @@
+#include "widgets/ui_clock.h"
+
+#include <QAbstractAnimation>
+#include <QAnimationDriver>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace velyn {
+
+namespace {
+ManualUiClock* g_manualClock = nullptr;
+bool g_motionEnabled = true;
+} // namespace
+
+bool motion::enabled() { return g_motionEnabled; }
+void motion::setEnabled(bool enabled) { g_motionEnabled = enabled; }
+
+// ---- UiTimer ----------------------------------------------------------------------------------------------
+
+UiTimer::UiTimer(QObject* parent)
+    : QObject(parent) {}
+
+UiTimer::~UiTimer() {
+    if (m_deadline && g_manualClock)
+        g_manualClock->remove(this);
+}
+
+void UiTimer::start(std::chrono::milliseconds interval) {
+    stop();
+    m_interval = interval;
+    if (g_manualClock) {
+        m_deadline = g_manualClock->nowMillis() + interval.count();
+        g_manualClock->add(this);
+        return;
+    }
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        connect(m_timer, &QTimer::timeout, this, &UiTimer::fire);
+    }
+    m_timer->setSingleShot(m_singleShot);
+    m_timer->start(interval);
+}
+
+void UiTimer::stop() {
+    if (m_timer)
+        m_timer->stop();
+    if (m_deadline) {
+        m_deadline.reset();
+        if (g_manualClock)
+            g_manualClock->remove(this);
+    }
+}
+
+bool UiTimer::isActive() const { return m_deadline.has_value() || (m_timer && m_timer->isActive()); }
+
+void UiTimer::fire() {
+    if (m_deadline) {
+        // A repeating timer on the manual clock is rearmed before it tells, so a stop() in a slot holds.
+        if (m_singleShot || !g_manualClock) {
+            m_deadline.reset();
+            if (g_manualClock)
+                g_manualClock->remove(this);
+        } else {
+            m_deadline = *m_deadline + std::max<qint64>(1, m_interval.count());
+        }
+    }
+    emit timeout();
+}
+
+void UiTimer::singleShot(std::chrono::milliseconds delay, QObject* owner, std::function<void()> fn) {
+    auto* timer = new UiTimer(owner);
+    timer->setSingleShot(true);
+    connect(timer, &UiTimer::timeout, timer, [timer, fn = std::move(fn)] {
+        timer->deleteLater();
+        fn();
+    });
+    timer->start(delay);
+}
+
+// ---- ManualUiClock ----------------------------------------------------------------------------------------
+
+// Qt's animations all tick from one unified timer; this driver replaces its time source with ours.
+struct ManualUiClock::Driver final : QAnimationDriver {
+    qint64 now = 0;
+    qint64 elapsed() const override { return now; }
+};
+
+ManualUiClock::ManualUiClock()
+    : m_driver(std::make_unique<Driver>()) {
+    Q_ASSERT(!g_manualClock);
+    g_manualClock = this;
+    m_driver->install();
+}
+
+ManualUiClock::~ManualUiClock() {
+    for (const QPointer<UiTimer>& timer : std::as_const(m_timers)) {
+        if (timer)
+            timer->m_deadline.reset();
+    }
+    m_driver->uninstall();
+    g_manualClock = nullptr;
+}
+
+ManualUiClock* ManualUiClock::current() { return g_manualClock; }
+
+void ManualUiClock::add(UiTimer* timer) {
+    if (!m_timers.contains(timer))
+        m_timers.append(timer);
+}
+
+void ManualUiClock::remove(UiTimer* timer) { m_timers.removeAll(timer); }
+
+void ManualUiClock::setTime(qint64 now) {
+    m_now = now;
+    m_driver->now = now;
+    m_driver->advance();
+}
+
+void ManualUiClock::advance(std::chrono::milliseconds by) {
+    const qint64 target = m_now + by.count();
+    constexpr qint64 kFrame = 16;
+    while (true) {
+        UiTimer* next = nullptr;
+        for (const QPointer<UiTimer>& timer : std::as_const(m_timers)) {
+            if (timer && timer->m_deadline && *timer->m_deadline <= target &&
+                (!next || *timer->m_deadline < *next->m_deadline))
+                next = timer;
+        }
+        const qint64 stop = next ? *next->m_deadline : target;
+        while (m_now + kFrame < stop)
+            setTime(m_now + kFrame);
+        setTime(stop);
+        if (!next)
+            break;
+        next->fire();
+    }
+    m_timers.removeAll(nullptr);
+}
+
+} // namespace velyn
