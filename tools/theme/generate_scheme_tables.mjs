@@ -84,8 +84,7 @@ ${table('kDarkRoles', DARK_SEED, true)}
 
 ${table('kLightRoles', LIGHT_SEED, false)}
 
-template <std::size_t N>
-ColorScheme schemeFrom(const SchemeRole (&roles)[N]) {
+template <std::size_t N> ColorScheme schemeFrom(const SchemeRole (&roles)[N]) {
     ColorScheme scheme;
     for (const SchemeRole& role : roles)
         scheme.*role.member = QColor::fromRgba(role.argb);
