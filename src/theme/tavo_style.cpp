@@ -448,8 +448,7 @@ void CommonMinFilledButtonTheme(QAbstractButton& button) {
 }
 
 void CommonMinIconButtonTheme(QAbstractButton& button) {
-    const int icon = int(std::lround(ap(componentStyle().compactIconButton.iconSize)));
-    button.setIconSize(QSize(icon, icon));
+    // The icon size comes from the style's metric, so it follows the text scale.
     markCompact(button, kCompactIcon);
 }
 

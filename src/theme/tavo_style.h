@@ -48,7 +48,8 @@ void installThemeOnApplication();
 // The compact wrappers: one button at a time gets the tight style.
 // Filled: padding 8 left and right, none above and below, compact height.
 void CommonMinFilledButtonTheme(QAbstractButton& button);
-// Icon: padding 4 left and right, none above and below, compact height, icon of `ap(20)`.
+// Icon: padding 4 left and right, none above and below, compact height, icon of `ap(20)` (unless the
+// button sets its own icon size).
 void CommonMinIconButtonTheme(QAbstractButton& button);
 
 } // namespace velyn

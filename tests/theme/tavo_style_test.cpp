@@ -64,6 +64,8 @@ TEST_F(TavoStyleTest, FilledAndTextButtonsAndTheCompactOne) {
     QPushButton icon;
     CommonMinIconButtonTheme(icon);
     EXPECT_EQ(icon.iconSize(), QSize(20, 20));
+    ThemeManager::instance().setTextScale(1.4);
+    EXPECT_EQ(icon.iconSize(), QSize(24, 24)) << "ap(20) at 1.4";
 }
 
 TEST_F(TavoStyleTest, CheckBoxesAreSwitchesInTheThemesColours) {
