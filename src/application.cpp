@@ -28,6 +28,7 @@
 #include "providers/derived_providers.h"
 #include "providers/settings_providers.h"
 #include "providers/state_container.h"
+#include "theme/theme_layer.h"
 
 #include <QCoroSignal>
 #include <QGuiApplication>
@@ -224,6 +225,11 @@ Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppCo
 
     // The layers, outermost first.
     m_messages = std::make_unique<RootMessageHost>(*this, *m_messageLine);
+    // The controller takes view sizes once attached; `start` reports the size it missed until then.
+    m_themeLayer = std::make_unique<ThemeLayer>(ref, *this, [this](QSize size) {
+        if (m_app.attached())
+            m_app.system().updateViewSize(size);
+    });
 
     m_windowManager =
         std::make_unique<WindowManager>(desktop.windowPlatform(), desktop.windowActions(),
@@ -341,6 +347,7 @@ QCoro::Task<void> Application::start() {
     co_await m_app.attach(m_ref);
     if (!self)
         co_return;
+    m_themeLayer->reportViewSize();
     autoUpdateProfilesTask();
     m_app.system().initLink();
     emit started();

@@ -29,6 +29,7 @@ class DesktopServices;
 class HotKeyManager;
 class ProviderContainer;
 class ProxyManager;
+class ThemeLayer;
 class TrayManager;
 class WindowManager;
 
@@ -112,6 +113,7 @@ private:
     QLabel* m_messageLine = nullptr;
     QLabel* m_preBanner = nullptr;
     std::unique_ptr<RootMessageHost> m_messages;
+    std::unique_ptr<ThemeLayer> m_themeLayer;
     std::unique_ptr<WindowManager> m_windowManager;
     std::unique_ptr<TrayManager> m_trayManager;
     NoHotKeyBackend m_noHotKeys;

@@ -20,6 +20,7 @@
 #include "providers/settings_providers.h"
 #include "providers/state_container.h"
 #include "state.h"
+#include "theme/tavo_style.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -177,6 +178,7 @@ int runApplication(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QString::fromLatin1(build::version));
     // The window only hides on close; the program ends through its exit sequence.
     QApplication::setQuitOnLastWindowClosed(false);
+    installThemeOnApplication();
 
     Program program;
     const TerminationRequests termination([&program] {

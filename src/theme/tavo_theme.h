@@ -22,10 +22,19 @@ struct TextStyle {
     bool italic = false;
     std::optional<QColor> color;
 
-    // The font for this style at a text scale.
+    // The font for this style at a text scale. A named family keeps the platform's CJK faces behind it, so
+    // Chinese and Japanese text in a serif title still draws.
     QFont font(qreal textScale = 1.0) const;
     // One line's height at a text scale.
     qreal lineHeight(qreal textScale = 1.0) const { return size * textScale * height; }
+
+    // Copies with one change each.
+    TextStyle adjustSize(int by) const;
+    // The colour at alpha 0xCC (`toLight`) or 0x99 (`toLighter`); a style without colour stays without.
+    TextStyle toLight() const;
+    TextStyle toLighter() const;
+    TextStyle toBold() const;
+    TextStyle withColor(QColor c) const;
 
     bool operator==(const TextStyle&) const = default;
 };
@@ -44,13 +53,14 @@ struct TextTheme {
 // A complete theme of one brightness: the colour roles, the design's fixed colours and the type scale.
 struct TavoTheme {
     Brightness brightness = Brightness::dark;
+    QColor seed; // the accent the scheme grows from
     ColorScheme scheme;
 
-    QColor text;              // body and display text, app-bar icons and title
-    QColor muted;             // unselected navigation, input hint
-    QColor page;              // page and app-bar background
-    QColor card;              // card and bottom-sheet background
-    QColor navigationBar;     // card colour at alpha 240
+    QColor text;          // body and display text, app-bar icons and title
+    QColor muted;         // unselected navigation, input hint
+    QColor page;          // page and app-bar background
+    QColor card;          // card and bottom-sheet background
+    QColor navigationBar; // card colour at alpha 240
     QColor navigationIndicator;
     QColor inputFill;
     QColor switchThumbSelected, switchThumbUnselected;
@@ -60,8 +70,10 @@ struct TavoTheme {
 
     bool isDark() const { return brightness == Brightness::dark; }
 
+    // A new theme on every call: the generated roles with the design's colours laid over them.
     static TavoTheme dark();
     static TavoTheme light();
+    static TavoTheme of(Brightness brightness) { return brightness == Brightness::dark ? dark() : light(); }
 
     bool operator==(const TavoTheme&) const = default;
 };

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "theme/tavo_theme.h"
+
+#include <QPalette>
+#include <QProxyStyle>
+
+class QAbstractButton;
+
+namespace velyn {
+
+// The palette of the stock controls in a theme.
+QPalette themePalette(const TavoTheme& theme);
+
+// The program's look for the stock controls the screens use, drawn from the theme in effect: push buttons
+// as filled buttons (flat ones as text buttons), check boxes as switches, line and text edits as filled
+// outlined inputs, progress bars in primary, dividers and frames as thin outlineVariant lines. Everything
+// else comes from the Fusion style underneath.
+class TavoStyle final : public QProxyStyle {
+    Q_OBJECT
+public:
+    TavoStyle();
+
+    void polish(QWidget* widget) override;
+    void unpolish(QWidget* widget) override;
+    using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                           const QWidget* widget = nullptr) const override;
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget = nullptr) const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Installs the program's look on the running QApplication before its first window: the shipped serif
+// faces, TavoStyle, the palette of every window and the body font, all following ThemeManager's changes.
+void installThemeOnApplication();
+
+// The compact wrappers: one button at a time gets the tight style.
+// Filled: padding 8 left and right, none above and below, compact height.
+void CommonMinFilledButtonTheme(QAbstractButton& button);
+// Icon: padding 4 left and right, none above and below, compact height, icon of `ap(20)` (unless the
+// button sets its own icon size).
+void CommonMinIconButtonTheme(QAbstractButton& button);
+
+} // namespace velyn
