@@ -17,7 +17,7 @@ namespace {
 // so that they stay readable while the type scale is what is being looked at.
 struct Metrics {
     static constexpr qreal nameFontSize = 12;
-    static constexpr qreal detailFontSize = 11;
+    static constexpr qreal smallFontSize = 11;
     static constexpr qreal labelGap = 2;
 
     // Two columns on the narrow window, with room for the longest role name beside its swatch.
@@ -30,13 +30,12 @@ struct Metrics {
     static constexpr qreal swatchTextGap = 8;
 
     static constexpr qreal typeWideFrom = 560;
-    static constexpr qreal typeNameColumnNarrow = 118;
+    static constexpr qreal typeNameColumnNarrow = 128;
     static constexpr qreal typeNameColumnWide = 150;
     static constexpr qreal typeDetailColumnWide = 190;
     static constexpr qreal typeRowGap = 9;
     static constexpr qreal dividerWidth = 0.7;
 
-    static constexpr qreal iconLabelFontSize = 11;
     static constexpr qreal iconCellMinWidth = 78;
     static constexpr qreal iconCellHeight = 74;
     static constexpr qreal iconCellGap = 8;
@@ -58,9 +57,15 @@ QFont nameFont() {
     return labelFont(Metrics::nameFontSize, 500);
 }
 
-QFont detailFont() {
+// Figures and icon names.
+QFont smallFont() {
+    return labelFont(Metrics::smallFontSize, 400);
+}
+
+// Colour codes, whose digits line up in a fixed-width face.
+QFont codeFont() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(qRound(Metrics::detailFontSize));
+    font.setPixelSize(qRound(Metrics::smallFontSize));
     return font;
 }
 
@@ -69,8 +74,8 @@ qreal lineHeightOf(const QFont& font) {
 }
 
 // A two-line label: a name over a detail line.
-qreal labelBlockHeight() {
-    return lineHeightOf(nameFont()) + Metrics::labelGap + lineHeightOf(detailFont());
+qreal labelBlockHeight(const QFont& detailFont) {
+    return lineHeightOf(nameFont()) + Metrics::labelGap + lineHeightOf(detailFont);
 }
 
 void drawElided(QPainter& painter, const QRectF& rect, const QFont& font, const QColor& colour,
@@ -82,14 +87,14 @@ void drawElided(QPainter& painter, const QRectF& rect, const QFont& font, const 
 }
 
 void drawLabelBlock(QPainter& painter, const QRectF& rect, const QString& name, const QString& detail,
-                    const TavoTheme& theme) {
+                    const QFont& detailFont, const TavoTheme& theme) {
     const qreal nameHeight = lineHeightOf(nameFont());
-    const qreal top = rect.center().y() - labelBlockHeight() / 2;
+    const qreal top = rect.center().y() - labelBlockHeight(detailFont) / 2;
     drawElided(painter, QRectF(rect.left(), top, rect.width(), nameHeight), nameFont(), theme.text, name);
     drawElided(
         painter,
-        QRectF(rect.left(), top + nameHeight + Metrics::labelGap, rect.width(), lineHeightOf(detailFont())),
-        detailFont(), theme.muted, detail);
+        QRectF(rect.left(), top + nameHeight + Metrics::labelGap, rect.width(), lineHeightOf(detailFont)),
+        detailFont, theme.muted, detail);
 }
 
 // Columns of at least `minWidth` that fill `width` exactly.
@@ -156,7 +161,7 @@ private:
         }
         const qreal textLeft = swatch.right() + Metrics::swatchTextGap;
         drawLabelBlock(painter, QRectF(textLeft, tile.top(), tile.right() - textLeft, tile.height()),
-                       named.name, colourCode(named.colour), m_theme);
+                       named.name, colourCode(named.colour), codeFont(), m_theme);
     }
 
     QString m_title;
@@ -166,15 +171,13 @@ private:
 
 // ---- Type specimens ---------------------------------------------------------------------------------------
 
+// Size/line height · weight · letter spacing; the slant shows in the sample.
 QString figuresOf(const TextStyle& style) {
-    QString figures = QStringLiteral("%1 / %2 · %3 · %4")
-                          .arg(style.size)
-                          .arg(style.height)
-                          .arg(style.weight)
-                          .arg(style.letterSpacing);
-    if (style.italic)
-        figures += QStringLiteral(" · italic");
-    return figures;
+    return QStringLiteral("%1/%2 · %3 · %4")
+        .arg(style.size)
+        .arg(style.height)
+        .arg(style.weight)
+        .arg(style.letterSpacing);
 }
 
 class TypeSpecimens final : public Block {
@@ -221,7 +224,7 @@ public:
 private:
     qreal rowHeight(const TextStyle& style, qreal width) const {
         const bool wide = width >= Metrics::typeWideFrom;
-        const qreal label = wide ? lineHeightOf(nameFont()) : labelBlockHeight();
+        const qreal label = wide ? lineHeightOf(nameFont()) : labelBlockHeight(smallFont());
         return std::max(label,
                         std::max(style.lineHeight(m_textScale), lineHeightOf(style.font(m_textScale))));
     }
@@ -230,7 +233,7 @@ private:
         if (!wide) {
             drawLabelBlock(painter,
                            QRectF(row.left(), row.top(), Metrics::typeNameColumnNarrow - 8, row.height()),
-                           named.name, figuresOf(named.style), m_theme);
+                           named.name, figuresOf(named.style), smallFont(), m_theme);
             return;
         }
         drawElided(painter, QRectF(row.left(), row.top(), Metrics::typeNameColumnWide - 8, row.height()),
@@ -238,7 +241,7 @@ private:
         drawElided(painter,
                    QRectF(row.left() + Metrics::typeNameColumnWide, row.top(),
                           Metrics::typeDetailColumnWide - 8, row.height()),
-                   detailFont(), m_theme.muted, figuresOf(named.style));
+                   smallFont(), m_theme.muted, figuresOf(named.style));
     }
 
     QString m_title;
@@ -295,9 +298,8 @@ private:
             painter.drawRoundedRect(icon.adjusted(inset, inset, -inset, -inset), 4, 4);
         }
         const qreal labelTop = icon.bottom() + Metrics::iconLabelGap;
-        const QFont font = labelFont(Metrics::iconLabelFontSize, 400);
-        drawElided(painter, QRectF(cell.left() + 4, labelTop, cell.width() - 8, lineHeightOf(font)), font,
-                   m_theme.muted, name, Qt::AlignHCenter | Qt::AlignVCenter);
+        drawElided(painter, QRectF(cell.left() + 4, labelTop, cell.width() - 8, lineHeightOf(smallFont())),
+                   smallFont(), m_theme.muted, name, Qt::AlignHCenter | Qt::AlignVCenter);
     }
 
     QString m_title;
