@@ -17,6 +17,7 @@ namespace velyn {
 namespace {
 
 struct Metrics {
+    static constexpr int preferredWidth = 420;
     static constexpr int wideFrom = 720;
     static constexpr qreal pagePaddingNarrow = 12;
     static constexpr qreal pagePaddingWide = 32;
@@ -153,8 +154,7 @@ int GalleryCanvas::heightForWidth(int width) const {
 }
 
 QSize GalleryCanvas::sizeHint() const {
-    const int width = 420;
-    return {width, heightForWidth(width)};
+    return {Metrics::preferredWidth, heightForWidth(Metrics::preferredWidth)};
 }
 
 void GalleryCanvas::paintEvent(QPaintEvent*) {
