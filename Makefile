@@ -16,7 +16,7 @@ export ASAN_OPTIONS ?= halt_on_error=1:detect_leaks=1:strict_init_order=1
 
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/scripts/sanitizer-suppressions.txt
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench screenshots clean
 
 deps:
 	./scripts/install-deps.sh
@@ -47,6 +47,12 @@ bench: build
 	done; \
 	if [ "$$ran" -eq 0 ]; then echo "No benchmark built in $(BUILD_DIR)/bench." >&2; exit 1; fi; \
 	if [ -n "$$failed" ]; then echo "Failed benchmarks:$$failed" >&2; exit 1; fi
+
+# Every scene of the screenshot tool, in both themes, both layouts and (with text) both languages, as PNG
+# files in $(BUILD_DIR)/screenshots.
+screenshots: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target velyn-screenshots
+	$(BUILD_DIR)/tools/screenshots/velyn-screenshots --out $(BUILD_DIR)/screenshots
 
 clean:
 	rm -rf $(BUILD_DIR) $(RUN_BUILD_DIR)

@@ -13,6 +13,7 @@
 #include "controller.h"
 #include "controller_desktop.h"
 #include "controller_system.h"
+#include "manager/asset_images.h"
 #include "manager/main_window.h"
 #include "manager/system_tray.h"
 #include "plugins/method_channel.h"
@@ -176,6 +177,7 @@ int runApplication(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Velyn"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(build::version));
+    QApplication::setWindowIcon(loadAssetIcon(QString::fromLatin1(appIconAssetPath)));
     // The window only hides on close; the program ends through its exit sequence.
     QApplication::setQuitOnLastWindowClosed(false);
     installThemeOnApplication();

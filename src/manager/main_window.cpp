@@ -1,5 +1,7 @@
 #include "manager/main_window.h"
 
+#include "manager/asset_images.h"
+
 #include <QCloseEvent>
 #include <QWindow>
 
@@ -8,6 +10,7 @@ namespace velyn {
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Velyn"));
+    setWindowIcon(loadAssetIcon(QString::fromLatin1(appIconAssetPath)));
 }
 
 template <typename Notify> void MainWindow::tell(Notify notify) {

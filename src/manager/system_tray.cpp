@@ -1,21 +1,13 @@
 #include "manager/system_tray.h"
 
+#include "manager/asset_images.h"
+
 #include <QAction>
 #include <QCursor>
-#include <QFile>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
 namespace velyn {
-
-namespace {
-
-QIcon loadAssetIcon(const QString& assetPath) {
-    const QString resource = QStringLiteral(":/") + assetPath;
-    return QIcon(QFile::exists(resource) ? resource : assetPath);
-}
-
-} // namespace
 
 SystemTray::SystemTray(IconLoader loadIcon, QObject* parent)
     : QObject(parent)
@@ -36,12 +28,18 @@ void SystemTray::ensureIcon() {
                 if (reason == QSystemTrayIcon::Context)
                     m_listener->onTrayIconRightMouseDown();
             });
-    m_icon->show();
 }
 
 void SystemTray::setIcon(const QString& assetPath) {
     ensureIcon();
     m_icon->setIcon(m_loadIcon(assetPath));
+    // Shown only once it has an image: an icon without one shows as an empty slot in the menu bar.
+    if (!m_icon->icon().isNull())
+        m_icon->show();
+}
+
+QIcon SystemTray::icon() const {
+    return m_icon ? m_icon->icon() : QIcon();
 }
 
 void SystemTray::setToolTip(const QString& toolTip) {

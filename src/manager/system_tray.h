@@ -20,6 +20,7 @@ class SystemTray final : public QObject, public TrayPlatform {
 public:
     using IconLoader = std::function<QIcon(const QString& assetPath)>;
 
+    // Without a loader, icons come from the program's compiled-in assets.
     explicit SystemTray(IconLoader loadIcon = {}, QObject* parent = nullptr);
     ~SystemTray() override;
 
@@ -32,6 +33,8 @@ public:
     void setListener(TrayListener* listener) override { m_listener = listener; }
 
     QMenu* menu() const { return m_menu.get(); }
+    // The icon shown; null before the first setIcon.
+    QIcon icon() const;
     QString title() const { return m_title; }
 
 private:
