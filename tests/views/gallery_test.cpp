@@ -54,12 +54,12 @@ TEST_F(Gallery, WritesColoursAsEightHexDigitsWithAlpha) {
     EXPECT_EQ(velyn::gallery::colourCode(QColor()), QStringLiteral("unset"));
 }
 
-TEST_F(Gallery, EachSectionFitsTheNarrowWindowAndGrowsNoTallerWhenWider) {
+// Each section is one screenshot scene, so it must fit both layouts' windows without scrolling.
+TEST_F(Gallery, EachSectionFitsTheNarrowAndTheWideWindow) {
     for (GallerySection section : velyn::allGallerySections()) {
         const velyn::GalleryCanvas canvas({section});
-        const int narrow = canvas.heightForWidth(420);
-        EXPECT_LE(narrow, 860) << int(section);
-        EXPECT_LE(canvas.heightForWidth(1100), narrow) << int(section);
+        EXPECT_LE(canvas.heightForWidth(420), 860) << int(section);
+        EXPECT_LE(canvas.heightForWidth(1100), 760) << int(section);
     }
 }
 
