@@ -60,6 +60,15 @@ TEST_F(LineChartTest, ANewSeriesMovesFromThePreviousOne) {
     EXPECT_EQ(chart.progress(), 1);
 }
 
+TEST(LineChartFirstSeries, IsShownAtOnce) {
+    ManualUiClock clock;
+    LineChart chart;
+    chart.setDuration(300ms);
+    chart.setPoints({{0, 1}, {1, 2}});
+    EXPECT_FALSE(chart.isAnimating());
+    EXPECT_EQ(chart.previousRenderPoints(), chart.renderPoints());
+}
+
 TEST_F(LineChartTest, ZeroDurationShowsTheNewSeriesAtOnce) {
     chart.setDuration(0ms);
     chart.setPoints({{0, 1}, {1, 1}});

@@ -5,6 +5,8 @@
 #include "widgets/tab_bar/tab_bar_style.h"
 #include "widgets/ui_clock.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -402,6 +404,25 @@ TEST_F(TabBarTest, LongPressOnAnotherSegmentSelectsItOnRelease) {
     clock.advance(600ms);
     release(centreOf(Mode::direct));
     EXPECT_EQ(chosen, std::vector<Mode>{Mode::direct});
+}
+
+TEST_F(TabBarTest, OptionsAreAccessibleAsExclusiveChoices) {
+    bar.setDisabledKeys({Mode::direct});
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(&bar);
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(control->childCount(), 3);
+    QAccessibleInterface* global = control->child(1);
+    EXPECT_EQ(global->text(QAccessible::Name), QStringLiteral("Global"));
+    EXPECT_EQ(global->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(control->child(0)->state().checked);
+    EXPECT_FALSE(global->state().checked);
+    EXPECT_TRUE(control->child(2)->state().disabled);
+    EXPECT_EQ(control->indexOfChild(global), 1);
+
+    global->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    control->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(chosen, std::vector<Mode>{Mode::global});
+    EXPECT_TRUE(global->state().checked);
 }
 
 } // namespace

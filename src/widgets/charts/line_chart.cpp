@@ -15,11 +15,18 @@ LineChart::LineChart(QWidget* parent)
 }
 
 void LineChart::setPoints(const QList<chart::Point>& points) {
-    if (points.isSharedWith(m_source))
+    if (m_hasSource && points.isSharedWith(m_source))
         return;
     m_source = points;
     m_previous = std::move(m_current);
     m_current = chart::normalizedPoints(points);
+    // The first series is simply shown; later ones move from the one before.
+    if (!m_hasSource) {
+        m_hasSource = true;
+        m_previous = m_current;
+        update();
+        return;
+    }
     m_progress = Tween::start(0, 1, Motion{m_duration.count(), easing::linear}, animationClockMillis());
     m_ticker.wake();
     update();

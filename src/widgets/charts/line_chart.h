@@ -41,6 +41,7 @@ private:
     const QBrush& fillBrush();
 
     QList<chart::Point> m_source;
+    bool m_hasSource = false;
     QList<chart::Point> m_previous;
     QList<chart::Point> m_current;
     QColor m_color;

@@ -1,6 +1,7 @@
 #include "widgets/tab_bar/segmented_control.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/tab_bar/segmented_control_accessible.h"
 #include "widgets/tab_bar/tab_bar_style.h"
 #include "widgets/ui_clock.h"
 
@@ -68,8 +69,8 @@ SegmentedControl::SegmentedControl(QWidget* parent)
     , m_thumbColor(currentTheme().card)
     , m_longPress(new UiTimer(this))
     , m_ticker([this](qint64 now) { return isMoving(now); }, [this](qint64 now) { nextFrame(now); }) {
+    installSegmentedControlAccessibility();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
     m_longPress->setSingleShot(true);
     connect(m_longPress, &UiTimer::timeout, this, [this] {
         if (m_gesture == Gesture::pressed)
@@ -387,6 +388,11 @@ void SegmentedControl::onCancel() {
     m_pressed.reset();
     m_dragBeganOnSelection.reset();
     syncSegments();
+}
+
+void SegmentedControl::chooseFromAccessibility(int id) {
+    if (indexOf(id) >= 0 && !isDisabled(id))
+        report(id);
 }
 
 void SegmentedControl::report(std::optional<int> choice) {

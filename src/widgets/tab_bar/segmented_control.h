@@ -51,6 +51,8 @@ public:
     void setThumbColor(const QColor& color);
     void setPadding(const QMargins& padding);
 
+    const QList<Option>& options() const { return m_options; }
+    const QSet<int>& disabledIds() const { return m_disabled; }
     std::optional<int> selectedId() const { return m_selected; }
     // The segment under the thumb: the owner's selection, or where a thumb drag has moved it.
     std::optional<int> highlightedId() const { return m_highlighted; }
@@ -65,6 +67,9 @@ public:
     int contentWeight(int id) const;
     QRectF segmentRectForId(int id) const;
     std::optional<QRectF> thumbRect();
+
+    // The press action of an option's accessible button: reports it as a tap would, unless it is disabled.
+    void chooseFromAccessibility(int id);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
