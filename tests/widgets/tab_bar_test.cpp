@@ -242,9 +242,10 @@ TEST_F(TabBarTest, TapReportsTheChoiceAndTheThumbFollowsOnlyTheOwnersAnswer) {
     EXPECT_EQ(bar.contentWeight(idOf(Mode::rule)), TabBarStyle::normalWeight);
 }
 
-TEST_F(TabBarTest, TappingTheSelectedOrADisabledSegmentReportsNothing) {
+TEST_F(TabBarTest, TappingTheSelectedOrADisabledSegmentOrBesideTheStripReportsNothing) {
     bar.setDisabledKeys({Mode::global});
     QTest::mouseClick(&bar, Qt::LeftButton, {}, centreOf(Mode::rule));
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(centreOf(Mode::direct).x(), 2)); // above the strip
     press(centreOf(Mode::global));
     clock.advance(500ms);
     EXPECT_EQ(bar.pressedKey(), std::nullopt);
@@ -273,7 +274,8 @@ TEST_F(TabBarTest, DraggingTheHeldThumbMovesItAtOnceAndReportsOnceAtRelease) {
     EXPECT_DOUBLE_EQ(bar.thumbScale(), 1.0);
     EXPECT_DOUBLE_EQ(bar.contentScale(idOf(Mode::direct)), 1.0);
     EXPECT_EQ(bar.thumbRect(), restingThumbOf(Mode::direct));
-    EXPECT_FALSE(bar.isAnimating());
+    clock.advance(50ms);
+    EXPECT_EQ(bar.thumbRect(), restingThumbOf(Mode::direct));
 }
 
 TEST_F(TabBarTest, ThumbDraggedBackToWhereItStartedReportsNothing) {
@@ -384,7 +386,8 @@ TEST_F(TabBarTest, WithoutASelectionNoThumbShowsAndTheFirstOneAppearsInPlace) {
     bar.setSelectedKey(std::nullopt);
     EXPECT_EQ(bar.thumbRect(), std::nullopt);
     bar.setSelectedKey(Mode::direct);
-    clock.advance(16ms);
+    EXPECT_EQ(bar.thumbRect(), restingThumbOf(Mode::direct));
+    clock.advance(50ms);
     EXPECT_EQ(bar.thumbRect(), restingThumbOf(Mode::direct));
 }
 

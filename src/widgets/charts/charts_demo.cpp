@@ -31,8 +31,11 @@ QWidget* makeChartsDemo(QWidget* parent) {
 
     auto* donut = new DonutChart(demo);
     donut->setFixedSize(100, 100);
-    donut->setData(
-        {DonutChartData(3.2e8, scheme.primaryContainer), DonutChartData(1.1e9, scheme.secondaryContainer)});
+    // Upload against download, in the containers' colours or, where the scheme has none, the plain ones.
+    const QColor upload = scheme.primaryContainer.isValid() ? scheme.primaryContainer : scheme.primary;
+    const QColor download =
+        scheme.secondaryContainer.isValid() ? scheme.secondaryContainer : scheme.secondary;
+    donut->setData({DonutChartData(3.2e8, upload), DonutChartData(1.1e9, download)});
     row->addWidget(donut, 0, Qt::AlignVCenter);
 
     demo->resize(420, 160);

@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -264,7 +263,9 @@ std::optional<int> SegmentedControl::idAtX(double x) const {
 // ---- Gestures ---------------------------------------------------------------------------------------------
 
 void SegmentedControl::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || m_gesture != Gesture::none || count() == 0) {
+    // Presses on the padding around the strip are not the control's.
+    if (event->button() != Qt::LeftButton || m_gesture != Gesture::none || count() == 0 ||
+        !stripRect().contains(event->position())) {
         event->ignore();
         return;
     }
@@ -410,8 +411,10 @@ void SegmentedControl::setPressed(std::optional<int> id) {
 void SegmentedControl::moveHighlight(std::optional<int> id) {
     if (id == m_highlighted)
         return;
+    const bool wasShown = m_highlighted.has_value();
     m_highlighted = id;
-    if (!id) {
+    // A thumb that appears or goes has nowhere to slide from or to.
+    if (!id || !wasShown) {
         m_slide.forget();
         return;
     }

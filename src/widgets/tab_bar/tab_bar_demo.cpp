@@ -11,13 +11,17 @@ namespace velyn {
 
 namespace {
 
-CommonTabBar<Mode>* makeModeBar(QWidget* parent, std::optional<Mode> selected) {
+CommonTabBar<Mode>* makeModeBar(QWidget* parent, std::optional<Mode> selected,
+                                std::vector<Mode> disabled = {}) {
     const ColorScheme& scheme = currentTheme().scheme;
     auto* bar = new CommonTabBar<Mode>(parent);
+    // Disabled before the segments exist, so they start out greyed rather than fading to it.
+    bar->setDisabledKeys(disabled);
     bar->setSegments({{Mode::rule, {QStringLiteral("Rule"), 14.0, std::nullopt}},
                       {Mode::global, {QStringLiteral("Global"), 14.0, std::nullopt}},
                       {Mode::direct, {QStringLiteral("Direct"), 14.0, std::nullopt}}});
-    bar->setThumbColor(scheme.secondaryContainer);
+    // The rule mode's colours on the dashboard: the secondary container, or the secondary colour without one.
+    bar->setThumbColor(scheme.secondaryContainer.isValid() ? scheme.secondaryContainer : scheme.secondary);
     bar->setPadding(QMargins(4, 4, 4, 4));
     bar->setSelectedKey(selected);
     bar->setOnSelected([bar](const Mode& mode) { bar->setSelectedKey(mode); });
@@ -34,9 +38,8 @@ QWidget* makeTabBarDemo(QWidget* parent) {
 
     column->addWidget(makeModeBar(demo, Mode::global));
 
-    CommonTabBar<Mode>* mirrored = makeModeBar(demo, Mode::rule);
+    CommonTabBar<Mode>* mirrored = makeModeBar(demo, Mode::rule, {Mode::direct});
     mirrored->setLayoutDirection(Qt::RightToLeft);
-    mirrored->setDisabledKeys({Mode::direct});
     column->addWidget(mirrored);
 
     column->addWidget(makeModeBar(demo, std::nullopt));

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QRgb>
-
 #include "widgets/tab_bar/spring_curve.h"
+
+#include <QRgb>
 
 namespace velyn {
 
