@@ -1,7 +1,8 @@
 // The network-speed card's chart under its real load: a new traffic sample every second, 30 samples on
 // screen, on the offscreen platform with the real clock and event loop. Prints the process's CPU share over
 // the whole run and while idle between updates (from when the change has settled until the next sample),
-// and how many times the chart painted while idle. The goal is under 2 % of one core while idle.
+// and how many times the chart painted while idle. The goal is under 2 % of one core while idle, with no
+// paint at all; the run fails otherwise.
 
 #include "widgets/charts/line_chart.h"
 
@@ -24,6 +25,7 @@ using namespace std::chrono_literals;
 constexpr int kSamplesShown = 30;
 constexpr auto kSampleInterval = 1000ms;
 constexpr int kUpdatesPerPhase = 3;
+constexpr double kIdleGoal = 0.02; // of one core
 
 double processCpuSeconds() {
     rusage usage{};
@@ -153,7 +155,14 @@ int main(int argc, char** argv) {
     std::printf("Line chart, %d samples shown, a new sample every %lld ms, %d updates per run (goal: idle "
                 "under 2 %%)\n",
                 kSamplesShown, static_cast<long long>(kSampleInterval.count()), kUpdatesPerPhase);
-    print("no animation (network-speed card)", runPhase(app, 0ms));
-    print("300 ms change animation", runPhase(app, 300ms));
-    return 0;
+    const Figures still = runPhase(app, 0ms);
+    print("no animation (network-speed card)", still);
+    const Figures animated = runPhase(app, 300ms);
+    print("300 ms change animation", animated);
+    // A chart that keeps drawing while nothing changes fails the run.
+    const auto idleShare = [](const Figures& f) { return f.idleCpuSeconds / f.idleWallSeconds; };
+    return idleShare(still) < kIdleGoal && idleShare(animated) < kIdleGoal && still.idlePaints == 0 &&
+                   animated.idlePaints == 0
+               ? 0
+               : 1;
 }
