@@ -92,11 +92,15 @@ QImage gaussianBlurred(const QImage& source, qreal sigma) {
 QImage blurredBackdrop(const QImage& snapshot, qreal sigma) {
     if (snapshot.isNull())
         return {};
+    // A blur this wide leaves nothing of the detail lost at a quarter of the resolution, and costs a
+    // sixteenth.
+    constexpr int kReduction = 4;
     const qreal ratio = snapshot.devicePixelRatio();
-    const QImage half = snapshot.scaled(std::max(1, snapshot.width() / 2), std::max(1, snapshot.height() / 2),
-                                        Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    QImage blurred = gaussianBlurred(half, sigma * ratio / 2);
-    blurred.setDevicePixelRatio(ratio / 2);
+    const QImage reduced =
+        snapshot.scaled(std::max(1, snapshot.width() / kReduction), std::max(1, snapshot.height() / kReduction),
+                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage blurred = gaussianBlurred(reduced, sigma * ratio / kReduction);
+    blurred.setDevicePixelRatio(ratio / kReduction);
     return blurred;
 }
 

@@ -14,8 +14,8 @@ inline constexpr qreal kBackdropBlurSigma = commonFilter.sigmaX;
 // with the sigma.
 QImage gaussianBlurred(const QImage& source, qreal sigma);
 
-// The blurred backdrop of a snapshot with a device pixel ratio: computed at half resolution (a blur this
-// wide hides the lost detail) and carrying the ratio that draws it back at the snapshot's logical size.
+// The blurred backdrop of a snapshot with a device pixel ratio: computed at a reduced resolution (a blur
+// this wide hides the lost detail) and carrying the ratio that draws it back at the snapshot's logical size.
 QImage blurredBackdrop(const QImage& snapshot, qreal sigma = kBackdropBlurSigma);
 
 } // namespace velyn
