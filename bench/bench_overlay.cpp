@@ -22,7 +22,8 @@ struct Scene {
         view.resize(1000, 700);
         auto* layout = new QVBoxLayout(&view);
         for (int i = 0; i < 12; ++i)
-            layout->addWidget(new QLabel(QStringLiteral("Row %1 of the page under the overlay").arg(i), &view));
+            layout->addWidget(
+                new QLabel(QStringLiteral("Row %1 of the page under the overlay").arg(i), &view));
         host = new OverlayHost(view);
         view.show();
         QApplication::processEvents();
@@ -62,7 +63,8 @@ void BM_SideSheetRequestToFirstFrame(benchmark::State& state) {
     Scene scene;
     for (auto _ : state) {
         auto task = showSheetAny(scene.view, [](SheetType type) {
-            return new AdaptiveSheetScaffold(type, new QLabel(QStringLiteral("Settings")), QStringLiteral("Title"));
+            return new AdaptiveSheetScaffold(type, new QLabel(QStringLiteral("Settings")),
+                                             QStringLiteral("Title"));
         });
         scene.paintFirstFrame();
         state.PauseTiming();

@@ -18,8 +18,8 @@ std::array<int, 3> boxRadii(qreal sigma) {
     if (lower % 2 == 0)
         --lower;
     const int upper = lower + 2;
-    const qreal m = (12 * sigma * sigma - kPasses * lower * lower - 4 * kPasses * lower - 3 * kPasses) /
-                    (-4 * lower - 4);
+    const qreal m =
+        (12 * sigma * sigma - kPasses * lower * lower - 4 * kPasses * lower - 3 * kPasses) / (-4 * lower - 4);
     const int smallCount = int(std::lround(m));
     std::array<int, 3> radii{};
     for (int i = 0; i < kPasses; ++i)
@@ -96,9 +96,9 @@ QImage blurredBackdrop(const QImage& snapshot, qreal sigma) {
     // sixteenth.
     constexpr int kReduction = 4;
     const qreal ratio = snapshot.devicePixelRatio();
-    const QImage reduced =
-        snapshot.scaled(std::max(1, snapshot.width() / kReduction), std::max(1, snapshot.height() / kReduction),
-                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage reduced = snapshot.scaled(std::max(1, snapshot.width() / kReduction),
+                                           std::max(1, snapshot.height() / kReduction), Qt::IgnoreAspectRatio,
+                                           Qt::SmoothTransformation);
     QImage blurred = gaussianBlurred(reduced, sigma * ratio / kReduction);
     blurred.setDevicePixelRatio(ratio / kReduction);
     return blurred;

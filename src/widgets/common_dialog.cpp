@@ -17,7 +17,7 @@ namespace velyn {
 namespace {
 
 struct DialogStyle {
-    static constexpr int viewInset = 40;     // the content box's distance from the view's size
+    static constexpr int viewInset = 40; // the content box's distance from the view's size
     static constexpr int maxContentWidth = 300;
     static constexpr int maxContentHeight = 500;
     static constexpr int padding = 24;
@@ -85,7 +85,9 @@ CommonDialog::CommonDialog(const QString& title, QWidget* child, const QList<QWi
                 DialogStyle::maxContentHeight + DialogStyle::viewInset));
 }
 
-QString CommonDialog::title() const { return m_title->text(); }
+QString CommonDialog::title() const {
+    return m_title->text();
+}
 
 void CommonDialog::setActions(const QList<QWidget*>& actions) {
     for (QWidget* old : std::as_const(m_actions))
@@ -98,15 +100,17 @@ void CommonDialog::setActions(const QList<QWidget*>& actions) {
 
 void CommonDialog::fitTo(QSize view) {
     m_view = view;
-    const int width = std::max(0, std::min(view.width() - DialogStyle::viewInset, DialogStyle::maxContentWidth));
+    const int width =
+        std::max(0, std::min(view.width() - DialogStyle::viewInset, DialogStyle::maxContentWidth));
     // The frame around the box (padding, title, actions) has to fit in the view as well.
     const int chrome = 2 * DialogStyle::padding + m_title->heightForWidth(width) + DialogStyle::titleGap +
-                       DialogStyle::actionsGap + (m_actions.isEmpty() ? 0 : m_actions.first()->sizeHint().height());
-    const int maxHeight = std::max(
-        0, std::min({view.height() - DialogStyle::viewInset, DialogStyle::maxContentHeight,
-                     view.height() - DialogStyle::viewInset - chrome}));
+                       DialogStyle::actionsGap +
+                       (m_actions.isEmpty() ? 0 : m_actions.first()->sizeHint().height());
+    const int maxHeight =
+        std::max(0, std::min({view.height() - DialogStyle::viewInset, DialogStyle::maxContentHeight,
+                              view.height() - DialogStyle::viewInset - chrome}));
     const int wanted = m_box->widget()->heightForWidth(width) > 0 ? m_box->widget()->heightForWidth(width)
-                                                                 : m_box->widget()->sizeHint().height();
+                                                                  : m_box->widget()->sizeHint().height();
     m_box->setFixedSize(width, std::min(wanted, maxHeight));
     m_title->setFixedWidth(width);
     adjustSize();
@@ -124,7 +128,8 @@ void CommonDialog::paintEvent(QPaintEvent*) {
 
 DialogLayer::DialogLayer(QWidget* dialog)
     : ModalLayer(dialog,
-                 BarrierStyle{QColor::fromRgba(DialogStyle::barrier), QEasingCurve(QEasingCurve::Linear), true, true},
+                 BarrierStyle{QColor::fromRgba(DialogStyle::barrier), QEasingCurve(QEasingCurve::Linear),
+                              true, true},
                  TransitionTimes{DialogStyle::forward, DialogStyle::reverse}) {
     connect(&progress(), &TransitionProgress::finished, this, [this](qreal value) {
         if (value >= 1) {
@@ -213,11 +218,13 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(OverlayHost& host, const QStr
 
     QList<QWidget*> actions;
     if (options.cancelable) {
-        auto* cancel = new OverlayButton(OverlayButton::Variant::text, options.cancelText.value_or(texts.cancel()));
+        auto* cancel =
+            new OverlayButton(OverlayButton::Variant::text, options.cancelText.value_or(texts.cancel()));
         QObject::connect(cancel, &OverlayButton::clicked, cancel, [cancel] { closeWith(cancel, false); });
         actions.append(cancel);
     }
-    auto* confirm = new OverlayButton(OverlayButton::Variant::text, options.confirmText.value_or(texts.confirm()));
+    auto* confirm =
+        new OverlayButton(OverlayButton::Variant::text, options.confirmText.value_or(texts.confirm()));
     QObject::connect(confirm, &OverlayButton::clicked, confirm, [confirm] { closeWith(confirm, true); });
     actions.append(confirm);
 

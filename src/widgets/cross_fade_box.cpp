@@ -16,7 +16,9 @@ CrossFadeBox::CrossFadeBox(QWidget* parent)
     });
 }
 
-QPixmap CrossFadeBox::snapshot(QWidget* widget) const { return widget ? widget->grab() : QPixmap(); }
+QPixmap CrossFadeBox::snapshot(QWidget* widget) const {
+    return widget ? widget->grab() : QPixmap();
+}
 
 void CrossFadeBox::setChild(QWidget* child) {
     QWidget* old = m_child;
@@ -39,11 +41,14 @@ void CrossFadeBox::setChild(QWidget* child) {
 void CrossFadeBox::placeChild() {
     if (!m_child)
         return;
-    const int height = m_child->hasHeightForWidth() ? m_child->heightForWidth(width()) : m_child->sizeHint().height();
+    const int height =
+        m_child->hasHeightForWidth() ? m_child->heightForWidth(width()) : m_child->sizeHint().height();
     m_child->setGeometry(0, 0, width(), height);
 }
 
-void CrossFadeBox::resizeEvent(QResizeEvent*) { placeChild(); }
+void CrossFadeBox::resizeEvent(QResizeEvent*) {
+    placeChild();
+}
 
 void CrossFadeBox::paintEvent(QPaintEvent*) {
     if (!m_progress.isRunning())

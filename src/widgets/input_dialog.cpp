@@ -67,7 +67,8 @@ OutlinedField::OutlinedField(const QString& label, const QString& text, int maxL
 
     m_frame = new QWidget(this);
     auto* row = new QHBoxLayout(m_frame);
-    row->setContentsMargins(FieldStyle::paddingX, FieldStyle::paddingY, FieldStyle::paddingX, FieldStyle::paddingY);
+    row->setContentsMargins(FieldStyle::paddingX, FieldStyle::paddingY, FieldStyle::paddingX,
+                            FieldStyle::paddingY);
     m_editor = new QPlainTextEdit(m_frame);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setPlainText(text);
@@ -102,7 +103,9 @@ OutlinedField::OutlinedField(const QString& label, const QString& text, int maxL
     fitHeight();
 }
 
-QString OutlinedField::text() const { return m_editor->toPlainText(); }
+QString OutlinedField::text() const {
+    return m_editor->toPlainText();
+}
 
 bool OutlinedField::validate() {
     m_error = m_validator ? m_validator(text()) : std::nullopt;
@@ -133,7 +136,9 @@ bool OutlinedField::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-QRect OutlinedField::frameRect() const { return m_frame->geometry(); }
+QRect OutlinedField::frameRect() const {
+    return m_frame->geometry();
+}
 
 void OutlinedField::paintEvent(QPaintEvent*) {
     const ColorScheme& scheme = currentTheme().scheme;
@@ -152,8 +157,8 @@ void OutlinedField::paintEvent(QPaintEvent*) {
 
 CommonDialog* buildInputDialog(const InputDialogProps& props) {
     const AppLocalizations& texts = appLocalizations();
-    auto* field = new OutlinedField(QString(), props.value, FormStyle::inputLines, props.suffixText.value_or(QString()),
-                                    props.validator);
+    auto* field = new OutlinedField(QString(), props.value, FormStyle::inputLines,
+                                    props.suffixText.value_or(QString()), props.validator);
     const auto submit = [field] {
         if (field->validate())
             closeWith(field, field->text());
@@ -196,7 +201,8 @@ namespace {
 
 // The caller's check first (also on an empty text), then that the text is not empty.
 TextValidator nonEmptyAfter(Operation<std::optional<QString>(const QString&)> own, QString emptyMessage) {
-    return [own = std::move(own), emptyMessage = std::move(emptyMessage)](const QString& text) -> std::optional<QString> {
+    return [own = std::move(own),
+            emptyMessage = std::move(emptyMessage)](const QString& text) -> std::optional<QString> {
         if (own) {
             if (std::optional<QString> message = own(text))
                 return message;
@@ -209,7 +215,8 @@ TextValidator nonEmptyAfter(Operation<std::optional<QString>(const QString&)> ow
 
 } // namespace
 
-CommonDialog* buildAddDialog(const QString& title, const std::optional<Field>& keyField, const Field& valueField) {
+CommonDialog* buildAddDialog(const QString& title, const std::optional<Field>& keyField,
+                             const Field& valueField) {
     const AppLocalizations& texts = appLocalizations();
     auto* form = new QWidget;
     auto* layout = new QVBoxLayout(form);
@@ -222,8 +229,9 @@ CommonDialog* buildAddDialog(const QString& title, const std::optional<Field>& k
         keyInput->setObjectName(QStringLiteral("key"));
         layout->addWidget(keyInput);
     }
-    auto* valueInput = new OutlinedField(valueField.label, valueField.value, FormStyle::addLines, QString(),
-                                         nonEmptyAfter(valueField.validator, texts.emptyTip(texts.value())), form);
+    auto* valueInput =
+        new OutlinedField(valueField.label, valueField.value, FormStyle::addLines, QString(),
+                          nonEmptyAfter(valueField.validator, texts.emptyTip(texts.value())), form);
     valueInput->setObjectName(QStringLiteral("value"));
     layout->addWidget(valueInput);
 
@@ -246,7 +254,8 @@ CommonDialog* buildAddDialog(const QString& title, const std::optional<Field>& k
 }
 
 QCoro::Task<std::optional<std::any>> showAddDialog(OverlayHost& host, const QString& title,
-                                                   const std::optional<Field>& keyField, const Field& valueField) {
+                                                   const std::optional<Field>& keyField,
+                                                   const Field& valueField) {
     return showDialog(host, buildAddDialog(title, keyField, valueField));
 }
 

@@ -65,9 +65,11 @@ CommonDialog* buildInputDialog(const InputDialogProps& props);
 QCoro::Task<std::optional<QString>> showInputDialog(OverlayHost& host, const InputDialogProps& props);
 
 // Edits a value, or a key and a value: each field's own check first, then that it is not empty.
-CommonDialog* buildAddDialog(const QString& title, const std::optional<Field>& keyField, const Field& valueField);
+CommonDialog* buildAddDialog(const QString& title, const std::optional<Field>& keyField,
+                             const Field& valueField);
 // Yields the value text (no key field) or the pair as a std::pair<QString, QString>.
 QCoro::Task<std::optional<std::any>> showAddDialog(OverlayHost& host, const QString& title,
-                                                   const std::optional<Field>& keyField, const Field& valueField);
+                                                   const std::optional<Field>& keyField,
+                                                   const Field& valueField);
 
 } // namespace velyn

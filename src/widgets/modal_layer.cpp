@@ -43,7 +43,9 @@ void ModalLayer::runClosing(std::function<void()> done) {
     m_progress.reverse(m_times.reverse);
 }
 
-bool ModalLayer::isInsideContent(const QPoint& point) const { return m_content->geometry().contains(point); }
+bool ModalLayer::isInsideContent(const QPoint& point) const {
+    return m_content->geometry().contains(point);
+}
 
 void ModalLayer::paintEvent(QPaintEvent*) {
     QPainter painter(this);

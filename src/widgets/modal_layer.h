@@ -12,9 +12,9 @@ namespace velyn {
 
 // What a modal layer puts between the content behind it and its own content.
 struct BarrierStyle {
-    QColor colour;          // at the end of the opening
-    QEasingCurve curve;     // how the dim follows the layer's transition
-    bool blur = false;      // blur what lies behind (a snapshot taken once when the layer opens)
+    QColor colour;           // at the end of the opening
+    QEasingCurve curve;      // how the dim follows the layer's transition
+    bool blur = false;       // blur what lies behind (a snapshot taken once when the layer opens)
     bool dismissible = true; // a tap on the barrier closes the layer with no result
 };
 

@@ -41,7 +41,9 @@ PageLayer::PageLayer(QWidget* page, RouteTransitionKind kind)
     });
 }
 
-void PageLayer::relayout() { m_page->setGeometry(rect()); }
+void PageLayer::relayout() {
+    m_page->setGeometry(rect());
+}
 
 void PageLayer::startTransition() {
     if (!motion::enabled() || !host())

@@ -19,8 +19,8 @@ namespace {
 
 // The notice card's measures.
 struct NoticeStyle {
-    static constexpr int edgeInset = 12;      // from the overlay's sides
-    static constexpr int topGap = 8;          // under the overlay top offset
+    static constexpr int edgeInset = 12; // from the overlay's sides
+    static constexpr int topGap = 8;     // under the overlay top offset
     static constexpr int maxWidth = 500;
     static constexpr int minHeight = 54;
     static constexpr int paddingX = 16;
@@ -74,7 +74,9 @@ QStringList NoticeCard::linesAt(int cardWidth) const {
     return elidedLines(m_message.text, font(), textWidth(cardWidth), NoticeStyle::maxLines);
 }
 
-QStringList NoticeCard::displayedLines() const { return linesAt(width()); }
+QStringList NoticeCard::displayedLines() const {
+    return linesAt(width());
+}
 
 int NoticeCard::heightForWidth(int width) const {
     const qreal text = linesAt(width).size() * noticeLineHeight();
@@ -83,7 +85,9 @@ int NoticeCard::heightForWidth(int width) const {
     return std::max(NoticeStyle::minHeight, content);
 }
 
-QSize NoticeCard::sizeHint() const { return {NoticeStyle::maxWidth, heightForWidth(NoticeStyle::maxWidth)}; }
+QSize NoticeCard::sizeHint() const {
+    return {NoticeStyle::maxWidth, heightForWidth(NoticeStyle::maxWidth)};
+}
 
 void NoticeCard::resizeEvent(QResizeEvent*) {
     if (!m_action)
@@ -108,8 +112,8 @@ void NoticeCard::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     const qreal width = textWidth(this->width());
     for (const QString& line : lines) {
-        painter.drawText(QRectF(NoticeStyle::paddingX, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         line);
+        painter.drawText(QRectF(NoticeStyle::paddingX, y, width, lineHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, line);
         y += lineHeight;
     }
 }
@@ -160,7 +164,9 @@ int NoticeLayer::cardWidth(int available) {
     return std::max(0, std::min(available - 2 * NoticeStyle::edgeInset, NoticeStyle::maxWidth));
 }
 
-NoticeCard* NoticeLayer::card() const { return qobject_cast<NoticeCard*>(m_box->child()); }
+NoticeCard* NoticeLayer::card() const {
+    return qobject_cast<NoticeCard*>(m_box->child());
+}
 
 void NoticeLayer::rebuild() {
     const QList<CommonMessage>& shown = m_status.shown();

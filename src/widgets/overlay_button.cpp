@@ -92,7 +92,8 @@ void OverlayButton::paintEvent(QPaintEvent*) {
     QPen pen(content, kIconStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    const QRectF glyph(box.center() - QPointF(kIconGlyph / 2.0, kIconGlyph / 2.0), QSizeF(kIconGlyph, kIconGlyph));
+    const QRectF glyph(box.center() - QPointF(kIconGlyph / 2.0, kIconGlyph / 2.0),
+                       QSizeF(kIconGlyph, kIconGlyph));
     QPainterPath path;
     if (m_variant == Variant::close) {
         const QRectF cross = glyph.adjusted(3, 3, -3, -3);

@@ -116,7 +116,9 @@ OverlayHost* OverlayHost::of(const QWidget* widget) {
     return nullptr;
 }
 
-bool OverlayHost::isMobile() const { return viewModeForWidth(m_view.width()) == ViewMode::mobile; }
+bool OverlayHost::isMobile() const {
+    return viewModeForWidth(m_view.width()) == ViewMode::mobile;
+}
 
 void OverlayHost::setTopOffset(double offset) {
     if (qFuzzyCompare(offset + 1, m_topOffset + 1))

@@ -13,10 +13,18 @@ QEasingCurve cubicBezier(qreal x1, qreal y1, qreal x2, qreal y2) {
 }
 
 namespace curves {
-QEasingCurve ease() { return cubicBezier(0.25, 0.1, 0.25, 1.0); }
-QEasingCurve easeOut() { return cubicBezier(0.0, 0.0, 0.58, 1.0); }
-QEasingCurve standardDecelerate() { return cubicBezier(0.0, 0.0, 0.0, 1.0); }
-QEasingCurve fastOutSlowIn() { return cubicBezier(0.4, 0.0, 0.2, 1.0); }
+QEasingCurve ease() {
+    return cubicBezier(0.25, 0.1, 0.25, 1.0);
+}
+QEasingCurve easeOut() {
+    return cubicBezier(0.0, 0.0, 0.58, 1.0);
+}
+QEasingCurve standardDecelerate() {
+    return cubicBezier(0.0, 0.0, 0.0, 1.0);
+}
+QEasingCurve fastOutSlowIn() {
+    return cubicBezier(0.4, 0.0, 0.2, 1.0);
+}
 } // namespace curves
 
 TransitionProgress::TransitionProgress(QObject* parent)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QEasingCurve>
-#include <QPointF>
 #include <QObject>
+#include <QPointF>
 #include <QVariantAnimation>
 
 #include <chrono>

@@ -10,8 +10,8 @@ namespace velyn {
 namespace {
 
 struct SharedAxisStyle {
-    static constexpr qreal slide = 30;        // how far each page travels
-    static constexpr qreal fadeSplit = 0.3;   // the outgoing page is gone by here; the incoming starts
+    static constexpr qreal slide = 30;      // how far each page travels
+    static constexpr qreal fadeSplit = 0.3; // the outgoing page is gone by here; the incoming starts
 };
 
 } // namespace
@@ -34,7 +34,8 @@ void RouteTransitionPainter::paint(QPainter& painter, const QRect& area, qreal t
     painter.fillRect(area, currentTheme().scheme.surface);
     const qreal eased = curves::fastOutSlowIn().valueForProgress(t);
     const qreal outgoing = std::clamp(1 - t / SharedAxisStyle::fadeSplit, 0.0, 1.0);
-    const qreal incoming = std::clamp((t - SharedAxisStyle::fadeSplit) / (1 - SharedAxisStyle::fadeSplit), 0.0, 1.0);
+    const qreal incoming =
+        std::clamp((t - SharedAxisStyle::fadeSplit) / (1 - SharedAxisStyle::fadeSplit), 0.0, 1.0);
     painter.setOpacity(outgoing);
     painter.drawPixmap(area.topLeft() + QPointF(-SharedAxisStyle::slide * eased, 0), m_below);
     painter.setOpacity(incoming);

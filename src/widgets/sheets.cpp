@@ -20,8 +20,10 @@ namespace {
 
 struct SheetStyle {
     static constexpr QRgb barrier = 0x8A000000; // black at 54 %
-    static constexpr TransitionTimes sideTimes{std::chrono::milliseconds(300), std::chrono::milliseconds(200)};
-    static constexpr TransitionTimes bottomTimes{std::chrono::milliseconds(250), std::chrono::milliseconds(200)};
+    static constexpr TransitionTimes sideTimes{std::chrono::milliseconds(300),
+                                               std::chrono::milliseconds(200)};
+    static constexpr TransitionTimes bottomTimes{std::chrono::milliseconds(250),
+                                                 std::chrono::milliseconds(200)};
     static constexpr qreal bottomMaxShare = 9.0 / 16;
     static constexpr qreal bottomRadius = 20;
 };
@@ -130,7 +132,8 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget* body, cons
         m_title->setAlignment(Qt::AlignCenter);
         bar->addWidget(m_title, 1);
     } else {
-        bar->setContentsMargins(type == SheetType::page ? ScaffoldStyle::barEndInset : ScaffoldStyle::barStartInset,
+        bar->setContentsMargins(type == SheetType::page ? ScaffoldStyle::barEndInset
+                                                        : ScaffoldStyle::barStartInset,
                                 0, ScaffoldStyle::barEndInset, 0);
         if (type == SheetType::page) {
             auto* back = new OverlayButton(OverlayButton::Variant::back, QString(), this);
@@ -161,8 +164,8 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget* body, cons
 QRect AdaptiveSheetScaffold::dragHandleRect() const {
     if (!hasDragHandle())
         return {};
-    return {(width() - ScaffoldStyle::handle.width()) / 2, ScaffoldStyle::handleTop, ScaffoldStyle::handle.width(),
-            ScaffoldStyle::handle.height()};
+    return {(width() - ScaffoldStyle::handle.width()) / 2, ScaffoldStyle::handleTop,
+            ScaffoldStyle::handle.width(), ScaffoldStyle::handle.height()};
 }
 
 void AdaptiveSheetScaffold::paintEvent(QPaintEvent*) {
@@ -175,13 +178,15 @@ void AdaptiveSheetScaffold::paintEvent(QPaintEvent*) {
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(scheme.onSurfaceVariant.isValid() ? scheme.onSurfaceVariant : scheme.onSurface);
-    painter.drawRoundedRect(QRectF(dragHandleRect()), ScaffoldStyle::handleRadius, ScaffoldStyle::handleRadius);
+    painter.drawRoundedRect(QRectF(dragHandleRect()), ScaffoldStyle::handleRadius,
+                            ScaffoldStyle::handleRadius);
 }
 
 // ---- Layers -----------------------------------------------------------------------------------------------
 
 SideSheetLayer::SideSheetLayer(QWidget* content, bool blur, int maxWidth)
-    : ModalLayer(new SheetPanel(content, currentTheme().scheme.surface, 0), sheetBarrier(blur), SheetStyle::sideTimes)
+    : ModalLayer(new SheetPanel(content, currentTheme().scheme.surface, 0), sheetBarrier(blur),
+                 SheetStyle::sideTimes)
     , m_maxWidth(maxWidth) {}
 
 void SideSheetLayer::placeContent(qreal t) {
@@ -191,12 +196,13 @@ void SideSheetLayer::placeContent(qreal t) {
 }
 
 BottomSheetLayer::BottomSheetLayer(QWidget* content)
-    : ModalLayer(new SheetPanel(content, currentTheme().card, SheetStyle::bottomRadius),
-                 sheetBarrier(false), SheetStyle::bottomTimes) {}
+    : ModalLayer(new SheetPanel(content, currentTheme().card, SheetStyle::bottomRadius), sheetBarrier(false),
+                 SheetStyle::bottomTimes) {}
 
 void BottomSheetLayer::placeContent(qreal t) {
     QWidget* sheet = panel();
-    const int wanted = sheet->hasHeightForWidth() ? sheet->heightForWidth(width()) : sheet->sizeHint().height();
+    const int wanted =
+        sheet->hasHeightForWidth() ? sheet->heightForWidth(width()) : sheet->sizeHint().height();
     const int sheetHeight = std::min(wanted, int(std::floor(height() * SheetStyle::bottomMaxShare)));
     const qreal shown = curves::standardDecelerate().valueForProgress(t);
     sheet->setGeometry(0, int(std::lround(height() - sheetHeight * shown)), width(), sheetHeight);
@@ -247,15 +253,16 @@ QCoro::Task<std::optional<std::any>> showSheetAny(QWidget& context, SheetBuilder
     return layer->result();
 }
 
-QCoro::Task<std::optional<std::any>> showExtendAny(QWidget& context, SheetBuilder builder, ExtendProps props) {
+QCoro::Task<std::optional<std::any>> showExtendAny(QWidget& context, SheetBuilder builder,
+                                                   ExtendProps props) {
     OverlayHost& host = hostOf(context);
     if (host.isMobile() || props.forceFull)
         return BaseNavigator::pushAny(context, builder(SheetType::page));
     return showModalSideSheetAny(context, builder(SheetType::sideSheet), props.blur);
 }
 
-QCoro::Task<std::optional<std::any>> showDraggableSheetAny(QWidget& context,
-                                                           std::function<QWidget*(DraggableSheetLayer&)> builder) {
+QCoro::Task<std::optional<std::any>>
+showDraggableSheetAny(QWidget& context, std::function<QWidget*(DraggableSheetLayer&)> builder) {
     OverlayHost& host = hostOf(context);
     auto* layer = new DraggableSheetLayer(builder);
     host.push(layer);

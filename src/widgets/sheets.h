@@ -29,8 +29,8 @@ using SheetBuilder = std::function<QWidget*(SheetType type)>;
 class AdaptiveSheetScaffold final : public QWidget {
     Q_OBJECT
 public:
-    AdaptiveSheetScaffold(SheetType type, QWidget* body, const QString& title, const QList<QWidget*>& actions = {},
-                          QWidget* parent = nullptr);
+    AdaptiveSheetScaffold(SheetType type, QWidget* body, const QString& title,
+                          const QList<QWidget*>& actions = {}, QWidget* parent = nullptr);
 
     SheetType type() const { return m_type; }
     QLabel* titleLabel() const { return m_title; }
@@ -106,10 +106,11 @@ private:
 QCoro::Task<std::optional<std::any>> showSheetAny(QWidget& context, SheetBuilder builder);
 // In the narrow layout, or when `props.forceFull` is set, a pushed page; otherwise a side sheet (blurred
 // unless `props.blur` is off).
-QCoro::Task<std::optional<std::any>> showExtendAny(QWidget& context, SheetBuilder builder, ExtendProps props = {});
+QCoro::Task<std::optional<std::any>> showExtendAny(QWidget& context, SheetBuilder builder,
+                                                   ExtendProps props = {});
 // A draggable bottom sheet in every layout; the builder gets the sheet to follow or set its extent.
-QCoro::Task<std::optional<std::any>> showDraggableSheetAny(QWidget& context,
-                                                           std::function<QWidget*(DraggableSheetLayer&)> builder);
+QCoro::Task<std::optional<std::any>>
+showDraggableSheetAny(QWidget& context, std::function<QWidget*(DraggableSheetLayer&)> builder);
 // The side sheet itself.
 QCoro::Task<std::optional<std::any>> showModalSideSheetAny(QWidget& context, QWidget* content, bool blur,
                                                            int maxWidth = SideSheetLayer::kMaxWidth);

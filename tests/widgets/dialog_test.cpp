@@ -107,8 +107,8 @@ TEST_F(DialogTest, EscapeClosesOnlyTheTopDialog) {
 }
 
 TEST_F(DialogTest, TheInputDialogSubmitsOnEnterWithTheUntrimmedText) {
-    auto outcome = start(showInputDialog(*host, {QStringLiteral("Port"), QStringLiteral("7890"), std::nullopt,
-                                                 QStringLiteral("7890"), {}}));
+    auto outcome = start(showInputDialog(
+        *host, {QStringLiteral("Port"), QStringLiteral("7890"), std::nullopt, QStringLiteral("7890"), {}}));
     settle();
     EXPECT_EQ(button(QStringLiteral("reset")), nullptr) << "reset offered for the default text";
     auto* field = openDialog()->findChild<OutlinedField*>();
@@ -125,9 +125,9 @@ TEST_F(DialogTest, ResetIsOfferedForAChangedTextAndGivesTheDefaultUnchecked) {
             return QStringLiteral("taken");
         return std::nullopt;
     };
-    auto outcome = start(showInputDialog(
-        *host, {QStringLiteral("Port"), QStringLiteral("1234"), QStringLiteral("port"), QStringLiteral("7890"),
-                refuseDefault}));
+    auto outcome =
+        start(showInputDialog(*host, {QStringLiteral("Port"), QStringLiteral("1234"), QStringLiteral("port"),
+                                      QStringLiteral("7890"), refuseDefault}));
     settle();
     // Typing the default in does not take the button away: it was decided on opening.
     auto* field = openDialog()->findChild<OutlinedField*>();
@@ -144,8 +144,8 @@ TEST_F(DialogTest, AFailingCheckKeepsTheInputDialogOpenWithItsMessage) {
         text.toInt(&ok);
         return ok ? std::nullopt : std::optional<QString>(QStringLiteral("digits only"));
     };
-    auto outcome = start(showInputDialog(
-        *host, {QStringLiteral("Port"), QStringLiteral("abc"), std::nullopt, QStringLiteral("7890"), digitsOnly}));
+    auto outcome = start(showInputDialog(*host, {QStringLiteral("Port"), QStringLiteral("abc"), std::nullopt,
+                                                 QStringLiteral("7890"), digitsOnly}));
     settle();
     auto* field = openDialog()->findChild<OutlinedField*>();
     click(button(QStringLiteral("submit")));

@@ -65,11 +65,12 @@ TEST_F(NoticeTest, ASwipePastTheThresholdShowsTheNextNoticeAtOnce) {
 
 TEST_F(NoticeTest, TheActionRemovesTheNoticeFirstAndWhatItQueuesComesAfterTheWaitingOnes) {
     QStringList shownDuringAction;
-    notices().message(QStringLiteral("with action"), MessageAction{QStringLiteral("Undo"), [&] {
-                                                         for (const CommonMessage& m : notices().shown())
-                                                             shownDuringAction << m.text;
-                                                         notices().message(QStringLiteral("from action"));
-                                                     }});
+    notices().message(QStringLiteral("with action"),
+                      MessageAction{QStringLiteral("Undo"), [&] {
+                                        for (const CommonMessage& m : notices().shown())
+                                            shownDuringAction << m.text;
+                                        notices().message(QStringLiteral("from action"));
+                                    }});
     notices().message(QStringLiteral("waiting"));
     settle();
     ASSERT_NE(card()->actionButton(), nullptr);
@@ -92,7 +93,8 @@ TEST_F(NoticeTest, AFourLineTextShowsThreeLinesEndingInAnEllipsis) {
     notices().cancelMessage(notices().shown().first().id);
     notices().message(QStringLiteral("one\ntwo\nthree"));
     settle();
-    EXPECT_FALSE(card()->displayedLines().last().endsWith(QChar(0x2026))) << "three lines fit without cutting";
+    EXPECT_FALSE(card()->displayedLines().last().endsWith(QChar(0x2026)))
+        << "three lines fit without cutting";
 }
 
 TEST_F(NoticeTest, TheCardFollowsTheWidthAndSitsTwelveFromTheRightUnderTheTopOffset) {

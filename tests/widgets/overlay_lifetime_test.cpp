@@ -19,7 +19,9 @@ using std::chrono::milliseconds;
 // normal case: nobody may be left suspended, and nobody may be resumed onto an object that has gone.
 class OverlayLifetimeTest : public OverlayTest {};
 
-QWidget* label() { return new QLabel(QStringLiteral("content")); }
+QWidget* label() {
+    return new QLabel(QStringLiteral("content"));
+}
 
 TEST_F(OverlayLifetimeTest, AnOpenerGetsNoneWhenItsLayerIsDestroyedMidTransition) {
     const struct {
@@ -29,14 +31,19 @@ TEST_F(OverlayLifetimeTest, AnOpenerGetsNoneWhenItsLayerIsDestroyedMidTransition
     } cases[] = {
         {"dialog", 800, [](QWidget&, OverlayHost& host) { return showCommonDialog<QString>(host, label()); }},
         {"side sheet", 1000,
-         [](QWidget& view, OverlayHost&) { return showSheet<QString>(view, [](SheetType) { return label(); }); }},
+         [](QWidget& view, OverlayHost&) {
+             return showSheet<QString>(view, [](SheetType) { return label(); });
+         }},
         {"bottom sheet", 500,
-         [](QWidget& view, OverlayHost&) { return showSheet<QString>(view, [](SheetType) { return label(); }); }},
+         [](QWidget& view, OverlayHost&) {
+             return showSheet<QString>(view, [](SheetType) { return label(); });
+         }},
         {"draggable sheet", 800,
          [](QWidget& view, OverlayHost&) {
              return showDraggableSheet<QString>(view, [](DraggableSheetLayer&) { return label(); });
          }},
-        {"page", 800, [](QWidget& view, OverlayHost&) { return BaseNavigator::push<QString>(view, label()); }},
+        {"page", 800,
+         [](QWidget& view, OverlayHost&) { return BaseNavigator::push<QString>(view, label()); }},
     };
     for (const auto& c : cases) {
         resizeView(c.width, 700);

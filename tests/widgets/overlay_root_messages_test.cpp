@@ -40,7 +40,8 @@ TEST_F(RootMessagesTest, NoticesAndDialogsOfTheGlobalStateShowOnTheOverlay) {
     settle();
     EXPECT_EQ(answer->value, std::optional<bool>(true));
 
-    auto typed = start(globalState().showCommonDialog<QString>([] { return new QLabel(QStringLiteral("pick")); }));
+    auto typed =
+        start(globalState().showCommonDialog<QString>([] { return new QLabel(QStringLiteral("pick")); }));
     settle();
     host->topLayer()->close(QStringLiteral("picked"));
     settle();

@@ -53,8 +53,8 @@ TEST_F(ScrollTest, DraggingTheThumbScrolls) {
     ASSERT_FALSE(thumb.isEmpty());
     QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb.center());
     QMouseEvent move(QEvent::MouseMove, QPointF(thumb.center() + QPoint(0, 60)),
-                     bar->mapToGlobal(QPointF(thumb.center() + QPoint(0, 60))), Qt::LeftButton, Qt::LeftButton,
-                     Qt::NoModifier);
+                     bar->mapToGlobal(QPointF(thumb.center() + QPoint(0, 60))), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(bar, &move);
     QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, thumb.center() + QPoint(0, 60));
     EXPECT_GT(bar->value(), 0);
