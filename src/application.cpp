@@ -29,12 +29,13 @@
 #include "providers/settings_providers.h"
 #include "providers/state_container.h"
 #include "theme/theme_layer.h"
+#include "widgets/common_dialog.h"
+#include "widgets/overlay_host.h"
+#include "widgets/status_manager.h"
 
 #include <QCoroSignal>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace velyn {
@@ -43,15 +44,8 @@ namespace velyn {
 
 // ---- Messages --------------------------------------------------------------------------------------------
 
-RootMessageHost::RootMessageHost(QWidget& root, QLabel& line, std::chrono::milliseconds duration)
-    : m_root(root)
-    , m_line(line)
-    , m_duration(duration) {
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        m_queue.pop_front();
-        showNext();
-    });
+RootMessageHost::RootMessageHost(OverlayHost& overlay)
+    : m_overlay(&overlay) {
     globalState().setMessageHost(this);
 }
 
@@ -60,48 +54,23 @@ RootMessageHost::~RootMessageHost() {
         globalState().setMessageHost(nullptr);
 }
 
-void RootMessageHost::showNotifier(const QString& text, const std::optional<MessageAction>&) {
-    m_queue.push_back(text);
-    if (!m_timer.isActive())
-        showNext();
-}
-
-void RootMessageHost::showNext() {
-    if (m_queue.empty()) {
-        m_line.clear();
-        m_line.hide();
-        return;
-    }
-    // Outside texts (core errors, server replies) are shown as they are, never as markup.
-    m_line.setText(m_queue.front());
-    m_line.show();
-    m_timer.start(m_duration);
+void RootMessageHost::showNotifier(const QString& text, const std::optional<MessageAction>& action) {
+    if (m_overlay)
+        m_overlay->statusManager().message(text, action);
 }
 
 QCoro::Task<std::optional<bool>> RootMessageHost::showMessage(QString message, MessageOptions options) {
-    const AppLocalizations& texts = appLocalizations();
-    QPointer<QMessageBox> box = new QMessageBox(&m_root);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
-    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    box->setWindowTitle(options.title.value_or(texts.tip()));
-    box->setText(message);
-    QPushButton* confirm =
-        box->addButton(options.confirmText.value_or(texts.confirm()), QMessageBox::AcceptRole);
-    QPushButton* cancel = nullptr;
-    if (options.cancelable)
-        cancel = box->addButton(options.cancelText.value_or(texts.cancel()), QMessageBox::RejectRole);
-    box->setEscapeButton(cancel);
-    box->open();
-    co_await qCoro(box.data(), &QMessageBox::finished);
-    if (!box)
-        co_return std::nullopt;
-    QAbstractButton* clicked = box->clickedButton();
-    if (clicked == confirm)
-        co_return true;
-    if (cancel && clicked == cancel)
-        co_return false;
-    co_return std::nullopt;
+    if (!m_overlay)
+        throw NoRootViewError();
+    QCoro::Task<std::optional<bool>> shown = showConfirmDialog(*m_overlay, message, options);
+    co_return co_await std::move(shown);
+}
+
+QCoro::Task<std::optional<std::any>> RootMessageHost::showCommonDialog(DialogBuilder build) {
+    if (!m_overlay)
+        throw NoRootViewError();
+    QCoro::Task<std::optional<std::any>> shown = showDialog(*m_overlay, build());
+    co_return co_await std::move(shown);
 }
 
 // ---- Application state ------------------------------------------------------------------------------------
@@ -207,13 +176,11 @@ Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppCo
     m_preBanner->setVisible(globalState().isPre());
     m_page = new QLabel(this);
     m_page->setAlignment(Qt::AlignCenter);
-    m_messageLine = new QLabel(this);
-    m_messageLine->setTextFormat(Qt::PlainText);
-    m_messageLine->setWordWrap(true);
-    m_messageLine->hide();
     layout->addWidget(m_preBanner, 0, Qt::AlignRight);
     layout->addWidget(m_page, 1);
-    layout->addWidget(m_messageLine);
+    m_overlay = new OverlayHost(*this);
+    m_subscriptions.push_back(
+        ref.watch(overlayTopOffsetProvider, [this](double offset) { m_overlay->setTopOffset(offset); }));
 
     // The language: the root view's rule from the first build on, then at every change of the setting.
     syncLocale(ref.read(appSettingProvider).locale);
@@ -224,7 +191,7 @@ Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppCo
         }));
 
     // The layers, outermost first.
-    m_messages = std::make_unique<RootMessageHost>(*this, *m_messageLine);
+    m_messages = std::make_unique<RootMessageHost>(*m_overlay);
     // The controller takes view sizes once attached; `start` reports the size it missed until then.
     m_themeLayer = std::make_unique<ThemeLayer>(ref, *this, [this](QSize size) {
         if (m_app.attached())

@@ -20,6 +20,8 @@ class QLabel;
 
 namespace velyn {
 
+class OverlayHost;
+
 class AppController;
 class AppStateManager;
 class ConnectivityManager;
@@ -33,26 +35,20 @@ class ThemeLayer;
 class TrayManager;
 class WindowManager;
 
-// The in-app message layer of the root view: short messages one at a time at the foot of the window, and
-// the confirmation dialog.
+// The in-app messages of the root view, shown on its overlay: the notice cards, the confirmation dialog and
+// any other modal dialog.
 class RootMessageHost final : public QObject, public MessageHost {
     Q_OBJECT
 public:
-    RootMessageHost(QWidget& root, QLabel& line,
-                    std::chrono::milliseconds duration = std::chrono::seconds(3));
+    explicit RootMessageHost(OverlayHost& overlay);
     ~RootMessageHost() override;
 
     void showNotifier(const QString& text, const std::optional<MessageAction>& action) override;
     QCoro::Task<std::optional<bool>> showMessage(QString message, MessageOptions options) override;
+    QCoro::Task<std::optional<std::any>> showCommonDialog(DialogBuilder build) override;
 
 private:
-    void showNext();
-
-    QWidget& m_root;
-    QLabel& m_line;
-    std::chrono::milliseconds m_duration;
-    std::deque<QString> m_queue;
-    QTimer m_timer;
+    QPointer<OverlayHost> m_overlay;
 };
 
 // The root view: wraps the pages in the layers that turn state changes into effects (messages, window,
@@ -85,6 +81,8 @@ public:
     // What the page host shows: the splash page until start-up completes, then the selected page.
     QString currentPageName() const;
     bool isAutoUpdateArmed() const { return m_autoUpdateTimer.isActive(); }
+    // The layers over the pages: pushed pages, dialogs and sheets, notices.
+    OverlayHost& overlay() const { return *m_overlay; }
 
     // The steps after the first frame: attach the controller (the start sequence), arm the profile
     // auto-update and listen for deep links.
@@ -110,7 +108,7 @@ private:
     Debouncer m_debouncer;
 
     QLabel* m_page = nullptr;
-    QLabel* m_messageLine = nullptr;
+    OverlayHost* m_overlay = nullptr;
     QLabel* m_preBanner = nullptr;
     std::unique_ptr<RootMessageHost> m_messages;
     std::unique_ptr<ThemeLayer> m_themeLayer;

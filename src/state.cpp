@@ -211,6 +211,11 @@ void GlobalState::showNotifier(const QString& text, const std::optional<MessageA
         m_messageHost->showNotifier(text, action);
 }
 
+QCoro::Task<std::optional<std::any>> MessageHost::showCommonDialog(DialogBuilder) {
+    throw NoRootViewError();
+    co_return std::nullopt;
+}
+
 QCoro::Task<std::optional<bool>> GlobalState::showMessage(QString message, MessageOptions options) {
     const LifetimeWatch alive = m_lifetime.watch();
     if (!m_messageHost)

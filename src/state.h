@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <any>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <stdexcept>
 
 class QTimer;
+class QWidget;
 
 namespace velyn {
 
@@ -48,6 +50,9 @@ struct MessageOptions {
     bool cancelable = true;
 };
 
+// Builds a dialog's view when the root view shows it; the view closes itself with its result.
+using DialogBuilder = std::function<QWidget*()>;
+
 // What the root view offers for in-app messages and dialogs. The root view installs itself while it exists;
 // without it, messages are only logged and dialogs fail.
 class MessageHost {
@@ -57,6 +62,9 @@ public:
     virtual void showNotifier(const QString& text, const std::optional<MessageAction>& action) = 0;
     // The confirmation dialog: true on confirm, false on cancel, none when dismissed by a tap outside.
     virtual QCoro::Task<std::optional<bool>> showMessage(QString message, MessageOptions options) = 0;
+    // Any modal dialog: the value it closes with, none when dismissed. A host without dialogs throws
+    // NoRootViewError.
+    virtual QCoro::Task<std::optional<std::any>> showCommonDialog(DialogBuilder build);
 };
 
 // Thrown by the dialog entry points when no root view is there to show them.
@@ -146,6 +154,21 @@ public:
     void showNotifier(const QString& text, const std::optional<MessageAction>& action = std::nullopt);
     // The confirmation dialog; throws NoRootViewError without a root view.
     QCoro::Task<std::optional<bool>> showMessage(QString message, MessageOptions options = {});
+    // A modal dialog over the root view: the value of type T it closes with, none when dismissed (or closed
+    // with a value of another type). Throws NoRootViewError without a root view.
+    template <typename T> QCoro::Task<std::optional<T>> showCommonDialog(DialogBuilder build) {
+        const LifetimeWatch alive = m_lifetime.watch();
+        if (!m_messageHost)
+            throw NoRootViewError();
+        QCoro::Task<std::optional<std::any>> shown = m_messageHost->showCommonDialog(std::move(build));
+        const std::optional<std::any> result = co_await std::move(shown);
+        alive.check();
+        if (!result || !result->has_value())
+            co_return std::nullopt;
+        if (const T* value = std::any_cast<T>(&*result))
+            co_return *value;
+        co_return std::nullopt;
+    }
     // Installed by the root view while it exists; null removes it.
     void setMessageHost(MessageHost* host) { m_messageHost = host; }
     MessageHost* messageHost() const { return m_messageHost; }

@@ -1,0 +1,125 @@
+#include "widgets/navigator.h"
+
+#include "common/detached.h"
+#include "widgets/ui_clock.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace velyn {
+
+namespace {
+constexpr std::chrono::milliseconds kSharedAxisDuration{300};
+constexpr std::chrono::milliseconds kFadeDuration{200};
+} // namespace
+
+// ---- CommonPopScope ---------------------------------------------------------------------------------------
+
+CommonPopScope::CommonPopScope(QWidget* page, std::function<QCoro::Task<bool>()> onBack, QWidget* parent)
+    : QWidget(parent)
+    , m_page(page)
+    , m_onBack(std::move(onBack)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+}
+
+// ---- PageLayer --------------------------------------------------------------------------------------------
+
+PageLayer::PageLayer(QWidget* page, RouteTransitionKind kind)
+    : OverlayLayer(Kind::page)
+    , m_page(page)
+    , m_kind(kind) {
+    page->setParent(this);
+    setAutoFillBackground(false);
+    connect(&m_progress, &TransitionProgress::changed, this, qOverload<>(&QWidget::update));
+    connect(&m_progress, &TransitionProgress::finished, this, [this](qreal value) {
+        if (value >= 1)
+            endTransition();
+    });
+}
+
+void PageLayer::relayout() {
+    m_page->setGeometry(rect());
+}
+
+void PageLayer::startTransition() {
+    if (!motion::enabled() || !host())
+        return;
+    m_painter = std::make_unique<RouteTransitionPainter>(m_kind, host()->captureBelow(this), m_page->grab());
+    m_page->hide();
+}
+
+void PageLayer::endTransition() {
+    m_painter.reset();
+    m_page->show();
+    update();
+}
+
+void PageLayer::open() {
+    startTransition();
+    m_progress.set(0);
+    m_progress.forward(BaseNavigator::durationOf(m_kind));
+}
+
+void PageLayer::runClosing(std::function<void()> done) {
+    startTransition();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(&m_progress, &TransitionProgress::finished, this, [connection, done](qreal value) {
+        if (value > 0)
+            return;
+        QObject::disconnect(*connection);
+        done();
+    });
+    m_progress.reverse(BaseNavigator::durationOf(m_kind));
+}
+
+void PageLayer::paintEvent(QPaintEvent*) {
+    if (!m_painter)
+        return;
+    QPainter painter(this);
+    m_painter->paint(painter, rect(), m_progress.value());
+}
+
+void PageLayer::handleBack() {
+    auto* scope = qobject_cast<CommonPopScope*>(m_page);
+    if (!scope)
+        scope = m_page->findChild<CommonPopScope*>();
+    if (!scope) {
+        dismiss();
+        return;
+    }
+    runDetached(askToLeave(*scope), QStringLiteral("page back"));
+}
+
+QCoro::Task<void> PageLayer::askToLeave(CommonPopScope& scope) {
+    const LifetimeWatch alive = lifetime().watch();
+    const bool leave = co_await scope.onBack();
+    alive.check();
+    if (leave && !isClosing())
+        dismiss();
+}
+
+// ---- BaseNavigator ----------------------------------------------------------------------------------------
+
+RouteTransitionKind BaseNavigator::transitionFor(const OverlayHost& host) {
+    return host.isMobile() ? RouteTransitionKind::sharedAxis : RouteTransitionKind::fade;
+}
+
+std::chrono::milliseconds BaseNavigator::durationOf(RouteTransitionKind kind) {
+    return kind == RouteTransitionKind::sharedAxis ? kSharedAxisDuration : kFadeDuration;
+}
+
+QCoro::Task<std::optional<std::any>> BaseNavigator::pushAny(QWidget& context, QWidget* page) {
+    OverlayHost* host = OverlayHost::of(&context);
+    if (!host)
+        throw std::logic_error("no overlay over this view");
+    auto* layer = new PageLayer(page, transitionFor(*host));
+    host->push(layer);
+    QCoro::Task<std::optional<std::any>> result = layer->result();
+    co_return co_await std::move(result);
+}
+
+} // namespace velyn

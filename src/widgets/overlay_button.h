@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QAbstractButton>
+
+namespace velyn {
+
+// The buttons of dialogs, sheets and notices, painted from the theme in effect.
+class OverlayButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Variant {
+        text,  // a dialog action: the label in the primary colour, no fill
+        tonal, // the compact tonal button of a notice
+        close, // an icon button: a cross
+        back,  // an icon button: an arrow to the start
+    };
+
+    OverlayButton(Variant variant, const QString& text, QWidget* parent = nullptr);
+
+    Variant variant() const { return m_variant; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool isIcon() const { return m_variant == Variant::close || m_variant == Variant::back; }
+
+    Variant m_variant;
+    bool m_hovered = false;
+};
+
+} // namespace velyn

@@ -1,0 +1,242 @@
+#include "widgets/overlay_host.h"
+
+#include "enum/enums.h"
+#include "widgets/notice_layer.h"
+#include "widgets/status_manager.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace velyn {
+
+// ---- OverlayLayer -----------------------------------------------------------------------------------------
+
+OverlayLayer::OverlayLayer(Kind kind, QWidget* parent)
+    : QWidget(parent)
+    , m_kind(kind) {
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+OverlayLayer::~OverlayLayer() {
+    m_lifetime.end();
+    if (m_host)
+        m_host->forget(this);
+    // Never leave the opener waiting: the value chosen before the layer went, or none.
+    m_result.complete(m_closing ? std::move(m_value) : std::nullopt);
+}
+
+OverlayLayer* OverlayLayer::of(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* layer = qobject_cast<OverlayLayer*>(const_cast<QWidget*>(w)))
+            return layer;
+    }
+    return nullptr;
+}
+
+void OverlayLayer::close(std::optional<std::any> value) {
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_value = std::move(value);
+    emit closingStarted();
+    if (m_host)
+        m_host->updateInputRegion();
+    runClosing([this, alive = m_lifetime.watch()] {
+        if (!alive.alive())
+            return;
+        // After the event that ended the transition: the opener resumes on a clean stack, never inside a
+        // click handler of the layer it closes.
+        QTimer::singleShot(0, this, [this] { finish(); });
+    });
+}
+
+void OverlayLayer::finish() {
+    if (m_finished)
+        return;
+    m_finished = true;
+    hide();
+    if (m_host)
+        m_host->forget(this);
+    m_host = nullptr;
+    deleteLater();
+    // Last: the opener may do anything now, this layer included.
+    Completer<std::optional<std::any>> result = m_result;
+    result.complete(std::move(m_value));
+}
+
+void OverlayLayer::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        if (!m_closing)
+            handleBack();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void closeWith(const QWidget* widget, std::optional<std::any> value) {
+    if (OverlayLayer* layer = OverlayLayer::of(widget))
+        layer->close(std::move(value));
+}
+
+// ---- OverlayHost ------------------------------------------------------------------------------------------
+
+OverlayHost::OverlayHost(QWidget& view)
+    : QWidget(&view)
+    , m_view(view) {
+    setObjectName(QStringLiteral("overlayHost"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    m_status = new StatusManager(this);
+    m_notices = new NoticeLayer(*this, *m_status);
+    connect(m_notices, &NoticeLayer::cardAreaChanged, this, &OverlayHost::updateInputRegion);
+    setGeometry(view.rect());
+    view.installEventFilter(this);
+    updateInputRegion();
+}
+
+OverlayHost::~OverlayHost() {
+    m_view.removeEventFilter(this);
+    // The layers go while the host can still hear about it; their openers get none.
+    const QList<OverlayLayer*> all = layers();
+    for (OverlayLayer* layer : all)
+        delete layer;
+    delete m_notices;
+    m_notices = nullptr;
+}
+
+OverlayHost* OverlayHost::of(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* host = qobject_cast<OverlayHost*>(const_cast<QWidget*>(w)))
+            return host;
+        if (auto* host = w->findChild<OverlayHost*>(QString(), Qt::FindDirectChildrenOnly))
+            return host;
+    }
+    return nullptr;
+}
+
+bool OverlayHost::isMobile() const {
+    return viewModeForWidth(m_view.width()) == ViewMode::mobile;
+}
+
+void OverlayHost::setTopOffset(double offset) {
+    if (qFuzzyCompare(offset + 1, m_topOffset + 1))
+        return;
+    m_topOffset = offset;
+    emit topOffsetChanged(offset);
+}
+
+void OverlayHost::push(OverlayLayer* layer) {
+    layer->setParent(this);
+    layer->m_host = this;
+    (layer->kind() == OverlayLayer::Kind::page ? m_pages : m_modals).append(layer);
+    layer->setGeometry(rect());
+    layer->relayout();
+    restack();
+    updateInputRegion();
+    layer->show();
+    layer->setFocus(Qt::OtherFocusReason);
+    layer->open();
+}
+
+QList<OverlayLayer*> OverlayHost::layers() const {
+    QList<OverlayLayer*> all;
+    for (const auto& list : {m_pages, m_modals})
+        for (const QPointer<OverlayLayer>& layer : list)
+            if (layer)
+                all.append(layer.data());
+    return all;
+}
+
+OverlayLayer* OverlayHost::topLayer() const {
+    const QList<OverlayLayer*> all = layers();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (!(*it)->isClosing())
+            return *it;
+    return nullptr;
+}
+
+void OverlayHost::forget(OverlayLayer* layer) {
+    m_pages.removeAll(layer);
+    m_modals.removeAll(layer);
+    m_pages.removeAll(nullptr);
+    m_modals.removeAll(nullptr);
+    updateInputRegion();
+    if (OverlayLayer* top = topLayer())
+        top->setFocus(Qt::OtherFocusReason);
+}
+
+void OverlayHost::restack() {
+    for (OverlayLayer* layer : layers())
+        layer->raise();
+    if (m_notices)
+        m_notices->raise();
+    raise();
+}
+
+void OverlayHost::updateInputRegion() {
+    if (!m_notices)
+        return;
+    if (!layers().isEmpty()) {
+        clearMask();
+        show();
+        raise();
+        return;
+    }
+    const QRect card = m_notices->isHidden() ? QRect() : m_notices->geometry();
+    if (card.isEmpty()) {
+        hide();
+        return;
+    }
+    // Only the card takes pointer input: clicks elsewhere reach the view below.
+    setMask(QRegion(card));
+    show();
+    raise();
+}
+
+QPixmap OverlayHost::captureBelow(const OverlayLayer* layer) const {
+    const qreal ratio = m_view.devicePixelRatioF();
+    QPixmap pixmap(m_view.size() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(m_view.palette().window().color());
+    QPainter painter(&pixmap);
+    // The view without this host, then the layers under `layer`.
+    m_view.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    for (QObject* child : m_view.children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget || widget == this || !widget->isVisible() || widget->isWindow())
+            continue;
+        widget->render(&painter, widget->pos(), QRegion(),
+                       QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    for (OverlayLayer* below : layers()) {
+        if (below == layer)
+            break;
+        if (below->isVisible())
+            below->render(&painter, pos() + below->pos(), QRegion(),
+                          QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    return pixmap;
+}
+
+bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &m_view && event->type() == QEvent::Resize) {
+        setGeometry(m_view.rect());
+        for (OverlayLayer* layer : layers()) {
+            layer->setGeometry(rect());
+            layer->relayout();
+        }
+        emit resized(size());
+        updateInputRegion();
+    } else if (watched == &m_view && event->type() == QEvent::ChildAdded) {
+        // Whatever the view adds later stays under the overlay.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                raise();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace velyn

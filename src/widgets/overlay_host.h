@@ -1,0 +1,143 @@
+#pragma once
+
+#include "common/completer.h"
+#include "common/lifetime.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <any>
+#include <optional>
+
+namespace velyn {
+
+class OverlayHost;
+class StatusManager;
+class NoticeLayer;
+
+// One layer of the overlay: a pushed page or a modal layer (dialog or sheet). It ends with a result that its
+// opener awaits: the value it was closed with, or none when dismissed. A layer destroyed before it could
+// finish (its host went, its owner tore it down) gives none, so no opener is left waiting; an opener that
+// may itself be gone by then checks its own lifetime after the wait, as everywhere.
+class OverlayLayer : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { page, modal };
+
+    explicit OverlayLayer(Kind kind, QWidget* parent = nullptr);
+    ~OverlayLayer() override;
+
+    Kind kind() const { return m_kind; }
+    // The layer that holds `widget`, or none.
+    static OverlayLayer* of(const QWidget* widget);
+
+    // Closes with a value (none: dismissed). The closing transition runs first; the opener gets the value
+    // once it is over. Later calls are ignored.
+    void close(std::optional<std::any> value);
+    void dismiss() { close(std::nullopt); }
+    bool isClosing() const { return m_closing; }
+
+    // A back request (Escape, the back button): dismisses unless the layer says otherwise.
+    virtual void handleBack() { dismiss(); }
+
+    // What the layer ends with.
+    QCoro::Task<std::optional<std::any>> result() const { return m_result.future(); }
+
+signals:
+    void closingStarted();
+
+protected:
+    friend class OverlayHost;
+    OverlayHost* host() const { return m_host; }
+    // Called once the host has placed the layer: starts the opening transition.
+    virtual void open() = 0;
+    // Runs the closing transition and calls `done` at its end.
+    virtual void runClosing(std::function<void()> done) = 0;
+    // The host's size changed.
+    virtual void relayout() {}
+
+    void keyPressEvent(QKeyEvent* event) override;
+
+    OwnerLifetime& lifetime() { return m_lifetime; }
+
+private:
+    void finish();
+
+    const Kind m_kind;
+    OverlayHost* m_host = nullptr;
+    bool m_closing = false;
+    bool m_finished = false;
+    std::optional<std::any> m_value;
+    Completer<std::optional<std::any>> m_result;
+    OwnerLifetime m_lifetime; // last: ends first
+};
+
+// The layers over the root view, bottom to top: the pages pushed by the navigator, the modal layers (a
+// barrier with a dialog or a sheet), and the in-app notices. It covers the view and follows its size; while
+// nothing but a notice shows it takes pointer input only where the notice card is.
+class OverlayHost final : public QWidget {
+    Q_OBJECT
+public:
+    explicit OverlayHost(QWidget& view);
+    ~OverlayHost() override;
+
+    // The host over the view that holds `widget` (searching its ancestors and their direct children).
+    static OverlayHost* of(const QWidget* widget);
+
+    QWidget& view() const { return m_view; }
+    // The narrow layout: a view at most 600 wide.
+    bool isMobile() const;
+    // The notices' distance from the top (the overlay top offset).
+    double topOffset() const { return m_topOffset; }
+    void setTopOffset(double offset);
+
+    StatusManager& statusManager() const { return *m_status; }
+    NoticeLayer& noticeLayer() const { return *m_notices; }
+
+    // Takes the layer, places it by its kind and opens it.
+    void push(OverlayLayer* layer);
+    // The layers from bottom to top, pages first; closing ones included.
+    QList<OverlayLayer*> layers() const;
+    // The top layer that is not closing, or none.
+    OverlayLayer* topLayer() const;
+
+    // What is drawn below `layer` right now: the view and the layers under it (the notices left out), at
+    // the view's size. Every layer under it when `layer` is none.
+    QPixmap captureBelow(const OverlayLayer* layer) const;
+
+signals:
+    void resized(QSize size);
+    void topOffsetChanged(double offset);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class OverlayLayer;
+    void forget(OverlayLayer* layer);
+    void restack();
+    void updateInputRegion();
+
+    QWidget& m_view;
+    double m_topOffset = 0;
+    QList<QPointer<OverlayLayer>> m_pages;
+    QList<QPointer<OverlayLayer>> m_modals;
+    StatusManager* m_status = nullptr;
+    NoticeLayer* m_notices = nullptr;
+};
+
+// A layer's result as the type its opener expects: none when dismissed or when the value is of another type.
+template <typename T> QCoro::Task<std::optional<T>> resultAs(QCoro::Task<std::optional<std::any>> task) {
+    const std::optional<std::any> result = co_await std::move(task);
+    if (!result || !result->has_value())
+        co_return std::nullopt;
+    if (const T* value = std::any_cast<T>(&*result))
+        co_return *value;
+    co_return std::nullopt;
+}
+
+// Closes the dialog, sheet or page that holds `widget` with a value (none: dismissed).
+void closeWith(const QWidget* widget, std::optional<std::any> value);
+
+} // namespace velyn

@@ -1,0 +1,167 @@
+#include "widgets/overlay_fixture.h"
+
+#include "widgets/navigator.h"
+#include "widgets/sheets.h"
+
+#include <QLabel>
+
+namespace velyn::test {
+namespace {
+
+using std::chrono::milliseconds;
+
+class SheetTest : public OverlayTest {
+protected:
+    // A builder that records the form it was asked for.
+    SheetBuilder recording(std::optional<SheetType>& type) {
+        return [&type](SheetType t) {
+            type = t;
+            auto* body = new QLabel(QStringLiteral("body"));
+            body->setMinimumHeight(100);
+            return new AdaptiveSheetScaffold(t, body, QStringLiteral("Title"));
+        };
+    }
+    ModalLayer* topModal() { return qobject_cast<ModalLayer*>(host->topLayer()); }
+};
+
+TEST_F(SheetTest, ShowSheetIsABottomSheetInTheNarrowLayoutAndASideSheetOtherwise) {
+    const struct {
+        int width;
+        SheetType type;
+    } cases[] = {{600, SheetType::bottomSheet}, {601, SheetType::sideSheet}, {1400, SheetType::sideSheet}};
+    for (const auto& c : cases) {
+        resizeView(c.width, 800);
+        std::optional<SheetType> built;
+        auto outcome = start(showSheet<QString>(*view, recording(built)));
+        settle();
+        EXPECT_EQ(built, c.type) << c.width;
+        ModalLayer* layer = topModal();
+        ASSERT_NE(layer, nullptr);
+        const QRect panel = layer->content()->geometry();
+        if (c.type == SheetType::sideSheet) {
+            EXPECT_TRUE(qobject_cast<SideSheetLayer*>(layer));
+            EXPECT_EQ(panel.width(), std::min(360, c.width)) << c.width;
+            EXPECT_EQ(panel.right() + 1, c.width) << "the panel does not rest against the right edge";
+            EXPECT_TRUE(layer->hasBlurredBackdrop());
+            EXPECT_EQ(layer->barrierColour(), QColor::fromRgba(0x8A000000));
+        } else {
+            EXPECT_TRUE(qobject_cast<BottomSheetLayer*>(layer));
+            EXPECT_LE(panel.height(), 800 * 9 / 16);
+            EXPECT_EQ(panel.bottom() + 1, 800);
+        }
+        tapOverlay(QPoint(2, 2));
+        settle();
+        EXPECT_TRUE(outcome->done) << c.width;
+        EXPECT_EQ(outcome->value, std::nullopt) << "a barrier tap gave a value";
+    }
+}
+
+TEST_F(SheetTest, TheSideSheetSlidesInOver300MsAndOutOver200Ms) {
+    resizeView(1000, 700);
+    std::optional<SheetType> built;
+    auto outcome = start(showSheet<QString>(*view, recording(built)));
+    auto* layer = qobject_cast<SideSheetLayer*>(host->topLayer());
+    tick(milliseconds(150));
+    EXPECT_GT(layer->panel()->x(), 1000 - 360) << "already in after half the time";
+    EXPECT_LT(layer->panel()->x(), 1000);
+    tick(milliseconds(150));
+    EXPECT_EQ(layer->panel()->x(), 1000 - 360);
+    QTest::keyClick(layer, Qt::Key_Escape);
+    tick(milliseconds(199));
+    EXPECT_FALSE(outcome->done);
+    settle(milliseconds(1));
+    EXPECT_TRUE(outcome->done);
+}
+
+TEST_F(SheetTest, ShowExtendPicksAPageOrASideSheetAndHonoursTheBlurSetting) {
+    const struct {
+        int width;
+        ExtendProps props;
+        SheetType type;
+        bool blur;
+    } cases[] = {
+        {500, {true, false}, SheetType::page, false},
+        {1000, {true, true}, SheetType::page, false},
+        {1000, {true, false}, SheetType::sideSheet, true},
+        {1000, {false, false}, SheetType::sideSheet, false},
+    };
+    for (const auto& c : cases) {
+        resizeView(c.width, 700);
+        std::optional<SheetType> built;
+        auto outcome = start(showExtend<QString>(*view, recording(built), c.props));
+        settle();
+        EXPECT_EQ(built, c.type) << c.width;
+        OverlayLayer* layer = host->topLayer();
+        if (c.type == SheetType::page) {
+            EXPECT_TRUE(qobject_cast<PageLayer*>(layer));
+        } else {
+            EXPECT_EQ(qobject_cast<ModalLayer*>(layer)->hasBlurredBackdrop(), c.blur) << c.width;
+        }
+        layer->close(QStringLiteral("done"));
+        settle();
+        EXPECT_EQ(outcome->value, std::optional<QString>(QStringLiteral("done")));
+    }
+}
+
+TEST_F(SheetTest, TheDraggableSheetOpensAt70PercentAndStaysWithinItsBounds) {
+    resizeView(1000, 1000);
+    QWidget* content = nullptr;
+    auto outcome = start(showDraggableSheet<QString>(*view, [&content](DraggableSheetLayer&) {
+        content = new QLabel(QStringLiteral("content"));
+        return content;
+    }));
+    settle();
+    auto* layer = qobject_cast<DraggableSheetLayer*>(host->topLayer());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->panel()->height(), 700);
+    layer->dragBy(-500);
+    EXPECT_EQ(layer->panel()->height(), 900);
+    layer->dragBy(900);
+    EXPECT_EQ(layer->panel()->height(), 400);
+
+    // A tap on the content keeps it; a tap above it closes it.
+    QTest::mouseClick(content, Qt::LeftButton);
+    tapOverlay(QPoint(500, 700));
+    settle();
+    EXPECT_FALSE(outcome->done);
+    tapOverlay(QPoint(500, 100));
+    settle();
+    EXPECT_TRUE(outcome->done);
+}
+
+TEST_F(SheetTest, TheScaffoldShowsTheHeaderOfItsForm) {
+    const struct {
+        SheetType type;
+        bool close, back, handle;
+    } cases[] = {
+        {SheetType::bottomSheet, false, false, true},
+        {SheetType::sideSheet, true, false, false},
+        {SheetType::page, false, true, false},
+    };
+    for (const auto& c : cases) {
+        AdaptiveSheetScaffold scaffold(c.type, new QWidget, QStringLiteral("Title"));
+        scaffold.resize(360, 400);
+        EXPECT_EQ(scaffold.closeButton() != nullptr, c.close);
+        EXPECT_EQ(scaffold.backButton() != nullptr, c.back);
+        EXPECT_EQ(scaffold.hasDragHandle(), c.handle);
+        if (c.handle) {
+            EXPECT_EQ(scaffold.dragHandleRect(), QRect((360 - 32) / 2, 16, 32, 4));
+            EXPECT_TRUE(scaffold.titleLabel()->alignment() & Qt::AlignHCenter);
+        }
+    }
+}
+
+TEST_F(SheetTest, TheCloseButtonOfASideSheetDismissesIt) {
+    resizeView(1000, 700);
+    std::optional<SheetType> built;
+    auto outcome = start(showSheet<QString>(*view, recording(built)));
+    settle();
+    auto* scaffold = host->topLayer()->findChild<AdaptiveSheetScaffold*>();
+    QTest::mouseClick(scaffold->closeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(outcome->done);
+    EXPECT_EQ(outcome->value, std::nullopt);
+}
+
+} // namespace
+} // namespace velyn::test
