@@ -28,6 +28,7 @@
 #include "providers/derived_providers.h"
 #include "providers/settings_providers.h"
 #include "providers/state_container.h"
+#include "widgets/motion/render.h"
 
 #include <QCoroSignal>
 #include <QGuiApplication>
@@ -227,7 +228,8 @@ Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppCo
 
     m_windowManager =
         std::make_unique<WindowManager>(desktop.windowPlatform(), desktop.windowActions(),
-                                        desktop.autoLaunch(), WindowExtManager::instance(), m_debouncer);
+                                        desktop.autoLaunch(), WindowExtManager::instance(), m_debouncer,
+                                        renderHooks());
     m_subscriptions.push_back(
         ref.listen(appSettingProvider, [this](const AppSettingProps& previous, const AppSettingProps& next) {
             if (previous.autoLaunch != next.autoLaunch)
@@ -237,7 +239,8 @@ Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppCo
     if (desktop.tray() && desktop.trayPlatform()) {
         m_trayManager = std::make_unique<TrayManager>(
             *desktop.trayPlatform(), *desktop.tray(), desktop.trayActions(),
-            [this] { runDetached(m_app.system().updateTray(), QStringLiteral("tray")); });
+            [this] { runDetached(m_app.system().updateTray(), QStringLiteral("tray")); },
+            [] { velyn::render().active(); });
         m_subscriptions.push_back(
             ref.listen(trayStateProvider, [this](const TrayState&, const TrayState& next) {
                 m_trayManager->onTrayStateChanged(next);
