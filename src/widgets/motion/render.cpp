@@ -16,6 +16,8 @@ Render::Render(QObject* parent)
 Render::~Render() = default;
 
 void Render::setTarget(QWidget* target) {
+    if (m_target && m_paused)
+        m_target->setUpdatesEnabled(true);
     m_target = target;
     if (m_target && m_paused)
         m_target->setUpdatesEnabled(false);
