@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -32,6 +33,10 @@ QWidget* block(QColor colour, QSize size = {100, 40}) {
     palette.setColor(QPalette::Window, colour);
     widget->setPalette(palette);
     return widget;
+}
+
+QPixmap picture(QColor colour) {
+    return std::unique_ptr<QWidget>(block(colour))->grab();
 }
 
 // A shown window on the manual clock with motion on and painting running.
@@ -277,6 +282,83 @@ TEST(MotionLooks, FadeRotationScaleArrivesAFifthOfATurnBackAndEndsUpright) {
     EXPECT_NEAR(end.incoming.turns, 1.0, 1e-9);
     EXPECT_NEAR(end.outgoing.scale, 0.0, 1e-9);
     EXPECT_GT(look(0.6).incoming.scale, 1.0); // the overshoot
+}
+
+// ---- Snapshot transitions ---------------------------------------------------------------------------------
+
+TEST(MotionLooks, PageTransitionsMoveAndFadeTheWayTheyGo) {
+    struct Case {
+        const char* name;
+        Look look;
+        qreal t;
+        LayerLook outgoing;
+        LayerLook incoming;
+        bool incomingOnTop;
+    };
+    const auto layer = [](qreal opacity, qreal shiftX = 0.0) {
+        LayerLook look;
+        look.opacity = opacity;
+        look.shift = QPointF(shiftX, 0.0);
+        return look;
+    };
+    const Case cases[] = {
+        {"shared axis forward, start", looks::sharedAxisHorizontal(Direction::forward), 0.0, layer(1.0, 0.0),
+         layer(0.0, 30.0), true},
+        {"shared axis forward, crossover", looks::sharedAxisHorizontal(Direction::forward), 0.3,
+         layer(0.0, -9.0), layer(0.0, 21.0), true},
+        {"shared axis forward, end", looks::sharedAxisHorizontal(Direction::forward), 1.0, layer(0.0, -30.0),
+         layer(1.0, 0.0), true},
+        {"shared axis back, start", looks::sharedAxisHorizontal(Direction::back), 0.0, layer(1.0, 0.0),
+         layer(0.0, -30.0), true},
+        {"shared axis back, end", looks::sharedAxisHorizontal(Direction::back), 1.0, layer(0.0, 30.0),
+         layer(1.0, 0.0), true},
+        {"fade forward: the new page fades in over the still old one", looks::fade(Direction::forward), 0.25,
+         layer(1.0), layer(0.25), true},
+        {"fade back: the old page fades out over the still new one", looks::fade(Direction::back), 0.25,
+         layer(0.75), layer(1.0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TransitionLook look = c.look(c.t);
+        EXPECT_NEAR(look.outgoing.opacity, c.outgoing.opacity, 1e-9);
+        EXPECT_NEAR(look.outgoing.shift.x(), c.outgoing.shift.x(), 1e-9);
+        EXPECT_NEAR(look.incoming.opacity, c.incoming.opacity, 1e-9);
+        EXPECT_NEAR(look.incoming.shift.x(), c.incoming.shift.x(), 1e-9);
+        EXPECT_EQ(look.incomingOnTop, c.incomingOnTop);
+    }
+}
+
+TEST_F(MotionTest, SnapshotTransitionCoversItsHostUntilItEnds) {
+    showHost();
+    auto* transition = new SnapshotTransition(&host, SnapshotLayer::of(picture(Qt::red)),
+                                              SnapshotLayer::of(picture(Qt::blue)),
+                                              {looks::fade(Direction::forward), 200ms});
+    QPointer<SnapshotTransition> alive(transition);
+    int finished = 0;
+    QObject::connect(transition, &SnapshotTransition::finished, [&] { ++finished; });
+    transition->start();
+    EXPECT_EQ(transition->geometry(), host.rect());
+    host.resize(400, 250);
+    EXPECT_EQ(transition->geometry(), host.rect());
+
+    clock.advance(100ms);
+    EXPECT_NEAR(transition->progress(), 0.5, 1e-9);
+    EXPECT_EQ(finished, 0);
+    clock.advance(100ms);
+    EXPECT_EQ(finished, 1);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(MotionTest, SnapshotTransitionWithMotionOffEndsInsideStart) {
+    velyn::motion::setEnabled(false);
+    showHost();
+    auto* transition =
+        new SnapshotTransition(&host, {}, SnapshotLayer::of(picture(Qt::blue)), {looks::fadeThrough()});
+    int finished = 0;
+    QObject::connect(transition, &SnapshotTransition::finished, [&] { ++finished; });
+    transition->start();
+    EXPECT_EQ(finished, 1);
 }
 
 // ---- Switching boxes --------------------------------------------------------------------------------------

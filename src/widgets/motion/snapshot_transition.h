@@ -26,11 +26,13 @@ class AnimationController;
 //   3. starts the transition and shows the live content again on `finished`.
 // Navigation (page push and pop), dialogs, sheets and the switching boxes of this folder use it.
 //
-//     auto* transition = new SnapshotTransition(stack, SnapshotLayer::of(oldPage),
-//     SnapshotLayer::live(newPage),
-//                                               {looks::sharedAxisHorizontal(Direction::forward), 300ms,
-//                                                curves::fastOutSlowIn.easing(), surface});
-//     connect(transition, &SnapshotTransition::finished, stack, [..] { reveal the page });
+//     // A page push in the narrow layout: the stack already shows the new page, covered by the fill.
+//     SnapshotLayer leaving = SnapshotLayer::of(oldPage, stack);
+//     stack->setCurrentWidget(newPage);
+//     auto* transition = new SnapshotTransition(
+//         stack, std::move(leaving), SnapshotLayer::live(newPage),
+//         {looks::sharedAxisHorizontal(Direction::forward), 300ms, curves::fastOutSlowIn.easing(), surface});
+//     connect(transition, &SnapshotTransition::finished, stack, [..] { .. });
 //     transition->start();
 //
 // With motion off, or painting paused, `start` ends the transition at once (and `finished` is emitted from
