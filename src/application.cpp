@@ -32,6 +32,7 @@
 #include "widgets/common_dialog.h"
 #include "widgets/overlay_host.h"
 #include "widgets/status_manager.h"
+#include "widgets/motion/render.h"
 
 #include <QCoroSignal>
 #include <QGuiApplication>
@@ -200,7 +201,8 @@ Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppCo
 
     m_windowManager =
         std::make_unique<WindowManager>(desktop.windowPlatform(), desktop.windowActions(),
-                                        desktop.autoLaunch(), WindowExtManager::instance(), m_debouncer);
+                                        desktop.autoLaunch(), WindowExtManager::instance(), m_debouncer,
+                                        renderHooks());
     m_subscriptions.push_back(
         ref.listen(appSettingProvider, [this](const AppSettingProps& previous, const AppSettingProps& next) {
             if (previous.autoLaunch != next.autoLaunch)
@@ -210,7 +212,8 @@ Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppCo
     if (desktop.tray() && desktop.trayPlatform()) {
         m_trayManager = std::make_unique<TrayManager>(
             *desktop.trayPlatform(), *desktop.tray(), desktop.trayActions(),
-            [this] { runDetached(m_app.system().updateTray(), QStringLiteral("tray")); });
+            [this] { runDetached(m_app.system().updateTray(), QStringLiteral("tray")); },
+            [] { velyn::render().active(); });
         m_subscriptions.push_back(
             ref.listen(trayStateProvider, [this](const TrayState&, const TrayState& next) {
                 m_trayManager->onTrayStateChanged(next);

@@ -1,8 +1,10 @@
 #include "manager/main_window.h"
 
 #include "manager/asset_images.h"
+#include "widgets/motion/render.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QWindow>
 
 namespace velyn {
@@ -11,6 +13,14 @@ MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Velyn"));
     setWindowIcon(loadAssetIcon(QString::fromLatin1(appIconAssetPath)));
+    // Painting stops a while after the window is hidden and starts again whenever the user can see it.
+    velyn::render().setTarget(this);
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                velyn::render().resume();
+        });
+    }
 }
 
 template <typename Notify> void MainWindow::tell(Notify notify) {
@@ -39,6 +49,7 @@ void MainWindow::setPreventClose(bool prevent) {
 }
 
 void MainWindow::show() {
+    velyn::render().resume();
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     QMainWindow::show();
@@ -52,6 +63,7 @@ void MainWindow::focus() {
 }
 
 void MainWindow::hide() {
+    velyn::render().pause();
     QMainWindow::hide();
 }
 
@@ -121,6 +133,11 @@ void MainWindow::changeEvent(QEvent* event) {
             tell([](WindowEventListener& l) { l.onWindowRestore(); });
         }
     }
+}
+
+void MainWindow::enterEvent(QEnterEvent* event) {
+    QMainWindow::enterEvent(event);
+    velyn::render().resume();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractAnimation>
 #include <QAnimationDriver>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -13,8 +14,12 @@ ManualUiClock* g_manualClock = nullptr;
 bool g_motionEnabled = true;
 } // namespace
 
-bool motion::enabled() { return g_motionEnabled; }
-void motion::setEnabled(bool enabled) { g_motionEnabled = enabled; }
+bool motion::enabled() {
+    return g_motionEnabled;
+}
+void motion::setEnabled(bool enabled) {
+    g_motionEnabled = enabled;
+}
 
 // ---- UiTimer ----------------------------------------------------------------------------------------------
 
@@ -52,7 +57,9 @@ void UiTimer::stop() {
     }
 }
 
-bool UiTimer::isActive() const { return m_deadline.has_value() || (m_timer && m_timer->isActive()); }
+bool UiTimer::isActive() const {
+    return m_deadline.has_value() || (m_timer && m_timer->isActive());
+}
 
 void UiTimer::fire() {
     if (m_deadline) {
@@ -80,11 +87,31 @@ void UiTimer::singleShot(std::chrono::milliseconds delay, QObject* owner, std::f
 
 // ---- ManualUiClock ----------------------------------------------------------------------------------------
 
-// Qt's animations all tick from one unified timer; this driver replaces its time source with ours.
+// Qt's animations all tick from one unified timer; this driver replaces its time source with ours. Qt reads
+// `elapsed` as the time since the driver was started, not as a clock, so it counts from there.
 struct ManualUiClock::Driver final : QAnimationDriver {
     qint64 now = 0;
-    qint64 elapsed() const override { return now; }
+    qint64 startedAt = 0;
+    qint64 elapsed() const override { return now - startedAt; }
+
+protected:
+    void start() override {
+        startedAt = now;
+        QAnimationDriver::start();
+    }
 };
+
+namespace {
+
+// Qt registers a started animation, and starts or stops its driver, through queued calls; without an event
+// loop turning in between, an animation started under the manual clock would never tick. Delivering them
+// before time moves makes an animation start at the time it was started. Each step may queue the next.
+void deliverQueuedAnimationSteps() {
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+} // namespace
 
 ManualUiClock::ManualUiClock()
     : m_driver(std::make_unique<Driver>()) {
@@ -102,19 +129,26 @@ ManualUiClock::~ManualUiClock() {
     g_manualClock = nullptr;
 }
 
-ManualUiClock* ManualUiClock::current() { return g_manualClock; }
+ManualUiClock* ManualUiClock::current() {
+    return g_manualClock;
+}
 
 void ManualUiClock::add(UiTimer* timer) {
     if (!m_timers.contains(timer))
         m_timers.append(timer);
 }
 
-void ManualUiClock::remove(UiTimer* timer) { m_timers.removeAll(timer); }
+void ManualUiClock::remove(UiTimer* timer) {
+    m_timers.removeAll(timer);
+}
 
 void ManualUiClock::setTime(qint64 now) {
+    deliverQueuedAnimationSteps();
     m_now = now;
     m_driver->now = now;
-    m_driver->advance();
+    // Only a running driver ticks: advancing a stopped one would make Qt start it again with nothing to run.
+    if (m_driver->isRunning())
+        m_driver->advance();
 }
 
 void ManualUiClock::advance(std::chrono::milliseconds by) {

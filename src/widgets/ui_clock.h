@@ -59,7 +59,9 @@ public:
 
     qint64 nowMillis() const { return m_now; }
     // Moves time forward, firing due timers in deadline order and stepping animations in frames of at
-    // most 16 ms, so that what a timer starts animates within the same call.
+    // most 16 ms, so that what a timer starts animates within the same call. Before each frame it delivers
+    // the queued calls (QEvent::MetaCall) through which Qt starts and stops animations; other queued calls
+    // run then too, as they would while time passes. `advance(0ms)` runs what is due now.
     void advance(std::chrono::milliseconds by);
 
 private:

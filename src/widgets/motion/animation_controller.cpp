@@ -1,0 +1,94 @@
+#include "widgets/motion/animation_controller.h"
+
+#include "widgets/motion/render.h"
+#include "widgets/ui_clock.h"
+
+#include <cmath>
+
+namespace velyn::motion {
+
+namespace {
+int g_running = 0;
+} // namespace
+
+bool shouldAnimate() {
+    return enabled() && !render().isPaused();
+}
+
+AnimationController::AnimationController(std::chrono::milliseconds duration, QObject* parent)
+    : QObject(parent)
+    , m_duration(duration) {
+    connect(&m_animation, &QVariantAnimation::valueChanged, this, &AnimationController::onTick);
+    connect(&m_animation, &QAbstractAnimation::stateChanged, this, &AnimationController::onStateChanged);
+    connect(&m_animation, &QAbstractAnimation::finished, this, &AnimationController::completed);
+    // Nobody sees a paused window: whatever runs there skips to its end instead of ticking.
+    connect(&render(), &Render::pausedChanged, this, [this](bool paused) {
+        if (paused)
+            finish();
+    });
+}
+
+AnimationController::~AnimationController() {
+    // Not through stop(): the animation's own signals must not reach a controller being destroyed.
+    m_animation.disconnect(this);
+    if (isAnimating())
+        --g_running;
+}
+
+int AnimationController::runningCount() {
+    return g_running;
+}
+
+void AnimationController::setValue(qreal value) {
+    m_animation.stop();
+    m_target = value;
+    if (m_value == value)
+        return;
+    m_value = value;
+    emit valueChanged(m_value);
+}
+
+void AnimationController::animateTo(qreal target) {
+    const qreal distance = std::abs(target - m_value);
+    const auto duration = qRound(static_cast<qreal>(m_duration.count()) * distance);
+    if (!shouldAnimate() || duration <= 0) {
+        setValue(target);
+        emit completed();
+        return;
+    }
+    if (isAnimating() && m_target == target)
+        return;
+    m_animation.stop();
+    m_target = target;
+    m_animation.setStartValue(m_value);
+    m_animation.setEndValue(target);
+    m_animation.setDuration(duration);
+    m_animation.start();
+}
+
+void AnimationController::finish() {
+    if (!isAnimating())
+        return;
+    setValue(m_target);
+    emit completed();
+}
+
+void AnimationController::onTick(const QVariant& value) {
+    if (!isAnimating())
+        return; // the start value, re-emitted when a run is set up
+    const qreal next = value.toReal();
+    if (next == m_value)
+        return;
+    m_value = next;
+    emit valueChanged(m_value);
+}
+
+void AnimationController::onStateChanged(QAbstractAnimation::State newState,
+                                         QAbstractAnimation::State oldState) {
+    if (newState == QAbstractAnimation::Running)
+        ++g_running;
+    else if (oldState == QAbstractAnimation::Running)
+        --g_running;
+}
+
+} // namespace velyn::motion
