@@ -26,13 +26,13 @@ InfoHeader::InfoHeader(Info info, QList<QWidget*> actions, QMarginsF padding, QW
     row->setSpacing(0);
     // The icon is painted into this room, which keeps its size while the title shrinks.
     row->addSpacing(kIconSize + kGap);
+    row->addStrut(kIconSize);
     m_title->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     row->addWidget(m_title, 0, Qt::AlignVCenter);
     row->addSpacing(kGap);
     row->addStretch(1);
     for (QWidget* action : actions)
         row->addWidget(action, 0, Qt::AlignVCenter);
-    setMinimumHeight(qRound(padding.top() + padding.bottom()) + kIconSize);
     applyTheme();
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, &InfoHeader::applyTheme);
 }
