@@ -232,6 +232,14 @@ void LocaleSwitcher::openMenu() {
     if (m_menu)
         m_menu->close();
     m_menu = new QMenu(this);
+    // The menu's surface in the theme's card colour, so that its rows read in either theme.
+    const TavoTheme& theme = currentTheme();
+    QPalette colors = m_menu->palette();
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
+        colors.setColor(role, theme.card);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+        colors.setColor(role, theme.text);
+    m_menu->setPalette(colors);
     connect(m_menu, &QMenu::aboutToHide, this, [this, menu = m_menu] {
         if (m_menu == menu)
             m_menu = nullptr;

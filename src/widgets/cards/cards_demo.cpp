@@ -19,11 +19,13 @@ constexpr int kSpacing = 12;
 constexpr int kCardWidth = 200;
 constexpr int kCardHeight = 96;
 constexpr int kLoadingSize = 48;
+constexpr QMargins kContentPadding{16, 8, 16, 16};
 
-QLabel* plainLabel(const QString& text, QWidget* parent) {
+QLabel* plainLabel(const QString& text, QWidget* parent, QMargins padding = kContentPadding) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    label->setContentsMargins(padding);
     return label;
 }
 
@@ -61,8 +63,8 @@ QWidget* panelsRow(QWidget* parent) {
     auto* layout = new QHBoxLayout(row);
     layout->setSpacing(0);
     layout->addWidget(
-        new TavoCard(plainLabel(QStringLiteral("A plain panel"), nullptr), QMargins(12, 12, 12, 12)));
-    layout->addWidget(new TavoCard(plainLabel(QStringLiteral("A tappable panel"), nullptr),
+        new TavoCard(plainLabel(QStringLiteral("A plain panel"), nullptr, {}), QMargins(12, 12, 12, 12)));
+    layout->addWidget(new TavoCard(plainLabel(QStringLiteral("A tappable panel"), nullptr, {}),
                                    QMargins(16, 14, 16, 14), [] {}));
     layout->addStretch(1);
     return row;

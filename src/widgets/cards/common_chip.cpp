@@ -119,7 +119,10 @@ void CommonChip::setHovered(bool hovered) {
     if (hovered == m_hovered)
         return;
     m_hovered = hovered;
-    setCursor(hovered ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (hovered)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
     update();
 }
 

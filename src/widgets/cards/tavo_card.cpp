@@ -28,7 +28,17 @@ TavoCard::TavoCard(QWidget* child, QMargins padding, std::function<void()> onTap
     box->addWidget(m_child);
     if (isTappable())
         setCursor(Qt::PointingHandCursor);
-    connect(&ThemeManager::instance(), &ThemeManager::changed, this, qOverload<>(&QWidget::update));
+    applyTheme();
+    connect(&ThemeManager::instance(), &ThemeManager::changed, this, &TavoCard::applyTheme);
+}
+
+// The theme's text colour reaches the content through the palette, so plain child widgets read on the panel.
+void TavoCard::applyTheme() {
+    QPalette colors = palette();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        colors.setColor(role, currentTheme().text);
+    setPalette(colors);
+    update();
 }
 
 QColor TavoCard::fillColor(const TavoTheme& theme) {

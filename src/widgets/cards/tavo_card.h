@@ -37,6 +37,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void applyTheme();
+
     QWidget* m_child;
     std::function<void()> m_onTap;
     bool m_pressed = false;
