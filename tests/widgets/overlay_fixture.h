@@ -45,13 +45,13 @@ protected:
         view->resize(800, 600);
         host = new OverlayHost(*view);
         view->show();
-        // Keeps Qt's animation timer running for the whole test: the manual clock's driver reports absolute
-        // time, so an animation started after the timer had stopped would otherwise jump by the time passed.
-        keepTicking.setStartValue(0.0);
-        keepTicking.setEndValue(1.0);
-        keepTicking.setDuration(1000);
-        keepTicking.setLoopCount(-1);
-        keepTicking.start();
+        flush();
+    }
+
+    // Everything the test left behind (layers closing, objects waiting for deletion) goes while the manual
+    // clock still drives it; left to the next test, its animations would run on the real clock.
+    void TearDown() override {
+        view.reset();
         flush();
     }
 
@@ -92,7 +92,6 @@ protected:
     }
 
     ManualUiClock clock; // first: outlives every timer and animation
-    QVariantAnimation keepTicking;
     std::unique_ptr<QWidget> view;
     OverlayHost* host = nullptr;
 };
