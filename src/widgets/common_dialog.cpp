@@ -5,6 +5,7 @@
 #include "widgets/overlay_button.h"
 #include "widgets/scroll.h"
 #include "widgets/ui_clock.h"
+#include "widgets/motion/curves.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,11 +69,12 @@ CommonDialog::CommonDialog(const QString& title, QWidget* child, const QList<QWi
     m_box->viewport()->setAutoFillBackground(false);
     CommonScrollBar::install(*m_box);
     auto* holder = new QWidget;
-    holder->setAutoFillBackground(false);
     auto* holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(contentPadding.value_or(QMargins()));
     holderLayout->addWidget(child);
     m_box->setWidget(holder);
+    // The scroll area makes its widget paint the window colour; the dialog's surface shows through instead.
+    holder->setAutoFillBackground(false);
     layout->addWidget(m_box);
 
     m_actionRow = new QHBoxLayout;
@@ -131,8 +133,8 @@ DialogLayer::DialogLayer(QWidget* dialog)
                  BarrierStyle{QColor::fromRgba(DialogStyle::barrier), QEasingCurve(QEasingCurve::Linear),
                               true, true},
                  TransitionTimes{DialogStyle::forward, DialogStyle::reverse}) {
-    connect(&progress(), &TransitionProgress::finished, this, [this](qreal value) {
-        if (value >= 1) {
+    connect(&progress(), &motion::AnimationController::completed, this, [this] {
+        if (progress().value() >= 1) {
             m_snapshot = QPixmap();
             content()->show();
             update();
@@ -166,7 +168,7 @@ void DialogLayer::placeContent(qreal) {
 bool DialogLayer::paintContentTransition(QPainter& painter, qreal t) {
     if (m_snapshot.isNull())
         return false;
-    const qreal eased = curves::easeOut().valueForProgress(t);
+    const qreal eased = motion::curves::easeOut.at(t);
     const qreal scale = DialogStyle::startScale + (1 - DialogStyle::startScale) * eased;
     const QRectF target = content()->geometry();
     painter.save();
@@ -212,6 +214,7 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(OverlayHost& host, const QStr
     box->viewport()->setAutoFillBackground(false);
     CommonScrollBar::install(*box);
     box->setWidget(text);
+    text->setAutoFillBackground(false); // the dialog's surface shows through, as in any dialog
     box->setFixedWidth(ConfirmStyle::width);
     box->setMaximumHeight(ConfirmStyle::maxHeight);
     box->setMinimumHeight(std::min(ConfirmStyle::maxHeight, text->heightForWidth(ConfirmStyle::width)));

@@ -13,7 +13,7 @@ ModalLayer::ModalLayer(QWidget* content, BarrierStyle barrier, TransitionTimes t
     , m_barrier(std::move(barrier))
     , m_times(times) {
     m_content->setParent(this);
-    connect(&m_progress, &TransitionProgress::changed, this, [this](qreal t) {
+    connect(&m_progress, &motion::AnimationController::valueChanged, this, [this](qreal t) {
         placeContent(t);
         update();
     });
@@ -28,14 +28,14 @@ QColor ModalLayer::barrierColour() const {
 void ModalLayer::open() {
     if (m_barrier.blur && host())
         m_backdrop = blurredBackdrop(host()->captureBelow(this).toImage());
-    m_progress.set(0);
+    m_progress.setValue(0);
     m_progress.forward(m_times.forward);
 }
 
 void ModalLayer::runClosing(std::function<void()> done) {
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(&m_progress, &TransitionProgress::finished, this, [connection, done](qreal value) {
-        if (value > 0)
+    *connection = connect(&m_progress, &motion::AnimationController::completed, this, [this, connection, done] {
+        if (m_progress.value() > 0)
             return;
         QObject::disconnect(*connection);
         done();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "widgets/overlay_host.h"
-#include "widgets/overlay_motion.h"
+#include "widgets/motion/animation_controller.h"
 
 #include <QEasingCurve>
 #include <QImage>
@@ -55,13 +55,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-    TransitionProgress& progress() { return m_progress; }
+    motion::AnimationController& progress() { return m_progress; }
 
 private:
     QWidget* m_content;
     BarrierStyle m_barrier;
     TransitionTimes m_times;
-    TransitionProgress m_progress;
+    motion::AnimationController m_progress;
     QImage m_backdrop;
     bool m_pressOutside = false;
 };

@@ -34,9 +34,9 @@ PageLayer::PageLayer(QWidget* page, RouteTransitionKind kind)
     , m_kind(kind) {
     page->setParent(this);
     setAutoFillBackground(false);
-    connect(&m_progress, &TransitionProgress::changed, this, qOverload<>(&QWidget::update));
-    connect(&m_progress, &TransitionProgress::finished, this, [this](qreal value) {
-        if (value >= 1)
+    connect(&m_progress, &motion::AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_progress, &motion::AnimationController::completed, this, [this] {
+        if (m_progress.value() >= 1)
             endTransition();
     });
 }
@@ -60,15 +60,15 @@ void PageLayer::endTransition() {
 
 void PageLayer::open() {
     startTransition();
-    m_progress.set(0);
+    m_progress.setValue(0);
     m_progress.forward(BaseNavigator::durationOf(m_kind));
 }
 
 void PageLayer::runClosing(std::function<void()> done) {
     startTransition();
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(&m_progress, &TransitionProgress::finished, this, [connection, done](qreal value) {
-        if (value > 0)
+    *connection = connect(&m_progress, &motion::AnimationController::completed, this, [this, connection, done] {
+        if (m_progress.value() > 0)
             return;
         QObject::disconnect(*connection);
         done();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "widgets/overlay_host.h"
-#include "widgets/overlay_motion.h"
+#include "widgets/motion/animation_controller.h"
 #include "widgets/route_transition.h"
 
 #include <QCoroTask>
@@ -53,7 +53,7 @@ private:
 
     QWidget* m_page;
     RouteTransitionKind m_kind;
-    TransitionProgress m_progress;
+    motion::AnimationController m_progress;
     std::unique_ptr<RouteTransitionPainter> m_painter;
 };
 

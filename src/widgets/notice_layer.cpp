@@ -1,7 +1,6 @@
 #include "widgets/notice_layer.h"
 
 #include "theme/theme_manager.h"
-#include "widgets/cross_fade_box.h"
 #include "widgets/elided_text.h"
 #include "widgets/overlay_button.h"
 #include "widgets/overlay_host.h"
@@ -150,12 +149,12 @@ NoticeLayer::NoticeLayer(OverlayHost& host, StatusManager& status)
     , m_host(host)
     , m_status(status) {
     setObjectName(QStringLiteral("noticeLayer"));
-    m_box = new CrossFadeBox(this);
+    m_box = new motion::FadeThroughBox(this, Qt::AlignVCenter | Qt::AlignRight);
     hide();
     connect(&status, &StatusManager::shownChanged, this, &NoticeLayer::rebuild);
     connect(&host, &OverlayHost::resized, this, &NoticeLayer::relayout);
     connect(&host, &OverlayHost::topOffsetChanged, this, &NoticeLayer::relayout);
-    connect(&m_heightProgress, &TransitionProgress::changed, this, [this](qreal t) {
+    connect(&m_heightProgress, &motion::AnimationController::valueChanged, this, [this](qreal t) {
         setLayerHeight(int(std::lround(m_fromHeight + (m_targetHeight - m_fromHeight) * t)));
     });
 }
@@ -180,9 +179,13 @@ void NoticeLayer::rebuild() {
     m_fromHeight = height();
     m_targetHeight = next ? next->heightForWidth(width) : 0;
     m_box->setGeometry(0, 0, width, std::max(m_fromHeight, m_targetHeight));
-    m_box->setChild(next);
+    // While nothing is shown the box holds an empty widget, so the last card fades through to nothing.
+    if (next)
+        m_box->setChild(next, next->message().id);
+    else
+        m_box->setChild(new QWidget, QStringLiteral("empty"));
     relayout();
-    m_heightProgress.set(0);
+    m_heightProgress.setValue(0);
     m_heightProgress.forward(NoticeStyle::heightSmoothing);
 }
 
@@ -193,7 +196,7 @@ void NoticeLayer::relayout() {
     if (NoticeCard* current = card())
         m_targetHeight = current->heightForWidth(width);
     m_box->setGeometry(0, 0, width, std::max(height(), m_targetHeight));
-    if (!m_heightProgress.isRunning())
+    if (!m_heightProgress.isAnimating())
         setLayerHeight(m_targetHeight);
     emit cardAreaChanged();
 }

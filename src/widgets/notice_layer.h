@@ -1,13 +1,13 @@
 #pragma once
 
 #include "models/view_state.h"
-#include "widgets/overlay_motion.h"
+#include "widgets/motion/animation_controller.h"
+#include "widgets/motion/switcher_box.h"
 
 #include <QWidget>
 
 namespace velyn {
 
-class CrossFadeBox;
 class OverlayButton;
 class OverlayHost;
 class StatusManager;
@@ -70,8 +70,8 @@ private:
 
     OverlayHost& m_host;
     StatusManager& m_status;
-    CrossFadeBox* m_box = nullptr;
-    TransitionProgress m_heightProgress;
+    motion::FadeThroughBox* m_box = nullptr;
+    motion::AnimationController m_heightProgress;
     int m_fromHeight = 0;
     int m_targetHeight = 0;
 };

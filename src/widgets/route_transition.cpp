@@ -1,7 +1,7 @@
 #include "widgets/route_transition.h"
 
 #include "theme/theme_manager.h"
-#include "widgets/overlay_motion.h"
+#include "widgets/motion/curves.h"
 
 #include <QPainter>
 
@@ -32,7 +32,7 @@ void RouteTransitionPainter::paint(QPainter& painter, const QRect& area, qreal t
         return;
     }
     painter.fillRect(area, currentTheme().scheme.surface);
-    const qreal eased = curves::fastOutSlowIn().valueForProgress(t);
+    const qreal eased = motion::curves::fastOutSlowIn.at(t);
     const qreal outgoing = std::clamp(1 - t / SharedAxisStyle::fadeSplit, 0.0, 1.0);
     const qreal incoming =
         std::clamp((t - SharedAxisStyle::fadeSplit) / (1 - SharedAxisStyle::fadeSplit), 0.0, 1.0);

@@ -2,6 +2,7 @@
 
 #include "theme/theme_manager.h"
 #include "widgets/ui_clock.h"
+#include "widgets/motion/curves.h"
 
 #include <QAbstractScrollArea>
 #include <QMouseEvent>
@@ -126,7 +127,7 @@ ScrollToEndBox::ScrollToEndBox(QAbstractScrollArea& area, std::function<void()> 
     , m_area(&area)
     , m_onCancelToEnd(std::move(onCancelToEnd)) {
     m_animation.setDuration(int(kDuration.count()));
-    m_animation.setEasingCurve(curves::easeOut());
+    m_animation.setEasingCurve(motion::curves::easeOut.easing());
     QScrollBar* bar = area.verticalScrollBar();
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         if (m_area)

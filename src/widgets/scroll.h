@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/overlay_motion.h"
+#include <QVariantAnimation>
 
 #include <QPointer>
 #include <QScrollBar>

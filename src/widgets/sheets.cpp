@@ -3,6 +3,7 @@
 #include "theme/theme_manager.h"
 #include "widgets/navigator.h"
 #include "widgets/overlay_button.h"
+#include "widgets/motion/curves.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -101,7 +102,7 @@ private:
 };
 
 BarrierStyle sheetBarrier(bool blur) {
-    return BarrierStyle{QColor::fromRgba(SheetStyle::barrier), curves::ease(), blur, true};
+    return BarrierStyle{QColor::fromRgba(SheetStyle::barrier), motion::curves::ease.easing(), blur, true};
 }
 
 } // namespace
@@ -191,7 +192,7 @@ SideSheetLayer::SideSheetLayer(QWidget* content, bool blur, int maxWidth)
 
 void SideSheetLayer::placeContent(qreal t) {
     const int panelWidth = std::min(m_maxWidth, width());
-    const qreal shown = curves::standardDecelerate().valueForProgress(t);
+    const qreal shown = motion::curves::standardDecelerate.at(t);
     panel()->setGeometry(int(std::lround(width() - panelWidth * shown)), 0, panelWidth, height());
 }
 
@@ -204,7 +205,7 @@ void BottomSheetLayer::placeContent(qreal t) {
     const int wanted =
         sheet->hasHeightForWidth() ? sheet->heightForWidth(width()) : sheet->sizeHint().height();
     const int sheetHeight = std::min(wanted, int(std::floor(height() * SheetStyle::bottomMaxShare)));
-    const qreal shown = curves::standardDecelerate().valueForProgress(t);
+    const qreal shown = motion::curves::standardDecelerate.at(t);
     sheet->setGeometry(0, int(std::lround(height() - sheetHeight * shown)), width(), sheetHeight);
 }
 
@@ -229,7 +230,7 @@ void DraggableSheetLayer::dragBy(qreal dy) {
 
 void DraggableSheetLayer::placeContent(qreal t) {
     const int sheetHeight = int(std::lround(height() * m_extent));
-    const qreal shown = curves::standardDecelerate().valueForProgress(t);
+    const qreal shown = motion::curves::standardDecelerate.at(t);
     panel()->setGeometry(0, int(std::lround(height() - sheetHeight * shown)), width(), sheetHeight);
 }
 

@@ -3,6 +3,7 @@
 #include "widgets/cards/common_chip.h"
 #include "widgets/cards/tavo_card.h"
 #include "widgets/cards/tooltip_text.h"
+#include "widgets/motion/entrance.h"
 
 #include <QEnterEvent>
 #include <QHelpEvent>
@@ -88,6 +89,18 @@ TEST_F(CommonCardTest, AClickRunsTheActionOnceAndAPressDraggedAwayDoesNot) {
     card.setFocus();
     QTest::keyClick(&card, Qt::Key_Space);
     EXPECT_EQ(presses, 2);
+}
+
+TEST_F(CommonCardTest, OnlyACardAskingForItsEntranceIsPlacedInAnEntranceBox) {
+    auto* still = new CommonCard(new QLabel(QStringLiteral("still")), {});
+    std::unique_ptr<QWidget> placedStill(withEntrance(still));
+    EXPECT_EQ(placedStill.get(), still);
+
+    auto* entering = new CommonCard(new QLabel(QStringLiteral("entering")), {.animateEntrance = true});
+    std::unique_ptr<QWidget> placed(withEntrance(entering));
+    auto* box = qobject_cast<motion::FadeScaleEnterBox*>(placed.get());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->child(), entering);
 }
 
 TEST_F(CommonCardTest, HoveringAPlainCardLightsItsOutline) {

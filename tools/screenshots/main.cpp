@@ -4,6 +4,7 @@
 
 #include "scene_renderer.h"
 #include "scenes.h"
+#include "theme/tavo_style.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     qputenv("TZ", "UTC");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velyn-screenshots"));
+    // The program's faces, style and palette, as the program itself installs them at start.
+    velyn::installThemeOnApplication();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Renders the program's scenes to PNG files."));

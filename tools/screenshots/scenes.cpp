@@ -1,9 +1,24 @@
 #include "scenes.h"
 
+#include "common/detached.h"
+#include "l10n/app_localizations.h"
+#include "providers/settings_providers.h"
+#include "providers/state_container.h"
 #include "theme/theme_manager.h"
 #include "views/gallery_page.h"
+#include "widgets/cards/cards_demo.h"
 #include "widgets/charts/charts_demo.h"
+#include "widgets/common_dialog.h"
+#include "widgets/empty/empty_states_demo.h"
+#include "widgets/input_dialog.h"
+#include "widgets/locale_switcher.h"
+#include "widgets/overlay_host.h"
+#include "widgets/sheets.h"
+#include "widgets/status_manager.h"
 #include "widgets/tab_bar/tab_bar_demo.h"
+
+#include <QLabel>
+#include <QScrollArea>
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -19,11 +34,22 @@ SceneBuilder gallery(QList<GallerySection> sections) {
 // A page in the theme's page colour holding one element's demo at its natural height.
 class DemoPage final : public QWidget {
 public:
+    // A demo wider than the window scrolls rather than widening the shot beyond its layout's size.
     explicit DemoPage(QWidget* (*makeDemo)(QWidget*)) {
-        auto* layout = new QVBoxLayout(this);
+        auto* scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
         layout->setContentsMargins(24, 24, 24, 24);
-        layout->addWidget(makeDemo(this));
+        layout->addWidget(makeDemo(content));
         layout->addStretch(1);
+        scroll->setWidget(content);
+        content->setAutoFillBackground(false);
+        scroll->viewport()->setAutoFillBackground(false);
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(scroll);
     }
 
 protected:
@@ -32,6 +58,46 @@ protected:
 
 SceneBuilder demo(QWidget* (*makeDemo)(QWidget*)) {
     return [makeDemo](SceneContext&) { return std::make_unique<DemoPage>(makeDemo); };
+}
+
+// The language pill reads and writes the settings, so its page holds a state container of its own.
+class LocaleSwitcherPage final : public QWidget {
+public:
+    LocaleSwitcherPage() {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 24, 24, 24);
+        layout->addWidget(makeLocaleSwitcherDemo(m_container, this));
+        layout->addStretch(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), currentTheme().page); }
+
+private:
+    ProviderContainer m_container;
+};
+
+// A page of content with the overlay over it; `open` shows a notice, a dialog or a sheet once it is up, so
+// the shot has something behind the barrier to dim and blur.
+SceneBuilder overlayScene(std::function<void(OverlayHost& host)> open) {
+    return [open](SceneContext& context) {
+        auto page = std::make_unique<GalleryPage>(QList<GallerySection>{GallerySection::strokeIcons});
+        new OverlayHost(*page);
+        context.afterShown = [open](QWidget& root) {
+            if (OverlayHost* host = OverlayHost::of(&root))
+                open(*host);
+        };
+        return page;
+    };
+}
+
+QWidget* sheetBody(const QString& text) {
+    auto* body = new QLabel(text);
+    body->setTextFormat(Qt::PlainText);
+    body->setWordWrap(true);
+    body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    body->setContentsMargins(16, 8, 16, 24);
+    return body;
 }
 
 } // namespace
@@ -45,8 +111,44 @@ void registerScenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("gallery-tab-bar"), demo(&makeTabBarDemo), false);
     registry.add(QStringLiteral("gallery-charts"), demo(&makeChartsDemo), false);
 
-    // HOOK(overlay): the notice, dialog and sheet scenes go here, one registry.add each, building a page
-    // and opening the overlay over it from SceneContext::afterShown.
+    registry.add(QStringLiteral("gallery-cards"), demo(&makeCardsDemo), false);
+    registry.add(QStringLiteral("gallery-empty-states"), demo(&makeEmptyStatesDemo), false);
+    registry.add(
+        QStringLiteral("gallery-locale-switcher"),
+        [](SceneContext&) { return std::make_unique<LocaleSwitcherPage>(); }, false);
+
+    registry.add(QStringLiteral("overlay-notice"), overlayScene([](OverlayHost& host) {
+                     const AppLocalizations& texts = appLocalizations();
+                     host.statusManager().message(texts.subscriptionRefreshFailed(),
+                                                  MessageAction{texts.tryAnotherNode(), [] {}});
+                 }),
+                 true);
+    registry.add(QStringLiteral("overlay-message-dialog"), overlayScene([](OverlayHost& host) {
+                     runDetached(showConfirmDialog(host, appLocalizations().resetPageChangesTip()),
+                                 QStringLiteral("screenshot dialog"));
+                 }),
+                 true);
+    registry.add(QStringLiteral("overlay-input-dialog"), overlayScene([](OverlayHost& host) {
+                     InputDialogProps props;
+                     props.title = appLocalizations().value();
+                     props.value = QStringLiteral("https://example.com/ping");
+                     props.resetValue = QStringLiteral("https://example.com");
+                     runDetached(showInputDialog(host, props), QStringLiteral("screenshot input dialog"));
+                 }),
+                 true);
+    // The same request shows a bottom sheet on the narrow window and a side sheet on the wide one.
+    registry.add(QStringLiteral("overlay-sheet"), overlayScene([](OverlayHost& host) {
+                     QWidget& context = host.view();
+                     runDetached(showSheetAny(context,
+                                              [](SheetType type) {
+                                                  const AppLocalizations& texts = appLocalizations();
+                                                  return new AdaptiveSheetScaffold(
+                                                      type, sheetBody(texts.ruleModeHelpBody()),
+                                                      texts.modeHelpTitle());
+                                              }),
+                                 QStringLiteral("screenshot sheet"));
+                 }),
+                 true);
 }
 
 } // namespace velyn::screenshots

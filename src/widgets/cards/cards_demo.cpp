@@ -16,7 +16,7 @@ namespace velyn {
 namespace {
 
 constexpr int kSpacing = 12;
-constexpr int kCardWidth = 200;
+constexpr int kCardWidth = 170;
 constexpr int kCardHeight = 96;
 constexpr int kLoadingSize = 48;
 constexpr QMargins kContentPadding{16, 8, 16, 16};
@@ -44,7 +44,8 @@ QWidget* cardsRow(QWidget* parent) {
         {CommonCardType::filled, false, QStringLiteral("Filled")},
         {CommonCardType::filled, true, QStringLiteral("Filled, selected, with a long title")},
     };
-    int column = 0;
+    // Two to a row, so the demo fits the narrow window too.
+    int index = 0;
     for (const Sample& sample : samples) {
         auto* card = new CommonCard(plainLabel(QStringLiteral("Content"), nullptr),
                                     {.type = sample.type,
@@ -53,7 +54,8 @@ QWidget* cardsRow(QWidget* parent) {
                                      .onPressed = [] {}},
                                     row);
         card->setFixedSize(kCardWidth, kCardHeight);
-        grid->addWidget(card, 0, column++);
+        grid->addWidget(card, index / 2, index % 2);
+        ++index;
     }
     return row;
 }

@@ -2,6 +2,7 @@
 
 #include "common/view_constants.h"
 #include "theme/theme_manager.h"
+#include "widgets/motion/entrance.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -207,6 +208,12 @@ void CommonCard::keyPressEvent(QKeyEvent* event) {
         break;
     }
     QWidget::keyPressEvent(event);
+}
+
+QWidget* withEntrance(CommonCard* card) {
+    if (!card->animateEntrance())
+        return card;
+    return new motion::FadeScaleEnterBox(card);
 }
 
 } // namespace velyn

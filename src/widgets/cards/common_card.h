@@ -42,8 +42,7 @@ public:
         std::optional<Info> info;
         std::function<void()> onPressed;
         std::optional<qreal> radius; // 14 when not given
-        // TODO(motion): wrap the card in FadeScaleEnterBox when this is set, once that box is in; until
-        // then the card appears at once.
+        // The card enters with a fade and a grow when first shown; place it with `withEntrance`.
         bool animateEntrance = false;
     };
 
@@ -91,5 +90,10 @@ private:
     InfoHeader* m_header = nullptr;
     card_colors::Interaction m_interaction;
 };
+
+// What to put in a layout for `card`: the card itself, or the card inside its entrance box when it asks to
+// animate its entrance (a widget cannot run the entrance around itself, since the entrance paints a snapshot
+// of it while it is concealed).
+QWidget* withEntrance(CommonCard* card);
 
 } // namespace velyn

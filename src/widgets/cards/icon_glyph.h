@@ -21,7 +21,7 @@ IconGlyph tintedIcon(QIcon icon);
 // The few glyphs the cards, chips, the language pill and the empty states draw themselves. Outlined ones
 // use a stroke of 1/12 of the box, rounded like the stroke icons.
 namespace glyphs {
-// TODO(icons): the stroke icon set's `globe` takes this one's place once it is in.
+// The language pill's outlined globe.
 void globe(QPainter& painter, const QRectF& box, const QColor& color);
 void expandMore(QPainter& painter, const QRectF& box, const QColor& color);
 void check(QPainter& painter, const QRectF& box, const QColor& color);

@@ -18,7 +18,7 @@ bool shouldAnimate();
 class AnimationController final : public QObject {
     Q_OBJECT
 public:
-    explicit AnimationController(std::chrono::milliseconds duration, QObject* parent = nullptr);
+    explicit AnimationController(std::chrono::milliseconds duration = {}, QObject* parent = nullptr);
     ~AnimationController() override;
 
     qreal value() const { return m_value; }
@@ -29,6 +29,15 @@ public:
     // the remaining distance needs; so a reversal midway takes as long as the way back is.
     void forward() { animateTo(1.0); }
     void reverse() { animateTo(0.0); }
+    // The same with another full duration from now on (a layer that opens in 300 ms and closes in 200).
+    void forward(std::chrono::milliseconds duration) {
+        m_duration = duration;
+        animateTo(1.0);
+    }
+    void reverse(std::chrono::milliseconds duration) {
+        m_duration = duration;
+        animateTo(0.0);
+    }
     void animateTo(qreal target);
 
     // Ends a run at its target at once.
