@@ -8,6 +8,7 @@
 #include "widgets/cards/common_chip.h"
 #include "widgets/cards/common_circle_loading.h"
 #include "widgets/cards/tavo_card.h"
+#include "ui_bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,12 +18,13 @@
 #include <QScrollArea>
 #include <QTimer>
 
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 
 namespace {
+
+using namespace velyn::bench;
 
 using namespace velyn;
 using namespace std::chrono_literals;
@@ -32,19 +34,6 @@ constexpr int kColumns = 5;
 constexpr auto kSettle = 500ms;
 constexpr auto kMeasured = 3s;
 constexpr double kGoalPercent = 2.0;
-
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-void runEventLoopFor(std::chrono::milliseconds duration) {
-    QEventLoop loop;
-    QTimer::singleShot(duration, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 struct Share {
     double cpu = 0;

@@ -5,12 +5,12 @@
 // paint at all; the run fails otherwise.
 
 #include "widgets/charts/line_chart.h"
+#include "ui_bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace velyn::bench;
+
 using namespace velyn;
 using namespace std::chrono_literals;
 
@@ -26,26 +28,6 @@ constexpr int kSamplesShown = 30;
 constexpr auto kSampleInterval = 1000ms;
 constexpr int kUpdatesPerPhase = 3;
 constexpr double kIdleGoal = 0.02; // of one core
-
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Counts the chart's paints.
-class PaintCounter final : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // The card's points: two zero points for a baseline, then one per sample, oldest first.
 QList<chart::Point> cardPoints(const std::deque<double>& samples) {
@@ -68,8 +50,7 @@ Figures runPhase(QApplication& app, std::chrono::milliseconds animation) {
     LineChart chart;
     chart.resize(360, 120);
     chart.setDuration(animation);
-    PaintCounter counter;
-    chart.installEventFilter(&counter);
+    PaintCounter counter(&chart);
 
     std::deque<double> samples;
     int sequence = 0;

@@ -12,6 +12,7 @@
 #include "widgets/motion/render.h"
 #include "widgets/motion/switcher_box.h"
 #include "widgets/ui_clock.h"
+#include "ui_bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,44 +23,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <chrono>
 
 namespace velyn {
 namespace {
 
+using namespace velyn::bench;
+
 using namespace std::chrono_literals;
-
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-void runEventLoopFor(std::chrono::milliseconds duration) {
-    QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Counts paint events anywhere in the program.
-class PaintCounter final : public QObject {
-public:
-    PaintCounter() { QCoreApplication::instance()->installEventFilter(this); }
-    ~PaintCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // The main window with a dashboard-like page whose state changes every second.
 class HiddenDashboard {
