@@ -2,19 +2,11 @@
 
 #include "theme/theme_manager.h"
 #include "widgets/motion/curves.h"
+#include "widgets/motion/snapshot_transition.h"
 
 #include <QPainter>
 
 namespace velyn {
-
-namespace {
-
-struct SharedAxisStyle {
-    static constexpr qreal slide = 30;      // how far each page travels
-    static constexpr qreal fadeSplit = 0.3; // the outgoing page is gone by here; the incoming starts
-};
-
-} // namespace
 
 RouteTransitionPainter::RouteTransitionPainter(RouteTransitionKind kind, QPixmap below, QPixmap page)
     : m_kind(kind)
@@ -22,24 +14,20 @@ RouteTransitionPainter::RouteTransitionPainter(RouteTransitionKind kind, QPixmap
     , m_page(std::move(page)) {}
 
 void RouteTransitionPainter::paint(QPainter& painter, const QRect& area, qreal t) const {
+    // A pop runs the push backwards, so one forward look serves both ways.
+    static const motion::Look sharedAxis = motion::looks::sharedAxisHorizontal(motion::Direction::forward);
+    static const motion::Look fade = motion::looks::fade(motion::Direction::forward);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    motion::TransitionLook look;
     if (m_kind == RouteTransitionKind::fade) {
-        painter.drawPixmap(area.topLeft(), m_below);
-        painter.setOpacity(t);
-        painter.drawPixmap(area.topLeft(), m_page);
-        painter.restore();
-        return;
+        look = fade(t);
+    } else {
+        painter.fillRect(area, currentTheme().scheme.surface);
+        look = sharedAxis(motion::curves::fastOutSlowIn.at(t));
     }
-    painter.fillRect(area, currentTheme().scheme.surface);
-    const qreal eased = motion::curves::fastOutSlowIn.at(t);
-    const qreal outgoing = std::clamp(1 - t / SharedAxisStyle::fadeSplit, 0.0, 1.0);
-    const qreal incoming =
-        std::clamp((t - SharedAxisStyle::fadeSplit) / (1 - SharedAxisStyle::fadeSplit), 0.0, 1.0);
-    painter.setOpacity(outgoing);
-    painter.drawPixmap(area.topLeft() + QPointF(-SharedAxisStyle::slide * eased, 0), m_below);
-    painter.setOpacity(incoming);
-    painter.drawPixmap(area.topLeft() + QPointF(SharedAxisStyle::slide * (1 - eased), 0), m_page);
+    motion::paintLayerLook(painter, m_below, area.topLeft(), look.outgoing);
+    motion::paintLayerLook(painter, m_page, area.topLeft(), look.incoming);
     painter.restore();
 }
 

@@ -13,8 +13,8 @@ enum class RouteTransitionKind {
 };
 
 // Paints one frame of a page transition from two snapshots: what lies below the page and the page. `t` is
-// the route's value, 0 (only what lies below) to 1 (only the page); a pop runs it back. Kept on its own so a
-// shared snapshot transition can replace it.
+// the route's value, 0 (only what lies below) to 1 (only the page); a pop runs it back. It draws the
+// toolkit's shared transition looks.
 class RouteTransitionPainter {
 public:
     RouteTransitionPainter(RouteTransitionKind kind, QPixmap below, QPixmap page);

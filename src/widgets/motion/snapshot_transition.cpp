@@ -164,12 +164,17 @@ void SnapshotTransition::paintEvent(QPaintEvent*) {
 void SnapshotTransition::paintLayer(QPainter& painter, SnapshotLayer& layer, const LayerLook& look) {
     if (layer.isEmpty() || look.opacity <= 0.0)
         return;
+    // A live layer takes its picture and its place when asked for the picture: that comes first.
     const QPixmap& pixmap = layer.pixmap(m_host);
-    if (pixmap.isNull())
+    paintLayerLook(painter, pixmap, layer.position(), look);
+}
+
+void paintLayerLook(QPainter& painter, const QPixmap& pixmap, QPointF position, const LayerLook& look) {
+    if (pixmap.isNull() || look.opacity <= 0.0)
         return;
     const QSizeF size = pixmap.deviceIndependentSize();
     const QPointF centre =
-        QRectF(layer.position(), size).center() + look.shift +
+        QRectF(position, size).center() + look.shift +
         QPointF(look.relativeShift.x() * size.width(), look.relativeShift.y() * size.height());
     painter.save();
     painter.setOpacity(std::min(look.opacity, 1.0));

@@ -60,6 +60,9 @@ using Look = std::function<TransitionLook(qreal progress)>;
 
 enum class Direction { forward, back };
 
+// Draws `pixmap`, whose resting top-left corner is `position`, as `look` says.
+void paintLayerLook(QPainter& painter, const QPixmap& pixmap, QPointF position, const LayerLook& look);
+
 // The transitions other parts of the toolkit share.
 namespace looks {
 // The horizontal shared-axis transition: the pages move sideways by 30 pixels in the direction of travel
