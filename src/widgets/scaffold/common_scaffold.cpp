@@ -208,7 +208,8 @@ void CommonScaffold::placeFab() {
     QWidget* fab = m_options.floatingActionButton;
     if (!fab)
         return;
-    const QSize size = fab->sizeHint().expandedTo(fab->minimumSizeHint());
+    QSize size = fab->sizeHint().isValid() ? fab->sizeHint() : fab->size();
+    size = size.expandedTo(fab->minimumSize()).boundedTo(fab->maximumSize());
     const QRect area = rect().marginsRemoved(ScaffoldStyle::fabMargin);
     fab->setGeometry(QRect(area.right() + 1 - size.width(), area.bottom() + 1 - size.height(), size.width(),
                            size.height()));
