@@ -2,6 +2,7 @@
 
 #include "common/lifetime.h"
 
+#include <QLabel>
 #include <QMargins>
 #include <QWidget>
 
@@ -10,7 +11,6 @@
 #include <optional>
 
 class QHBoxLayout;
-class QLabel;
 class QVBoxLayout;
 
 namespace velyn {
