@@ -84,22 +84,28 @@ void PageLayer::paintEvent(QPaintEvent*) {
 }
 
 void PageLayer::handleBack() {
-    auto* scope = qobject_cast<CommonPopScope*>(m_page);
-    if (!scope)
-        scope = m_page->findChild<CommonPopScope*>();
-    if (!scope) {
-        dismiss();
-        return;
-    }
-    runDetached(askToLeave(*scope), QStringLiteral("page back"));
+    requestLeave(*this, m_page);
 }
 
-QCoro::Task<void> PageLayer::askToLeave(CommonPopScope& scope) {
-    const LifetimeWatch alive = lifetime().watch();
+namespace {
+
+QCoro::Task<void> leaveIfTheScopeAgrees(QPointer<OverlayLayer> layer, CommonPopScope& scope) {
     const bool leave = co_await scope.onBack();
-    alive.check();
-    if (leave && !isClosing())
-        dismiss();
+    if (layer && leave && !layer->isClosing())
+        layer->dismiss();
+}
+
+} // namespace
+
+void requestLeave(OverlayLayer& layer, QWidget* page) {
+    auto* scope = qobject_cast<CommonPopScope*>(page);
+    if (!scope && page)
+        scope = page->findChild<CommonPopScope*>();
+    if (!scope) {
+        layer.dismiss();
+        return;
+    }
+    runDetached(leaveIfTheScopeAgrees(&layer, *scope), QStringLiteral("back"));
 }
 
 // ---- BaseNavigator ----------------------------------------------------------------------------------------

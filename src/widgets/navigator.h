@@ -47,7 +47,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QCoro::Task<void> askToLeave(CommonPopScope& scope);
     void startTransition();
     void endTransition();
 
@@ -58,6 +57,10 @@ private:
 };
 
 // Page navigation over the root view.
+// A back request on a layer that shows `page`: the page's `CommonPopScope`, when it has one, decides whether
+// the layer goes; without one it goes at once.
+void requestLeave(OverlayLayer& layer, QWidget* page);
+
 class BaseNavigator {
 public:
     // The transition for the layout: a horizontal slide in the narrow layout, a fade otherwise.

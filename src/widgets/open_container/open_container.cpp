@@ -227,22 +227,7 @@ void OpenContainerLayer::paintEvent(QPaintEvent*) {
 }
 
 void OpenContainerLayer::handleBack() {
-    auto* scope = qobject_cast<CommonPopScope*>(m_page);
-    if (!scope)
-        scope = m_page->findChild<CommonPopScope*>();
-    if (!scope) {
-        dismiss();
-        return;
-    }
-    runDetached(askToLeave(*scope), QStringLiteral("container back"));
-}
-
-QCoro::Task<void> OpenContainerLayer::askToLeave(CommonPopScope& scope) {
-    const LifetimeWatch alive = lifetime().watch();
-    const bool leave = co_await scope.onBack();
-    alive.check();
-    if (leave && !isClosing())
-        dismiss();
+    requestLeave(*this, m_page);
 }
 
 } // namespace velyn

@@ -96,7 +96,6 @@ private:
     void measure();
     qreal curvedValue() const;
     const FlippableTweenSequence& sequence(const FlippableTweenSequence& built) const;
-    QCoro::Task<void> askToLeave(CommonPopScope& scope);
 
     QPointer<OpenContainer> m_source;
     QWidget* m_page;
