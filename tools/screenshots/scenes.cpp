@@ -11,8 +11,11 @@
 #include "widgets/common_dialog.h"
 #include "widgets/empty/empty_states_demo.h"
 #include "widgets/input_dialog.h"
+#include "widgets/list/list_demo.h"
 #include "widgets/locale_switcher.h"
+#include "widgets/open_container/open_container_demo.h"
 #include "widgets/overlay_host.h"
+#include "widgets/scaffold/scaffold_demo.h"
 #include "widgets/sheets.h"
 #include "widgets/status_manager.h"
 #include "widgets/tab_bar/tab_bar_demo.h"
@@ -112,6 +115,9 @@ void registerScenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("gallery-charts"), demo(&makeChartsDemo), false);
 
     registry.add(QStringLiteral("gallery-cards"), demo(&makeCardsDemo), false);
+    registry.add(QStringLiteral("gallery-scaffold"), demo(&makeScaffoldDemo), true);
+    registry.add(QStringLiteral("gallery-list-items"), demo(&makeListItemsDemo), false);
+    registry.add(QStringLiteral("gallery-open-container"), demo(&makeOpenContainerDemo), false);
     registry.add(QStringLiteral("gallery-empty-states"), demo(&makeEmptyStatesDemo), false);
     registry.add(
         QStringLiteral("gallery-locale-switcher"),
