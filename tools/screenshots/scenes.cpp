@@ -3,6 +3,7 @@
 #include "theme/theme_manager.h"
 #include "views/gallery_page.h"
 #include "widgets/charts/charts_demo.h"
+#include "widgets/editors/editors_demo.h"
 #include "widgets/tab_bar/tab_bar_demo.h"
 
 #include <QPainter>
@@ -44,6 +45,7 @@ void registerScenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("gallery-icons"), gallery({GallerySection::strokeIcons}), true);
     registry.add(QStringLiteral("gallery-tab-bar"), demo(&makeTabBarDemo), false);
     registry.add(QStringLiteral("gallery-charts"), demo(&makeChartsDemo), false);
+    registry.add(QStringLiteral("gallery-editors"), demo(&makeEditorsDemo), true);
 
     // HOOK(overlay): the notice, dialog and sheet scenes go here, one registry.add each, building a page
     // and opening the overlay over it from SceneContext::afterShown.
