@@ -69,6 +69,11 @@ EditorListView::EditorListView(QWidget* parent)
     m_longPress->setSingleShot(true);
     connect(m_longPress, &UiTimer::timeout, this, &EditorListView::startDrag);
     connect(m_lift, &motion::AnimationController::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    // The rows' height follows the text scale, their colours the theme.
+    connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] {
+        doItemsLayout();
+        viewport()->update();
+    });
 }
 
 EditorListView::~EditorListView() = default;

@@ -3,7 +3,6 @@
 #include "common/detached.h"
 #include "l10n/app_localizations.h"
 #include "state.h"
-#include "theme/theme_manager.h"
 #include "widgets/editors/compact_button.h"
 #include "widgets/editors/editor_item_model.h"
 #include "widgets/editors/editor_list_view.h"
@@ -62,6 +61,7 @@ EditorPage::EditorPage(const QString& title, std::unique_ptr<EditorCore> core, Q
     m_list->setModel(m_rows);
     m_body->addWidget(m_list);
     m_empty = new NullStatus(appLocalizations().noData(), new DataEmptyIllustration, m_body);
+    m_empty->setFocusPolicy(Qt::ClickFocus);
     m_body->addWidget(m_empty);
 
     CommonScaffold::Options options;
@@ -87,10 +87,6 @@ EditorPage::EditorPage(const QString& title, std::unique_ptr<EditorCore> core, Q
         updateActions();
     });
     connect(m_core.get(), &EditorCore::selectionChanged, this, &EditorPage::updateActions);
-    connect(&ThemeManager::instance(), &ThemeManager::changed, m_list, [this] {
-        m_list->doItemsLayout();
-        m_list->viewport()->update();
-    });
     updateBody();
     updateActions();
 }
@@ -107,7 +103,15 @@ bool EditorPage::showsEmptyState() const {
 }
 
 void EditorPage::updateBody() {
-    m_body->setCurrentWidget(m_core->count() == 0 ? static_cast<QWidget*>(m_empty) : m_list);
+    QWidget* shown = m_core->count() == 0 ? static_cast<QWidget*>(m_empty) : m_list;
+    if (shown == m_body->currentWidget())
+        return;
+    // The keyboard stays on the page (its back key included) when the last row goes, and comes back to the
+    // list with the first.
+    const bool hadFocus = m_body->currentWidget()->hasFocus();
+    m_body->setCurrentWidget(shown);
+    if (hadFocus)
+        shown->setFocus();
 }
 
 void EditorPage::updateActions() {
@@ -118,9 +122,8 @@ void EditorPage::updateActions() {
     m_scaffold->setActions(actionsFor(state));
 }
 
-template <typename Action> void EditorPage::onClick(QWidget* button, Action action) {
-    connect(static_cast<QAbstractButton*>(button), &QAbstractButton::clicked, this, action,
-            Qt::QueuedConnection);
+template <typename Action> void EditorPage::onClick(QAbstractButton* button, Action action) {
+    connect(button, &QAbstractButton::clicked, this, action, Qt::QueuedConnection);
 }
 
 QList<QWidget*> EditorPage::actionsFor(BarState state) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QStackedWidget;
 
 namespace velyn {
@@ -62,7 +63,7 @@ private:
     void updateActions();
     QList<QWidget*> actionsFor(BarState state);
     // Runs `action` once the click that asked for it is over: it may replace the button.
-    template <typename Action> void onClick(QWidget* button, Action action);
+    template <typename Action> void onClick(QAbstractButton* button, Action action);
 
     std::unique_ptr<EditorCore> m_core;
     EditorItemModel* m_rows = nullptr;
