@@ -162,6 +162,8 @@ TEST_F(EditorPageTest, ALongPressDragsARowAndTheMapComesBackInListOrder) {
     const QPoint below = grab + QPoint(0, 2 * height + height / 2);
     QTest::mouseMove(viewport(), below);
     EXPECT_EQ(list()->dropPosition(), 2);
+    EXPECT_GT(rowRect(1).top(), top) << "the rows jumped instead of moving";
+    tick(EditorListView::kShift);
     EXPECT_EQ(rowRect(1).top(), top);
     EXPECT_EQ(rowRect(2).top(), top + height);
     QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier, below);

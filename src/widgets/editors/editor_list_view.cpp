@@ -4,6 +4,7 @@
 #include "theme/theme_manager.h"
 #include "widgets/editors/editor_item_model.h"
 #include "widgets/motion/animation_controller.h"
+#include "widgets/motion/curves.h"
 #include "widgets/motion/proxy_decorator.h"
 #include "widgets/ui_clock.h"
 
@@ -56,7 +57,8 @@ EditorListView::EditorListView(QWidget* parent)
     : QAbstractItemView(parent)
     , m_delegate(new EditorRowDelegate(this))
     , m_longPress(new UiTimer(this))
-    , m_lift(new motion::AnimationController(kLift, this)) {
+    , m_lift(new motion::AnimationController(kLift, this))
+    , m_shift(new motion::AnimationController(kShift, this)) {
     setItemDelegate(m_delegate);
     setSelectionMode(NoSelection);
     setEditTriggers(NoEditTriggers);
@@ -69,6 +71,7 @@ EditorListView::EditorListView(QWidget* parent)
     m_longPress->setSingleShot(true);
     connect(m_longPress, &UiTimer::timeout, this, &EditorListView::startDrag);
     connect(m_lift, &motion::AnimationController::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(m_shift, &motion::AnimationController::valueChanged, viewport(), qOverload<>(&QWidget::update));
     // The rows' height follows the text scale, their colours the theme.
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] {
         doItemsLayout();
@@ -134,17 +137,40 @@ int EditorListView::dropPosition() const {
     return std::clamp(centre / h, 0, count() - 1);
 }
 
+int EditorListView::roomOffset(int row, int position) const {
+    const int from = m_drag->row;
+    if (from < position && row > from && row <= position)
+        return -rowHeight();
+    if (from > position && row >= position && row < from)
+        return rowHeight();
+    return 0;
+}
+
+qreal EditorListView::shownOffset(int row) const {
+    const qreal from = m_drag->shiftFrom.value(row);
+    const qreal to = roomOffset(row, m_drag->shownPosition);
+    return motion::lerp(from, to, motion::curves::easeOut.at(m_shift->value()));
+}
+
 QRect EditorListView::shownRect(int row) const {
     const QRect rect = restingRect(row);
     if (!m_drag || row == m_drag->row)
         return rect;
-    const int from = m_drag->row;
-    const int to = dropPosition();
-    if (from < to && row > from && row <= to)
-        return rect.translated(0, -rect.height());
-    if (from > to && row >= to && row < from)
-        return rect.translated(0, rect.height());
-    return rect;
+    return rect.translated(0, qRound(shownOffset(row)));
+}
+
+void EditorListView::followPointer(int pointerY) {
+    m_drag->pointerY = pointerY;
+    const int position = dropPosition();
+    if (position != m_drag->shownPosition) {
+        // The rows set off from where they are shown now, so a change of mind midway is smooth.
+        for (int row = 0; row < m_drag->shiftFrom.size(); ++row)
+            m_drag->shiftFrom[row] = shownOffset(row);
+        m_drag->shownPosition = position;
+        m_shift->setValue(0);
+        m_shift->forward();
+    }
+    viewport()->update();
 }
 
 QRect EditorListView::dragRect() const {
@@ -301,9 +327,8 @@ void EditorListView::mousePressEvent(QMouseEvent* event) {
 void EditorListView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     if (m_drag) {
-        m_drag->pointerY = at.y();
         autoScroll(at.y());
-        viewport()->update();
+        followPointer(at.y());
         return;
     }
     if (m_press && !m_pastTapSlop &&
@@ -361,7 +386,9 @@ void EditorListView::startDrag() {
         EditorRowDelegate::lookOf(model()->index(row, 0, rootIndex()), true)
             .paint(painter, QRectF(QPointF(), QSizeF(rect.size())), currentTheme().scheme);
     }
-    m_drag = Drag{row, m_press->at.y() - rect.top(), m_press->at.y(), std::move(picture)};
+    m_drag = Drag{row, m_press->at.y() - rect.top(), m_press->at.y(), std::move(picture),
+                  row, QList<qreal>(count(), 0.0)};
+    m_shift->setValue(1);
     viewport()->setCursor(Qt::ClosedHandCursor);
     m_lift->forward();
     viewport()->update();

@@ -46,6 +46,8 @@ public:
     };
     static constexpr std::chrono::milliseconds kLongPress{500};
     static constexpr std::chrono::milliseconds kLift{200};
+    // How long the rows take to make room when the dragged row moves on to another place.
+    static constexpr std::chrono::milliseconds kShift{150};
 
     explicit EditorListView(QWidget* parent = nullptr);
     ~EditorListView() override;
@@ -97,6 +99,9 @@ private:
         int grabOffset; // from the row's top to the pointer
         int pointerY;   // in the viewport
         QPixmap picture;
+        // The drop position the rows are heading for, and where each row started from.
+        int shownPosition;
+        QList<qreal> shiftFrom;
     };
 
     // Where a row is drawn at rest, in the viewport.
@@ -104,6 +109,10 @@ private:
     // Where a row is drawn now: the rows between the dragged row and its drop position make room.
     QRect shownRect(int row) const;
     QRect dragRect() const;
+    // How far a row is moved to make room: for the dragged row's drop position, and as shown now.
+    int roomOffset(int row, int position) const;
+    qreal shownOffset(int row) const;
+    void followPointer(int pointerY);
     int count() const;
     void tap(int row, const QPoint& at);
     void startDrag();
@@ -115,6 +124,7 @@ private:
     EditorRowDelegate* m_delegate;
     UiTimer* m_longPress;
     motion::AnimationController* m_lift;
+    motion::AnimationController* m_shift;
     std::optional<Press> m_press;
     std::optional<Drag> m_drag;
     bool m_pastTapSlop = false;
