@@ -9,6 +9,7 @@
 #include "widgets/cards/cards_demo.h"
 #include "widgets/charts/charts_demo.h"
 #include "widgets/common_dialog.h"
+#include "widgets/editors/editors_demo.h"
 #include "widgets/empty/empty_states_demo.h"
 #include "widgets/input_dialog.h"
 #include "widgets/list/list_demo.h"
@@ -113,6 +114,7 @@ void registerScenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("gallery-icons"), gallery({GallerySection::strokeIcons}), true);
     registry.add(QStringLiteral("gallery-tab-bar"), demo(&makeTabBarDemo), false);
     registry.add(QStringLiteral("gallery-charts"), demo(&makeChartsDemo), false);
+    registry.add(QStringLiteral("gallery-editors"), demo(&makeEditorsDemo), true);
 
     registry.add(QStringLiteral("gallery-cards"), demo(&makeCardsDemo), false);
     registry.add(QStringLiteral("gallery-scaffold"), demo(&makeScaffoldDemo), true);
