@@ -131,7 +131,13 @@ WelcomePage::WelcomePage(Services services, QWidget* parent)
 
     auto* content = new QVBoxLayout(m_content);
     content->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    content->addWidget(m_column, 0, Qt::AlignHCenter | Qt::AlignTop);
+    // The column fills a narrow window and stays at its widest in the middle of a wide one.
+    auto* centred = new QHBoxLayout;
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->addStretch(1);
+    centred->addWidget(m_column, 1000);
+    centred->addStretch(1);
+    content->addLayout(centred);
     content->addStretch(1);
     m_scroll->setWidget(m_content);
 

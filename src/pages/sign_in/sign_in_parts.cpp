@@ -270,6 +270,7 @@ ErrorBox::ErrorBox(QWidget* parent)
 void ErrorBox::setText(const QString& text) {
     m_text = text;
     setAccessibleName(text);
+    setMinimumHeight(heightForWidth(qMax(60, width())));
     updateGeometry();
     update();
 }
@@ -288,6 +289,14 @@ QSize ErrorBox::minimumSizeHint() const {
     return {60, heightForWidth(qMax(60, width()))};
 }
 
+void ErrorBox::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Layouts above may ask for the height at another width; the wrapped text's own height is the floor.
+    const int needed = heightForWidth(width());
+    if (minimumHeight() != needed)
+        setMinimumHeight(needed);
+}
+
 void ErrorBox::paintEvent(QPaintEvent*) {
     const FormStyle& style = formStyle();
     const QColor red = errorColor();
@@ -298,7 +307,7 @@ void ErrorBox::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), style.errorRadius, style.errorRadius);
     QTextLayout layout(m_text, uiFont(13));
     layoutText(layout, width() - 2 * style.errorPadding);
-    painter.setPen(currentTheme().isDark() ? red.lighter(150) : red);
+    painter.setPen(red);
     layout.draw(&painter, QPointF(style.errorPadding, style.errorPadding));
 }
 
