@@ -7,6 +7,7 @@
 #include "widgets/locale_switcher.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
+#include "widgets/scroll.h"
 #include "widgets/ui_clock.h"
 
 #include <QGraphicsOpacityEffect>
@@ -74,6 +75,7 @@ WelcomePage::WelcomePage(Services services, QWidget* parent)
     m_scroll->setWidgetResizable(true);
     // The content wraps to the window; it never scrolls sideways.
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    CommonScrollBar::install(*m_scroll);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_content->setAutoFillBackground(false);
 

@@ -187,6 +187,15 @@ TEST_F(SignInTest, RememberedAddressReachesTheNextPage) {
     EXPECT_TRUE(form().emailEdit().text().isEmpty());
 }
 
+TEST_F(SignInTest, AddressOfOnlySpacesIsSentEmpty) {
+    openPage();
+    fill(QStringLiteral("   "), QStringLiteral(" pass "));
+    pressContinue();
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins.front().email, QString());
+    EXPECT_EQ(logins.front().password, QStringLiteral(" pass ")) << "the password goes as typed";
+}
+
 TEST_F(SignInTest, RememberedFlagWithoutAddressLeavesTheFormEmpty) {
     store().setBool(QLatin1String(PreferenceKeys::rememberEmail), true);
     openPage();
