@@ -28,9 +28,10 @@ const QString kPasswordHint = QStringLiteral("••••••••");
 
 // Fetches the subscription and keeps it as the profile. Works on copies only: the form may be gone by the
 // time any step returns.
-QCoro::Task<void> fetchAndSaveSubscription(
-    std::function<QCoro::Task<std::optional<SubscriptionResponse>>()> fetch,
-    std::function<QCoro::Task<void>(SubscriptionResponse)> save, AccountStatusNotifier& accountStatus) {
+QCoro::Task<void>
+fetchAndSaveSubscription(std::function<QCoro::Task<std::optional<SubscriptionResponse>>()> fetch,
+                         std::function<QCoro::Task<void>(SubscriptionResponse)> save,
+                         AccountStatusNotifier& accountStatus) {
     std::optional<SubscriptionResponse> response;
     try {
         QCoro::Task<std::optional<SubscriptionResponse>> fetching = fetch();
@@ -130,7 +131,8 @@ LoginForm::LoginForm(SignInServices services, QWidget* parent)
         if (m_services.openRegisterPage)
             m_services.openRegisterPage();
     });
-    connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this, [this] { retranslate(); });
+    connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this,
+            [this] { retranslate(); });
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] {
         retranslate();
         setObscured(m_obscured);
@@ -161,7 +163,8 @@ void LoginForm::retranslate() {
     m_passwordLabel->setLabel(preLoginT(QStringLiteral("PASSWORD"), QStringLiteral("密码")), labelColor);
     m_remember->setText(preLoginT(QStringLiteral("Remember email"), QStringLiteral("记住邮箱")));
     m_submit->setText(preLoginT(QStringLiteral("Continue"), QStringLiteral("继续")));
-    m_signUp->setText(preLoginT(QStringLiteral("No account? Sign up"), QStringLiteral("没有账号？去官网购买")));
+    m_signUp->setText(
+        preLoginT(QStringLiteral("No account? Sign up"), QStringLiteral("没有账号？去官网购买")));
     m_remember->updateGeometry();
     m_signUp->updateGeometry();
     update();
@@ -248,8 +251,8 @@ QCoro::Task<void> LoginForm::handleLogin() {
         QCoro::Task<void> remembering = saveEmailPreference(preferences, m_remember->isChecked(), email);
         co_await std::move(remembering);
         alive.check();
-        m_submit->setBusy(true, preLoginT(QStringLiteral("Getting your nodes ready..."),
-                                          QStringLiteral("正在准备节点…")));
+        m_submit->setBusy(
+            true, preLoginT(QStringLiteral("Getting your nodes ready..."), QStringLiteral("正在准备节点…")));
 
         std::optional<SignInDestination> destination;
         try {

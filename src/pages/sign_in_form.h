@@ -35,9 +35,9 @@ enum class SignInDestination { home, expired, banned };
 // What the welcome page and its form need from the rest of the program. The root view fills it with the
 // account service, the subscription profile step and its own navigation; tests fill it with stand-ins.
 struct SignInServices {
-    ProviderContainer& state;              // the language setting
-    Preferences& preferences;              // the remembered address
-    AccountStatusNotifier& accountStatus;  // read after a failed download; set for expired or banned
+    ProviderContainer& state;             // the language setting
+    Preferences& preferences;             // the remembered address
+    AccountStatusNotifier& accountStatus; // read after a failed download; set for expired or banned
     // Signs in (the service then holds the user); fails with the text for the user.
     std::function<QCoro::Task<bool>(QString email, QString password)> login;
     // The account's subscription, none when nobody is signed in; fails with SubscriptionException or a text.

@@ -28,8 +28,8 @@ using namespace std::chrono_literals;
 
 constexpr auto kEntranceDelay = 220ms;
 constexpr auto kEntranceDuration = 1100ms;
-constexpr int kRise = 24;          // how far below its place the content starts
-constexpr int kColumnWidth = 440;  // the content's widest; a wide window centres it
+constexpr int kRise = 24;         // how far below its place the content starts
+constexpr int kColumnWidth = 440; // the content's widest; a wide window centres it
 constexpr int kMargin = 24;
 
 QFont pixelFont(qreal size, int weight) {
@@ -79,10 +79,10 @@ WelcomePage::WelcomePage(Services services, QWidget* parent)
     m_scroll->viewport()->setAutoFillBackground(false);
     m_content->setAutoFillBackground(false);
 
-
     const TavoTheme& theme = currentTheme();
     m_switcher = new LocaleSwitcher(
-        services.state, LocaleSwitcher::Colors{theme.text, theme.scheme.onSurfaceVariant, theme.scheme.outlineVariant},
+        services.state,
+        LocaleSwitcher::Colors{theme.text, theme.scheme.onSurfaceVariant, theme.scheme.outlineVariant},
         m_column);
 
     // Header: icon and name on the left, the language menu on the right.
@@ -160,7 +160,8 @@ WelcomePage::WelcomePage(Services services, QWidget* parent)
             applyEntrance(1.0);
     });
     connect(m_entrance, &motion::AnimationController::valueChanged, this, &WelcomePage::applyEntrance);
-    connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this, [this] { retranslate(); });
+    connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this,
+            [this] { retranslate(); });
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] {
         retranslate();
         update();
@@ -212,25 +213,27 @@ void WelcomePage::retranslate() {
     const TavoTheme& theme = currentTheme();
     const QColor accent = signin::accentColor();
 
-    m_kicker->setText(preLoginT(QStringLiteral("STREAM  ·  AI  ·  PLAY"), QStringLiteral("看片  ·  AI  ·  游戏")));
+    m_kicker->setText(
+        preLoginT(QStringLiteral("STREAM  ·  AI  ·  PLAY"), QStringLiteral("看片  ·  AI  ·  游戏")));
     QFont kicker = pixelFont(12, 600);
     kicker.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);
     m_kicker->setFont(kicker);
     setTextColor(*m_kicker, theme.scheme.onSurfaceVariant);
 
-    m_headline->setText(
-        preLoginT(QStringLiteral("If it didn't open,\nit opens here."), QStringLiteral("打不开的，\n这里都能开。")));
+    m_headline->setText(preLoginT(QStringLiteral("If it didn't open,\nit opens here."),
+                                  QStringLiteral("打不开的，\n这里都能开。")));
     TextStyle title = TavoTypography::title1();
     title.weight = 500;
     m_headline->setFont(title.font(ThemeManager::instance().textScale()));
     setTextColor(*m_headline, theme.text);
 
-    const QString lead =
-        preLoginT(QStringLiteral("Netflix, ChatGPT, Twitter — sign in and it "), QStringLiteral("Netflix、ChatGPT、Twitter —— 登录后 "));
+    const QString lead = preLoginT(QStringLiteral("Netflix, ChatGPT, Twitter — sign in and it "),
+                                   QStringLiteral("Netflix、ChatGPT、Twitter —— 登录后 "));
     const QString strong = preLoginT(QStringLiteral("loads in seconds"), QStringLiteral("秒开"));
     const QString tail = preLoginT(QStringLiteral("."), QStringLiteral("。"));
-    m_pitch->setText(QStringLiteral("%1<span style=\"color:%2; font-weight:600\">%3</span>%4")
-                         .arg(lead.toHtmlEscaped(), accent.name(), strong.toHtmlEscaped(), tail.toHtmlEscaped()));
+    m_pitch->setText(
+        QStringLiteral("%1<span style=\"color:%2; font-weight:600\">%3</span>%4")
+            .arg(lead.toHtmlEscaped(), accent.name(), strong.toHtmlEscaped(), tail.toHtmlEscaped()));
     m_pitch->setFont(pixelFont(15, 400));
     setTextColor(*m_pitch, theme.scheme.onSurfaceVariant);
 
@@ -248,7 +251,8 @@ void WelcomePage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
     gradient.setColorAt(0.0, theme.page);
-    gradient.setColorAt(1.0, theme.isDark() ? theme.scheme.surfaceContainer : theme.scheme.surfaceContainerLow);
+    gradient.setColorAt(1.0,
+                        theme.isDark() ? theme.scheme.surfaceContainer : theme.scheme.surfaceContainerLow);
     painter.fillRect(rect(), gradient);
 }
 

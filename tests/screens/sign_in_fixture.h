@@ -60,9 +60,8 @@ class SignInTest : public ::testing::Test {
 protected:
     void SetUp() override {
         useLanguage(QStringLiteral("en"));
-        preferences = std::make_unique<Preferences>([path = dir.filePath(QStringLiteral("prefs.json"))] {
-            return readyPath(path);
-        }, credentials);
+        preferences = std::make_unique<Preferences>(
+            [path = dir.filePath(QStringLiteral("prefs.json"))] { return readyPath(path); }, credentials);
     }
 
     void TearDown() override {

@@ -48,7 +48,8 @@ std::vector<std::pair<const char*, std::pair<std::function<void(SignInTest&)>, Q
           QStringLiteral("the reply has no token")}},
         {"backend markup", {login(std::make_exception_ptr(UserFacingError(markup))), markup}},
         {"download failed",
-         {fetch(std::make_exception_ptr(UserFacingError(QStringLiteral("订阅暂时不可用（502），请稍后再试")))),
+         {fetch(
+              std::make_exception_ptr(UserFacingError(QStringLiteral("订阅暂时不可用（502），请稍后再试")))),
           QStringLiteral("订阅暂时不可用（502），请稍后再试")}},
         {"subscription reset",
          {fetch(std::make_exception_ptr(SubscriptionException(SubscriptionErrorCode::unauthorized,
@@ -83,7 +84,8 @@ TEST_F(SignInFailureTest, EachFailureShowsItsTextAndKeepsTheFormUsable) {
 }
 
 TEST_F(SignInTest, EmptyFieldsAskForBothInEitherLanguage) {
-    for (const auto& [code, text] : {std::pair{"en", "Please fill in all fields"}, std::pair{"zh", "请填写所有字段"}}) {
+    for (const auto& [code, text] :
+         {std::pair{"en", "Please fill in all fields"}, std::pair{"zh", "请填写所有字段"}}) {
         useLanguage(QString::fromLatin1(code));
         openPage();
         fill(QStringLiteral("me@example.com"), QString());
@@ -128,13 +130,19 @@ TEST_F(SignInDestinationTest, EachOutcomeLeavesForItsPage) {
          },
          SignInDestination::expired, AccountStatus::normal},
         {"account unreadable",
-         [sub](SignInTest& t) { static_cast<SignInDestinationTest&>(t).setFetch(sub(SubscriptionErrorCode::network)); },
+         [sub](SignInTest& t) {
+             static_cast<SignInDestinationTest&>(t).setFetch(sub(SubscriptionErrorCode::network));
+         },
          SignInDestination::expired, AccountStatus::normal},
         {"plan expired",
-         [sub](SignInTest& t) { static_cast<SignInDestinationTest&>(t).setFetch(sub(SubscriptionErrorCode::expired)); },
+         [sub](SignInTest& t) {
+             static_cast<SignInDestinationTest&>(t).setFetch(sub(SubscriptionErrorCode::expired));
+         },
          SignInDestination::expired, AccountStatus::expired},
         {"subscription disabled",
-         [sub](SignInTest& t) { static_cast<SignInDestinationTest&>(t).setFetch(sub(SubscriptionErrorCode::banned)); },
+         [sub](SignInTest& t) {
+             static_cast<SignInDestinationTest&>(t).setFetch(sub(SubscriptionErrorCode::banned));
+         },
          SignInDestination::banned, AccountStatus::banned},
         {"reset while already banned",
          [sub](SignInTest& t) {

@@ -61,7 +61,8 @@ const FormStyle& formStyle() {
     return style;
 }
 
-// ---- InputFrame ---------------------------------------------------------------------------------------------
+// ---- InputFrame
+// ---------------------------------------------------------------------------------------------
 
 InputFrame::InputFrame(IconOf leading, QWidget* parent)
     : QWidget(parent)
@@ -159,7 +160,8 @@ void InputFrame::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(box, style.fieldRadius, style.fieldRadius);
 }
 
-// ---- IconToggle ---------------------------------------------------------------------------------------------
+// ---- IconToggle
+// ---------------------------------------------------------------------------------------------
 
 IconToggle::IconToggle(QWidget* parent)
     : QAbstractButton(parent) {
@@ -185,7 +187,8 @@ void IconToggle::paintEvent(QPaintEvent*) {
     painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), pixmap);
 }
 
-// ---- LabeledField -------------------------------------------------------------------------------------------
+// ---- LabeledField
+// -------------------------------------------------------------------------------------------
 
 LabeledField::LabeledField(QWidget* field, QWidget* parent)
     : QWidget(parent)
@@ -212,7 +215,8 @@ QString LabeledField::label() const {
     return m_label->text();
 }
 
-// ---- CheckRow -----------------------------------------------------------------------------------------------
+// ---- CheckRow
+// -----------------------------------------------------------------------------------------------
 
 CheckRow::CheckRow(QWidget* parent)
     : QAbstractButton(parent) {
@@ -258,7 +262,8 @@ void CheckRow::paintEvent(QPaintEvent*) {
                      painter.fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
 }
 
-// ---- ErrorBox -----------------------------------------------------------------------------------------------
+// ---- ErrorBox
+// -----------------------------------------------------------------------------------------------
 
 ErrorBox::ErrorBox(QWidget* parent)
     : QWidget(parent) {
@@ -304,14 +309,16 @@ void ErrorBox::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(withAlpha(red, currentTheme().isDark() ? 40 : 22));
     painter.setPen(QPen(withAlpha(red, 110), 1));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), style.errorRadius, style.errorRadius);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), style.errorRadius,
+                            style.errorRadius);
     QTextLayout layout(m_text, uiFont(13));
     layoutText(layout, width() - 2 * style.errorPadding);
     painter.setPen(red);
     layout.draw(&painter, QPointF(style.errorPadding, style.errorPadding));
 }
 
-// ---- PrimaryButton ------------------------------------------------------------------------------------------
+// ---- PrimaryButton
+// ------------------------------------------------------------------------------------------
 
 PrimaryButton::PrimaryButton(QWidget* parent)
     : QAbstractButton(parent)
@@ -399,10 +406,12 @@ void PrimaryButton::paintEvent(QPaintEvent*) {
     const qreal angle = m_spinner->currentValue().toReal();
     painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
     painter.drawArc(arc, qRound((90 - angle) * 16), -270 * 16);
-    painter.drawText(QRectF(left + spinner + gap, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+    painter.drawText(QRectF(left + spinner + gap, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     label);
 }
 
-// ---- TextLink -----------------------------------------------------------------------------------------------
+// ---- TextLink
+// -----------------------------------------------------------------------------------------------
 
 TextLink::TextLink(QWidget* parent)
     : QAbstractButton(parent) {
@@ -428,9 +437,9 @@ void TextLink::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(accentColor());
     const QFontMetrics metrics(font);
-    const Qt::Alignment align = (sizePolicy().horizontalPolicy() == QSizePolicy::Expanding ? Qt::AlignHCenter
-                                                                                           : Qt::AlignLeft) |
-                                Qt::AlignVCenter;
+    const Qt::Alignment align =
+        (sizePolicy().horizontalPolicy() == QSizePolicy::Expanding ? Qt::AlignHCenter : Qt::AlignLeft) |
+        Qt::AlignVCenter;
     painter.drawText(rect(), align, metrics.elidedText(text(), Qt::ElideRight, width()));
 }
 

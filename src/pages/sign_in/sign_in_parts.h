@@ -163,7 +163,10 @@ class TextLink final : public QAbstractButton {
     Q_OBJECT
 public:
     explicit TextLink(QWidget* parent = nullptr);
-    void setPointSize(qreal size) { m_size = size; updateGeometry(); }
+    void setPointSize(qreal size) {
+        m_size = size;
+        updateGeometry();
+    }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
