@@ -1,7 +1,11 @@
 #include "scenes.h"
 
 #include "common/detached.h"
+#include "common/credential_store.h"
+#include "common/preferences.h"
 #include "l10n/app_localizations.h"
+#include "pages/welcome_page.h"
+#include "providers/account_providers.h"
 #include "providers/settings_providers.h"
 #include "providers/state_container.h"
 #include "theme/theme_manager.h"
@@ -20,8 +24,11 @@
 #include "widgets/sheets.h"
 #include "widgets/status_manager.h"
 #include "widgets/tab_bar/tab_bar_demo.h"
+#include "widgets/ui_clock.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QScrollArea>
 
 #include <QPainter>
@@ -95,6 +102,64 @@ SceneBuilder overlayScene(std::function<void(OverlayHost& host)> open) {
     };
 }
 
+[[maybe_unused]] QCoro::Task<QString> readyPath(QString path) {
+    co_return path;
+}
+[[maybe_unused]] QCoro::Task<void> noWork() {
+    co_return;
+}
+template <typename T> QCoro::Task<T> refused() {
+    throw std::runtime_error("the gallery signs nobody in");
+}
+
+// The welcome page over idle stand-ins: its preferences in a folder of its own, nothing signed in, and
+// a sign-in that is refused at once. `arrange` puts the form into the state the shot shows.
+class WelcomeScene final : public QWidget {
+public:
+    explicit WelcomeScene(std::function<void(LoginForm&)> arrange)
+        : m_preferences([path = m_dir.filePath(QStringLiteral("prefs.json"))] { return readyPath(path); },
+                        m_credentials) {
+        SignInServices services{m_container, m_preferences, m_accountStatus,
+                                [](QString, QString) { return refused<bool>(); },
+                                [] { return refused<std::optional<SubscriptionResponse>>(); },
+                                [](SubscriptionResponse) { return noWork(); }, [](SignInDestination) {},
+                                [] {}};
+        m_page = new WelcomePage(services, this);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_page);
+        if (arrange)
+            arrange(m_page->form());
+    }
+    // The page goes before the services it was given.
+    ~WelcomeScene() override { delete m_page; }
+
+private:
+    static QCoro::Task<QString> readyPath(QString path) { co_return path; }
+    static QCoro::Task<void> noWork() { co_return; }
+    template <typename T> static QCoro::Task<T> never() { throw std::runtime_error("not in the gallery"); }
+
+    QTemporaryDir m_dir;
+    MemoryCredentialStore m_credentials;
+    Preferences m_preferences;
+    ProviderContainer m_container;
+    AccountStatusNotifier m_accountStatus;
+    WelcomePage* m_page = nullptr;
+};
+
+SceneBuilder welcomeScene(std::function<void(LoginForm&)> arrange) {
+    return [arrange](SceneContext& context) {
+        auto scene = std::make_unique<WelcomeScene>(arrange);
+        context.afterShown = [&clock = context.clock](QWidget&) { clock.advance(std::chrono::milliseconds(1400)); };
+        return scene;
+    };
+}
+
+void fillForm(LoginForm& form, const QString& email) {
+    form.emailEdit().setText(email);
+    form.passwordEdit().setText(QStringLiteral("correct horse"));
+}
+
 QWidget* sheetBody(const QString& text) {
     auto* body = new QLabel(text);
     body->setTextFormat(Qt::PlainText);
@@ -124,6 +189,51 @@ void registerScenes(SceneRegistry& registry) {
     registry.add(
         QStringLiteral("gallery-locale-switcher"),
         [](SceneContext&) { return std::make_unique<LocaleSwitcherPage>(); }, false);
+
+    registry.add(QStringLiteral("welcome-empty"), welcomeScene({}), true);
+    registry.add(QStringLiteral("welcome-filled"), welcomeScene([](LoginForm& form) {
+                     fillForm(form, QStringLiteral("me@example.com"));
+                 }),
+                 true);
+    registry.add(QStringLiteral("welcome-busy"), welcomeScene([](LoginForm& form) {
+                     fillForm(form, QStringLiteral("me@example.com"));
+                     form.showBusy(preLoginT(QStringLiteral("Logging in..."), QStringLiteral("正在登录…")));
+                 }),
+                 true);
+    registry.add(QStringLiteral("welcome-busy-nodes"), welcomeScene([](LoginForm& form) {
+                     fillForm(form, QStringLiteral("me@example.com"));
+                     form.showBusy(preLoginT(QStringLiteral("Getting your nodes ready..."),
+                                             QStringLiteral("正在准备节点…")));
+                 }),
+                 true);
+    registry.add(QStringLiteral("welcome-error-empty"), welcomeScene([](LoginForm& form) {
+                     form.emailEdit().setText(QStringLiteral("me@example.com"));
+                     form.showError(
+                         preLoginT(QStringLiteral("Please fill in all fields"), QStringLiteral("请填写所有字段")));
+                 }),
+                 true);
+    // The account service's own failures, as it words them.
+    const std::pair<const char*, const char*> failures[] = {
+        {"welcome-error-credentials", "邮箱或密码错误"},
+        {"welcome-error-login-failed", "登录失败，请稍后重试"},
+        {"welcome-error-unreachable", "网络连接失败，请检查网络后重试"},
+        {"welcome-error-malformed", "the reply has no token"},
+        {"welcome-error-subscription-reset", "订阅链接已重置，请重新登录"},
+        {"welcome-error-download", "订阅暂时不可用（502），请稍后再试"},
+        {"welcome-error-markup", "<b>账号</b> 已锁定 <a href=\"https://example.com\">申诉</a>"},
+    };
+    for (const auto& [name, text] : failures)
+        registry.add(QString::fromLatin1(name), welcomeScene([text = QString::fromUtf8(text)](LoginForm& form) {
+                         fillForm(form, QStringLiteral("me@example.com"));
+                         form.showError(text);
+                     }),
+                     true);
+    registry.add(QStringLiteral("welcome-error-long-email"), welcomeScene([](LoginForm& form) {
+                     const QString address = QString(120, QLatin1Char('a')) + QStringLiteral("@example.com");
+                     fillForm(form, address);
+                     form.showError(QStringLiteral("无此账号：") + address);
+                 }),
+                 true);
 
     registry.add(QStringLiteral("overlay-notice"), overlayScene([](OverlayHost& host) {
                      const AppLocalizations& texts = appLocalizations();
