@@ -2,6 +2,7 @@
 
 #include "common/detached.h"
 #include "l10n/app_localizations.h"
+#include "pages/home_shell.h"
 #include "providers/settings_providers.h"
 #include "providers/state_container.h"
 #include "theme/theme_manager.h"
@@ -104,6 +105,18 @@ QWidget* sheetBody(const QString& text) {
     return body;
 }
 
+// The home shell on one tab, with the tabs' stand-in views; the window's width picks the bar.
+SceneBuilder homeShell(VelynHome::HomeTab tab) {
+    return [tab](SceneContext& context) {
+        VelynHome::Services services;
+        services.backOrExit = []() -> QCoro::Task<void> { co_return; };
+        auto page = std::make_unique<VelynHome>(std::move(services));
+        page->resize(context.size);
+        page->selectTab(tab);
+        return page;
+    };
+}
+
 } // namespace
 
 void registerScenes(SceneRegistry& registry) {
@@ -157,6 +170,10 @@ void registerScenes(SceneRegistry& registry) {
                                  QStringLiteral("screenshot sheet"));
                  }),
                  true);
+
+    registry.add(QStringLiteral("home-shell-dashboard"), homeShell(VelynHome::HomeTab::dashboard), true);
+    registry.add(QStringLiteral("home-shell-invitation"), homeShell(VelynHome::HomeTab::invitation), true);
+    registry.add(QStringLiteral("home-shell-settings"), homeShell(VelynHome::HomeTab::settings), true);
 }
 
 } // namespace velyn::screenshots
