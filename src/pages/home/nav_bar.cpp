@@ -69,7 +69,7 @@ void HomeNavBar::resizeEvent(QResizeEvent*) {
     if (m_form == NavForm::sideBar) {
         int top = appIconRect().bottom() + 1 + style.appIconBottomGap;
         for (HomeNavItem* item : m_items) {
-            item->move((width() - style.sideBarItemWidth) / 2, top);
+            item->move(0, top);
             top += style.sideBarItemHeight + style.sideBarItemSpacing;
         }
         return;

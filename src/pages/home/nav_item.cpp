@@ -51,8 +51,9 @@ QString HomeNavItem::labelText() const {
 
 QSize HomeNavItem::sizeHint() const {
     const HomeShellStyle& style = homeShellStyle();
+    // A side-bar item takes the column's width so that a long capital label may run past its 48 px face.
     if (m_form == NavForm::sideBar)
-        return {style.sideBarItemWidth, style.sideBarItemHeight};
+        return {style.sideBarWidth, style.sideBarItemHeight};
     return {style.bottomBarHeight, style.bottomBarHeight};
 }
 
@@ -100,7 +101,7 @@ void HomeNavItem::paintEvent(QPaintEvent*) {
 
     if (m_form == NavForm::sideBar) {
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), style.sideBarIndicatorRadius, style.sideBarIndicatorRadius);
+        shape.addRoundedRect(faceRect(), style.sideBarIndicatorRadius, style.sideBarIndicatorRadius);
         const qreal fill = motion::curves::easeOut.at(m_indicator.value());
         if (fill > 0) {
             QColor tint = HomeShellStyle::selectedFill(theme);
@@ -135,8 +136,15 @@ void HomeNavItem::paintEvent(QPaintEvent*) {
     painter.drawText(labelRect(), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
 }
 
+QRectF HomeNavItem::faceRect() const {
+    if (m_form == NavForm::bottomBar)
+        return QRectF(rect());
+    const qreal face = homeShellStyle().sideBarItemWidth;
+    return QRectF((width() - face) / 2, 0, face, height());
+}
+
 void HomeNavItem::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
+    if (event->button() != Qt::LeftButton || !faceRect().contains(event->position())) {
         QWidget::mousePressEvent(event);
         return;
     }
@@ -152,7 +160,7 @@ void HomeNavItem::mousePressEvent(QMouseEvent* event) {
 void HomeNavItem::mouseReleaseEvent(QMouseEvent* event) {
     const bool wasPressed = m_pressed;
     m_pressed = false;
-    if (event->button() == Qt::LeftButton && wasPressed && rect().contains(event->position().toPoint())) {
+    if (event->button() == Qt::LeftButton && wasPressed && faceRect().contains(event->position())) {
         event->accept();
         emit tapped(); // last: the shell may rebuild anything now
         return;

@@ -48,6 +48,8 @@ private:
     int iconSize() const;
     qreal labelSize() const;
     QRectF labelRect() const;
+    // The part that shows the selection and takes taps: 48 px of the side bar's column, or the whole item.
+    QRectF faceRect() const;
 
     NavForm m_form;
     std::function<QString()> m_label;
