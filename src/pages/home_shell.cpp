@@ -67,6 +67,24 @@ VelynHome::VelynHome(Services services, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scope);
+
+    // The move away replaces this page, so it runs from the event loop rather than inside the listener.
+    if (m_services.authState) {
+        m_authSubscription = m_services.authState->listen([this](AuthStatus, AuthStatus next) {
+            if (next != AuthStatus::unauthenticated || !m_services.toWelcome)
+                return;
+            QMetaObject::invokeMethod(
+                this, [this] { m_services.toWelcome(); }, Qt::QueuedConnection);
+        });
+    }
+    if (m_services.accountStatus) {
+        m_accountSubscription = m_services.accountStatus->listen([this](AccountStatus, AccountStatus next) {
+            if (next == AccountStatus::normal || !m_services.toInvalidAccount)
+                return;
+            QMetaObject::invokeMethod(
+                this, [this, next] { m_services.toInvalidAccount(next); }, Qt::QueuedConnection);
+        });
+    }
 }
 
 VelynHome::~VelynHome() {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "common/lifetime.h"
+#include "common/notifier.h"
 #include "pages/home/home_style.h"
+#include "services/account_models.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -36,6 +38,14 @@ public:
         std::function<QCoro::Task<void>()> backOrExit;
         // Builds a tab's view; none (or a null answer) shows a placeholder with the tab's name.
         std::function<QWidget*(HomeTab)> pageFor;
+        // The sign-in and account states, heard while the page lives; the states found when it is built
+        // are not acted on. None: no reactions.
+        Notifier<AuthStatus>* authState = nullptr;
+        Notifier<AccountStatus>* accountStatus = nullptr;
+        // Leaving the page: for the welcome page once signed out, for the invalid-account view once the
+        // account is banned or expired. The caller replaces the whole history.
+        std::function<void()> toWelcome;
+        std::function<void(AccountStatus)> toInvalidAccount;
     };
 
     explicit VelynHome(Services services, QWidget* parent = nullptr);
@@ -79,6 +89,8 @@ private:
     home::HomeNavBar* m_bar = nullptr;
     QStackedWidget* m_stack = nullptr;
     std::array<QWidget*, home::kHomeTabCount> m_pages{};
+    Subscription m_authSubscription;
+    Subscription m_accountSubscription;
     OwnerLifetime m_lifetime; // last: ends before the members a resumed back request could touch
 };
 

@@ -44,6 +44,10 @@ protected:
             ++pagesBuilt;
             return VelynHome::placeholderPage(tab);
         };
+        services.authState = &authState;
+        services.accountStatus = &accountStatus;
+        services.toWelcome = [this] { ++welcomeMoves; };
+        services.toInvalidAccount = [this](AccountStatus status) { invalidMoves.append(status); };
         home = std::make_unique<VelynHome>(std::move(services));
         home->resize(width, height);
         home->show();
@@ -85,6 +89,10 @@ protected:
     }
 
     ManualUiClock clock; // first: outlives every timer and animation
+    Notifier<AuthStatus> authState{AuthStatus::authenticated};
+    Notifier<AccountStatus> accountStatus{AccountStatus::normal};
+    int welcomeMoves = 0;
+    QList<AccountStatus> invalidMoves;
     std::unique_ptr<VelynHome> home;
     int backOrExitCalls = 0;
     int pagesBuilt = 0;

@@ -205,5 +205,40 @@ TEST_F(HomeShellTest, ClosingWhileAnimatingOrWaitingIsSafe) {
     EXPECT_EQ(motion::AnimationController::runningCount(), 0);
 }
 
+TEST_F(HomeShellTest, SignOutLeavesForTheWelcomePage) {
+    show(800);
+    tap(HomeTab::settings);
+    authState.setState(AuthStatus::unauthenticated);
+    EXPECT_EQ(welcomeMoves, 0); // from the event loop, not inside the listener
+    flush();
+    EXPECT_EQ(welcomeMoves, 1);
+    EXPECT_TRUE(invalidMoves.isEmpty());
+}
+
+class HomeShellAccountTest : public HomeShellTest, public ::testing::WithParamInterface<AccountStatus> {};
+
+TEST_P(HomeShellAccountTest, AnUnusableAccountLeavesForTheInvalidAccountView) {
+    show(420);
+    accountStatus.setState(GetParam());
+    flush();
+    EXPECT_EQ(invalidMoves, QList<AccountStatus>{GetParam()});
+    EXPECT_EQ(welcomeMoves, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BannedOrExpired, HomeShellAccountTest,
+                         ::testing::Values(AccountStatus::banned, AccountStatus::expired));
+
+TEST_F(HomeShellTest, StatesFoundAtBuildAreNotActedOn) {
+    accountStatus.setState(AccountStatus::expired);
+    show(800);
+    flush();
+    EXPECT_TRUE(invalidMoves.isEmpty());
+    // A page that has gone hears nothing.
+    home.reset();
+    authState.setState(AuthStatus::unauthenticated);
+    flush();
+    EXPECT_EQ(welcomeMoves, 0);
+}
+
 } // namespace
 } // namespace velyn::test
