@@ -26,14 +26,18 @@ public:
         : m_tab(tab) {
         setObjectName(QStringLiteral("homePlaceholder"));
         connect(&ThemeManager::instance(), &ThemeManager::changed, this, qOverload<>(&QWidget::update));
-        connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this, [this] { update(); });
+        connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this,
+                [this] { update(); });
     }
 
     QString title() const {
         switch (m_tab) {
-        case VelynHome::HomeTab::dashboard: return appLocalizations().home();
-        case VelynHome::HomeTab::invitation: return QStringLiteral("邀请");
-        case VelynHome::HomeTab::settings: return appLocalizations().settings();
+        case VelynHome::HomeTab::dashboard:
+            return appLocalizations().home();
+        case VelynHome::HomeTab::invitation:
+            return QStringLiteral("邀请");
+        case VelynHome::HomeTab::settings:
+            return appLocalizations().settings();
         }
         return {};
     }
@@ -63,7 +67,8 @@ VelynHome::VelynHome(Services services, QWidget* parent)
     auto* frameLayout = new QVBoxLayout(m_frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     frameLayout->setSpacing(0);
-    m_scope = new CommonPopScope(m_frame, [this] { return handleBack(); }, this);
+    m_scope = new CommonPopScope(
+        m_frame, [this] { return handleBack(); }, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scope);

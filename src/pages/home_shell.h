@@ -34,7 +34,8 @@ public:
 
     // What the shell is given instead of reaching for the controller itself.
     struct Services {
-        // The controller's back-or-exit operation (hides the window or runs the exit, unless back is blocked).
+        // The controller's back-or-exit operation (hides the window or runs the exit, unless back is
+        // blocked).
         std::function<QCoro::Task<void>()> backOrExit;
         // Builds a tab's view; none (or a null answer) shows a placeholder with the tab's name.
         std::function<QWidget*(HomeTab)> pageFor;

@@ -39,7 +39,8 @@ TEST_P(HomeShellLayoutTest, WidthChoosesTheBar) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundary, HomeShellLayoutTest,
-                         ::testing::Values(LayoutCase{499, NavForm::bottomBar}, LayoutCase{500, NavForm::sideBar},
+                         ::testing::Values(LayoutCase{499, NavForm::bottomBar},
+                                           LayoutCase{500, NavForm::sideBar},
                                            LayoutCase{420, NavForm::bottomBar},
                                            LayoutCase{1100, NavForm::sideBar}));
 
@@ -91,7 +92,8 @@ TEST_P(HomeShellTapTest, TappingAnItemShowsItsTabAndTheBarFollows) {
     // The item of the selected tab is drawn in the accent colour once its colour has moved there.
     tick(300ms);
     const TavoTheme& theme = currentTheme();
-    EXPECT_EQ(item(HomeTab::dashboard).icon().shownColour().rgba(), home::HomeShellStyle::accent(theme).rgba());
+    EXPECT_EQ(item(HomeTab::dashboard).icon().shownColour().rgba(),
+              home::HomeShellStyle::accent(theme).rgba());
     EXPECT_EQ(item(HomeTab::settings).icon().shownColour().rgba(), home::HomeShellStyle::idle(theme).rgba());
 }
 

@@ -15,10 +15,9 @@ namespace velyn::home {
 namespace {
 
 QColor mix(const QColor& from, const QColor& to, qreal t) {
-    return QColor::fromRgbF(float(motion::lerp(from.redF(), to.redF(), t)),
-                            float(motion::lerp(from.greenF(), to.greenF(), t)),
-                            float(motion::lerp(from.blueF(), to.blueF(), t)),
-                            float(motion::lerp(from.alphaF(), to.alphaF(), t)));
+    return QColor::fromRgbF(
+        float(motion::lerp(from.redF(), to.redF(), t)), float(motion::lerp(from.greenF(), to.greenF(), t)),
+        float(motion::lerp(from.blueF(), to.blueF(), t)), float(motion::lerp(from.alphaF(), to.alphaF(), t)));
 }
 
 } // namespace

@@ -33,8 +33,8 @@ class AnimatedTabIcon final : public QWidget {
 public:
     // Without a style the icon keeps still (an entry that brings its own motion). The widget is larger
     // than the icon by a margin on every side, so that a swing or a ping is not cut at its edges.
-    AnimatedTabIcon(IconBuilder icon, std::optional<TabAnimStyle> style, int size, bool selected, QColor colour,
-                    QWidget* parent = nullptr);
+    AnimatedTabIcon(IconBuilder icon, std::optional<TabAnimStyle> style, int size, bool selected,
+                    QColor colour, QWidget* parent = nullptr);
 
     static int marginFor(int size) { return (size + 3) / 4; }
 

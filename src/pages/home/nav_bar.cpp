@@ -61,7 +61,8 @@ void HomeNavBar::setSelected(HomeTab tab) {
 
 QRect HomeNavBar::appIconRect() const {
     const HomeShellStyle& style = homeShellStyle();
-    return QRect((width() - style.appIconSize) / 2, style.sideBarTopPadding, style.appIconSize, style.appIconSize);
+    return QRect((width() - style.appIconSize) / 2, style.sideBarTopPadding, style.appIconSize,
+                 style.appIconSize);
 }
 
 void HomeNavBar::resizeEvent(QResizeEvent*) {
@@ -90,7 +91,8 @@ void HomeNavBar::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), HomeShellStyle::barBackground(theme));
     const qreal hairline = style.hairline;
     if (m_form == NavForm::sideBar)
-        painter.fillRect(QRectF(width() - hairline, 0, hairline, height()), HomeShellStyle::hairlineColour(theme));
+        painter.fillRect(QRectF(width() - hairline, 0, hairline, height()),
+                         HomeShellStyle::hairlineColour(theme));
     else
         painter.fillRect(QRectF(0, 0, width(), hairline), HomeShellStyle::hairlineColour(theme));
 

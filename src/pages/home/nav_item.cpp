@@ -31,8 +31,7 @@ HomeNavItem::HomeNavItem(NavForm form, IconBuilder icon, std::optional<TabAnimSt
     connect(&m_ripple, &motion::AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
     connect(m_icon, &AnimatedTabIcon::shownColourChanged, this, qOverload<>(&QWidget::update));
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, &HomeNavItem::followTheme);
-    connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this,
-            [this] { update(); });
+    connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this, [this] { update(); });
     if (form == NavForm::sideBar)
         setFixedSize(sizeHint());
 }
@@ -42,7 +41,8 @@ int HomeNavItem::iconSize() const {
 }
 
 qreal HomeNavItem::labelSize() const {
-    return m_form == NavForm::sideBar ? homeShellStyle().sideBarLabelSize : homeShellStyle().bottomBarLabelSize;
+    return m_form == NavForm::sideBar ? homeShellStyle().sideBarLabelSize
+                                      : homeShellStyle().bottomBarLabelSize;
 }
 
 QString HomeNavItem::labelText() const {

@@ -21,8 +21,8 @@ enum class NavForm { sideBar, bottomBar };
 class HomeNavItem final : public QWidget {
     Q_OBJECT
 public:
-    HomeNavItem(NavForm form, IconBuilder icon, std::optional<TabAnimStyle> style, std::function<QString()> label,
-                bool selected, QWidget* parent = nullptr);
+    HomeNavItem(NavForm form, IconBuilder icon, std::optional<TabAnimStyle> style,
+                std::function<QString()> label, bool selected, QWidget* parent = nullptr);
 
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
