@@ -4,6 +4,7 @@
 #include "common/credential_store.h"
 #include "common/preferences.h"
 #include "l10n/app_localizations.h"
+#include "pages/home_shell.h"
 #include "pages/welcome_page.h"
 #include "providers/account_providers.h"
 #include "providers/settings_providers.h"
@@ -169,6 +170,18 @@ QWidget* sheetBody(const QString& text) {
     return body;
 }
 
+// The home shell on one tab, with the tabs' stand-in views; the window's width picks the bar.
+SceneBuilder homeShell(VelynHome::HomeTab tab) {
+    return [tab](SceneContext& context) {
+        VelynHome::Services services;
+        services.backOrExit = []() -> QCoro::Task<void> { co_return; };
+        auto page = std::make_unique<VelynHome>(std::move(services));
+        page->resize(context.size);
+        page->selectTab(tab);
+        return page;
+    };
+}
+
 } // namespace
 
 void registerScenes(SceneRegistry& registry) {
@@ -267,6 +280,10 @@ void registerScenes(SceneRegistry& registry) {
                                  QStringLiteral("screenshot sheet"));
                  }),
                  true);
+
+    registry.add(QStringLiteral("home-shell-dashboard"), homeShell(VelynHome::HomeTab::dashboard), true);
+    registry.add(QStringLiteral("home-shell-invitation"), homeShell(VelynHome::HomeTab::invitation), true);
+    registry.add(QStringLiteral("home-shell-settings"), homeShell(VelynHome::HomeTab::settings), true);
 }
 
 } // namespace velyn::screenshots

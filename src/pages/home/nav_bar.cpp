@@ -1,0 +1,115 @@
+#include "pages/home/nav_bar.h"
+
+#include "l10n/app_localizations.h"
+#include "theme/theme_manager.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace velyn::home {
+
+namespace {
+
+HomeNavItem* makeItem(NavForm form, HomeTab tab, bool selected, QWidget* parent) {
+    switch (tab) {
+    case HomeTab::dashboard:
+        return new HomeNavItem(
+            form, [](std::optional<QColor> c, std::optional<qreal> s) { return TavoIcons::home(c, s); },
+            TabAnimStyle::roofShake, [] { return appLocalizations().home(); }, selected, parent);
+    case HomeTab::invitation:
+        // The invitation tab's own entry (gift and badge) takes this place once that page exists; until
+        // then a still icon under the entry's fixed label stands in.
+        return new HomeNavItem(
+            form, [](std::optional<QColor> c, std::optional<qreal> s) { return TavoIcons::user(c, s); },
+            std::nullopt, [] { return QStringLiteral("邀请"); }, selected, parent);
+    case HomeTab::settings:
+        return new HomeNavItem(
+            form, [](std::optional<QColor> c, std::optional<qreal> s) { return TavoIcons::settings(c, s); },
+            TabAnimStyle::sliderPing, [] { return appLocalizations().settings(); }, selected, parent);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+HomeNavBar::HomeNavBar(NavForm form, HomeTab selected, QWidget* parent)
+    : QWidget(parent)
+    , m_form(form)
+    , m_selected(selected) {
+    const HomeShellStyle& style = homeShellStyle();
+    for (int i = 0; i < kHomeTabCount; ++i) {
+        const auto tab = HomeTab(i);
+        m_items[std::size_t(i)] = makeItem(form, tab, tab == selected, this);
+        connect(m_items[std::size_t(i)], &HomeNavItem::tapped, this, [this, tab] { emit tabTapped(tab); });
+    }
+    if (form == NavForm::sideBar) {
+        setFixedWidth(style.sideBarWidth);
+        m_appIcon = QPixmap(QStringLiteral(":/assets/images/icon.png"));
+    } else {
+        setFixedHeight(style.bottomBarHeight);
+    }
+    connect(&ThemeManager::instance(), &ThemeManager::changed, this, qOverload<>(&QWidget::update));
+}
+
+void HomeNavBar::setSelected(HomeTab tab) {
+    if (tab == m_selected)
+        return;
+    m_selected = tab;
+    for (int i = 0; i < kHomeTabCount; ++i)
+        m_items[std::size_t(i)]->setSelected(HomeTab(i) == tab);
+}
+
+QRect HomeNavBar::appIconRect() const {
+    const HomeShellStyle& style = homeShellStyle();
+    return QRect((width() - style.appIconSize) / 2, style.sideBarTopPadding, style.appIconSize,
+                 style.appIconSize);
+}
+
+void HomeNavBar::resizeEvent(QResizeEvent*) {
+    const HomeShellStyle& style = homeShellStyle();
+    if (m_form == NavForm::sideBar) {
+        int top = appIconRect().bottom() + 1 + style.appIconBottomGap;
+        for (HomeNavItem* item : m_items) {
+            item->move(0, top);
+            top += style.sideBarItemHeight + style.sideBarItemSpacing;
+        }
+        return;
+    }
+    // Three equal shares; the last takes what rounding leaves.
+    const int share = width() / kHomeTabCount;
+    for (int i = 0; i < kHomeTabCount; ++i) {
+        const int left = i * share;
+        const int right = i == kHomeTabCount - 1 ? width() : left + share;
+        m_items[std::size_t(i)]->setGeometry(left, 0, right - left, height());
+    }
+}
+
+void HomeNavBar::paintEvent(QPaintEvent*) {
+    const TavoTheme& theme = currentTheme();
+    const HomeShellStyle& style = homeShellStyle();
+    QPainter painter(this);
+    painter.fillRect(rect(), HomeShellStyle::barBackground(theme));
+    const qreal hairline = style.hairline;
+    if (m_form == NavForm::sideBar)
+        painter.fillRect(QRectF(width() - hairline, 0, hairline, height()),
+                         HomeShellStyle::hairlineColour(theme));
+    else
+        painter.fillRect(QRectF(0, 0, width(), hairline), HomeShellStyle::hairlineColour(theme));
+
+    if (m_form == NavForm::sideBar && !m_appIcon.isNull()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF target = appIconRect();
+        QPainterPath corners;
+        corners.addRoundedRect(target, style.appIconRadius, style.appIconRadius);
+        painter.setClipPath(corners);
+        painter.drawPixmap(target, m_appIcon, m_appIcon.rect());
+    }
+}
+
+const HomeShellStyle& homeShellStyle() {
+    static const HomeShellStyle style;
+    return style;
+}
+
+} // namespace velyn::home
