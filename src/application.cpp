@@ -3,6 +3,7 @@
 #include "common/detached.h"
 #include "common/print.h"
 #include "common/throttle.h"
+#include "common/view_constants.h"
 #include "controller.h"
 #include "controller_core.h"
 #include "controller_desktop.h"
@@ -17,12 +18,19 @@
 #include "core/core_controller.h"
 #include "core/core_event_manager.h"
 #include "core/core_manager.h"
+#include "l10n/app_localization_delegate.h"
 #include "l10n/app_localizations.h"
+#include "manager/close_shortcut.h"
 #include "manager/connectivity_manager.h"
 #include "manager/hotkey_manager.h"
 #include "manager/proxy_manager.h"
 #include "manager/tray_manager.h"
+#include "manager/window_header.h"
 #include "manager/window_manager.h"
+#include "pages/invalid_account_view.h"
+#include "pages/screen_services.h"
+#include "pages/splash_page.h"
+#include "pages/top_level_pages.h"
 #include "plugins/window_ext.h"
 #include "providers/app_state_providers.h"
 #include "providers/derived_providers.h"
@@ -42,6 +50,22 @@
 namespace velyn {
 
 // Starts the dashboard's public-address check.
+
+namespace {
+
+constexpr const char* kWelcomePageName = "welcome";
+constexpr const char* kHomePageName = "home";
+
+// Stands in for a page that is not built yet: its name, centred.
+class PlaceholderPage final : public QLabel {
+public:
+    explicit PlaceholderPage(const QString& name)
+        : QLabel(name) {
+        setAlignment(Qt::AlignCenter);
+    }
+};
+
+} // namespace
 
 // ---- Messages --------------------------------------------------------------------------------------------
 
@@ -172,16 +196,34 @@ Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppCo
     , m_app(app)
     , m_options(options) {
     setWindowTitle(QStringLiteral("Velyn"));
+    if (options.screens) {
+        m_screens = options.screens;
+    } else {
+        m_ownScreens = std::make_unique<AppScreenServices>(app, ref);
+        m_screens = m_ownScreens.get();
+    }
+
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     m_preBanner = new QLabel(QStringLiteral("PRE"), this);
     m_preBanner->setVisible(globalState().isPre());
-    m_page = new QLabel(this);
-    m_page->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_preBanner, 0, Qt::AlignRight);
-    layout->addWidget(m_page, 1);
-    m_overlay = new OverlayHost(*this);
-    m_subscriptions.push_back(
-        ref.watch(overlayTopOffsetProvider, [this](double offset) { m_overlay->setTopOffset(offset); }));
+
+    // The page host, below the title strip; the overlay (pushed pages, dialogs, notices) lies over it.
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    m_pages = new TopLevelPages(pageFactories(), body);
+    bodyLayout->addWidget(m_pages);
+    m_windowHeader = new WindowHeaderContainer(desktop.windowPlatform(), body, this);
+    layout->addWidget(m_windowHeader, 1);
+    m_overlay = new OverlayHost(*body);
+    // The title strip and the notices' distance from the top, which counts from the window's top.
+    m_subscriptions.push_back(ref.watch(overlayTopOffsetProvider, [this](double) { updateWindowHeader(); }));
+    m_subscriptions.push_back(ref.watch(versionProvider, [this](qint64) { updateWindowHeader(); }));
+    m_subscriptions.push_back(ref.watch(isMobileViewProvider, [this](bool) { updateWindowHeader(); }));
 
     // The language: the root view's rule from the first build on, then at every change of the setting.
     syncLocale(ref.read(appSettingProvider).locale);
@@ -226,6 +268,9 @@ Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppCo
 
     m_hotKeyManager = std::make_unique<HotKeyManager>(options.hotKeys ? *options.hotKeys : m_noHotKeys,
                                                       desktop.hotKeyActions());
+    // Command+W in the window: what its close button does.
+    new CloseShortcut(
+        this, [this] { runDetached(m_app.system().handleBackOrExit(), QStringLiteral("close shortcut")); });
     m_subscriptions.push_back(ref.watch(hotKeyActionsProvider, [this](const QList<HotKeyAction>& actions) {
         m_hotKeyManager->onHotKeyActionsChanged(actions);
     }));
@@ -249,9 +294,9 @@ Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppCo
     m_connectivityManager = std::make_unique<ConnectivityManager>(
         *connectivity, [this](const QList<ConnectivityKind>& kinds) { onConnectivityChanged(kinds); });
 
-    // The page host: the splash page until start-up completes, then the page the state selects.
-    m_subscriptions.push_back(ref.watch(initProvider, [this](bool) { showPage(); }));
-    m_subscriptions.push_back(ref.watch(currentPageLabelProvider, [this](PageLabel) { showPage(); }));
+    // The home page, now that the state container and the managers are in place: the splash page, which
+    // leaves for the welcome page, the home shell or the invalid-account view.
+    m_pages->show(new SplashPage(*m_screens));
 
     m_autoUpdateTimer.setSingleShot(true);
     connect(&m_autoUpdateTimer, &QTimer::timeout, this,
@@ -266,6 +311,11 @@ Application::~Application() {
     m_autoUpdateTimer.stop();
     // The root view goes only when the program ends: make sure the exit sequence has run (it runs once).
     runDetached(m_app.system().handleExit(), QStringLiteral("root view"));
+    // The pages use the screen services, which go with the members, before the child widgets would.
+    delete m_windowHeader;
+    m_windowHeader = nullptr;
+    m_pages = nullptr;
+    m_overlay = nullptr;
 }
 
 Locale Application::resolveLocale(const std::optional<QString>& setting) {
@@ -285,7 +335,15 @@ void Application::syncLocale(const std::optional<QString>& setting) {
         locale.scriptCode = next.script();
     if (!next.country().isEmpty())
         locale.countryCode = next.country();
+    // The process-wide catalogue (also for a language without a table: its English defaults), the
+    // localisation scope at the root for the screens below (`AppLocalizations::of`), and the locale of
+    // the toolkit's own widgets.
     AppLocalizations::load(locale);
+    if (!m_localization)
+        m_localization = new LocalizationScope(locale, this);
+    else
+        m_localization->setLocale(locale);
+    setLocale(QLocale(next.name()));
 }
 
 void Application::onConnectivityChanged(const QList<ConnectivityKind>& kinds) {
@@ -303,13 +361,43 @@ void Application::onConnectivityChanged(const QList<ConnectivityKind>& kinds) {
 }
 
 QString Application::currentPageName() const {
-    if (!m_ref.read(initProvider))
-        return QStringLiteral("splash");
-    return enumQName(m_ref.read(currentPageLabelProvider));
+    const QWidget* page = m_pages->current();
+    if (!page)
+        return QString();
+    if (page->objectName() == QLatin1String(kHomePageName))
+        return enumQName(m_ref.read(currentPageLabelProvider));
+    return page->objectName();
 }
 
-void Application::showPage() {
-    m_page->setText(currentPageName());
+TopLevelPages::Factories Application::pageFactories() {
+    // Each page is named, so that `currentPageName` can tell them apart.
+    TopLevelPages::Factories factories;
+    factories.welcome = [this]() -> QWidget* {
+        QWidget* page = m_options.welcomePage ? m_options.welcomePage(*m_screens)
+                                              : new PlaceholderPage(QString::fromLatin1(kWelcomePageName));
+        if (page && page->objectName().isEmpty())
+            page->setObjectName(QString::fromLatin1(kWelcomePageName));
+        return page;
+    };
+    factories.home = [this]() -> QWidget* {
+        QWidget* page = m_options.homePage ? m_options.homePage(*m_screens)
+                                           : new PlaceholderPage(QString::fromLatin1(kHomePageName));
+        if (page)
+            page->setObjectName(QString::fromLatin1(kHomePageName));
+        return page;
+    };
+    factories.invalidAccount = [this](InvalidAccountReason reason) -> QWidget* {
+        return new InvalidAccountView(*m_screens, reason);
+    };
+    return factories;
+}
+
+void Application::updateWindowHeader() {
+    const bool shown =
+        WindowHeaderContainer::wantsHeader(m_ref.read(versionProvider), m_ref.read(isMobileViewProvider));
+    m_windowHeader->setHeaderShown(shown);
+    // The overlay lies below the strip; its notices keep their distance from the window's top.
+    m_overlay->setTopOffset(m_ref.read(overlayTopOffsetProvider) - (shown ? kHeaderHeight : 0.0));
 }
 
 QCoro::Task<void> Application::start() {

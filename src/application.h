@@ -5,6 +5,7 @@
 #include "common/locale.h"
 #include "common/notifier.h"
 #include "common/throttle.h"
+#include "pages/top_level_pages.h"
 #include "state.h"
 
 #include <QPointer>
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,7 +22,12 @@ class QLabel;
 
 namespace velyn {
 
+class AppScreenServices;
+class LocalizationScope;
 class OverlayHost;
+class ScreenServices;
+class TopLevelPages;
+class WindowHeaderContainer;
 
 class AppController;
 class AppStateManager;
@@ -51,9 +58,10 @@ private:
     QPointer<OverlayHost> m_overlay;
 };
 
-// The root view: wraps the pages in the layers that turn state changes into effects (messages, window,
-// tray, hotkeys, system proxy, application state, core events, connectivity), settles the language,
-// attaches the controller after the first frame and refreshes the profiles every 1,200 s.
+// The root view: hosts the top-level pages (the splash page first) under the title strip and the overlay,
+// wraps them in the layers that turn state changes into effects (messages, window, tray, hotkeys with the
+// close shortcut, system proxy, application state, core events, connectivity), keeps the localisation
+// scope, attaches the controller after the first frame and refreshes the profiles every 1,200 s.
 class Application final : public QWidget {
     Q_OBJECT
 public:
@@ -65,6 +73,12 @@ public:
         HotKeyBackend* hotKeys = nullptr;
         // Whether the controller is attached after the first frame (tests drive it themselves).
         bool attachAfterFirstFrame = true;
+        // What the screens reach of the program; the program's own (this controller, the process-wide
+        // account service and account state) when none is given. It must outlive the root view.
+        ScreenServices* screens = nullptr;
+        // The welcome page and the home shell; pages that show only their names when none are given.
+        std::function<QWidget*(ScreenServices&)> welcomePage;
+        std::function<QWidget*(ScreenServices&)> homePage;
     };
 
     Application(ProviderContainer& ref, DesktopServices& desktop, AppController& app, Options options,
@@ -78,8 +92,13 @@ public:
     void onConnectivityChanged(const QList<ConnectivityKind>& kinds);
     bool hasVpn() const { return m_hasVpn; }
     std::optional<Locale> locale() const { return m_locale; }
-    // What the page host shows: the splash page until start-up completes, then the selected page.
+    // The name of the page the page host shows: "splash", "welcome", "invalidAccount", or for the home
+    // shell the page it has selected ("dashboard", …).
     QString currentPageName() const;
+    // The page host: the splash page first, then the page it leaves for.
+    TopLevelPages& pages() const { return *m_pages; }
+    ScreenServices& screens() const { return *m_screens; }
+    WindowHeaderContainer& windowHeader() const { return *m_windowHeader; }
     bool isAutoUpdateArmed() const { return m_autoUpdateTimer.isActive(); }
     // The layers over the pages: pushed pages, dialogs and sheets, notices.
     OverlayHost& overlay() const { return *m_overlay; }
@@ -95,7 +114,9 @@ private:
     void syncLocale(const std::optional<QString>& setting);
     void autoUpdateProfilesTask();
     QCoro::Task<void> autoUpdateProfiles();
-    void showPage();
+    void updateWindowHeader();
+    // The welcome page, the home shell and the invalid-account view for the page host.
+    TopLevelPages::Factories pageFactories();
 
     ProviderContainer& m_ref;
     DesktopServices& m_desktop;
@@ -107,7 +128,11 @@ private:
     // The managers' debounced work; declared before them, so it ends after them.
     Debouncer m_debouncer;
 
-    QLabel* m_page = nullptr;
+    std::unique_ptr<AppScreenServices> m_ownScreens;
+    ScreenServices* m_screens = nullptr;
+    LocalizationScope* m_localization = nullptr;
+    TopLevelPages* m_pages = nullptr;
+    WindowHeaderContainer* m_windowHeader = nullptr;
     OverlayHost* m_overlay = nullptr;
     QLabel* m_preBanner = nullptr;
     std::unique_ptr<RootMessageHost> m_messages;

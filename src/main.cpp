@@ -16,6 +16,7 @@
 #include "manager/asset_images.h"
 #include "manager/main_window.h"
 #include "manager/system_tray.h"
+#include "pages/init_error_screen.h"
 #include "plugins/method_channel.h"
 #include "providers/derived_providers.h"
 #include "providers/settings_providers.h"
@@ -24,12 +25,7 @@
 #include "theme/tavo_style.h"
 
 #include <QApplication>
-#include <QClipboard>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QSocketNotifier>
-#include <QVBoxLayout>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -47,38 +43,6 @@ void onTerminationSignal(int) {
     const char byte = 1;
     // Only async-signal-safe work here: the event loop reads the byte and starts the exit.
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
-}
-
-// ---- Start-up error page ---------------------------------------------------------------------------------
-
-// Shown in place of everything else when the start routine fails: the error and where it happened, both
-// selectable and copyable, for the user to send to support.
-QWidget* makeInitErrorScreen(const QString& error, const QString& trace) {
-    auto* page = new QWidget;
-    page->setWindowTitle(QStringLiteral("启动失败"));
-    auto* layout = new QVBoxLayout(page);
-    auto* title = new QLabel(QStringLiteral("启动失败"), page);
-    QFont titleFont = title->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
-    title->setFont(titleFont);
-    layout->addWidget(title);
-    layout->addWidget(
-        new QLabel(QStringLiteral("应用启动时遇到严重错误，无法继续。请复制下方详情发给客服。"), page));
-    const auto addBlock = [page, layout](const QString& caption, const QString& text) {
-        layout->addWidget(new QLabel(caption, page));
-        auto* view = new QPlainTextEdit(text, page);
-        view->setReadOnly(true);
-        layout->addWidget(view);
-    };
-    addBlock(QStringLiteral("错误详情："), error);
-    addBlock(QStringLiteral("堆栈信息："), trace);
-    auto* copy = new QPushButton(QStringLiteral("复制"), page);
-    QObject::connect(copy, &QPushButton::clicked, page, [error, trace] {
-        QGuiApplication::clipboard()->setText(error + QStringLiteral("\n\n") + trace);
-    });
-    layout->addWidget(copy);
-    return page;
 }
 
 // ---- Start routine ---------------------------------------------------------------------------------------
@@ -99,7 +63,7 @@ QString describe(std::exception_ptr error) {
     return errorText(std::move(error), QStringLiteral("unknown error"));
 }
 
-QCoro::Task<void> runApp(Program& program) {
+QCoro::Task<void> runApp(Program& program, StartObserver observer) {
     // C++ keeps no stack trace of an exception; the steps passed stand in for it on the error page.
     QStringList steps;
     try {
@@ -133,12 +97,14 @@ QCoro::Task<void> runApp(Program& program) {
         program.hotKeys = makeSystemHotKeyBackend();
         Application::Options rootOptions;
         rootOptions.hotKeys = program.hotKeys.get();
-        program.window.setCentralWidget(
-            new Application(*program.container, *program.desktop, appController(), rootOptions));
+        auto* root = new Application(*program.container, *program.desktop, appController(), rootOptions);
+        program.window.setCentralWidget(root);
+        if (observer.rootCreated)
+            observer.rootCreated(*root);
     } catch (...) {
         const QString error = describe(std::current_exception());
         commonPrint().log(QStringLiteral("start-up failed: ") + error, LogLevel::error);
-        program.window.setCentralWidget(makeInitErrorScreen(error, steps.join(QStringLiteral("\n"))));
+        program.window.setCentralWidget(new InitErrorScreen(error, steps.join(QStringLiteral("\n"))));
         program.window.show();
     }
 }
@@ -173,7 +139,7 @@ TerminationRequests::~TerminationRequests() {
     signalPipe[0] = signalPipe[1] = -1;
 }
 
-int runApplication(int argc, char** argv) {
+int runApplication(int argc, char** argv, StartObserver observer) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Velyn"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(build::version));
@@ -190,7 +156,7 @@ int runApplication(int argc, char** argv) {
             QCoreApplication::exit(0);
         }
     });
-    runDetached(runApp(program), QStringLiteral("start-up"));
+    runDetached(runApp(program, std::move(observer)), QStringLiteral("start-up"));
     const int code = QApplication::exec();
     // The root view goes first (its exit request finds the exit done), then the services it used.
     delete program.window.takeCentralWidget();

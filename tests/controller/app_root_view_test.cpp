@@ -75,7 +75,9 @@ TEST_F(RootViewTest, ThePageHostShowsTheSplashUntilStartUpCompletes) {
     EXPECT_EQ(root->currentPageName(), QStringLiteral("splash"));
     await(root->start());
     EXPECT_TRUE(harness.ref().read(initProvider));
-    EXPECT_EQ(root->currentPageName(), QStringLiteral("dashboard"));
+    // The splash leaves 300 ms after start-up completes; nobody is signed in: the welcome page.
+    EXPECT_TRUE(spinUntil([&] { return root->currentPageName() == QStringLiteral("welcome"); },
+                          std::chrono::seconds(3)));
     EXPECT_TRUE(root->isAutoUpdateArmed());
 }
 

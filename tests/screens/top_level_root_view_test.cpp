@@ -1,0 +1,150 @@
+// The root view's page host, title strip, localisation scope and close shortcut, in the root view itself,
+// over a controller wired to the stand-ins.
+
+#include "controller/app_harness.h"
+
+#include "application.h"
+#include "common/connectivity.h"
+#include "manager/window_header.h"
+#include "pages/splash_page.h"
+#include "pages/top_level_pages.h"
+#include "providers/derived_providers.h"
+#include "widgets/overlay_host.h"
+
+#include <QTest>
+
+namespace velyn::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RootViewPagesTest : public ::testing::Test {
+protected:
+    std::unique_ptr<Application> makeRoot() {
+        Application::Options options;
+        options.attachAfterFirstFrame = false;
+        options.connectivity = &connectivity;
+        options.autoUpdateInterval = std::chrono::hours(1);
+        auto root = std::make_unique<Application>(harness.ref(), *harness.desktop, harness.app, options);
+        root->resize(420, 760);
+        root->show();
+        QApplication::processEvents();
+        return root;
+    }
+
+    void TearDown() override {
+        // Work the root view started (local address, exit) settles before the state goes.
+        spin(100ms);
+    }
+
+    ControllerHarness harness;
+    ConnectivitySource connectivity;
+};
+
+TEST_F(RootViewPagesTest, ThePageHostStartsOnTheSplashPageWhichLeavesOnceStartUpCompletes) {
+    auto root = makeRoot();
+    EXPECT_EQ(root->currentPageName(), QStringLiteral("splash"));
+    EXPECT_NE(qobject_cast<SplashPage*>(root->pages().current()), nullptr);
+    EXPECT_EQ(TopLevelPages::of(root->pages().current()), &root->pages());
+
+    harness.ref().notifier(initProvider).setState(true);
+    // 300 ms later; nobody signed in (the account service has not restored a session): the welcome page.
+    EXPECT_TRUE(spinUntil([&] { return root->currentPageName() == QStringLiteral("welcome"); }, 3s));
+}
+
+TEST_F(RootViewPagesTest, TheHomeShellReportsThePageItHasSelected) {
+    auto root = makeRoot();
+    root->pages().showHome();
+    EXPECT_EQ(root->currentPageName(), QStringLiteral("dashboard"));
+    harness.ref().notifier(currentPageLabelProvider).setState(PageLabel::proxies);
+    EXPECT_EQ(root->currentPageName(), QStringLiteral("proxies"));
+    root->pages().showInvalidAccount(InvalidAccountReason::banned);
+    EXPECT_EQ(root->currentPageName(), QStringLiteral("invalidAccount"));
+}
+
+TEST_F(RootViewPagesTest, CommandWCallsBackOrExitFromWhicheverWidgetHasTheFocus) {
+    harness.app.attachWithoutInit(harness.ref());
+    auto root = makeRoot();
+    harness.ref().notifier(appSettingProvider).update([](AppSettingProps props) {
+        props.minimizeOnExit = true;
+        return props;
+    });
+    harness.window.calls.clear();
+
+    // Command+W (Qt's Control on macOS) on the page inside the root view: back-or-exit hides the window.
+    QWidget* page = root->pages().current();
+    ASSERT_NE(page, nullptr);
+    QTest::keyClick(page, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(spinUntil([&] { return harness.window.calls.contains(QStringLiteral("hide")); }, 3s))
+        << harness.window.calls.join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(harness.app.system().exitStarted());
+
+    // Control+W (Qt's Meta on macOS) and other keys do nothing.
+    harness.window.calls.clear();
+    QTest::keyClick(page, Qt::Key_W, Qt::MetaModifier);
+    QTest::keyClick(page, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(page, Qt::Key_Q, Qt::ControlModifier);
+    spin(100ms);
+    EXPECT_FALSE(harness.window.calls.contains(QStringLiteral("hide")));
+}
+
+TEST_F(RootViewPagesTest, TheTitleStripShowsInTheNarrowLayoutOnMacOSLaterThan10) {
+    EXPECT_FALSE(WindowHeaderContainer::wantsHeader(10, true));
+    EXPECT_FALSE(WindowHeaderContainer::wantsHeader(14, false));
+    EXPECT_TRUE(WindowHeaderContainer::wantsHeader(11, true));
+
+    auto root = makeRoot();
+    harness.ref().notifier(viewSizeProvider).setState(QSizeF(420, 760));
+    harness.ref().notifier(versionProvider).setState(14);
+    EXPECT_TRUE(root->windowHeader().isHeaderShown());
+    QApplication::processEvents();
+    EXPECT_EQ(root->windowHeader().header()->height(), 28);
+    // The pages lie below the strip; the notices keep their distance from the window's top.
+    EXPECT_EQ(root->pages().mapTo(&root->windowHeader(), QPoint(0, 0)).y(), 28);
+    EXPECT_DOUBLE_EQ(root->overlay().topOffset() + 28, harness.ref().read(overlayTopOffsetProvider));
+
+    harness.ref().notifier(versionProvider).setState(10);
+    EXPECT_FALSE(root->windowHeader().isHeaderShown());
+    EXPECT_DOUBLE_EQ(root->overlay().topOffset(), harness.ref().read(overlayTopOffsetProvider));
+
+    harness.ref().notifier(versionProvider).setState(14);
+    harness.ref().notifier(viewSizeProvider).setState(QSizeF(1100, 760));
+    EXPECT_FALSE(root->windowHeader().isHeaderShown());
+}
+
+TEST_F(RootViewPagesTest, TheTitleStripMovesAndMaximisesTheWindow) {
+    auto root = makeRoot();
+    harness.ref().notifier(versionProvider).setState(14);
+    harness.ref().notifier(viewSizeProvider).setState(QSizeF(420, 760));
+    QApplication::processEvents();
+    WindowHeader* header = root->windowHeader().header();
+    harness.window.calls.clear();
+    QTest::mousePress(header, Qt::LeftButton, Qt::NoModifier, QPoint(50, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, 12), header->mapToGlobal(QPointF(60, 12)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(header, &move);
+    QTest::mouseRelease(header, Qt::LeftButton, Qt::NoModifier, QPoint(60, 12));
+    EXPECT_TRUE(harness.window.calls.contains(QStringLiteral("drag")));
+
+    QTest::mouseDClick(header, Qt::LeftButton, Qt::NoModifier, QPoint(50, 10));
+    EXPECT_TRUE(harness.window.maximized);
+    QTest::mouseDClick(header, Qt::LeftButton, Qt::NoModifier, QPoint(50, 10));
+    EXPECT_FALSE(harness.window.maximized);
+}
+
+TEST_F(RootViewPagesTest, TheLocalisationScopeAtTheRootFollowsTheLanguageSetting) {
+    auto root = makeRoot();
+    QWidget* page = root->pages().current();
+    ASSERT_TRUE(AppLocalizations::maybeOf(page).has_value());
+    EXPECT_EQ(root->locale()->name(), QStringLiteral("zh_CN"));
+
+    harness.ref().notifier(appSettingProvider).update([](AppSettingProps props) {
+        props.locale = QStringLiteral("en");
+        return props;
+    });
+    EXPECT_EQ(AppLocalizations::of(page).confirm(), QStringLiteral("Confirm"));
+    EXPECT_EQ(root->QWidget::locale().name(), QStringLiteral("en_US"));
+}
+
+} // namespace
+} // namespace velyn::test
