@@ -120,6 +120,11 @@ QString InitControllerExt::viewLanguageCode() const {
 
 // ---- Subscription refresh ---------------------------------------------------------------------------------
 
+QCoro::Task<void> InitControllerExt::keepSubscription(SubscriptionResponse response) {
+    ControllerSubscriptionHost host(m_app);
+    co_await saveSubscriptionAsProfile(host, std::move(response));
+}
+
 QCoro::Task<void> InitControllerExt::_refreshSubscription(bool force) {
     const LifetimeWatch alive = m_app.lifetime().watch();
     VelynAuthService& auth = authService();

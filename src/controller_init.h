@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/json.h"
+#include "services/account_models.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -51,6 +52,8 @@ public:
     QCoro::Task<void> _forceFreshSubscriptionOnStartup();
     QCoro::Task<void> refreshSubscriptionManually();
     QCoro::Task<void> refreshSubscriptionNow();
+    // Keeps a subscription the sign-in form downloaded as the one profile and applies it.
+    QCoro::Task<void> keepSubscription(SubscriptionResponse response);
 
     // Account state.
     void _initAccountStatusCallbacks();

@@ -17,6 +17,7 @@
 #include "manager/main_window.h"
 #include "manager/system_tray.h"
 #include "pages/init_error_screen.h"
+#include "pages/program_pages.h"
 #include "plugins/method_channel.h"
 #include "providers/derived_providers.h"
 #include "providers/settings_providers.h"
@@ -97,6 +98,8 @@ QCoro::Task<void> runApp(Program& program, StartObserver observer) {
         program.hotKeys = makeSystemHotKeyBackend();
         Application::Options rootOptions;
         rootOptions.hotKeys = program.hotKeys.get();
+        rootOptions.welcomePage = [](ScreenServices& screens) { return makeWelcomePage(screens, appController()); };
+        rootOptions.homePage = [](ScreenServices& screens) { return makeHomePage(screens, appController()); };
         auto* root = new Application(*program.container, *program.desktop, appController(), rootOptions);
         program.window.setCentralWidget(root);
         if (observer.rootCreated)
