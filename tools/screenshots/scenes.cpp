@@ -5,6 +5,7 @@
 #include "common/preferences.h"
 #include "l10n/app_localizations.h"
 #include "pages/home_shell.h"
+#include "pages/init_error_screen.h"
 #include "pages/welcome_page.h"
 #include "providers/account_providers.h"
 #include "providers/settings_providers.h"
@@ -248,6 +249,15 @@ void registerScenes(SceneRegistry& registry) {
                  }),
                  true);
 
+    // The start-up error page is fixed Chinese text around the error, the same in both languages.
+    registry.add(
+        QStringLiteral("init-error"),
+        [](SceneContext&) {
+            return std::make_unique<InitErrorScreen>(
+                QStringLiteral("DatabaseException: unable to open database file (code 14)"),
+                QStringLiteral("migration check\npreferences\nstate container\nprofiles"));
+        },
+        false);
     registry.add(QStringLiteral("overlay-notice"), overlayScene([](OverlayHost& host) {
                      const AppLocalizations& texts = appLocalizations();
                      host.statusManager().message(texts.subscriptionRefreshFailed(),
