@@ -6,6 +6,10 @@
 #include "l10n/app_localizations.h"
 #include "pages/home_shell.h"
 #include "pages/init_error_screen.h"
+#include "pages/invalid_account_view.h"
+#include "pages/screen_services.h"
+#include "pages/splash_page.h"
+#include "services/auth_service.h"
 #include "pages/welcome_page.h"
 #include "providers/account_providers.h"
 #include "providers/settings_providers.h"
@@ -68,6 +72,63 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), currentTheme().page); }
 };
+
+// A signed-out account that answers nothing: the splash and the invalid-account view only read it here.
+class StillAccount final : public AuthService {
+public:
+    AuthStatus status() const override { return AuthStatus::unauthenticated; }
+    std::optional<AuthUser> user() const override { return std::nullopt; }
+    QCoro::Task<bool> login(QString, QString) override { co_return false; }
+    QCoro::Task<void> logout() override { co_return; }
+    QCoro::Task<ClientInfo> fetchClientInfo() override { throw std::runtime_error("no account in a screenshot"); }
+    QCoro::Task<Json> clientApi(QByteArray, QString, std::optional<Json>) override { co_return Json::object(); }
+    QCoro::Task<std::optional<SubscriptionResponse>> fetchSubscription() override { co_return std::nullopt; }
+    QCoro::Task<void> refreshSession() override { co_return; }
+};
+
+QCoro::Task<StringPreferences*> noPreferences() {
+    co_return nullptr;
+}
+
+// What a top-level page reaches of the program, for a still picture: state of its own, a signed-out
+// account, and operations that do nothing.
+class StillScreenServices final : public ScreenServices {
+public:
+    ProviderContainer& ref() override { return m_container; }
+    AuthService& auth() override { return m_account; }
+    Notifier<AuthStatus>& authState() override { return m_authState; }
+    AccountStatusNotifier& accountStatus() override { return m_accountStatus; }
+    StringPreferencesOpener preferences() override { return [] { return noPreferences(); }; }
+    QCoro::Task<void> stopProxy() override { co_return; }
+    QCoro::Task<void> refreshSubscriptionNow() override { co_return; }
+    QCoro::Task<void> openBuyPage() override { co_return; }
+    void printLine(const QString&) override {}
+
+private:
+    ProviderContainer m_container;
+    StillAccount m_account;
+    Notifier<AuthStatus> m_authState{AuthStatus::unauthenticated};
+    AccountStatusNotifier m_accountStatus;
+};
+
+// A top-level page with the services it reads, which live as long as it does.
+class TopLevelScene final : public QWidget {
+public:
+    explicit TopLevelScene(const std::function<QWidget*(ScreenServices&)>& makePage) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(makePage(m_services));
+    }
+    // The page goes first: it may still speak to the services as it goes.
+    ~TopLevelScene() override { qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly)); }
+
+private:
+    StillScreenServices m_services;
+};
+
+SceneBuilder topLevel(std::function<QWidget*(ScreenServices&)> makePage) {
+    return [makePage](SceneContext&) { return std::make_unique<TopLevelScene>(makePage); };
+}
 
 SceneBuilder demo(QWidget* (*makeDemo)(QWidget*)) {
     return [makeDemo](SceneContext&) { return std::make_unique<DemoPage>(makeDemo); };
@@ -249,6 +310,16 @@ void registerScenes(SceneRegistry& registry) {
                  }),
                  true);
 
+    registry.add(QStringLiteral("splash"),
+                 topLevel([](ScreenServices& services) { return new SplashPage(services); }), true);
+    registry.add(QStringLiteral("invalid-account-expired"), topLevel([](ScreenServices& services) {
+                     return new InvalidAccountView(services, InvalidAccountReason::expired);
+                 }),
+                 true);
+    registry.add(QStringLiteral("invalid-account-banned"), topLevel([](ScreenServices& services) {
+                     return new InvalidAccountView(services, InvalidAccountReason::banned);
+                 }),
+                 true);
     // The start-up error page is fixed Chinese text around the error, the same in both languages.
     registry.add(
         QStringLiteral("init-error"),
