@@ -81,9 +81,10 @@ TEST_F(EditorModelTest, TheChangedTestOfEachKind) {
         {"nothing", [](EditorCore&) {}, false, false},
         {"edit keeping key and value",
          [](EditorCore& core) {
-             const EditorDialogSpec spec = core.dialogFor(1);
-             core.apply(spec.editing, {spec.keyField ? std::optional(spec.keyField->value) : std::nullopt,
-                                       spec.valueField.value});
+             const EditorDialogFields dialog = core.dialogFor(1);
+             core.apply(dialog.editing,
+                        {dialog.keyField ? std::optional(dialog.keyField->value) : std::nullopt,
+                         dialog.valueField.value});
          },
          false, true},
         {"move and move back",
@@ -134,7 +135,7 @@ TEST_F(EditorModelTest, AddAppendsAndEditReplacesTheFirstElementWithThatIdentity
 
 TEST_F(EditorModelTest, TheDialogRefusesATakenIdentityExceptTheOneBeingEdited) {
     ListEditorModel list({}, texts({"a", "b"}));
-    const EditorDialogSpec add = list.dialogFor(std::nullopt);
+    const EditorDialogFields add = list.dialogFor(std::nullopt);
     EXPECT_EQ(add.title, QStringLiteral("Add"));
     EXPECT_FALSE(add.keyField);
     EXPECT_EQ(add.valueField.label, QStringLiteral("Value"));
@@ -143,7 +144,7 @@ TEST_F(EditorModelTest, TheDialogRefusesATakenIdentityExceptTheOneBeingEdited) {
               std::optional<QString>(QStringLiteral("Current Value already exists")));
     EXPECT_EQ(add.valueField.validator(QStringLiteral("c")), std::nullopt);
 
-    const EditorDialogSpec edit = list.dialogFor(0);
+    const EditorDialogFields edit = list.dialogFor(0);
     EXPECT_EQ(edit.title, QStringLiteral("Edit"));
     EXPECT_EQ(edit.editing, std::optional<QString>(QStringLiteral("a")));
     EXPECT_EQ(edit.valueField.value, QStringLiteral("a"));
@@ -151,7 +152,7 @@ TEST_F(EditorModelTest, TheDialogRefusesATakenIdentityExceptTheOneBeingEdited) {
     EXPECT_TRUE(edit.valueField.validator(QStringLiteral("b")).has_value());
 
     MapEditorModel map({}, hostsMap());
-    const EditorDialogSpec mapEdit = map.dialogFor(1);
+    const EditorDialogFields mapEdit = map.dialogFor(1);
     ASSERT_TRUE(mapEdit.keyField);
     EXPECT_EQ(mapEdit.keyField->label, QStringLiteral("Key"));
     EXPECT_EQ(mapEdit.keyField->value, QStringLiteral("b"));

@@ -82,10 +82,10 @@ QString editorDialogTitle(bool editing) {
 // ---- ListEditorKind
 // ----------------------------------------------------------------------------------------
 
-EditorDialogSpec ListEditorKind::dialogOf(const Entry* editing, TextCheck unique) {
-    EditorDialogSpec spec;
-    spec.valueField = Field{appLocalizations().value(), editing ? *editing : QString(), std::move(unique)};
-    return spec;
+EditorDialogFields ListEditorKind::dialogOf(const Entry* editing, TextCheck unique) {
+    EditorDialogFields dialog;
+    dialog.valueField = Field{appLocalizations().value(), editing ? *editing : QString(), std::move(unique)};
+    return dialog;
 }
 
 QString ListEditorKind::identityLabel() {
@@ -114,12 +114,12 @@ MapEditorKind::Entry MapEditorKind::entryOf(const EditorInput& input) {
     return std::make_shared<const MapEditorEntry>(MapEditorEntry{input.key.value_or(QString()), input.value});
 }
 
-EditorDialogSpec MapEditorKind::dialogOf(const Entry* editing, TextCheck unique) {
+EditorDialogFields MapEditorKind::dialogOf(const Entry* editing, TextCheck unique) {
     const AppLocalizations& texts = appLocalizations();
-    EditorDialogSpec spec;
-    spec.keyField = Field{texts.key(), editing ? (*editing)->key : QString(), std::move(unique)};
-    spec.valueField = Field{texts.value(), editing ? (*editing)->value : QString(), {}};
-    return spec;
+    EditorDialogFields dialog;
+    dialog.keyField = Field{texts.key(), editing ? (*editing)->key : QString(), std::move(unique)};
+    dialog.valueField = Field{texts.value(), editing ? (*editing)->value : QString(), {}};
+    return dialog;
 }
 
 QString MapEditorKind::identityLabel() {

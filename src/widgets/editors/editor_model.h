@@ -28,7 +28,7 @@ struct EditorInput {
 };
 
 // How the add/edit dialog is built for one element (or for a new one).
-struct EditorDialogSpec {
+struct EditorDialogFields {
     QString title;
     std::optional<Field> keyField;
     Field valueField;
@@ -89,7 +89,7 @@ public:
     virtual void reset() = 0;
 
     // The add dialog (no row) or the edit dialog of a row, with the check that the identity is new.
-    virtual EditorDialogSpec dialogFor(std::optional<int> row) const = 0;
+    virtual EditorDialogFields dialogFor(std::optional<int> row) const = 0;
     // Appends what the add dialog gave, or replaces the first element with the edited identity.
     virtual void apply(const std::optional<QString>& editing, const EditorInput& input) = 0;
 
@@ -142,7 +142,7 @@ struct ListEditorKind {
     static Result resultOf(const QList<Entry>& entries) { return entries; }
     static Entry entryOf(const EditorInput& input) { return input.value; }
     // One value field, which must be new.
-    static EditorDialogSpec dialogOf(const Entry* editing, TextCheck unique);
+    static EditorDialogFields dialogOf(const Entry* editing, TextCheck unique);
     // What a clash is reported as.
     static QString identityLabel();
 
@@ -174,7 +174,7 @@ struct MapEditorKind {
     static Result resultOf(const QList<Entry>& entries);
     static Entry entryOf(const EditorInput& input);
     // A key field, which must be new, and a value field.
-    static EditorDialogSpec dialogOf(const Entry* editing, TextCheck unique);
+    static EditorDialogFields dialogOf(const Entry* editing, TextCheck unique);
     static QString identityLabel();
 
     QString title(const Entry& entry) const;
@@ -230,15 +230,15 @@ public:
 
     void reset() override { replaceItems(m_originItems); }
 
-    EditorDialogSpec dialogFor(std::optional<int> row) const override {
+    EditorDialogFields dialogFor(std::optional<int> row) const override {
         const Entry* editing = row ? &m_items.at(*row) : nullptr;
         const std::optional<QString> editingIdentity =
             editing ? std::optional<QString>(Kind::identity(*editing)) : std::nullopt;
-        EditorDialogSpec spec =
+        EditorDialogFields dialog =
             Kind::dialogOf(editing, uniquenessCheck(editingIdentity, Kind::identityLabel()));
-        spec.title = editorDialogTitle(editing != nullptr);
-        spec.editing = editingIdentity;
-        return spec;
+        dialog.title = editorDialogTitle(editing != nullptr);
+        dialog.editing = editingIdentity;
+        return dialog;
     }
 
     void apply(const std::optional<QString>& editing, const EditorInput& input) override {

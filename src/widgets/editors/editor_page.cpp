@@ -32,9 +32,11 @@ QWidget* gap(int width) {
 
 } // namespace
 
-QCoro::Task<std::optional<EditorInput>> askEditorInput(EditorDialogSpec spec) {
-    DialogBuilder build = [spec] { return buildAddDialog(spec.title, spec.keyField, spec.valueField); };
-    if (spec.keyField) {
+QCoro::Task<std::optional<EditorInput>> askEditorInput(EditorDialogFields dialog) {
+    DialogBuilder build = [dialog] {
+        return buildAddDialog(dialog.title, dialog.keyField, dialog.valueField);
+    };
+    if (dialog.keyField) {
         QCoro::Task<std::optional<std::pair<QString, QString>>> shown =
             globalState().showCommonDialog<std::pair<QString, QString>>(std::move(build));
         const std::optional<std::pair<QString, QString>> pair = co_await std::move(shown);
@@ -176,12 +178,12 @@ QCoro::Task<void> EditorPage::handleAddOrEdit(std::optional<int> row) {
     if (m_dialogOpen || (row && (*row < 0 || *row >= m_core->count())))
         co_return;
     const LifetimeWatch alive = m_lifetime.watch();
-    const EditorDialogSpec spec = m_core->dialogFor(row);
+    const EditorDialogFields dialog = m_core->dialogFor(row);
     m_dialogOpen = true;
     std::optional<EditorInput> input;
     std::exception_ptr failure;
     try {
-        QCoro::Task<std::optional<EditorInput>> asked = askEditorInput(spec);
+        QCoro::Task<std::optional<EditorInput>> asked = askEditorInput(dialog);
         input = co_await std::move(asked);
     } catch (...) {
         failure = std::current_exception();
@@ -191,7 +193,7 @@ QCoro::Task<void> EditorPage::handleAddOrEdit(std::optional<int> row) {
     if (failure)
         std::rethrow_exception(failure);
     if (input)
-        m_core->apply(spec.editing, *input);
+        m_core->apply(dialog.editing, *input);
 }
 
 QCoro::Task<void> EditorPage::handleReset() {

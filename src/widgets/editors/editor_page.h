@@ -103,7 +103,7 @@ public:
     MapEditorModel& model() const { return static_cast<MapEditorModel&>(core()); }
 };
 
-// Shows the add/edit dialog of `spec` and yields what the user confirmed, or none when dismissed.
-QCoro::Task<std::optional<EditorInput>> askEditorInput(EditorDialogSpec spec);
+// Shows the add/edit dialog of `dialog` and yields what the user confirmed, or none when dismissed.
+QCoro::Task<std::optional<EditorInput>> askEditorInput(EditorDialogFields dialog);
 
 } // namespace velyn
