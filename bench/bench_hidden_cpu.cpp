@@ -5,14 +5,15 @@
 // loop, beside the paints and animations counted in the same window; the first run of it, with the window
 // shown, checks that the counters do count.
 
+#include "bench_support.h"
 #include "manager/main_window.h"
+#include "ui_bench_support.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/entrance.h"
 #include "widgets/motion/expand_icon.h"
 #include "widgets/motion/render.h"
 #include "widgets/motion/switcher_box.h"
 #include "widgets/ui_clock.h"
-#include "ui_bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,7 +23,6 @@
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
-
 
 #include <chrono>
 
@@ -142,11 +142,5 @@ BENCHMARK(BM_HiddenWindowWhileTheProxyRuns)->Iterations(1)->UseManualTime()->Uni
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velyn::bench::runWithEventLoop<QApplication>(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The overlay's response: from a request for a dialog or a side sheet to its first painted frame, offscreen,
 // over a root view holding a page of ordinary widgets. The blurred backdrop is part of what is measured.
 
+#include "bench_support.h"
 #include "l10n/app_localizations.h"
 #include "widgets/common_dialog.h"
 #include "widgets/overlay_host.h"
@@ -78,10 +79,7 @@ BENCHMARK(BM_SideSheetRequestToFirstFrame)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velyn::bench::runWithEventLoop<QApplication>(argc, argv, [] {
+        velyn::AppLocalizations::load(velyn::MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
+    });
 }

@@ -25,9 +25,11 @@
 namespace velyn::bench {
 
 // Runs the benchmarks the command line names with an application object, so that workers, timers and
-// sockets can deliver through the event loop. `prepare` builds shared inputs outside every measurement.
-inline int runWithEventLoop(int argc, char** argv, const std::function<void()>& prepare = {}) {
-    QCoreApplication app(argc, argv);
+// sockets can deliver through the event loop (screen benchmarks pass QApplication). `prepare` builds shared
+// inputs outside every measurement.
+template <typename Application = QCoreApplication>
+int runWithEventLoop(int argc, char** argv, const std::function<void()>& prepare = {}) {
+    Application app(argc, argv);
     if (prepare)
         prepare();
     benchmark::Initialize(&argc, argv);
@@ -45,9 +47,10 @@ inline double cpuSeconds(clockid_t clock = CLOCK_THREAD_CPUTIME_ID) {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// Lets the event loop run for `duration` of real time (a precise timer: screen benchmarks measure over it).
 inline void runEventLoopFor(std::chrono::milliseconds duration) {
     QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    QTimer::singleShot(duration, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -103,7 +106,8 @@ class StandInCore {
 public:
     using Tune = std::function<void(CoreServiceOptions&)>;
 
-    explicit StandInCore(const QByteArray& scenarioJson, CoreService::EventSink sink = {}, const Tune& tune = {}) {
+    explicit StandInCore(const QByteArray& scenarioJson, CoreService::EventSink sink = {},
+                         const Tune& tune = {}) {
         if (!QFile::exists(standInCorePath())) {
             m_failure = QStringLiteral("the stand-in core is not built");
             return;

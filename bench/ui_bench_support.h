@@ -1,24 +1,18 @@
 #pragma once
 
-// What the screen benchmarks share: the process's CPU time, a paint counter and a stretch of the real event
-// loop during which the program runs as it would on screen.
+// What the screen benchmarks share beyond bench_support.h: the process's CPU time and a paint counter.
+
+#include "bench_support.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QEventLoop>
 #include <QObject>
-#include <QTimer>
-
-#include <chrono>
-#include <ctime>
 
 namespace velyn::bench {
 
 // CPU seconds of the whole process, every thread.
 inline double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // Counts paint events of one object, or of the whole program by default.
@@ -42,12 +36,5 @@ protected:
 private:
     QObject* m_watched;
 };
-
-// Lets the event loop run for `duration` of real time; a benchmark's own measurement window.
-inline void runEventLoopFor(std::chrono::milliseconds duration) {
-    QEventLoop loop;
-    QTimer::singleShot(duration, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 } // namespace velyn::bench
