@@ -116,13 +116,8 @@ protected:
 
     // How many commands of the method reached the core so far.
     int commandCount(const std::string& method) const {
-        QFile file(recordPath);
-        if (!file.open(QIODevice::ReadOnly))
-            return 0;
         int count = 0;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (line.trimmed().isEmpty())
-                continue;
+        for (const QByteArray& line : test::completeLines(recordPath)) {
             if (Json::parse(line.toStdString()).value("method", "") == method)
                 ++count;
         }

@@ -8,6 +8,7 @@
 #include "controller_setup.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
+#include "core/core_test_support.h"
 #include "l10n/app_localizations.h"
 #include "models/app_state.h"
 #include "providers/app_state_providers.h"
@@ -200,12 +201,7 @@ protected:
 
     QList<RecordedCommand> recorded(const QString& method = {}) const {
         QList<RecordedCommand> commands;
-        QFile file(recordPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return commands;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (line.trimmed().isEmpty())
-                continue;
+        for (const QByteArray& line : test::completeLines(recordPath())) {
             const Json command = Json::parse(line.toStdString());
             RecordedCommand entry{QString::fromStdString(command.value("method", "")), Json()};
             if (!method.isEmpty() && entry.method != method)

@@ -22,6 +22,22 @@
 
 namespace velyn::test {
 
+// The complete lines of a file that another process appends to a line at a time: a tail without its line
+// break is still being written and is left for the next read.
+inline QList<QByteArray> completeLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray text = file.readAll();
+    text.truncate(text.lastIndexOf('\n') + 1);
+    QList<QByteArray> lines;
+    for (const QByteArray& line : text.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            lines.append(line);
+    }
+    return lines;
+}
+
 inline const char* fakeCorePath() {
     return VELYN_FAKE_CORE_PATH;
 }
