@@ -16,7 +16,7 @@ export ASAN_OPTIONS ?= halt_on_error=1:detect_leaks=1:strict_init_order=1
 
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/scripts/sanitizer-suppressions.txt
 
-.PHONY: deps configure build run test bench screenshots clean
+.PHONY: deps configure build run e2e test bench screenshots clean
 
 deps:
 	./scripts/install-deps.sh
@@ -32,6 +32,11 @@ build: configure
 run: deps
 	RUN_BUILD_DIR=$(RUN_BUILD_DIR) BUILD_TYPE=$(BUILD_TYPE) JOBS=$(JOBS) ./scripts/run-stand-ins.sh
 
+# The program in a real window on a virtual display, driven from the splash to the home shell in both
+# languages, with a screenshot of every step in $(RUN_BUILD_DIR)/e2e-zh and e2e-en.
+e2e: deps
+	RUN_BUILD_DIR=$(RUN_BUILD_DIR) BUILD_TYPE=$(BUILD_TYPE) JOBS=$(JOBS) ./scripts/e2e-sign-in.sh zh
+	RUN_BUILD_DIR=$(RUN_BUILD_DIR) BUILD_TYPE=$(BUILD_TYPE) JOBS=$(JOBS) ./scripts/e2e-sign-in.sh en
 # Every test through ctest (a process each), then every test binary whole (one process each).
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

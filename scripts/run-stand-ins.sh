@@ -9,14 +9,15 @@
 # The program's log and one line for every request the stand-in backend receives ("backend: GET /path") go
 # to the script's standard error. The backend runs from before the program starts until the script ends.
 #
-# Settings (environment): RUN_BUILD_DIR (default build-run), RUN_PORT (default 18480), BUILD_TYPE, JOBS.
+# Settings (environment): RUN_BUILD_DIR (default build-run), RUN_PORT (default 18480), RUN_HOME (the
+# program's home; default the build folder's "home"), BUILD_TYPE, JOBS.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${RUN_BUILD_DIR:-$root/build-run}")"
 port="${RUN_PORT:-18480}"
 machine="$build/stand-in-mac"
-home="$build/home"
+home="$(realpath -m "${RUN_HOME:-$build/home}")"
 
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
