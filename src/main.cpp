@@ -26,25 +26,10 @@
 #include "theme/tavo_style.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace velyn {
 
 namespace {
-
-// ---- Termination requests --------------------------------------------------------------------------------
-
-int signalPipe[2] = {-1, -1};
-
-void onTerminationSignal(int) {
-    const char byte = 1;
-    // Only async-signal-safe work here: the event loop reads the byte and starts the exit.
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
-}
 
 // ---- Start routine ---------------------------------------------------------------------------------------
 
@@ -114,36 +99,7 @@ QCoro::Task<void> runApp(Program& program, StartObserver observer) {
 
 } // namespace
 
-TerminationRequests::TerminationRequests(std::function<void()> onRequest) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
-        return;
-    m_notifier = std::make_unique<QSocketNotifier>(signalPipe[1], QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [onRequest = std::move(onRequest)] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], &byte, 1);
-        onRequest();
-    });
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, &m_previousTerm);
-    ::sigaction(SIGINT, &action, &m_previousInt);
-}
-
-TerminationRequests::~TerminationRequests() {
-    if (!m_notifier)
-        return;
-    ::sigaction(SIGTERM, &m_previousTerm, nullptr);
-    ::sigaction(SIGINT, &m_previousInt, nullptr);
-    m_notifier.reset();
-    ::close(signalPipe[0]);
-    ::close(signalPipe[1]);
-    signalPipe[0] = signalPipe[1] = -1;
-}
-
-int runApplication(int argc, char** argv, StartObserver observer) {
-    QApplication app(argc, argv);
+int runProgram(StartObserver observer) {
     QCoreApplication::setApplicationName(QStringLiteral("Velyn"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(build::version));
     QApplication::setWindowIcon(loadAssetIcon(QString::fromLatin1(appIconAssetPath)));
@@ -152,18 +108,16 @@ int runApplication(int argc, char** argv, StartObserver observer) {
     installThemeOnApplication();
 
     Program program;
-    const TerminationRequests termination([&program] {
-        if (program.desktop) {
-            runDetached(appController().system().handleExit(), QStringLiteral("termination request"));
-        } else {
-            QCoreApplication::exit(0);
-        }
-    });
     runDetached(runApp(program, std::move(observer)), QStringLiteral("start-up"));
     const int code = QApplication::exec();
     // The root view goes first (its exit request finds the exit done), then the services it used.
     delete program.window.takeCentralWidget();
     return code;
+}
+
+int runApplication(int argc, char** argv, StartObserver observer) {
+    QApplication app(argc, argv);
+    return runProgram(std::move(observer));
 }
 
 } // namespace velyn

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QSocketNotifier>
-
-#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -16,24 +13,11 @@ struct StartObserver {
     std::function<void(QWidget& root)> rootCreated;
 };
 
-// The program's entry, called by the runner with the process arguments: starts the program, runs it until
-// it exits and returns the exit code.
+// The program's entry, called by the runner once the application object exists: starts the program, runs
+// the main loop until the program exits and returns the exit code.
+int runProgram(StartObserver observer = {});
+// The same with an application object of its own (the start-up benchmark): nobody forwards the operating
+// system's quit requests then.
 int runApplication(int argc, char** argv, StartObserver observer = {});
-
-// The operating system's request to end the program (SIGTERM, or SIGINT from a terminal), carried from the
-// signal handler to the event loop, where `onRequest` starts the exit sequence like any other exit request.
-// One at a time per process; the previous handlers come back when it goes.
-class TerminationRequests {
-public:
-    explicit TerminationRequests(std::function<void()> onRequest);
-    ~TerminationRequests();
-    TerminationRequests(const TerminationRequests&) = delete;
-    TerminationRequests& operator=(const TerminationRequests&) = delete;
-
-private:
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    struct sigaction m_previousTerm {};
-    struct sigaction m_previousInt {};
-};
 
 } // namespace velyn

@@ -19,12 +19,20 @@ QCoro::Task<bool> AutoLaunch::isEnable() {
 }
 
 QCoro::Task<bool> AutoLaunch::switchTo(bool enabled) {
-    if (co_await isEnable() != enabled) {
-        const QString method = QStringLiteral("launchAtStartupSetEnabled");
-        const Json arguments = {{"setEnabledValue", enabled}};
-        co_await m_channel.invokeMethod(method, arguments);
+    const bool before = co_await isEnable();
+    if (before == enabled)
+        co_return true;
+    const QString method = QStringLiteral("launchAtStartupSetEnabled");
+    const Json arguments = {{"setEnabledValue", enabled}};
+    co_await m_channel.invokeMethod(method, arguments);
+    // The runner answers the same whether the system took the change or not: only asking again tells.
+    const bool after = co_await isEnable();
+    if (after != enabled) {
+        commonPrint().log(QStringLiteral("launch at login: the system kept it ") +
+                              (after ? QStringLiteral("on") : QStringLiteral("off")),
+                          LogLevel::warning);
     }
-    co_return true;
+    co_return after == enabled;
 }
 
 QCoro::Task<bool> AutoLaunch::enable() {

@@ -16,7 +16,8 @@ public:
 
     // Fails when the runner does not answer with a truth value.
     QCoro::Task<bool> isEnable();
-    // Switch launch at login on or off when it is not so already; always give true.
+    // Switch launch at login on or off when it is not so already, then ask again: true when the system
+    // now has it so (a refused change is logged).
     QCoro::Task<bool> enable();
     QCoro::Task<bool> disable();
     // Brings launch at login in line with the wish; the switch itself is started, not waited for.

@@ -29,6 +29,10 @@ void WindowExtManager::removeListener(WindowExtListener* listener) {
 QCoro::Task<MethodResult> WindowExtManager::handle(const MethodCall& call) {
     // A copy: a listener may remove itself while being told.
     const QList<WindowExtListener*> listeners = m_listeners;
+    // Said, so that the runner lets a quit request end the process in the normal way rather than wait for
+    // an exit sequence that nobody starts.
+    if (listeners.isEmpty())
+        co_return MethodResult::error(QStringLiteral("no-listener"), QStringLiteral("nobody listens on window_ext"));
     for (WindowExtListener* listener : listeners) {
         try {
             if (call.method == QLatin1String("shouldTerminate")) {

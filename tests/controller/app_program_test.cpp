@@ -143,6 +143,17 @@ TEST(Program, ATerminationRequestEndsItWithZeroAndLeavesNoCore) {
     expectNoCoreLeft(run);
 }
 
+// The session ending (the terminal closed, the user logged out) is a quit request like any other.
+TEST(Program, AHangUpEndsItWithZeroAndLeavesNoCore) {
+    const ProgramRun run = runAndSignal(SIGHUP, [](const QByteArray&) { return true; });
+    if (run.skipped)
+        GTEST_SKIP() << "no private network namespace here; the program would reach out for its backend";
+
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    expectNoCoreLeft(run);
+}
+
 // Its core sends lines it cannot use around every reply, and every reply a command checks is of the wrong
 // kind: the program's first command to the core already meets one.
 TEST(Program, AnInterruptEndsItWithZeroWhileItsCoreMisbehaves) {

@@ -12,4 +12,4 @@ target_compile_definitions(test_controller PRIVATE
   VELYN_FAKE_BACKEND="$<TARGET_FILE:velyn-fake-backend>"
   VELYN_PROGRAM_PATH="$<TARGET_FILE:Velyn>")
 target_sources(test_controller PRIVATE ${CMAKE_SOURCE_DIR}/tests/account/fake_backend.cpp)
-target_link_libraries(test_controller PRIVATE Qt6::Network)
+target_link_libraries(test_controller PRIVATE Qt6::Network velyn_runner)

@@ -3,7 +3,7 @@
 #include "application.h"
 #include "common/detached.h"
 #include "common/throttle.h"
-#include "main.h"
+#include "runner.h"
 #include "manager/window_manager.h"
 #include "plugins/window_ext.h"
 #include "providers/derived_providers.h"
@@ -62,11 +62,23 @@ TEST_F(ExitTest, TheSystemsQuitRequestRestoresTheSystemAndEndsWithZero) {
     expectRestoredAndEnded();
 }
 
-TEST_F(ExitTest, ATerminationSignalRestoresTheSystemAndEndsWithZero) {
-    TerminationRequests termination(
-        [this] { runDetached(harness.app.system().handleExit(), QStringLiteral("termination request")); });
-    ASSERT_EQ(::raise(SIGTERM), 0);
+// The whole way of the operating system's request: the runner's signal handling and window extension, the
+// channel, the program's window manager, the exit sequence.
+TEST_F(ExitTest, AHangUpSignalThroughTheRunnerRestoresTheSystemAndEndsWithZero) {
+    WindowExtManager windowExt(harness.messenger);
+    Debouncer debouncer;
+    WindowManager manager(harness.window, harness.desktop->windowActions(), harness.desktop->autoLaunch(),
+                          windowExt, debouncer);
+    int normalExits = 0;
+    runner::Runner::Options options;
+    options.messenger = &harness.messenger;
+    options.loginItems = std::make_unique<runner::MemoryLoginItems>();
+    options.normalExit = [&] { ++normalExits; };
+    const runner::Runner runner(std::move(options));
+
+    ASSERT_EQ(::raise(SIGHUP), 0);
     expectRestoredAndEnded();
+    EXPECT_EQ(normalExits, 0) << "the program took the request; the runner must not end the process itself";
 }
 
 TEST_F(ExitTest, TheRootViewGoingRunsTheExit) {

@@ -31,7 +31,9 @@ struct FakeLoginItems {
                 co_return malformed ? MethodResult::success("yes") : MethodResult::success(enabled);
             }
             if (call.method == QLatin1String("launchAtStartupSetEnabled")) {
-                enabled = call.arguments.at("setEnabledValue").get<bool>();
+                // A refused write is answered like a done one, as the system's service does.
+                if (!refuseWrites)
+                    enabled = call.arguments.at("setEnabledValue").get<bool>();
                 co_return MethodResult::success();
             }
             co_return MethodResult::notImplemented();
@@ -48,6 +50,7 @@ struct FakeLoginItems {
     QList<MethodCall> calls;
     bool enabled = false;
     bool malformed = false;
+    bool refuseWrites = false;
 };
 
 } // namespace
@@ -131,17 +134,34 @@ TEST(AutoLaunch, AsksAndSwitchesOnlyWhenNeeded) {
     EXPECT_TRUE(await(autoLaunch.disable()));
     EXPECT_EQ(items.methods(), (QStringList{"launchAtStartupIsEnabled", "launchAtStartupIsEnabled"}));
 
+    items.calls.clear();
     EXPECT_TRUE(await(autoLaunch.enable()));
     EXPECT_TRUE(items.enabled);
-    EXPECT_EQ(items.calls.last().arguments, (Json{{"setEnabledValue", true}}));
+    // Asked, switched, asked again.
+    EXPECT_EQ(items.methods(), (QStringList{"launchAtStartupIsEnabled", "launchAtStartupSetEnabled",
+                                            "launchAtStartupIsEnabled"}));
+    EXPECT_EQ(items.calls[1].arguments, (Json{{"setEnabledValue", true}}));
 
     items.calls.clear();
     await(autoLaunch.updateStatus(true)); // already on: no change sent
     EXPECT_EQ(items.methods(), QStringList{"launchAtStartupIsEnabled"});
 
     await(autoLaunch.updateStatus(false)); // the switch itself is not waited for
-    ASSERT_TRUE(spinUntil([&] { return !items.enabled; }, 1000ms));
-    EXPECT_EQ(items.calls.last().arguments, (Json{{"setEnabledValue", false}}));
+    ASSERT_TRUE(spinUntil([&] { return items.calls.size() == 5; }, 1000ms));
+    EXPECT_FALSE(items.enabled);
+    EXPECT_EQ(items.methods().mid(1), (QStringList{"launchAtStartupIsEnabled", "launchAtStartupIsEnabled",
+                                                   "launchAtStartupSetEnabled", "launchAtStartupIsEnabled"}));
+    EXPECT_EQ(items.calls[3].arguments, (Json{{"setEnabledValue", false}}));
+}
+
+TEST(AutoLaunch, AWriteTheSystemRefusedIsReadBackAsNotDone) {
+    ChannelMessenger messenger;
+    FakeLoginItems items(messenger);
+    items.refuseWrites = true;
+    velyn::AutoLaunch autoLaunch(messenger);
+
+    EXPECT_FALSE(await(autoLaunch.enable()));
+    EXPECT_FALSE(await(autoLaunch.isEnable()));
 }
 
 TEST(AutoLaunch, MalformedOrMissingAnswerFails) {
