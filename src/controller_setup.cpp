@@ -3,6 +3,7 @@
 #include "common/app_path.h"
 #include "common/detached.h"
 #include "common/file_ext.h"
+#include "common/heap.h"
 #include "common/print.h"
 #include "common/profile_patch.h"
 #include "common/throttle.h"
@@ -207,6 +208,7 @@ QCoro::Task<void> SetupControllerExt::applySteps(PreloadInvoke preloadInvoke) {
     co_await m_app.proxies().updateGroups();
     alive.check();
     co_await m_app.proxies().updateProviders();
+    releaseFreedHeap();
 }
 
 void SetupControllerExt::applyProfileDebounce(bool force) {
