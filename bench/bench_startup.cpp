@@ -1,12 +1,14 @@
 // Start-up time: from process start to the first painted frame of the splash page, and to the first painted
 // frame of the welcome page when no session is stored (goals: < 500 ms and < 1 s).
 //
-// Each run starts this executable again as the program (the child runs the program's own entry,
-// `runApplication`, offscreen, in a fresh home folder with the stand-in core beside it) and takes the time
-// from just before the process is started to the two frames, both read on the system's monotonic clock.
+// Each run starts this executable again as the program (the child makes the application object and the
+// runner and calls the program's entry `runProgram`, as the application executable does; offscreen, in a
+// fresh home folder with the stand-in core beside it) and takes the time from just before the process is
+// started to the two frames, both read on the system's monotonic clock.
 // The child reports each frame on its standard output and then runs the program's exit sequence.
 
 #include "main.h"
+#include "runner.h"
 #include "pages/splash_page.h"
 #include "pages/top_level_pages.h"
 
@@ -92,12 +94,15 @@ private:
     bool m_welcomePainted = false;
 };
 
+// As the application executable starts: the application object, the runner, then the program's entry.
 int runChild(char* program) {
     int argc = 1;
     char* argv[] = {program, nullptr};
+    QApplication application(argc, argv);
+    const velyn::runner::Runner runner;
     velyn::StartObserver observer;
     observer.rootCreated = [](QWidget& root) { new FrameWatch(root); };
-    return velyn::runApplication(argc, argv, std::move(observer));
+    return velyn::runProgram(std::move(observer));
 }
 
 // ---- The parent: the runs and the figures
