@@ -1,5 +1,7 @@
 #include "pages/welcome_page.h"
 
+#include "manager/asset_images.h"
+
 #include "l10n/app_localizations.h"
 #include "pages/sign_in/sign_in_parts.h"
 #include "theme/theme_manager.h"
@@ -51,7 +53,8 @@ QPixmap roundedIcon(qreal devicePixelRatio) {
     QPixmap result(QSize(side, side) * devicePixelRatio);
     result.setDevicePixelRatio(devicePixelRatio);
     result.fill(Qt::transparent);
-    const QPixmap source(QStringLiteral(":/assets/images/icon.png"));
+    const QPixmap source =
+        loadAssetPixmap(QString::fromLatin1(appIconAssetPath), QSize(side, side) * devicePixelRatio);
     QPainter painter(&result);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     QPainterPath clip;

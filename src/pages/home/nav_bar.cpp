@@ -1,6 +1,7 @@
 #include "pages/home/nav_bar.h"
 
 #include "l10n/app_localizations.h"
+#include "manager/asset_images.h"
 #include "theme/theme_manager.h"
 
 #include <QPainter>
@@ -44,7 +45,6 @@ HomeNavBar::HomeNavBar(NavForm form, HomeTab selected, QWidget* parent)
     }
     if (form == NavForm::sideBar) {
         setFixedWidth(style.sideBarWidth);
-        m_appIcon = QPixmap(QStringLiteral(":/assets/images/icon.png"));
     } else {
         setFixedHeight(style.bottomBarHeight);
     }
@@ -96,14 +96,18 @@ void HomeNavBar::paintEvent(QPaintEvent*) {
     else
         painter.fillRect(QRectF(0, 0, width(), hairline), HomeShellStyle::hairlineColour(theme));
 
-    if (m_form == NavForm::sideBar && !m_appIcon.isNull()) {
+    const QRectF target = appIconRect();
+    const QPixmap appIcon = m_form == NavForm::sideBar
+                                ? loadAssetPixmap(QString::fromLatin1(appIconAssetPath),
+                                                  (target.size() * devicePixelRatioF()).toSize())
+                                : QPixmap();
+    if (!appIcon.isNull()) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF target = appIconRect();
         QPainterPath corners;
         corners.addRoundedRect(target, style.appIconRadius, style.appIconRadius);
         painter.setClipPath(corners);
-        painter.drawPixmap(target, m_appIcon, m_appIcon.rect());
+        painter.drawPixmap(target, appIcon, appIcon.rect());
     }
 }
 

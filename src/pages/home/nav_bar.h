@@ -3,7 +3,6 @@
 #include "pages/home/home_style.h"
 #include "pages/home/nav_item.h"
 
-#include <QPixmap>
 #include <QWidget>
 
 #include <array>
@@ -36,7 +35,6 @@ private:
     NavForm m_form;
     HomeTab m_selected;
     std::array<HomeNavItem*, kHomeTabCount> m_items{};
-    QPixmap m_appIcon;
 };
 
 } // namespace velyn::home
