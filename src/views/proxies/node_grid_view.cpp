@@ -3,6 +3,7 @@
 #include "common/delay_display.h"
 #include "theme/theme_manager.h"
 #include "widgets/elided_text.h"
+#include "widgets/scroll.h"
 
 #include <QFontMetricsF>
 #include <QPaintEvent>
@@ -298,7 +299,7 @@ NodeGridView::NodeGridView(QWidget* parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    CommonScrollBar::install(*this);
     setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_Hover);
     viewport()->setAutoFillBackground(false);
