@@ -357,7 +357,7 @@ void NodeGridView::relayout() {
 int NodeGridView::contentHeight() const {
     const NodeListModel* source = listModel();
     if (!source || source->nodeCount() == 0)
-        return (m_headerTops.isEmpty() ? m_gridTop : m_gridTop) + NodeListStyle::bottomMargin;
+        return m_gridTop + NodeListStyle::bottomMargin;
     const int rows = (source->nodeCount() + m_columns - 1) / m_columns;
     return int(std::ceil(m_gridTop + rows * (m_tile.height() + NodeListStyle::gap) - NodeListStyle::gap)) +
            NodeListStyle::bottomMargin;
@@ -458,7 +458,7 @@ void NodeGridView::updateGeometries() {
     QAbstractItemView::updateGeometries();
 }
 
-void NodeGridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+void NodeGridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>&) {
     // Only the rows in view are repainted; a change far below costs nothing now.
     const int offset = verticalOffset();
     const auto [first, last] = rowsIn(offset, offset + viewport()->height());
@@ -472,27 +472,12 @@ void NodeGridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bo
     }
     for (int row = from; row <= to; ++row)
         viewport()->update(contentRect(row).translated(0, -offset));
-    Q_UNUSED(roles);
 }
 
 void NodeGridView::resizeEvent(QResizeEvent* event) {
     QAbstractItemView::resizeEvent(event);
     relayout();
     updateGeometries();
-}
-
-bool NodeGridView::hasSpinnersInView() const {
-    const NodeListModel* source = listModel();
-    if (!source || !source->isTesting())
-        return false;
-    const int offset = verticalOffset();
-    const auto [first, last] = rowsIn(offset, offset + viewport()->height());
-    for (int row = std::max(first, source->firstNodeRow()); first >= 0 && row <= last; ++row) {
-        const NodeEntry& entry = source->entry(row);
-        if (entry.kind == Kind::node && !(entry.delay && *entry.delay >= 1))
-            return true;
-    }
-    return false;
 }
 
 void NodeGridView::updateSpinners() {

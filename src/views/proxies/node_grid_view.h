@@ -100,7 +100,6 @@ public:
     int contentHeight() const;
     // Repaints the tiles in view whose pill spins.
     void updateSpinners();
-    bool hasSpinnersInView() const;
 
 public slots:
     void reset() override;
