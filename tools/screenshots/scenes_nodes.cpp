@@ -200,7 +200,7 @@ void registerNodeSelectorScenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("node-selector-auto-notices"), nodeSelector({.autoOn = true, .manyNotices = true}),
                  true);
     registry.add(QStringLiteral("node-selector-types"), nodeSelector({.showTypes = true}), true);
-    registry.add(QStringLiteral("node-selector-search"), nodeSelector({.search = QStringLiteral("hk")}), true);
+    registry.add(QStringLiteral("node-selector-search"), nodeSelector({.search = QStringLiteral("01")}), true);
     registry.add(QStringLiteral("node-selector-search-none"), nodeSelector({.search = QStringLiteral("巴西")}),
                  true);
     registry.add(QStringLiteral("node-selector-filtered"), nodeSelector({.onlyAvailable = true}), true);

@@ -165,7 +165,7 @@ void NodeItemDelegate::paintTile(QPainter& p, const QStyleOptionViewItem& option
     if (index.data(NodeListModel::ShowTypeRole).toBool() && !type.isEmpty()) {
         const QString label = type.toUpper();
         const QFontMetricsF metrics(m_badgeFont);
-        const int width = int(std::ceil(std::min<qreal>(metrics.horizontalAdvance(label) + 10, r.width() / 3.0)));
+        const int width = int(std::ceil(std::min<qreal>(metrics.horizontalAdvance(label) + 10, r.width() * 0.26)));
         const QRect badge(right - width, r.center().y() - 7, width, 16);
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(theme.muted, 0.16));
