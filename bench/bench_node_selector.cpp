@@ -1,6 +1,7 @@
 // The node selector with 5,000 nodes in 100 groups, offscreen: opening it up to its first painted frame,
 // scrolling the list (each step painted in full), and a latency test of every node whose results arrive in
-// bursts (each burst's state changes, the list's update and the painted frame together).
+// bursts (each burst's state changes, the list's update and the painted frame together). Frames are timed
+// in the main thread's CPU time, so that other work on a shared machine does not count against them.
 
 #include "bench_support.h"
 #include "common/completer.h"
@@ -20,7 +21,6 @@
 #include "widgets/ui_clock.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPixmap>
 #include <QScrollBar>
 
@@ -183,12 +183,11 @@ void BM_ScrollFrames(benchmark::State& state) {
     std::vector<double> frames;
     int offset = 0;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
+        const double start = bench::cpuSeconds();
         offset = offset >= bar->maximum() ? 0 : std::min(bar->maximum(), offset + 96);
         bar->setValue(offset);
         list->viewport()->render(&frame);
-        frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+        frames.push_back((bench::cpuSeconds() - start) * 1e3);
     }
     state.counters["list_px"] = double(bar->maximum());
     reportFrames(state, frames);
@@ -213,8 +212,7 @@ void BM_LatencyBurstFrames(benchmark::State& state) {
         DelayDataSource& delays = window.services.ref().notifier(delayDataSourceProvider);
         const int total = kGroups * kPerGroup;
         for (int start = 0; start < total; start += burst) {
-            QElapsedTimer timer;
-            timer.start();
+            const double begin = bench::cpuSeconds();
             const int end = std::min(total, start + burst);
             for (int i = start; i < end; ++i)
                 delays.setDelay(Delay{nodeName(i), kTestUrl, 0});
@@ -222,12 +220,13 @@ void BM_LatencyBurstFrames(benchmark::State& state) {
                 const int value = delay(random);
                 delays.setDelay(Delay{nodeName(i), kTestUrl, value < 0 ? -1 : value});
             }
-            const qint64 stored = timer.nsecsElapsed();
+            const double stored = bench::cpuSeconds();
             deliverPosted();
             list->viewport()->render(&frame);
-            frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+            const double painted = bench::cpuSeconds();
+            frames.push_back((painted - begin) * 1e3);
             // The selector's own share: the list's update and the painting, without the state's storing.
-            viewWorst = std::max(viewWorst, double(timer.nsecsElapsed() - stored) / 1e6);
+            viewWorst = std::max(viewWorst, (painted - stored) * 1e3);
         }
     }
     reportFrames(state, frames);

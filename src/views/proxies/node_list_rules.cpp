@@ -26,10 +26,6 @@ bool isLeaf(const Proxy& member) {
 
 } // namespace
 
-bool FlatNode::isPromo() const {
-    return QuickConnect::isPromoName(node.name);
-}
-
 std::optional<QString> resolveCurrentNode(const QList<Group>& groups,
                                           const OrderedMap<QString, QString>& selectedMap) {
     for (const Group& group : groups) {
@@ -56,7 +52,7 @@ QList<FlatNode> flattenNodes(const QList<Group>& groups, const std::optional<QSt
             if (!isLeaf(member) || taken.contains(member.name))
                 continue;
             taken.insert(member.name);
-            flat.append(FlatNode{member, current && *current == member.name});
+            flat.append(FlatNode{member, current && *current == member.name, QuickConnect::isPromoName(member.name)});
         }
     };
     for (const Group& group : groups)

@@ -15,9 +15,11 @@ namespace velyn {
 struct FlatNode {
     Proxy node;
     bool isCurrent = false;
+    // A notice of the subscription that only looks like a node (`QuickConnect::isPromoName` of the name),
+    // worked out once when the list is flattened rather than on every filtering.
+    bool promo = false;
 
-    // A notice of the subscription that only looks like a node.
-    bool isPromo() const;
+    bool isPromo() const { return promo; }
 
     bool operator==(const FlatNode&) const = default;
 };
