@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 
 namespace velyn::test {
 namespace {
@@ -297,6 +298,39 @@ TEST_F(NodeSelector, TilesFollowTheGridRulesAndNodeTypesShowOnlyWhenAsked) {
     });
     flush();
     EXPECT_TRUE(model->showsType());
+}
+
+} // namespace
+} // namespace velyn::test
+
+namespace velyn::test {
+namespace {
+
+// A burst of latencies must repaint only the tiles whose latency changed: the model says which rows, and
+// keeps its rows (no reset, which would drop the hover and re-lay the whole list).
+TEST_F(NodeSelector, LatenciesChangeOnlyTheirRowsWhileNewGroupsReplaceTheList) {
+    NodeSelectorView* sheet = open();
+    NodeListModel* model = sheet->model();
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
+    services.setDelay(QStringLiteral("JP 01"), 0);
+    services.setDelay(QStringLiteral("JP 01"), 140);
+    services.setDelay(QStringLiteral("SG 01"), 90);
+    EXPECT_EQ(changes.count(), 0) << "a burst is taken in one turn of the event loop";
+    flush();
+    EXPECT_EQ(resets.count(), 0);
+    QList<int> rowsChanged;
+    for (const QList<QVariant>& change : changes)
+        for (int row = change[0].toModelIndex().row(); row <= change[1].toModelIndex().row(); ++row)
+            rowsChanged << row;
+    EXPECT_EQ(rowsChanged, (QList<int>{model->rowOfNode(QStringLiteral("JP 01")), model->rowOfNode(QStringLiteral("SG 01"))}));
+
+    QList<Group> groups = subscriptionGroups();
+    groups[1].all.append(leafNode(QStringLiteral("KR 01")));
+    setGroups(groups);
+    flush();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_GE(model->rowOfNode(QStringLiteral("KR 01")), 0);
 }
 
 } // namespace
