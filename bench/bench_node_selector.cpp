@@ -194,10 +194,11 @@ void BM_ScrollFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollFrames)->Arg(0)->Arg(1)->ArgName("wide")->Unit(benchmark::kMicrosecond);
 
-// A latency test of all 5,000 nodes: the results come in bursts of `range(1)`, each node first marked as
-// being tested (0) and then given its value. One frame is the burst's state changes, the list's update
-// and the painting of what is in view.
+// A latency test of all 5,000 nodes as the program runs it: every node is first marked as being tested (0),
+// 50 marks to a turn of the event loop as the test starts them, then the results arrive in bursts of
+// `range(1)`. One frame is a turn's state changes, the list's update and the painting of what is in view.
 void BM_LatencyBurstFrames(benchmark::State& state) {
+    constexpr int kStartSlice = 50;
     std::vector<double> frames;
     std::mt19937 random(7);
     std::uniform_int_distribution<int> delay(-200, 1600);
@@ -211,15 +212,10 @@ void BM_LatencyBurstFrames(benchmark::State& state) {
         QPixmap frame(list->viewport()->size());
         DelayDataSource& delays = window.services.ref().notifier(delayDataSourceProvider);
         const int total = kGroups * kPerGroup;
-        for (int start = 0; start < total; start += burst) {
+        const auto turn = [&](int from, int count, const std::function<qint64()>& value) {
             const double begin = bench::cpuSeconds();
-            const int end = std::min(total, start + burst);
-            for (int i = start; i < end; ++i)
-                delays.setDelay(Delay{nodeName(i), kTestUrl, 0});
-            for (int i = start; i < end; ++i) {
-                const int value = delay(random);
-                delays.setDelay(Delay{nodeName(i), kTestUrl, value < 0 ? -1 : value});
-            }
+            for (int i = from; i < std::min(total, from + count); ++i)
+                delays.setDelay(Delay{nodeName(i), kTestUrl, value()});
             const double stored = bench::cpuSeconds();
             deliverPosted();
             list->viewport()->render(&frame);
@@ -227,7 +223,14 @@ void BM_LatencyBurstFrames(benchmark::State& state) {
             frames.push_back((painted - begin) * 1e3);
             // The selector's own share: the list's update and the painting, without the state's storing.
             viewWorst = std::max(viewWorst, (painted - stored) * 1e3);
-        }
+        };
+        for (int start = 0; start < total; start += kStartSlice)
+            turn(start, kStartSlice, [] { return qint64(0); });
+        for (int start = 0; start < total; start += burst)
+            turn(start, burst, [&] {
+                const int value = delay(random);
+                return qint64(value < 0 ? -1 : value);
+            });
     }
     reportFrames(state, frames);
     state.counters["view_worst_ms"] = viewWorst;
@@ -236,6 +239,7 @@ BENCHMARK(BM_LatencyBurstFrames)
     ->Args({0, 50})
     ->Args({0, 100})
     ->Args({1, 100})
+    ->Args({0, 250})
     ->Args({0, 500})
     ->ArgNames({"wide", "burst"})
     ->Unit(benchmark::kMillisecond)
