@@ -130,16 +130,20 @@ void NetworkDetectionCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
     const QColor tone = toneColor(m_state.tone);
-    const QRectF leading(area.left(), area.top(), StripStyle::leading, StripStyle::leading);
+    // A flag takes its glyph's width, a code that is no flag its text's; the others 22 px.
+    QFont flagFont = cards::cardFont(StripStyle::leading, 400);
+    qreal leadingWidth = StripStyle::leading;
+    if (m_state.leading == NetworkCardState::Leading::flag)
+        leadingWidth = std::max(leadingWidth, QFontMetricsF(flagFont).horizontalAdvance(m_state.flag));
+    leadingWidth = std::min(leadingWidth, area.width() / 2);
+    const QRectF leading(area.left(), area.top(), leadingWidth, StripStyle::leading);
     switch (m_state.leading) {
-    case NetworkCardState::Leading::flag: {
-        QFont flagFont = cards::cardFont(StripStyle::leading, 400);
-        flagFont.setPixelSize(int(StripStyle::leading * 0.82));
+    case NetworkCardState::Leading::flag:
         painter.setFont(flagFont);
         painter.setPen(cards::CardPalette::current().primaryText);
-        painter.drawText(leading.adjusted(-4, -4, 4, 4), Qt::AlignCenter | Qt::TextSingleLine, m_state.flag);
+        painter.drawText(leading.adjusted(0, -6, 0, 6), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         cards::elidedLine(m_state.flag, flagFont, leading.width()));
         break;
-    }
     case NetworkCardState::Leading::globe:
         cards::paintIcon(painter, TavoIcons::globe(tone, StripStyle::leading), leading.topLeft());
         break;
@@ -148,7 +152,7 @@ void NetworkDetectionCard::paintEvent(QPaintEvent*) {
         break;
     }
     const QFont statusFont = cards::cardFont(StripStyle::statusSize, StripStyle::statusWeight);
-    const qreal left = StripStyle::leading + StripStyle::leadingGap;
+    const qreal left = leadingWidth + StripStyle::leadingGap;
     const QRectF status(area.left() + left, area.top(), area.width() - left, StripStyle::leading);
     painter.setFont(statusFont);
     painter.setPen(tone);

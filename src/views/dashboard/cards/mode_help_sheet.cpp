@@ -4,6 +4,7 @@
 #include "theme/theme_manager.h"
 #include "views/dashboard/cards/card_style.h"
 #include "widgets/motion/curves.h"
+#include "widgets/scroll.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -111,7 +112,10 @@ SpacedText::SpacedText(QString text, QFont font, QColor color, qreal lineHeight,
     , m_font(std::move(font))
     , m_color(color)
     , m_lineHeight(lineHeight) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // The height follows the width, like a word-wrapped label.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void SpacedText::setColor(QColor color) {
@@ -154,12 +158,11 @@ int SpacedText::heightForWidth(int width) const {
 }
 
 QSize SpacedText::sizeHint() const {
-    const int width = std::max(this->width(), 300);
-    return {width, heightForWidth(width)};
+    return {300, heightForWidth(300)};
 }
 
 QSize SpacedText::minimumSizeHint() const {
-    return {60, heightForWidth(std::max(this->width(), 60))};
+    return {60, int(std::ceil(m_font.pixelSize() * m_lineHeight))};
 }
 
 void SpacedText::paintEvent(QPaintEvent*) {
@@ -217,7 +220,7 @@ public:
         m_scroll = scroll;
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        CommonScrollBar::install(*scroll);
         scroll->viewport()->setAutoFillBackground(false);
         scroll->setAutoFillBackground(false);
         m_body = helpBody(nullptr);
