@@ -104,7 +104,8 @@ public:
     }
     QCoro::Task<void> openBuyPage() override {
         calls << QStringLiteral("openBuyPage");
-        co_await velyn::openBuyPage(purchase, account, info.state());
+        const std::optional<ClientInfo> current = info.state();
+        co_await velyn::openBuyPage(purchase, account, current);
     }
     QCoro::Task<void> changeMode(Mode mode) override {
         calls << QStringLiteral("changeMode(%1)").arg(enumQName(mode));
