@@ -12,14 +12,14 @@
 #include "providers/settings_providers.h"
 #include "providers/state_container.h"
 #include "theme/theme_manager.h"
+#include "ui_bench_support.h"
 #include "views/dashboard/cards/card_services.h"
+#include "views/dashboard/cards/dashboard_cards.h"
 #include "views/dashboard/cards/info_cards.h"
 #include "views/dashboard/cards/node_update_time_bar.h"
 #include "views/dashboard/cards/notices_carousel.h"
 #include "views/dashboard/cards/statistics_view.h"
-#include "views/dashboard/cards/dashboard_cards.h"
 #include "widgets/ui_clock.h"
-#include "ui_bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -74,7 +74,8 @@ struct Column {
         services.container.notifier(coreStatusProvider).setState(CoreStatus::connected);
         services.container.notifier(runTimeProvider).setState(1000);
         services.container.notifier(networkDetectionProvider)
-            .setState(NetworkDetectionState{false, IpInfo{QStringLiteral("203.0.113.7"), QStringLiteral("jp")}});
+            .setState(
+                NetworkDetectionState{false, IpInfo{QStringLiteral("203.0.113.7"), QStringLiteral("jp")}});
 
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
@@ -99,7 +100,8 @@ struct Column {
     void second() {
         ++seconds;
         services.container.notifier(runTimeProvider).setState(seconds * 1000);
-        services.container.notifier(totalTrafficProvider).setState(Traffic{seconds * 48'000, seconds * 910'000});
+        services.container.notifier(totalTrafficProvider)
+            .setState(Traffic{seconds * 48'000, seconds * 910'000});
     }
 
     BenchCardServices services;
@@ -127,8 +129,8 @@ void BM_NetworkCardResult(benchmark::State& state) {
     for (auto _ : state) {
         loading = !loading;
         detection.setState(loading ? NetworkDetectionState{true, std::nullopt}
-                                   : NetworkDetectionState{false, IpInfo{QStringLiteral("203.0.113.7"),
-                                                                         QStringLiteral("jp")}});
+                                   : NetworkDetectionState{
+                                         false, IpInfo{QStringLiteral("203.0.113.7"), QStringLiteral("jp")}});
         column.strip->networkCard()->repaint();
     }
 }
@@ -171,5 +173,6 @@ BENCHMARK(BM_RunningColumnCpuShare)->Iterations(1)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    return runWithEventLoop<QApplication>(argc, argv, [] { ThemeManager::instance().setTheme(TavoTheme::light()); });
+    return runWithEventLoop<QApplication>(argc, argv,
+                                          [] { ThemeManager::instance().setTheme(TavoTheme::light()); });
 }

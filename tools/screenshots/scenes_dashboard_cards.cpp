@@ -81,9 +81,7 @@ public:
         container.notifier(profilesProvider).setState({p});
         container.notifier(currentProfileIdProvider).setState(p.id);
     }
-    void updating() {
-        container.notifier(isUpdatingProvider(QStringLiteral("profile_1"))).setState(true);
-    }
+    void updating() { container.notifier(isUpdatingProvider(QStringLiteral("profile_1"))).setState(true); }
     void config(Mode mode, bool tun) {
         container.notifier(patchClashConfigProvider).update([mode, tun](ClashConfig c) {
             c.mode = mode;
@@ -166,7 +164,8 @@ private:
 // The cards in the dashboard's order, on a running connection.
 void runningColumn(CardsScene& scene, StillCardServices& s) {
     s.tips({"本周五 23:00–24:00 线路维护，期间可能短暂断线", "邀请好友注册，双方各得 7 天会员"});
-    s.run(2 * kHour + 14 * 60 + 9, 356 * 1024 * 1024 + 400 * 1024, 2LL * 1024 * 1024 * 1024 + 300 * 1024 * 1024);
+    s.run(2 * kHour + 14 * 60 + 9, 356 * 1024 * 1024 + 400 * 1024,
+          2LL * 1024 * 1024 * 1024 + 300 * 1024 * 1024);
     s.detection(false, IpInfo{QStringLiteral("203.0.113.58"), QStringLiteral("jp")});
     s.profile(3 * kHour, 96 * kDay);
     s.config(Mode::rule, false);
@@ -261,10 +260,9 @@ std::unique_ptr<QWidget> controlStates(SceneContext&) {
         bool fromFile;
         bool updating;
     };
-    for (const Bar& bar : {Bar{"never updated", std::nullopt, false, false},
-                           Bar{"stale: two days", 2 * kDay, false, false},
-                           Bar{"updating", 2 * kDay, false, true},
-                           Bar{"from a file", 40 * 60, true, false}}) {
+    for (const Bar& bar :
+         {Bar{"never updated", std::nullopt, false, false}, Bar{"stale: two days", 2 * kDay, false, false},
+          Bar{"updating", 2 * kDay, false, true}, Bar{"from a file", 40 * 60, true, false}}) {
         StillCardServices& s = scene->services();
         s.profile(bar.updatedAgo, 30 * kDay, bar.fromFile);
         if (bar.updating)

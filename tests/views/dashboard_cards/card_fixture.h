@@ -62,7 +62,9 @@ public:
     QCoro::Task<bool> login(QString, QString) override { co_return false; }
     QCoro::Task<void> logout() override { co_return; }
     QCoro::Task<ClientInfo> fetchClientInfo() override { co_return ClientInfo(); }
-    QCoro::Task<Json> clientApi(QByteArray, QString, std::optional<Json>) override { co_return Json::object(); }
+    QCoro::Task<Json> clientApi(QByteArray, QString, std::optional<Json>) override {
+        co_return Json::object();
+    }
     QCoro::Task<std::optional<SubscriptionResponse>> fetchSubscription() override { co_return std::nullopt; }
     QCoro::Task<void> refreshSession() override { co_return; }
 };

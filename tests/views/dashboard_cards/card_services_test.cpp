@@ -48,7 +48,8 @@ public:
 class AppCardServicesTest : public ::testing::Test {
 protected:
     AppCardServicesTest() {
-        keepConfig = container.listen(patchClashConfigProvider, [](const ClashConfig&, const ClashConfig&) {});
+        keepConfig =
+            container.listen(patchClashConfigProvider, [](const ClashConfig&, const ClashConfig&) {});
         app.attachWithoutInit(container);
         globalState().setMessageHost(&host);
     }
@@ -82,7 +83,8 @@ TEST_F(AppCardServicesTest, StateAccountPurchaseAndMessagesComeFromTheScreensSer
     EXPECT_EQ(&services.ref(), &container);
     EXPECT_EQ(&services.authState(), &screens.authState());
     EXPECT_EQ(services.currentUser(), std::nullopt);
-    EXPECT_EQ(&services.clientInfo(), static_cast<Notifier<std::optional<ClientInfo>>*>(&clientInfoNotifier()));
+    EXPECT_EQ(&services.clientInfo(),
+              static_cast<Notifier<std::optional<ClientInfo>>*>(&clientInfoNotifier()));
     runDetached(services.openBuyPage(), QStringLiteral("test"));
     EXPECT_EQ(screens.buyPages, 1);
     services.showNotifier(QStringLiteral("hello"));

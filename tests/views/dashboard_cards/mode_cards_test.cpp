@@ -57,8 +57,9 @@ TEST_F(ModeCardsTest, TapsAskTheControllerForTheirModeAlsoWhenItIsTheModeAlready
     click(card->ruleButton());
     setMode(Mode::direct);
     click(card->ruleButton());
-    EXPECT_EQ(services.calls, (QStringList{QStringLiteral("changeMode(global)"), QStringLiteral("changeMode(rule)"),
-                                           QStringLiteral("changeMode(rule)")}));
+    EXPECT_EQ(services.calls,
+              (QStringList{QStringLiteral("changeMode(global)"), QStringLiteral("changeMode(rule)"),
+                           QStringLiteral("changeMode(rule)")}));
     // The card shows what the configuration says, not what was tapped.
     EXPECT_FALSE(card->ruleButton()->isSelected());
 }
@@ -103,8 +104,9 @@ TEST_F(ModeCardsTest, TheHelpMarkOpensTheHelpSheetWhichClosesOnATapOutside) {
     for (const SpacedText* text : panel->findChildren<SpacedText*>())
         texts << text->text();
     const AppLocalizations& l10n = appLocalizations();
-    EXPECT_EQ(texts, (QStringList{l10n.modeHelpTitle(), l10n.ruleMode(), l10n.ruleModeHelpBody(), l10n.globalMode(),
-                                  l10n.globalModeHelpBody(), l10n.tunMode(), l10n.tunModeHelpBody()}));
+    EXPECT_EQ(texts,
+              (QStringList{l10n.modeHelpTitle(), l10n.ruleMode(), l10n.ruleModeHelpBody(), l10n.globalMode(),
+                           l10n.globalModeHelpBody(), l10n.tunMode(), l10n.tunModeHelpBody()}));
 
     // A tap on the sheet itself keeps it; one above it closes it.
     click(panel, QPoint(panel->width() / 2, 40));

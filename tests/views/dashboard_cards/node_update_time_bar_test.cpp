@@ -18,7 +18,9 @@ protected:
             p.lastUpdateDate = wallClock.nowLocal().addSecs(-*updatedSecondsAgo);
         return p;
     }
-    Profile linked(std::optional<qint64> ago = 3600) { return profile(QStringLiteral("https://example.com/s"), ago); }
+    Profile linked(std::optional<qint64> ago = 3600) {
+        return profile(QStringLiteral("https://example.com/s"), ago);
+    }
     NodeUpdateTimeBar* make() { return place(new NodeUpdateTimeBar(services)); }
 };
 
@@ -80,7 +82,8 @@ TEST_F(NodeUpdateTimeBarTest, ATapUpdatesTheProfileShowingTheSpinnerAndIgnoringT
 TEST_F(NodeUpdateTimeBarTest, AFailedUpdateIsToldAndASecondTapTriesAgain) {
     services.setProfiles({linked()}, 7);
     auto* bar = make();
-    services.updateFailure = std::make_exception_ptr(UserFacingError(QStringLiteral("订阅暂时不可用（502），请稍后再试")));
+    services.updateFailure =
+        std::make_exception_ptr(UserFacingError(QStringLiteral("订阅暂时不可用（502），请稍后再试")));
     click(bar);
     EXPECT_EQ(services.notices, QStringList{QStringLiteral("订阅暂时不可用（502），请稍后再试")});
     EXPECT_EQ(bar->state().text, QStringLiteral("Node list updated 1 hour ago")) << "back to the last age";

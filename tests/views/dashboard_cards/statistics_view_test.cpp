@@ -21,13 +21,14 @@ protected:
 TEST_F(StatisticsViewTest, FiguresFollowTheRunTimeAndTheTrafficTotals) {
     auto* view = make();
     EXPECT_EQ(view->title(), QStringLiteral("Statistics"));
-    EXPECT_EQ(values(*view), (QStringList{QStringLiteral("00:00:00"), QStringLiteral("0B"), QStringLiteral("0B"),
-                                          QStringLiteral("0B")}));
+    EXPECT_EQ(values(*view), (QStringList{QStringLiteral("00:00:00"), QStringLiteral("0B"),
+                                          QStringLiteral("0B"), QStringLiteral("0B")}));
 
     services.container.notifier(runTimeProvider).setState((3 * 3600 + 25 * 60 + 7) * 1000LL);
-    services.container.notifier(totalTrafficProvider).setState(Traffic{1536 * 1024, 3 * 1024 * 1024 * 1024LL});
-    EXPECT_EQ(values(*view), (QStringList{QStringLiteral("03:25:07"), QStringLiteral("1.5MB"), QStringLiteral("3GB"),
-                                          QStringLiteral("3GB")}));
+    services.container.notifier(totalTrafficProvider)
+        .setState(Traffic{1536 * 1024, 3 * 1024 * 1024 * 1024LL});
+    EXPECT_EQ(values(*view), (QStringList{QStringLiteral("03:25:07"), QStringLiteral("1.5MB"),
+                                          QStringLiteral("3GB"), QStringLiteral("3GB")}));
 
     services.container.notifier(totalTrafficProvider).setState(Traffic{600 * 1024 * 1024, 500 * 1024 * 1024});
     EXPECT_EQ(view->card(StatisticsView::total)->value(), QStringLiteral("1.1GB"));
@@ -35,8 +36,8 @@ TEST_F(StatisticsViewTest, FiguresFollowTheRunTimeAndTheTrafficTotals) {
     // Stopped: the run time is gone and the totals reset.
     services.container.notifier(runTimeProvider).setState(std::nullopt);
     services.container.notifier(totalTrafficProvider).setState(Traffic{});
-    EXPECT_EQ(values(*view), (QStringList{QStringLiteral("00:00:00"), QStringLiteral("0B"), QStringLiteral("0B"),
-                                          QStringLiteral("0B")}));
+    EXPECT_EQ(values(*view), (QStringList{QStringLiteral("00:00:00"), QStringLiteral("0B"),
+                                          QStringLiteral("0B"), QStringLiteral("0B")}));
 }
 
 TEST_F(StatisticsViewTest, LabelsAndColoursAreFixedPerFigure) {

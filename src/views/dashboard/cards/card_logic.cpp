@@ -24,11 +24,16 @@ std::optional<QString> noticeText(const Json& element) {
 
 QColor toneColor(CardTone tone) {
     switch (tone) {
-    case CardTone::grey: return QColor::fromRgba(0xFF667085);
-    case CardTone::amber: return QColor::fromRgba(0xFFD18B2A);
-    case CardTone::blue: return QColor::fromRgba(0xFF1677FF);
-    case CardTone::red: return QColor::fromRgba(0xFFB54B3E);
-    case CardTone::green: return QColor::fromRgba(0xFF34C759);
+    case CardTone::grey:
+        return QColor::fromRgba(0xFF667085);
+    case CardTone::amber:
+        return QColor::fromRgba(0xFFD18B2A);
+    case CardTone::blue:
+        return QColor::fromRgba(0xFF1677FF);
+    case CardTone::red:
+        return QColor::fromRgba(0xFFB54B3E);
+    case CardTone::green:
+        return QColor::fromRgba(0xFF34C759);
     }
     return QColor::fromRgba(0xFF667085);
 }

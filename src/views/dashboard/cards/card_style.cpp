@@ -48,8 +48,9 @@ QFont cardFont(qreal size, int weight) {
 
 QFont monoFont(qreal size, int weight) {
     QFont font = cardFont(size, weight);
-    font.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("JetBrainsMono"), QStringLiteral("Menlo"),
-                      QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+    font.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("JetBrainsMono"),
+                      QStringLiteral("Menlo"), QStringLiteral("DejaVu Sans Mono"),
+                      QStringLiteral("monospace")});
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     return font;
@@ -58,8 +59,8 @@ QFont monoFont(qreal size, int weight) {
 void paintIcon(QPainter& painter, const IconSvg& icon, const QPointF& topLeft) {
     static QHash<QString, QPixmap> cache;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QString key = icon.text + QLatin1Char('@') + QString::number(icon.size) + QLatin1Char('x') +
-                        QString::number(ratio);
+    const QString key =
+        icon.text + QLatin1Char('@') + QString::number(icon.size) + QLatin1Char('x') + QString::number(ratio);
     auto found = cache.constFind(key);
     if (found == cache.constEnd()) {
         if (cache.size() >= kIconCacheLimit)
@@ -75,12 +76,13 @@ IconSvg resized(IconSvg icon, qreal size) {
 }
 
 IconSvg lightBulbIcon(QColor color, qreal size) {
-    return {TavoIcons::svg(QStringLiteral("<path d=\"M9 18 H15\"/>\n"
-                                          "<path d=\"M10 21.5 H14\"/>\n"
-                                          "<path d=\"M8.5 15 C6.6 13.7 5.5 11.7 5.5 9.5 A6.5 6.5 0 0 1 18.5 9.5 "
-                                          "C18.5 11.7 17.4 13.7 15.5 15 V18 H8.5 Z\"/>"),
-                           color, size),
-            size};
+    return {
+        TavoIcons::svg(QStringLiteral("<path d=\"M9 18 H15\"/>\n"
+                                      "<path d=\"M10 21.5 H14\"/>\n"
+                                      "<path d=\"M8.5 15 C6.6 13.7 5.5 11.7 5.5 9.5 A6.5 6.5 0 0 1 18.5 9.5 "
+                                      "C18.5 11.7 17.4 13.7 15.5 15 V18 H8.5 Z\"/>"),
+                       color, size),
+        size};
 }
 
 IconSvg helpOutlineIcon(QColor color, qreal size) {

@@ -61,8 +61,8 @@ void paintHeader(QPainter& painter, const QRectF& area, const IconSvg& icon, con
 }
 
 // One line of a card's value, elided, with its baseline box ending at `bottom`.
-QRectF paintValueLine(QPainter& painter, const QRectF& area, qreal bottom, const QString& value, const QFont& font,
-                      const QColor& color) {
+QRectF paintValueLine(QPainter& painter, const QRectF& area, qreal bottom, const QString& value,
+                      const QFont& font, const QColor& color) {
     const qreal height = QFontMetricsF(font).height();
     const QRectF box(area.left(), bottom - height, area.width(), height);
     painter.setFont(font);
@@ -96,9 +96,9 @@ NetworkDetectionCard::NetworkDetectionCard(DashboardCardServices& services, QWid
     ProviderContainer& ref = services.ref();
     m_subscriptions.push_back(ref.listen(isStartProvider, [this](bool, bool) { refresh(); }));
     m_subscriptions.push_back(ref.listen(coreStatusProvider, [this](CoreStatus, CoreStatus) { refresh(); }));
-    m_subscriptions.push_back(ref.listen(
-        networkDetectionProvider,
-        [this](const NetworkDetectionState&, const NetworkDetectionState&) { refresh(); }));
+    m_subscriptions.push_back(
+        ref.listen(networkDetectionProvider,
+                   [this](const NetworkDetectionState&, const NetworkDetectionState&) { refresh(); }));
     connectRefresh(this, [this] { refresh(); });
     refresh();
 }
@@ -171,8 +171,9 @@ SubscriptionCard::SubscriptionCard(DashboardCardServices& services, QWidget* par
     : QWidget(parent)
     , m_services(services) {
     setObjectName(QStringLiteral("subscriptionCard"));
-    m_subscriptions.push_back(services.ref().listen(
-        currentProfileProvider, [this](const std::optional<Profile>&, const std::optional<Profile>&) { refresh(); }));
+    m_subscriptions.push_back(
+        services.ref().listen(currentProfileProvider, [this](const std::optional<Profile>&,
+                                                             const std::optional<Profile>&) { refresh(); }));
     connectRefresh(this, [this] { refresh(); });
     new cards::MinuteRefresh(this, [this] { refresh(); });
     refresh();
@@ -278,18 +279,20 @@ InfoCardsScroll::InfoCardsScroll(DashboardCardServices& services, QWidget* paren
     content->setAutoFillBackground(false);
     m_network = new NetworkDetectionCard(services);
     m_subscription = new SubscriptionCard(services);
-    m_account = new InfoCard(appLocalizations().account(),
-                             [](std::optional<QColor> color, std::optional<qreal> size) {
-                                 return TavoIcons::user(color, size);
-                             },
-                             QColor::fromRgba(StripStyle::accountAmber));
+    m_account = new InfoCard(
+        appLocalizations().account(),
+        [](std::optional<QColor> color, std::optional<qreal> size) { return TavoIcons::user(color, size); },
+        QColor::fromRgba(StripStyle::accountAmber));
     m_account->setObjectName(QStringLiteral("accountCard"));
 
-    const QMargins padding(StripStyle::padding, StripStyle::padding, StripStyle::padding, StripStyle::padding);
+    const QMargins padding(StripStyle::padding, StripStyle::padding, StripStyle::padding,
+                           StripStyle::padding);
     NetworkDetectionCard* network = m_network;
     SubscriptionCard* subscription = m_subscription;
-    m_panels.push_back(new TavoCard(m_network, padding, [network] { network->tap(); }, content));
-    m_panels.push_back(new TavoCard(m_subscription, padding, [subscription] { subscription->tap(); }, content));
+    m_panels.push_back(new TavoCard(
+        m_network, padding, [network] { network->tap(); }, content));
+    m_panels.push_back(new TavoCard(
+        m_subscription, padding, [subscription] { subscription->tap(); }, content));
     m_panels.push_back(new TavoCard(m_account, padding, {}, content));
 
     // The panels stand 12 px apart; their shadow margins overlap in the gaps.

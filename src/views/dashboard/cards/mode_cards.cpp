@@ -168,7 +168,8 @@ qreal ModeButton::fillValue() const {
 
 QSize ModeButton::sizeHint() const {
     const QFontMetricsF metrics(cards::cardFont(ModeStyle::labelSize, 700));
-    const int width = int(std::ceil(ModeStyle::icon + ModeStyle::iconGap + metrics.horizontalAdvance(text()))) + 20;
+    const int width =
+        int(std::ceil(ModeStyle::icon + ModeStyle::iconGap + metrics.horizontalAdvance(text()))) + 20;
     return {width, kHeight};
 }
 
@@ -195,7 +196,8 @@ void ModeButton::paintEvent(QPaintEvent*) {
     const qreal labelWidth = QFontMetricsF(font).horizontalAdvance(label);
     const qreal total = ModeStyle::icon + ModeStyle::iconGap + labelWidth;
     const qreal left = (width() - total) / 2;
-    cards::paintIcon(painter, m_icon(color, ModeStyle::icon), QPointF(left, (height() - ModeStyle::icon) / 2));
+    cards::paintIcon(painter, m_icon(color, ModeStyle::icon),
+                     QPointF(left, (height() - ModeStyle::icon) / 2));
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(QRectF(left + ModeStyle::icon + ModeStyle::iconGap, 0, labelWidth + 1, height()),
@@ -212,9 +214,8 @@ ModeHelpButton::ModeHelpButton(QWidget* parent)
     setFixedSize(kDiameter, kDiameter);
     setAccessibleName(appLocalizations().modeHelpTitle());
     setToolTip(appLocalizations().modeHelpTitle());
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        runDetached(showModeHelpSheet(*this), QStringLiteral("showModeHelpSheet"));
-    });
+    connect(this, &QAbstractButton::clicked, this,
+            [this] { runDetached(showModeHelpSheet(*this), QStringLiteral("showModeHelpSheet")); });
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -248,7 +249,8 @@ void ModeHelpButton::paintEvent(QPaintEvent*) {
         painter.drawEllipse(QRectF(rect()));
     }
     const qreal inset = (kDiameter - ModeStyle::helpIcon) / 2;
-    cards::paintIcon(painter, cards::helpOutlineIcon(palette.muted, ModeStyle::helpIcon), QPointF(inset, inset));
+    cards::paintIcon(painter, cards::helpOutlineIcon(palette.muted, ModeStyle::helpIcon),
+                     QPointF(inset, inset));
 }
 
 // ---- Mode card
@@ -288,8 +290,9 @@ ProxyModeCard::ProxyModeCard(DashboardCardServices& services, QWidget* parent)
     m_mode = services.ref().read(patchClashConfigProvider).mode;
     m_rule->setSelected(m_mode == Mode::rule);
     m_global->setSelected(m_mode == Mode::global);
-    m_config = services.ref().listen(patchClashConfigProvider,
-                                     [this](const ClashConfig&, const ClashConfig& next) { showMode(next.mode); });
+    m_config =
+        services.ref().listen(patchClashConfigProvider,
+                              [this](const ClashConfig&, const ClashConfig& next) { showMode(next.mode); });
 }
 
 ProxyModeCard::~ProxyModeCard() = default;
@@ -353,10 +356,11 @@ TunToggleCard::TunToggleCard(DashboardCardServices& services, QWidget* parent)
             [this] { showEnabled(m_enabled); });
 
     showEnabled(services.ref().read(patchClashConfigProvider).tun.enable);
-    m_config = services.ref().listen(patchClashConfigProvider, [this](const ClashConfig&, const ClashConfig& next) {
-        if (next.tun.enable != m_enabled)
-            showEnabled(next.tun.enable);
-    });
+    m_config =
+        services.ref().listen(patchClashConfigProvider, [this](const ClashConfig&, const ClashConfig& next) {
+            if (next.tun.enable != m_enabled)
+                showEnabled(next.tun.enable);
+        });
 }
 
 TunToggleCard::~TunToggleCard() = default;

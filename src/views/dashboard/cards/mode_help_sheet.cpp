@@ -185,8 +185,9 @@ QWidget* helpBody(QWidget* parent) {
     column->setContentsMargins(ModeHelpSheetLayer::kSideMargin, 0, ModeHelpSheetLayer::kSideMargin,
                                HelpStyle::bodyBottom);
     column->setSpacing(0);
-    auto* title = new SpacedText(texts.modeHelpTitle(), sizedFont(HelpStyle::titleSize, HelpStyle::titleWeight),
-                                 palette.primaryText, 1.3, body);
+    auto* title =
+        new SpacedText(texts.modeHelpTitle(), sizedFont(HelpStyle::titleSize, HelpStyle::titleWeight),
+                       palette.primaryText, 1.3, body);
     title->setObjectName(QStringLiteral("modeHelpTitle"));
     column->addWidget(title);
     column->addSpacing(HelpStyle::titleGap);
@@ -233,7 +234,9 @@ public:
     QScrollArea* scrollArea() const { return m_scroll; }
 
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return HelpStyle::bodyTop + m_body->heightForWidth(width); }
+    int heightForWidth(int width) const override {
+        return HelpStyle::bodyTop + m_body->heightForWidth(width);
+    }
 
 private:
     HelpPanel* m_panel;
@@ -247,9 +250,10 @@ private:
 // -----------------------------------------------------------------------------------------------------
 
 ModeHelpSheetLayer::ModeHelpSheetLayer()
-    : ModalLayer(new HelpSurface,
-                 BarrierStyle{QColor::fromRgba(HelpStyle::barrier), motion::curves::ease.easing(), false, true},
-                 HelpStyle::times) {
+    : ModalLayer(
+          new HelpSurface,
+          BarrierStyle{QColor::fromRgba(HelpStyle::barrier), motion::curves::ease.easing(), false, true},
+          HelpStyle::times) {
     auto* surface = static_cast<HelpSurface*>(panel());
     surface->attach(this);
     m_scroll = surface->scrollArea();

@@ -50,8 +50,9 @@ NodeUpdateTimeBar::NodeUpdateTimeBar(DashboardCardServices& services, QWidget* p
     , m_spinner(new cards::SpinnerTurn(this)) {
     setObjectName(QStringLiteral("nodeUpdateTimeBar"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_profileWatch = services.ref().listen(
-        currentProfileProvider, [this](const std::optional<Profile>&, const std::optional<Profile>&) { refresh(); });
+    m_profileWatch =
+        services.ref().listen(currentProfileProvider, [this](const std::optional<Profile>&,
+                                                             const std::optional<Profile>&) { refresh(); });
     connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this, [this] { refresh(); });
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] {
         updateGeometry();
@@ -64,13 +65,15 @@ NodeUpdateTimeBar::NodeUpdateTimeBar(DashboardCardServices& services, QWidget* p
 NodeUpdateTimeBar::~NodeUpdateTimeBar() = default;
 
 void NodeUpdateTimeBar::watchUpdating() {
-    const std::optional<QString> key =
-        m_profile ? std::optional<QString>(ProfileExtension::updatingKey(*m_profile)) : std::optional<QString>();
+    const std::optional<QString> key = m_profile
+                                           ? std::optional<QString>(ProfileExtension::updatingKey(*m_profile))
+                                           : std::optional<QString>();
     if (key == m_updatingKey)
         return;
     m_updatingKey = key;
-    m_updatingWatch = key ? m_services.ref().listen(isUpdatingProvider(*key), [this](bool, bool) { refresh(); })
-                          : Subscription();
+    m_updatingWatch =
+        key ? m_services.ref().listen(isUpdatingProvider(*key), [this](bool, bool) { refresh(); })
+            : Subscription();
 }
 
 void NodeUpdateTimeBar::refresh() {
@@ -176,7 +179,8 @@ void NodeUpdateTimeBar::mousePressEvent(QMouseEvent* event) {
 }
 
 void NodeUpdateTimeBar::mouseReleaseEvent(QMouseEvent* event) {
-    const bool tapped = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool tapped =
+        m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
     if (!tapped) {
         event->ignore();

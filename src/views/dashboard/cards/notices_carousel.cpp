@@ -179,7 +179,8 @@ QSize NoticesCarousel::minimumSizeHint() const {
     return {NoticeStyle::outer.left() + NoticeStyle::outer.right() + 80, heightForWidth(320)};
 }
 
-void NoticesCarousel::paintRow(QPainter& painter, const QRectF& box, const QString& text, qreal opacity) const {
+void NoticesCarousel::paintRow(QPainter& painter, const QRectF& box, const QString& text,
+                               qreal opacity) const {
     if (text.isEmpty() || opacity <= 0)
         return;
     const cards::CardPalette palette = cards::CardPalette::current();
@@ -234,7 +235,8 @@ void NoticesCarousel::mousePressEvent(QMouseEvent* event) {
 }
 
 void NoticesCarousel::mouseReleaseEvent(QMouseEvent* event) {
-    const bool tapped = m_pressed && event->button() == Qt::LeftButton && boxRect().contains(event->position());
+    const bool tapped =
+        m_pressed && event->button() == Qt::LeftButton && boxRect().contains(event->position());
     m_pressed = false;
     if (!tapped) {
         event->ignore();

@@ -42,7 +42,8 @@ QString trafficText(qint64 bytes) {
 }
 
 int valueHeight() {
-    return int(std::ceil(QFontMetricsF(cards::monoFont(StatStyle::valueSize, StatStyle::valueWeight)).height()));
+    return int(
+        std::ceil(QFontMetricsF(cards::monoFont(StatStyle::valueSize, StatStyle::valueWeight)).height()));
 }
 
 } // namespace
@@ -122,8 +123,9 @@ StatisticsView::StatisticsView(DashboardCardServices& services, QWidget* parent)
         m_panels[i] = new TavoCard(m_figures[i], StatStyle::padding, {}, this);
 
     ProviderContainer& ref = services.ref();
-    m_subscriptions.push_back(ref.listen(
-        runTimeProvider, [this](const std::optional<qint64>&, const std::optional<qint64>&) { refreshFigures(); }));
+    m_subscriptions.push_back(
+        ref.listen(runTimeProvider,
+                   [this](const std::optional<qint64>&, const std::optional<qint64>&) { refreshFigures(); }));
     m_subscriptions.push_back(
         ref.listen(totalTrafficProvider, [this](const Traffic&, const Traffic&) { refreshFigures(); }));
     connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this, [this] {
