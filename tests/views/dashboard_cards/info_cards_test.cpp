@@ -3,6 +3,9 @@
 #include "views/dashboard/cards/info_cards.h"
 #include "widgets/cards/tavo_card.h"
 
+#include <QScrollBar>
+#include <QWheelEvent>
+
 namespace velyn::test {
 namespace {
 
@@ -124,6 +127,22 @@ TEST_F(InfoCardsTest, TheAccountCardFollowsSignInAndSignOut) {
     // The account card does nothing on a tap.
     click(strip->panels()[2]);
     EXPECT_TRUE(services.calls.isEmpty());
+}
+
+TEST_F(InfoCardsTest, ASidewaysWheelMovesTheStripAnUprightOneIsLeftToTheColumn) {
+    auto* strip = make();
+    QScrollBar* bar = strip->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the narrow window is narrower than the strip";
+    const auto wheel = [strip](QPoint delta) {
+        QWheelEvent event(QPointF(50, 40), strip->mapToGlobal(QPointF(50, 40)), QPoint(), delta, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(strip->viewport(), &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(wheel(QPoint(0, -120)));
+    EXPECT_EQ(bar->value(), 0);
+    wheel(QPoint(-120, 0));
+    EXPECT_GT(bar->value(), 0);
 }
 
 TEST_F(InfoCardsTest, TextsFollowTheLanguage) {

@@ -64,6 +64,18 @@ TEST_F(ModeCardsTest, TapsAskTheControllerForTheirModeAlsoWhenItIsTheModeAlready
     EXPECT_FALSE(card->ruleButton()->isSelected());
 }
 
+TEST_F(ModeCardsTest, TheModeHalvesAnswerTheKeyboard) {
+    auto* card = place(new ProxyModeCard(services));
+    root->activateWindow();
+    card->globalButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(card->globalButton(), Qt::Key_Space);
+    flush();
+    EXPECT_EQ(services.calls, QStringList{QStringLiteral("changeMode(global)")});
+    // A click does not take the focus (no ring is left behind).
+    click(card->ruleButton());
+    EXPECT_FALSE(card->ruleButton()->hasFocus());
+}
+
 TEST_F(ModeCardsTest, TheTunSwitchAsksForAFlipEachTimeAndFollowsTheConfiguration) {
     auto* card = place(new TunToggleCard(services));
     EXPECT_FALSE(card->isEnabledInConfig());

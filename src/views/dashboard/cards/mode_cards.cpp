@@ -46,6 +46,16 @@ struct ModeStyle {
     static constexpr int stateGap = 3;
 };
 
+// The keyboard focus: a thin accent outline just inside the control's shape.
+void paintFocusRing(QPainter& painter, const QRectF& box, qreal radius, const QColor& accent) {
+    painter.save();
+    painter.setPen(QPen(accent, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    const QRectF ring = box.adjusted(0.75, 0.75, -0.75, -0.75);
+    painter.drawRoundedRect(ring, radius - 0.75, radius - 0.75);
+    painter.restore();
+}
+
 IconBuilder iconOf(IconSvg (*make)(std::optional<QColor>, std::optional<qreal>)) {
     return [make](std::optional<QColor> color, std::optional<qreal> size) { return make(color, size); };
 }
@@ -146,6 +156,8 @@ ModeButton::ModeButton(IconBuilder icon, QWidget* parent)
     , m_icon(std::move(icon))
     , m_fill(new motion::AnimationController(ModeStyle::fillTime, this)) {
     setCursor(Qt::PointingHandCursor);
+    // Reached by the keyboard only, so that a click leaves no focus ring behind.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_fill, &motion::AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, qOverload<>(&QWidget::update));
@@ -189,6 +201,8 @@ void ModeButton::paintEvent(QPaintEvent*) {
         painter.setBrush(tinted);
         painter.drawRoundedRect(QRectF(rect()), ModeStyle::radius, ModeStyle::radius);
     }
+    if (hasFocus())
+        paintFocusRing(painter, QRectF(rect()), ModeStyle::radius, palette.accent);
     const QColor color = m_selected ? palette.accent : palette.muted;
     const QFont font = cards::cardFont(ModeStyle::labelSize, m_selected ? 700 : 500);
     const qreal room = width() - ModeStyle::icon - ModeStyle::iconGap - 8;
@@ -211,6 +225,7 @@ ModeHelpButton::ModeHelpButton(QWidget* parent)
     : QAbstractButton(parent) {
     setObjectName(QStringLiteral("modeHelpButton"));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(kDiameter, kDiameter);
     setAccessibleName(appLocalizations().modeHelpTitle());
     setToolTip(appLocalizations().modeHelpTitle());
@@ -248,6 +263,8 @@ void ModeHelpButton::paintEvent(QPaintEvent*) {
         painter.setBrush(hover);
         painter.drawEllipse(QRectF(rect()));
     }
+    if (hasFocus())
+        paintFocusRing(painter, QRectF(rect()), kDiameter / 2.0, palette.accent);
     const qreal inset = (kDiameter - ModeStyle::helpIcon) / 2;
     cards::paintIcon(painter, cards::helpOutlineIcon(palette.muted, ModeStyle::helpIcon),
                      QPointF(inset, inset));
