@@ -366,6 +366,7 @@ void registerScenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("home-shell-invitation"), homeShell(VelynHome::HomeTab::invitation), true);
     registry.add(QStringLiteral("home-shell-settings"), homeShell(VelynHome::HomeTab::settings), true);
     registerNodeSelectorScenes(registry);
+    registerDashboardCardScenes(registry);
 }
 
 } // namespace velyn::screenshots

@@ -9,5 +9,7 @@ void registerScenes(SceneRegistry& registry);
 
 // The node selector sheet (scenes_nodes.cpp).
 void registerNodeSelectorScenes(SceneRegistry& registry);
+// The dashboard's notice, information, statistics, mode, TUN and update-time cards in their states.
+void registerDashboardCardScenes(SceneRegistry& registry);
 
 } // namespace velyn::screenshots

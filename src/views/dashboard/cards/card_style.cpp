@@ -1,0 +1,185 @@
+#include "views/dashboard/cards/card_style.h"
+
+#include "theme/svg_icon.h"
+#include "theme/theme_manager.h"
+#include "widgets/motion/animation_controller.h"
+#include "widgets/ui_clock.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPainter>
+
+#include <chrono>
+
+namespace velyn::cards {
+
+namespace {
+
+constexpr std::chrono::milliseconds kSpinnerTurn{1000};
+// Enough for every icon, colour and size the cards draw in both themes; a cache that grows past it starts
+// again rather than grow without end.
+constexpr int kIconCacheLimit = 96;
+
+QColor rgba(QRgb value) {
+    return QColor::fromRgba(value);
+}
+
+} // namespace
+
+CardPalette CardPalette::of(const TavoTheme& theme) {
+    if (theme.isDark())
+        return {rgba(0xFF4D96FF), rgba(0xFFEEF2F7), rgba(0xFF95A0B2), rgba(0xFFDCEAFF),
+                rgba(0xFFE6A04A), rgba(0xFF262D3A), rgba(0xFF323A49), rgba(0xFF10141B)};
+    return {rgba(0xFF1677FF), rgba(0xFF1B2430), rgba(0xFF667085), rgba(0xFFE8F1FF),
+            rgba(0xFFD18B2A), rgba(0xFFD3DAE4), rgba(0xFFE3E8EF), rgba(0xFFF3F6FA)};
+}
+
+CardPalette CardPalette::current() {
+    return of(currentTheme());
+}
+
+QFont cardFont(qreal size, int weight) {
+    TextStyle style;
+    style.size = size;
+    style.weight = weight;
+    return style.font(ThemeManager::instance().textScale());
+}
+
+QFont monoFont(qreal size, int weight) {
+    QFont font = cardFont(size, weight);
+    font.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("JetBrainsMono"),
+                      QStringLiteral("Menlo"), QStringLiteral("DejaVu Sans Mono"),
+                      QStringLiteral("monospace")});
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    return font;
+}
+
+void paintIcon(QPainter& painter, const IconSvg& icon, const QPointF& topLeft) {
+    static QHash<QString, QPixmap> cache;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key =
+        icon.text + QLatin1Char('@') + QString::number(icon.size) + QLatin1Char('x') + QString::number(ratio);
+    auto found = cache.constFind(key);
+    if (found == cache.constEnd()) {
+        if (cache.size() >= kIconCacheLimit)
+            cache.clear();
+        found = cache.insert(key, renderIcon(icon, ratio));
+    }
+    painter.drawPixmap(topLeft, *found);
+}
+
+IconSvg resized(IconSvg icon, qreal size) {
+    icon.size = size;
+    return icon;
+}
+
+IconSvg lightBulbIcon(QColor color, qreal size) {
+    return {
+        TavoIcons::svg(QStringLiteral("<path d=\"M9 18 H15\"/>\n"
+                                      "<path d=\"M10 21.5 H14\"/>\n"
+                                      "<path d=\"M8.5 15 C6.6 13.7 5.5 11.7 5.5 9.5 A6.5 6.5 0 0 1 18.5 9.5 "
+                                      "C18.5 11.7 17.4 13.7 15.5 15 V18 H8.5 Z\"/>"),
+                       color, size),
+        size};
+}
+
+IconSvg helpOutlineIcon(QColor color, qreal size) {
+    return {TavoIcons::svg(QStringLiteral("<circle cx=\"12\" cy=\"12\" r=\"9.5\"/>\n"
+                                          "<path d=\"M9.3 9.3 A2.8 2.8 0 1 1 13.2 11.9 C12.4 12.3 12 12.9 12 "
+                                          "13.7 V14.2\"/>\n"
+                                          "<circle cx=\"12\" cy=\"17.4\" r=\"0.6\" fill=\"{fill}\"/>"),
+                           color, size),
+            size};
+}
+
+void paintSpinner(QPainter& painter, const QRectF& box, const QColor& color, qreal stroke, qreal turn) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = stroke / 2;
+    const int start = 90 * 16 - qRound(turn * 360.0 * 16.0);
+    painter.drawArc(box.adjusted(inset, inset, -inset, -inset), start, -270 * 16);
+    painter.restore();
+}
+
+SpinnerTurn::SpinnerTurn(QWidget* widget)
+    : QObject(widget)
+    , m_widget(widget)
+    , m_controller(new motion::AnimationController(kSpinnerTurn, this)) {
+    widget->installEventFilter(this);
+    connect(m_controller, &motion::AnimationController::valueChanged, widget, qOverload<>(&QWidget::update));
+    connect(m_controller, &motion::AnimationController::completed, this, &SpinnerTurn::turn);
+}
+
+void SpinnerTurn::setActive(bool active) {
+    if (m_active == active)
+        return;
+    m_active = active;
+    if (m_active)
+        turn();
+    else
+        m_controller->setValue(0);
+}
+
+bool SpinnerTurn::isTurning() const {
+    return m_controller->isAnimating();
+}
+
+qreal SpinnerTurn::value() const {
+    return m_controller->value();
+}
+
+void SpinnerTurn::turn() {
+    // Restarting from `completed` with motion off would complete again at once, without end.
+    if (!m_active || !m_widget->isVisible() || !motion::shouldAnimate())
+        return;
+    m_controller->setValue(0);
+    m_controller->forward();
+}
+
+bool SpinnerTurn::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_widget) {
+        if (event->type() == QEvent::Show && m_active && !m_controller->isAnimating())
+            turn();
+        else if (event->type() == QEvent::Hide)
+            m_controller->setValue(0);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+MinuteRefresh::MinuteRefresh(QWidget* widget, std::function<void()> refresh)
+    : QObject(widget)
+    , m_widget(widget)
+    , m_refresh(std::move(refresh))
+    , m_timer(new UiTimer(this)) {
+    m_timer->setSingleShot(false);
+    connect(m_timer, &UiTimer::timeout, this, [this] { m_refresh(); });
+    widget->installEventFilter(this);
+    if (widget->isVisible())
+        m_timer->start(kPeriod);
+}
+
+bool MinuteRefresh::isRunning() const {
+    return m_timer->isActive();
+}
+
+bool MinuteRefresh::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_widget) {
+        if (event->type() == QEvent::Show) {
+            m_refresh();
+            m_timer->start(kPeriod);
+        } else if (event->type() == QEvent::Hide) {
+            m_timer->stop();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QString elidedLine(const QString& text, const QFont& font, qreal width) {
+    return QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max<qreal>(0, width));
+}
+
+} // namespace velyn::cards
