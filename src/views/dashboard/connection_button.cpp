@@ -542,7 +542,8 @@ QCoro::Task<void> ConnectionButton::showConnectionFailedDialog() {
         co_return;
     std::shared_ptr<DashboardActions> actions = m_actions;
     auto* dialog = new ConnectionIssueDialog;
-    const std::optional<QString> choice = co_await showCommonDialog<QString>(*host, dialog);
+    QCoro::Task<std::optional<QString>> shown = showCommonDialog<QString>(*host, dialog);
+    const std::optional<QString> choice = co_await std::move(shown);
     if (choice != ConnectionIssueDialog::disconnectChoice)
         co_return;
     // The user asked to disconnect: that holds even when the button went meanwhile.

@@ -324,10 +324,13 @@ TextStyle versionStyle() {
 
 // The steps of a refresh, apart from the header: they speak only to the actions, which they keep.
 QCoro::Task<void> refreshSteps(std::shared_ptr<DashboardActions> actions) {
-    std::optional<SubscriptionResponse> response = co_await actions->fetchSubscription();
+    QCoro::Task<std::optional<SubscriptionResponse>> fetching = actions->fetchSubscription();
+    std::optional<SubscriptionResponse> response = co_await std::move(fetching);
     if (!response || response->content.isEmpty())
         throw UserFacingError(HeaderView::emptySubscription);
-    co_await actions->keepSubscription(std::move(*response));
+    // The call is made outside the await: its argument must not be a temporary of the awaiting expression.
+    QCoro::Task<void> keeping = actions->keepSubscription(std::move(*response));
+    co_await std::move(keeping);
 }
 
 } // namespace
@@ -376,8 +379,9 @@ QSize HeaderView::sizeHint() const {
 QCoro::Task<void> HeaderView::refresh() {
     const LifetimeWatch alive = m_lifetime.watch();
     std::shared_ptr<DashboardActions> actions = m_actions;
-    const bool refreshed = co_await actions->loadingRun([actions] { return refreshSteps(actions); },
-                                                        LoadingTag::profiles);
+    std::function<QCoro::Task<void>()> steps = [actions] { return refreshSteps(actions); };
+    QCoro::Task<bool> running = actions->loadingRun(std::move(steps), LoadingTag::profiles);
+    const bool refreshed = co_await std::move(running);
     alive.check();
     if (refreshed)
         actions->showNotifier(refreshedMessage);

@@ -81,7 +81,10 @@ TEST(DashboardEndToEndTest, TheConnectButtonStartsAndStopsTheProxyAndTheSystemPr
     // A machine whose proxies are all off to begin with.
     harness.mac.setState(Json{{"services", Json::array({Json{{"name", "Wi-Fi"}, {"device", "en0"}, {"enabled", true}}})},
                               {"defaultInterface", "en0"},
-                              {"dns", Json{{"Wi-Fi", Json::array({"192.168.1.1"})}}}});
+                              {"dns", Json{{"Wi-Fi", Json::array({"192.168.1.1"})}}},
+                              {"proxies", Json{{"Wi-Fi", Json{{"web", Json{{"enabled", false}}},
+                                                              {"secureweb", Json{{"enabled", false}}},
+                                                              {"socks", Json{{"enabled", false}}}}}}}});
     ASSERT_FALSE(harness.anySystemProxyOn());
     harness.app.attachWithoutInit(ref);
     ref.notifier(initProvider).setState(true);
