@@ -7,4 +7,7 @@ namespace velyn::screenshots {
 // Adds every scene of the program to the registry. A new screen adds its scene in scenes.cpp with one call.
 void registerScenes(SceneRegistry& registry);
 
+// The dashboard's scenes (scenes_dashboard.cpp).
+void registerDashboardScenes(SceneRegistry& registry);
+
 } // namespace velyn::screenshots

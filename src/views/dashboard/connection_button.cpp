@@ -159,7 +159,7 @@ void drawPower(QPainter& painter, const QRectF& box, const QColor& color) {
     painter.setPen(QPen(color, 2 * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     const QRectF circle(box.left() + 4 * unit, box.top() + 4.5 * unit, 16 * unit, 16 * unit);
-    painter.drawArc(circle, 125 * 16, -250 * 16);
+    painter.drawArc(circle, 55 * 16, -290 * 16);
     painter.drawLine(QPointF(box.center().x(), box.top() + 2 * unit), QPointF(box.center().x(), box.top() + 11 * unit));
 }
 

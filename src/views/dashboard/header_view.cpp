@@ -160,8 +160,15 @@ void CoreStatusDot::rebuild() {
 }
 
 void CoreStatusDot::runPulse(bool forwards) {
-    // Restarting from `completed` with motion off would complete again at once, without end.
-    if (!isPulsing() || !isVisible() || !motion::shouldAnimate())
+    if (!isPulsing())
+        return;
+    // With motion off a pulse has no end to jump to: the dot stays at full strength. (Restarting from
+    // `completed` would otherwise complete again at once, without end.)
+    if (!motion::shouldAnimate()) {
+        m_pulseController->setValue(1.0);
+        return;
+    }
+    if (!isVisible())
         return;
     m_pulseForwards = forwards;
     if (forwards)

@@ -141,10 +141,22 @@ protected:
         painter.drawRoundedRect(box, kIconRadius, kIconRadius);
         if (text.flag) {
             QFont flagFont = font();
+            flagFont.setFamilies({QStringLiteral("Apple Color Emoji"), QStringLiteral("Noto Color Emoji"),
+                                  QStringLiteral("Segoe UI Emoji")});
             flagFont.setPixelSize(22);
+            QString shown = *text.flag;
+            // Without a face that has the flags, the two letters read better than two empty boxes.
+            const QList<uint> points = shown.toUcs4();
+            if (!points.isEmpty() && points.first() >= 0x1F1E6 && !QFontMetricsF(flagFont).inFontUcs4(points.first())) {
+                shown.clear();
+                for (const uint point : points)
+                    shown += QChar(char16_t(u'A' + (point - 0x1F1E6)));
+                flagFont = theme.textTheme.labelLarge.font(scale);
+                flagFont.setWeight(QFont::DemiBold);
+            }
             painter.setFont(flagFont);
             painter.setPen(dashboard::primaryText(theme));
-            painter.drawText(box, Qt::AlignCenter, *text.flag);
+            painter.drawText(box, Qt::AlignCenter, shown);
         } else {
             const QPixmap globe = renderIcon(TavoIcons::globe(dashboard::accent(theme), 20), devicePixelRatioF());
             const QSizeF size = globe.deviceIndependentSize();
