@@ -361,9 +361,9 @@ HeaderView::HeaderView(std::shared_ptr<DashboardActions> actions, QWidget* paren
     layout->setContentsMargins(4, 8, 0, 8);
     layout->setSpacing(0);
     layout->addSpacing(kIconSize + kTitleGap);
-    // The name's width, so that the dot sits right after it.
-    const QFontMetricsF metrics(nameStyle().font(ThemeManager::instance().textScale()));
-    layout->addSpacing(int(std::ceil(metrics.horizontalAdvance(productName))) + 2);
+    // The name's width, so that the dot sits right after it; it follows the text scale.
+    m_nameSpace = new QSpacerItem(nameWidth(), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    layout->addSpacerItem(m_nameSpace);
     layout->addWidget(m_dot, 0, Qt::AlignTop);
     layout->addStretch(1);
     layout->addWidget(m_refresh, 0, Qt::AlignVCenter);
@@ -372,7 +372,16 @@ HeaderView::HeaderView(std::shared_ptr<DashboardActions> actions, QWidget* paren
             [this] { runDetached(refresh(), QStringLiteral("header refresh")); });
     m_subscriptions.push_back(m_actions->ref().watch(loadingProvider(LoadingTag::profiles),
                                                      [this](bool loading) { m_refresh->setLoading(loading); }));
-    connect(&ThemeManager::instance(), &ThemeManager::changed, this, qOverload<>(&QWidget::update));
+    connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this, layout] {
+        m_nameSpace->changeSize(nameWidth(), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        layout->invalidate();
+        update();
+    });
+}
+
+int HeaderView::nameWidth() {
+    const QFontMetricsF metrics(nameStyle().font(ThemeManager::instance().textScale()));
+    return int(std::ceil(metrics.horizontalAdvance(productName))) + 2;
 }
 
 HeaderView::~HeaderView() {

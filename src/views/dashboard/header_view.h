@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+class QSpacerItem;
+
 namespace velyn {
 
 class DashboardActions;
@@ -149,8 +151,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static int nameWidth();
+
     std::shared_ptr<DashboardActions> m_actions;
     QString m_version;
+    QSpacerItem* m_nameSpace = nullptr;
     QPixmap m_icon;
     CoreStatusDot* m_dot;
     HeaderRefreshButton* m_refresh;

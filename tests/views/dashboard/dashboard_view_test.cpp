@@ -7,6 +7,7 @@
 #include "views/dashboard/dashboard_view.h"
 #include "views/dashboard/header_view.h"
 #include "views/dashboard/node_selection_card.h"
+#include "widgets/motion/animation_controller.h"
 #include "widgets/motion/entrance.h"
 
 #include <QLabel>
@@ -102,6 +103,28 @@ TEST_F(DashboardViewTest, TheButtonFloats20pxFromTheCornerAboveTheScrollingColum
         // The column stays within its width on a wide window.
         EXPECT_LE(last->width(), TavoDashboardView::kMaxColumnWidth);
     }
+}
+
+TEST_F(DashboardViewTest, NothingTicksWhenNothingMovesOrNobodyLooks) {
+    // Idle: the core not started yet, the proxy stopped.
+    showView();
+    tick(1000ms);
+    EXPECT_EQ(motion::AnimationController::runningCount(), 0);
+
+    // Connected: the dot pulses and the button's ripples run while shown...
+    container.notifier(initProvider).setState(true);
+    setCore(CoreStatus::connected);
+    setStarted(true);
+    setDetection(false, ip());
+    tick(100ms);
+    EXPECT_GE(motion::AnimationController::runningCount(), 2);
+    // ...and stop once the dashboard is hidden (another tab, say).
+    view->hide();
+    tick(3500ms);
+    EXPECT_EQ(motion::AnimationController::runningCount(), 0);
+    view->show();
+    tick(100ms);
+    EXPECT_GE(motion::AnimationController::runningCount(), 2);
 }
 
 TEST_F(DashboardViewTest, TheNodeCardOpensTheSelectorItIsGiven) {
