@@ -16,6 +16,7 @@
 #include "services/quick_connect.h"
 #include "views/dashboard/connection_button.h"
 #include "views/dashboard/dashboard_view.h"
+#include "views/dashboard/header_view.h"
 #include "views/dashboard/node_selection_card.h"
 #include "views/dashboard/program_dashboard.h"
 #include "widgets/motion/entrance.h"
@@ -134,6 +135,19 @@ TEST(DashboardEndToEndTest, TheConnectButtonStartsAndStopsTheProxyAndTheSystemPr
                                                                       motion::EntranceBox::Phase::entered; },
                               3s));
         EXPECT_EQ(button->phase(), ConnectPhase::idle);
+
+        // The header's refresh with nobody signed in: the controller's guarded run shows the failure, the
+        // loading flag comes and goes, and an address check is asked for all the same.
+        const qint64 checksBefore = ref.read(checkIpNumProvider);
+        QAbstractButton* refresh = view->header()->refreshButton();
+        QTest::mouseClick(refresh, Qt::LeftButton, Qt::NoModifier, refresh->rect().center());
+        EXPECT_TRUE(ref.read(loadingProvider(LoadingTag::profiles)));
+        EXPECT_TRUE(spinUntil([&] { return ref.read(checkIpNumProvider) > checksBefore; }, 5s));
+        EXPECT_TRUE(harness.messages.dialogs.contains(QStringLiteral("订阅内容为空，请稍后重试")))
+            << harness.messages.dialogs.join(QStringLiteral(" | ")).toStdString();
+        // The spinner shows for at least a second.
+        EXPECT_TRUE(spinUntil([&] { return !ref.read(loadingProvider(LoadingTag::profiles)); }, 3s));
+        EXPECT_TRUE(refresh->isEnabled());
 
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
         ASSERT_TRUE(spinUntil([&] { return ref.read(isStartProvider) && ref.read(coreStatusProvider) == CoreStatus::connected; },
