@@ -6,6 +6,8 @@
 
 #include "common/app_path.h"
 #include "manager/proxy_manager.h"
+#include "pages/home_shell.h"
+#include "pages/program_pages.h"
 #include "pages/screen_services.h"
 #include "providers/account_providers.h"
 #include "providers/derived_providers.h"
@@ -169,6 +171,23 @@ TEST(DashboardEndToEndTest, TheConnectButtonStartsAndStopsTheProxyAndTheSystemPr
     }
     // The system proxy's walks end before their objects go.
     spin(300ms);
+}
+
+TEST(DashboardEndToEndTest, TheProgramsHomePageShowsTheDashboardOnItsFirstTabOnly) {
+    ControllerHarness harness;
+    harness.app.attachWithoutInit(harness.ref());
+    DashboardScreens screens(harness.ref());
+    for (const int width : {420, 1100}) {
+        std::unique_ptr<QWidget> page(makeHomePage(screens, harness.app));
+        page->resize(width, 760);
+        page->show();
+        QApplication::processEvents();
+        auto* home = qobject_cast<VelynHome*>(page.get());
+        ASSERT_NE(home, nullptr);
+        EXPECT_NE(qobject_cast<TavoDashboardView*>(home->pageOf(VelynHome::HomeTab::dashboard)), nullptr) << width;
+        EXPECT_EQ(qobject_cast<TavoDashboardView*>(home->pageOf(VelynHome::HomeTab::settings)), nullptr) << width;
+    }
+    spin(100ms);
 }
 
 } // namespace
