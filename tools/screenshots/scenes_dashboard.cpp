@@ -143,11 +143,13 @@ void withProfile(ProviderContainer& ref, const QString& node = QStringLiteral("�
     profile.selectedMap = OrderedMap<QString, QString>{{QStringLiteral("Proxy"), node}};
     ref.notifier(profilesProvider).setState({profile});
     ref.notifier(currentProfileIdProvider).setState(std::optional<qint64>(1));
-    ref.notifier(groupsProvider).setState({group(QStringLiteral("Proxy"), node, {node, QStringLiteral("日本 02")}),
-                                           group(QStringLiteral("Auto"), QStringLiteral("日本 02"))});
+    ref.notifier(groupsProvider)
+        .setState({group(QStringLiteral("Proxy"), node, {node, QStringLiteral("日本 02")}),
+                   group(QStringLiteral("Auto"), QStringLiteral("日本 02"))});
 }
 
-IpInfo address(const QString& ip = QStringLiteral("203.0.113.7"), const QString& country = QStringLiteral("JP")) {
+IpInfo address(const QString& ip = QStringLiteral("203.0.113.7"),
+               const QString& country = QStringLiteral("JP")) {
     IpInfo info;
     info.ip = ip;
     info.countryCode = country;
@@ -168,7 +170,8 @@ void connected(ProviderContainer& ref, StillDashboardActions& actions) {
 }
 
 Make dashboard() {
-    return [](const std::shared_ptr<DashboardActions>& actions) { return new TavoDashboardView(actions, {}); };
+    return
+        [](const std::shared_ptr<DashboardActions>& actions) { return new TavoDashboardView(actions, {}); };
 }
 
 Make header() {
@@ -196,7 +199,8 @@ protected:
     void resizeEvent(QResizeEvent*) override {
         const QPoint centre(width() / 2, height() / 2);
         m_button->move(centre - QPoint(ConnectionButton::kSize / 2, ConnectionButton::kSize / 2));
-        m_backdrop->move(centre - QPoint(ConnectionButton::backdropSize() / 2, ConnectionButton::backdropSize() / 2));
+        m_backdrop->move(centre -
+                         QPoint(ConnectionButton::backdropSize() / 2, ConnectionButton::backdropSize() / 2));
     }
 
 private:
@@ -241,48 +245,61 @@ void registerDashboardScenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("dashboard-column-connected"), scene(connected, dashboard(), true), true);
 
     const std::pair<const char*, Arrange> dots[] = {
-        {"header-dot-off", [](ProviderContainer& ref, StillDashboardActions&) {
+        {"header-dot-off",
+         [](ProviderContainer& ref, StillDashboardActions&) {
              ref.notifier(coreStatusProvider).setState(CoreStatus::disconnected);
          }},
-        {"header-dot-connecting", [](ProviderContainer& ref, StillDashboardActions&) {
+        {"header-dot-connecting",
+         [](ProviderContainer& ref, StillDashboardActions&) {
              ref.notifier(coreStatusProvider).setState(CoreStatus::connecting);
          }},
-        {"header-dot-running", [](ProviderContainer& ref, StillDashboardActions& actions) { idle(ref, actions); }},
+        {"header-dot-running",
+         [](ProviderContainer& ref, StillDashboardActions& actions) { idle(ref, actions); }},
         {"header-dot-on", connected},
-        {"header-dot-warning", [](ProviderContainer& ref, StillDashboardActions& actions) {
+        {"header-dot-warning",
+         [](ProviderContainer& ref, StillDashboardActions& actions) {
              idle(ref, actions);
              ref.notifier(groupsProvider).setState({});
          }},
-        {"header-dot-error", [](ProviderContainer& ref, StillDashboardActions&) {
+        {"header-dot-error",
+         [](ProviderContainer& ref, StillDashboardActions&) {
              ref.notifier(initProvider).setState(true);
              ref.notifier(coreStatusProvider).setState(CoreStatus::disconnected);
          }},
     };
     for (const auto& [name, arrange] : dots)
         registry.add(QString::fromLatin1(name), scene(arrange, header()), false);
-    registry.add(QStringLiteral("header-refreshing"), scene([](ProviderContainer& ref, StillDashboardActions& actions) {
-                     idle(ref, actions);
-                     ref.notifier(loadingProvider(LoadingTag::profiles)).setState(true);
-                 }, header()),
+    registry.add(QStringLiteral("header-refreshing"),
+                 scene(
+                     [](ProviderContainer& ref, StillDashboardActions& actions) {
+                         idle(ref, actions);
+                         ref.notifier(loadingProvider(LoadingTag::profiles)).setState(true);
+                     },
+                     header()),
                  false);
     registry.add(QStringLiteral("header-kernel-status-dialog"),
-                 scene([](ProviderContainer& ref, StillDashboardActions&) {
-                     ref.notifier(initProvider).setState(true);
-                     ref.notifier(coreStatusProvider).setState(CoreStatus::disconnected);
-                     ref.notifier(coreErrorProvider).setState(QStringLiteral("socket done"));
-                 }, header(), false, true, [](QWidget& root, ManualUiClock&) {
-                     if (auto* dot = root.findChild<CoreStatusDot*>())
-                         dot->showStatusDialog();
-                 }),
+                 scene(
+                     [](ProviderContainer& ref, StillDashboardActions&) {
+                         ref.notifier(initProvider).setState(true);
+                         ref.notifier(coreStatusProvider).setState(CoreStatus::disconnected);
+                         ref.notifier(coreErrorProvider).setState(QStringLiteral("socket done"));
+                     },
+                     header(), false, true,
+                     [](QWidget& root, ManualUiClock&) {
+                         if (auto* dot = root.findChild<CoreStatusDot*>())
+                             dot->showStatusDialog();
+                     }),
                  false);
 
     const std::pair<const char*, Arrange> phases[] = {
         {"connect-button-idle", idle},
-        {"connect-button-connecting", [](ProviderContainer& ref, StillDashboardActions& actions) {
+        {"connect-button-connecting",
+         [](ProviderContainer& ref, StillDashboardActions& actions) {
              idle(ref, actions);
              ref.notifier(coreStatusProvider).setState(CoreStatus::connecting);
          }},
-        {"connect-button-testing", [](ProviderContainer& ref, StillDashboardActions& actions) {
+        {"connect-button-testing",
+         [](ProviderContainer& ref, StillDashboardActions& actions) {
              idle(ref, actions);
              ref.notifier(runTimeProvider).setState(std::optional<qint64>(2000));
              ref.notifier(networkDetectionProvider).setState(NetworkDetectionState{true, std::nullopt});
@@ -298,40 +315,50 @@ void registerDashboardScenes(SceneRegistry& registry) {
 
     const std::pair<const char*, Arrange> cards[] = {
         {"node-card-stopped", idle},
-        {"node-card-no-node", [](ProviderContainer& ref, StillDashboardActions&) {
+        {"node-card-no-node",
+         [](ProviderContainer& ref, StillDashboardActions&) {
              ref.notifier(coreStatusProvider).setState(CoreStatus::connected);
          }},
-        {"node-card-manual", [](ProviderContainer& ref, StillDashboardActions& actions) {
+        {"node-card-manual",
+         [](ProviderContainer& ref, StillDashboardActions& actions) {
              idle(ref, actions);
              actions.autoChoice.setState(false);
          }},
-        {"node-card-picking", [](ProviderContainer& ref, StillDashboardActions& actions) {
+        {"node-card-picking",
+         [](ProviderContainer& ref, StillDashboardActions& actions) {
              idle(ref, actions);
              actions.picking.setState(true);
          }},
-        {"node-card-connecting", [](ProviderContainer& ref, StillDashboardActions& actions) {
+        {"node-card-connecting",
+         [](ProviderContainer& ref, StillDashboardActions& actions) {
              idle(ref, actions);
              ref.notifier(runTimeProvider).setState(std::optional<qint64>(1000));
              ref.notifier(coreStatusProvider).setState(CoreStatus::connecting);
          }},
-        {"node-card-detecting", [](ProviderContainer& ref, StillDashboardActions& actions) {
+        {"node-card-detecting",
+         [](ProviderContainer& ref, StillDashboardActions& actions) {
              idle(ref, actions);
              ref.notifier(runTimeProvider).setState(std::optional<qint64>(1000));
              ref.notifier(networkDetectionProvider).setState(NetworkDetectionState{true, std::nullopt});
          }},
-        {"node-card-timeout", [](ProviderContainer& ref, StillDashboardActions& actions) {
+        {"node-card-timeout",
+         [](ProviderContainer& ref, StillDashboardActions& actions) {
              idle(ref, actions);
              ref.notifier(runTimeProvider).setState(std::optional<qint64>(1000));
          }},
         {"node-card-connected", connected},
-        {"node-card-long-name", [](ProviderContainer& ref, StillDashboardActions& actions) {
+        {"node-card-long-name",
+         [](ProviderContainer& ref, StillDashboardActions& actions) {
              ref.notifier(initProvider).setState(true);
-             withProfile(ref, QStringLiteral("<b>美国 洛杉矶</b> 高速专线 IPLC 家宽原生 Netflix Disney+ ChatGPT 解锁 x3.0 倍率 "
-                                             "很长很长的节点名称"));
+             withProfile(
+                 ref, QStringLiteral(
+                          "<b>美国 洛杉矶</b> 高速专线 IPLC 家宽原生 Netflix Disney+ ChatGPT 解锁 x3.0 倍率 "
+                          "很长很长的节点名称"));
              ref.notifier(coreStatusProvider).setState(CoreStatus::connected);
              ref.notifier(runTimeProvider).setState(std::optional<qint64>(1000));
              ref.notifier(networkDetectionProvider)
-                 .setState(NetworkDetectionState{false, address(QStringLiteral("2001:db8:85a3::8a2e:370:7334"), QStringLiteral("us"))});
+                 .setState(NetworkDetectionState{
+                     false, address(QStringLiteral("2001:db8:85a3::8a2e:370:7334"), QStringLiteral("us"))});
              Q_UNUSED(actions);
          }},
     };

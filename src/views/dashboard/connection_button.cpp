@@ -130,18 +130,19 @@ constexpr qreal kRippleGrowth = 0.7;
 constexpr qreal kShadowBlur = 14;
 
 QString currentLanguageCode() {
-    return canonicalLanguageCode(l10n::languagePartOf(l10n::MessageRegistry::instance().currentLanguageName()));
+    return canonicalLanguageCode(
+        l10n::languagePartOf(l10n::MessageRegistry::instance().currentLanguageName()));
 }
 
 bool rippling(ConnectPhase phase) {
-    return phase == ConnectPhase::connecting || phase == ConnectPhase::testing || phase == ConnectPhase::connected;
+    return phase == ConnectPhase::connecting || phase == ConnectPhase::testing ||
+           phase == ConnectPhase::connected;
 }
 
 QColor mixed(const QColor& from, const QColor& to, qreal t) {
-    return QColor::fromRgbF(float(motion::lerp(from.redF(), to.redF(), t)),
-                            float(motion::lerp(from.greenF(), to.greenF(), t)),
-                            float(motion::lerp(from.blueF(), to.blueF(), t)),
-                            float(motion::lerp(from.alphaF(), to.alphaF(), t)));
+    return QColor::fromRgbF(
+        float(motion::lerp(from.redF(), to.redF(), t)), float(motion::lerp(from.greenF(), to.greenF(), t)),
+        float(motion::lerp(from.blueF(), to.blueF(), t)), float(motion::lerp(from.alphaF(), to.alphaF(), t)));
 }
 
 QColor withAlpha(QColor color, qreal alpha) {
@@ -160,7 +161,8 @@ void drawPower(QPainter& painter, const QRectF& box, const QColor& color) {
     painter.setBrush(Qt::NoBrush);
     const QRectF circle(box.left() + 4 * unit, box.top() + 4.5 * unit, 16 * unit, 16 * unit);
     painter.drawArc(circle, 55 * 16, -290 * 16);
-    painter.drawLine(QPointF(box.center().x(), box.top() + 2 * unit), QPointF(box.center().x(), box.top() + 11 * unit));
+    painter.drawLine(QPointF(box.center().x(), box.top() + 2 * unit),
+                     QPointF(box.center().x(), box.top() + 11 * unit));
 }
 
 // The warning symbol: a triangle with an exclamation mark.
@@ -282,7 +284,8 @@ ConnectionButton::ConnectionButton(std::shared_ptr<DashboardActions> actions, QW
             update();
             updateBackdrop();
         });
-    connect(m_rippleController, &motion::AnimationController::valueChanged, this, [this] { updateBackdrop(); });
+    connect(m_rippleController, &motion::AnimationController::valueChanged, this,
+            [this] { updateBackdrop(); });
     connect(m_rippleController, &motion::AnimationController::completed, this, [this] {
         m_rippleController->setValue(0);
         runRipples();
@@ -316,10 +319,11 @@ ConnectionButton::ConnectionButton(std::shared_ptr<DashboardActions> actions, QW
             m_latch = false;
         rebuild();
     }));
+    m_subscriptions.push_back(ref.listen(
+        coreStatusProvider, [this](CoreStatus previous, CoreStatus next) { onCoreStatus(previous, next); }));
     m_subscriptions.push_back(
-        ref.listen(coreStatusProvider, [this](CoreStatus previous, CoreStatus next) { onCoreStatus(previous, next); }));
-    m_subscriptions.push_back(ref.listen(networkDetectionProvider,
-                                         [this](const NetworkDetectionState&, const NetworkDetectionState&) { rebuild(); }));
+        ref.listen(networkDetectionProvider,
+                   [this](const NetworkDetectionState&, const NetworkDetectionState&) { rebuild(); }));
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] {
         m_colorTo = phaseColor(m_phase, currentTheme().isDark());
         m_colorController->setValue(1.0);
@@ -606,7 +610,8 @@ void ConnectionButton::paintEvent(QPaintEvent*) {
     const QColor color = currentColor();
     const qreal ringRadius = kSize / 2.0 - 2.75;
     const QRectF ring(centre.x() - ringRadius, centre.y() - ringRadius, 2 * ringRadius, 2 * ringRadius);
-    const QColor track = dark ? withAlpha(QColor::fromRgba(0xFF667085), 0.35) : withAlpha(QColor::fromRgba(0xFFE3E8EF), 0.7);
+    const QColor track =
+        dark ? withAlpha(QColor::fromRgba(0xFF667085), 0.35) : withAlpha(QColor::fromRgba(0xFFE3E8EF), 0.7);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(track, kRingStroke));
     painter.drawEllipse(ring);
@@ -638,11 +643,13 @@ void ConnectionButton::paintEvent(QPaintEvent*) {
     if (t < 1 && !m_previousLabel.isEmpty()) {
         painter.setOpacity(1 - t);
         painter.setPen(color);
-        painter.drawText(labelBox, Qt::AlignCenter, metrics.elidedText(m_previousLabel, Qt::ElideRight, labelBox.width()));
+        painter.drawText(labelBox, Qt::AlignCenter,
+                         metrics.elidedText(m_previousLabel, Qt::ElideRight, labelBox.width()));
     }
     painter.setOpacity(t);
     painter.setPen(color);
-    painter.drawText(labelBox, Qt::AlignCenter, metrics.elidedText(m_label, Qt::ElideRight, labelBox.width()));
+    painter.drawText(labelBox, Qt::AlignCenter,
+                     metrics.elidedText(m_label, Qt::ElideRight, labelBox.width()));
 }
 
 } // namespace velyn

@@ -6,8 +6,8 @@
 #include "enum/enums.h"
 #include "widgets/ui_clock.h"
 
-#include <QCoroTask>
 #include <QColor>
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -37,7 +37,7 @@ struct PhaseInputs {
     bool detecting = false;
     bool failure = false; // the failure flag, shown only while started
     ConnectStage stage = ConnectStage::none;
-    bool latch = false;   // an IP has been seen since the proxy was started
+    bool latch = false; // an IP has been seen since the proxy was started
 };
 
 struct PhaseResult {

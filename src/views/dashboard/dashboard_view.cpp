@@ -51,8 +51,6 @@ DashboardPlaceholderCard::DashboardPlaceholderCard(const QString& name, int heig
     layout->addWidget(new TavoCard(new PlaceholderBody(height), QMargins(16, 14, 16, 14)));
 }
 
-void DashboardPlaceholderCard::paintEvent(QPaintEvent*) {}
-
 // ---- TavoDashboardView ------------------------------------------------------------------------------------
 
 namespace {

@@ -40,9 +40,6 @@ class DashboardPlaceholderCard final : public QWidget {
     Q_OBJECT
 public:
     DashboardPlaceholderCard(const QString& name, int height, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 // The dashboard tab: one scrolling column of cards in a fixed order, each entering with a staggered fade
@@ -56,7 +53,8 @@ public:
     static constexpr int kButtonInset = 20;
     static constexpr int kMaxColumnWidth = 640;
 
-    TavoDashboardView(std::shared_ptr<DashboardActions> actions, DashboardSlots parts, QWidget* parent = nullptr);
+    TavoDashboardView(std::shared_ptr<DashboardActions> actions, DashboardSlots parts,
+                      QWidget* parent = nullptr);
     ~TavoDashboardView() override;
 
     HeaderView* header() const { return m_header; }

@@ -59,7 +59,8 @@ DotAppearance dotAppearance(DotState state) {
 KernelStatusText kernelStatusText(DotState state, int groupCount, const std::optional<QString>& coreError) {
     const QString ok = QStringLiteral("内核状态");
     const QString failed = QStringLiteral("内核启动失败");
-    const QString loaded = QStringLiteral("已加载 ") + QString::number(groupCount) + QStringLiteral(" 个节点分组。");
+    const QString loaded =
+        QStringLiteral("已加载 ") + QString::number(groupCount) + QStringLiteral(" 个节点分组。");
     switch (state) {
     case DotState::off:
         return {ok, QStringLiteral("内核尚未启动。")};
@@ -70,12 +71,16 @@ KernelStatusText kernelStatusText(DotState state, int groupCount, const std::opt
     case DotState::on:
         return {ok, QStringLiteral("✅ 内核启动正常，运行中（VPN 已连接）。") + QLatin1Char('\n') + loaded};
     case DotState::warning:
-        return {failed, QStringLiteral("⚠️ 内核在运行，但解析到 0 个节点（配置解析失败）。") + QStringLiteral("\n\n") +
+        return {failed, QStringLiteral(
+                            "⚠️ 内核在运行，但解析到 0 个节点（配置解析失败）。") +
+                            QStringLiteral("\n\n") +
                             coreError.value_or(QStringLiteral(
                                 "订阅已拉取但配置未能被内核解析。请重试刷新订阅，或联系客服。"))};
     case DotState::error:
-        return {failed, QStringLiteral("❌ 内核未运行 / 已崩溃。") + QStringLiteral("\n\n") + QStringLiteral("原因：") +
-                            coreError.value_or(QStringLiteral("未知。请尝试重启 App；若反复出现，请联系客服。"))};
+        return {failed,
+                QStringLiteral("❌ 内核未运行 / 已崩溃。") + QStringLiteral("\n\n") +
+                    QStringLiteral("原因：") +
+                    coreError.value_or(QStringLiteral("未知。请尝试重启 App；若反复出现，请联系客服。"))};
     }
     return {};
 }
@@ -94,7 +99,8 @@ CoreStatusDot::CoreStatusDot(std::shared_ptr<DashboardActions> actions, QWidget*
     setObjectName(QStringLiteral("coreStatusDot"));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
-    connect(m_pulseController, &motion::AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(m_pulseController, &motion::AnimationController::valueChanged, this,
+            qOverload<>(&QWidget::update));
     // Forwards and backwards for as long as the state pulses.
     connect(m_pulseController, &motion::AnimationController::completed, this,
             [this] { runPulse(m_pulseController->value() < 1); });
@@ -370,8 +376,8 @@ HeaderView::HeaderView(std::shared_ptr<DashboardActions> actions, QWidget* paren
 
     connect(m_refresh, &QAbstractButton::clicked, this,
             [this] { runDetached(refresh(), QStringLiteral("header refresh")); });
-    m_subscriptions.push_back(m_actions->ref().watch(loadingProvider(LoadingTag::profiles),
-                                                     [this](bool loading) { m_refresh->setLoading(loading); }));
+    m_subscriptions.push_back(m_actions->ref().watch(
+        loadingProvider(LoadingTag::profiles), [this](bool loading) { m_refresh->setLoading(loading); }));
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this, layout] {
         m_nameSpace->changeSize(nameWidth(), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
         layout->invalidate();

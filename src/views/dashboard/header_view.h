@@ -5,8 +5,8 @@
 #include "enum/enums.h"
 
 #include <QAbstractButton>
-#include <QCoroTask>
 #include <QColor>
+#include <QCoroTask>
 #include <QPixmap>
 #include <QWidget>
 
@@ -31,9 +31,9 @@ enum class DotState { off, connecting, running, on, warning, error };
 // What the dot is computed from.
 struct DotInputs {
     CoreStatus coreStatus = CoreStatus::disconnected;
-    bool started = false;      // the proxy runs
-    bool initialised = false;  // start-up has finished
-    bool hasProfile = false;   // a current profile exists
+    bool started = false;     // the proxy runs
+    bool initialised = false; // start-up has finished
+    bool hasProfile = false;  // a current profile exists
     int groupCount = 0;
 };
 
@@ -128,9 +128,9 @@ private:
 class HeaderView final : public QWidget {
     Q_OBJECT
 public:
-    static const QString productName;         // "Velyn"
-    static const QString emptySubscription;   // "订阅内容为空，请稍后重试"
-    static const QString refreshedMessage;    // "订阅已刷新"
+    static const QString productName;       // "Velyn"
+    static const QString emptySubscription; // "订阅内容为空，请稍后重试"
+    static const QString refreshedMessage;  // "订阅已刷新"
 
     explicit HeaderView(std::shared_ptr<DashboardActions> actions, QWidget* parent = nullptr);
     ~HeaderView() override;

@@ -53,10 +53,13 @@ std::optional<QString> nodeInUse(const QList<Group>& groups, const OrderedMap<QS
 }
 
 QString flagOf(const QString& countryCode) {
+    if (countryCode.size() != 2)
+        return countryCode;
     const QString code = countryCode.toUpper();
-    if (code.size() != 2 || !code[0].isLetter() || !code[1].isLetter() || code[0] > QLatin1Char('Z') ||
-        code[1] > QLatin1Char('Z') || code[0] < QLatin1Char('A') || code[1] < QLatin1Char('A'))
-        return countryCode.size() == 2 ? code : countryCode;
+    const auto isAsciiLetter = [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); };
+    // Only letters A to Z have regional indicators; anything else would come out as stray symbols.
+    if (!isAsciiLetter(code[0]) || !isAsciiLetter(code[1]))
+        return code;
     QString flag;
     for (const QChar letter : code) {
         const char32_t symbol = 0x1F1E6 + (letter.unicode() - u'A');
@@ -147,7 +150,8 @@ protected:
             QString shown = *text.flag;
             // Without a face that has the flags, the two letters read better than two empty boxes.
             const QList<uint> points = shown.toUcs4();
-            if (!points.isEmpty() && points.first() >= 0x1F1E6 && !QFontMetricsF(flagFont).inFontUcs4(points.first())) {
+            if (!points.isEmpty() && points.first() >= 0x1F1E6 &&
+                !QFontMetricsF(flagFont).inFontUcs4(points.first())) {
                 shown.clear();
                 for (const uint point : points)
                     shown += QChar(char16_t(u'A' + (point - 0x1F1E6)));
@@ -158,10 +162,11 @@ protected:
             painter.setPen(dashboard::primaryText(theme));
             painter.drawText(box, Qt::AlignCenter, shown);
         } else {
-            const QPixmap globe = renderIcon(TavoIcons::globe(dashboard::accent(theme), 20), devicePixelRatioF());
+            const QPixmap globe =
+                renderIcon(TavoIcons::globe(dashboard::accent(theme), 20), devicePixelRatioF());
             const QSizeF size = globe.deviceIndependentSize();
-            painter.drawPixmap(QPointF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2),
-                               globe);
+            painter.drawPixmap(
+                QPointF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2), globe);
         }
 
         const qreal left = kIconBox + kGap;
@@ -186,10 +191,11 @@ protected:
                          statusMetrics.elidedText(text.statusLine, Qt::ElideRight, textWidth));
 
         QColor chevronColor = dashboard::mutedText(theme);
-        const QPixmap chevron = renderIcon(
-            IconSvg{TavoIcons::chevronRight(chevronColor).text, kChevron}, devicePixelRatioF());
+        const QPixmap chevron =
+            renderIcon(IconSvg{TavoIcons::chevronRight(chevronColor).text, kChevron}, devicePixelRatioF());
         const QSizeF chevronSize = chevron.deviceIndependentSize();
-        painter.drawPixmap(QPointF(width() - chevronSize.width(), (height() - chevronSize.height()) / 2), chevron);
+        painter.drawPixmap(QPointF(width() - chevronSize.width(), (height() - chevronSize.height()) / 2),
+                           chevron);
     }
 
 private:
@@ -205,7 +211,8 @@ NodeSelectionCard::NodeSelectionCard(std::shared_ptr<DashboardActions> actions,
     , m_openNodeSelector(std::move(openNodeSelector)) {
     setObjectName(QStringLiteral("nodeSelectionCard"));
     m_content = new Content(*this);
-    m_card = new TavoCard(m_content, QMargins(16, 14, 14, 14), [this] { open(); }, this);
+    m_card = new TavoCard(
+        m_content, QMargins(16, 14, 14, 14), [this] { open(); }, this);
     m_card->setCursor(Qt::PointingHandCursor);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -245,7 +252,6 @@ void NodeSelectionCard::rebuild() {
     inputs.detecting = detection.isLoading;
     inputs.ipInfo = detection.ipInfo;
     m_text = nodeCardText(inputs);
-    m_card->setToolTip(QString());
     m_content->update();
 }
 

@@ -19,7 +19,6 @@ namespace velyn {
 
 class DashboardActions;
 class TavoCard;
- 
 
 // The node in use: the selection (else the current member) of the group "GLOBAL" when it has one, else of
 // the first visible group that has one; none when no group names a node.
@@ -56,8 +55,8 @@ NodeCardText nodeCardText(const NodeCardInputs& inputs);
 class NodeSelectionCard final : public QWidget {
     Q_OBJECT
 public:
-    NodeSelectionCard(std::shared_ptr<DashboardActions> actions, std::function<void(QWidget&)> openNodeSelector,
-                      QWidget* parent = nullptr);
+    NodeSelectionCard(std::shared_ptr<DashboardActions> actions,
+                      std::function<void(QWidget&)> openNodeSelector, QWidget* parent = nullptr);
     ~NodeSelectionCard() override;
 
     // `_getSelectedNodeName`: the node in use, or the "No node selected" text.

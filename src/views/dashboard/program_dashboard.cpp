@@ -15,8 +15,10 @@ QWidget* makeDashboardTab(AppController& app, ScreenServices& screens) {
     return makeDashboardTab(app, screens, quickConnect(), programDashboardSlots(app, screens));
 }
 
-QWidget* makeDashboardTab(AppController& app, ScreenServices& screens, QuickConnect& quick, DashboardSlots parts) {
-    return new TavoDashboardView(std::make_shared<AppDashboardActions>(app, screens, quick), std::move(parts));
+QWidget* makeDashboardTab(AppController& app, ScreenServices& screens, QuickConnect& quick,
+                          DashboardSlots parts) {
+    return new TavoDashboardView(std::make_shared<AppDashboardActions>(app, screens, quick),
+                                 std::move(parts));
 }
 
 } // namespace velyn

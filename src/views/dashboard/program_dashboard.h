@@ -17,6 +17,7 @@ DashboardSlots programDashboardSlots(AppController& app, ScreenServices& screens
 // The program's dashboard tab over the application controller, the screens' services and quick connect
 // (the process-wide one unless given).
 QWidget* makeDashboardTab(AppController& app, ScreenServices& screens);
-QWidget* makeDashboardTab(AppController& app, ScreenServices& screens, QuickConnect& quick, DashboardSlots parts);
+QWidget* makeDashboardTab(AppController& app, ScreenServices& screens, QuickConnect& quick,
+                          DashboardSlots parts);
 
 } // namespace velyn

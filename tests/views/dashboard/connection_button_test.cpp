@@ -37,7 +37,9 @@ protected:
         ASSERT_TRUE(button->isCheckArmed());
     }
 
-    ConnectionIssueDialog* dialog() const { return root ? root->findChild<ConnectionIssueDialog*>() : nullptr; }
+    ConnectionIssueDialog* dialog() const {
+        return root ? root->findChild<ConnectionIssueDialog*>() : nullptr;
+    }
 
     ConnectionButton* button = nullptr;
     bool followStatus = true;
@@ -53,18 +55,45 @@ TEST_F(ConnectionButtonTest, ThePhaseFollowsTheRulesInOrder) {
     using C = CoreStatus;
     using S = ConnectStage;
     const Case cases[] = {
-        {"failure shown while started", {true, C::connected, false, false, true, S::connecting, false}, ConnectPhase::failed, false},
-        {"failure hidden while stopped", {false, C::connected, false, false, true, S::none, false}, ConnectPhase::idle, false},
-        {"scripted connecting", {false, C::connected, true, false, false, S::connecting, false}, ConnectPhase::connecting, false},
-        {"scripted testing latches a found IP", {true, C::connected, true, false, false, S::testing, false}, ConnectPhase::testing, true},
-        {"scripted testing while detecting", {true, C::connected, true, true, false, S::testing, false}, ConnectPhase::testing, false},
-        {"core connecting", {true, C::connecting, true, false, false, S::none, true}, ConnectPhase::connecting, true},
+        {"failure shown while started",
+         {true, C::connected, false, false, true, S::connecting, false},
+         ConnectPhase::failed,
+         false},
+        {"failure hidden while stopped",
+         {false, C::connected, false, false, true, S::none, false},
+         ConnectPhase::idle,
+         false},
+        {"scripted connecting",
+         {false, C::connected, true, false, false, S::connecting, false},
+         ConnectPhase::connecting,
+         false},
+        {"scripted testing latches a found IP",
+         {true, C::connected, true, false, false, S::testing, false},
+         ConnectPhase::testing,
+         true},
+        {"scripted testing while detecting",
+         {true, C::connected, true, true, false, S::testing, false},
+         ConnectPhase::testing,
+         false},
+        {"core connecting",
+         {true, C::connecting, true, false, false, S::none, true},
+         ConnectPhase::connecting,
+         true},
         {"stopped", {false, C::connected, true, false, false, S::none, false}, ConnectPhase::idle, false},
         {"detecting", {true, C::connected, true, true, false, S::none, false}, ConnectPhase::testing, false},
         {"IP found", {true, C::connected, true, false, false, S::none, false}, ConnectPhase::connected, true},
-        {"IP lost but latched", {true, C::connected, false, false, false, S::none, true}, ConnectPhase::connected, true},
-        {"IP lost, core gone, latched", {true, C::disconnected, false, false, false, S::none, true}, ConnectPhase::testing, true},
-        {"nothing known", {true, C::connected, false, false, false, S::none, false}, ConnectPhase::testing, false},
+        {"IP lost but latched",
+         {true, C::connected, false, false, false, S::none, true},
+         ConnectPhase::connected,
+         true},
+        {"IP lost, core gone, latched",
+         {true, C::disconnected, false, false, false, S::none, true},
+         ConnectPhase::testing,
+         true},
+        {"nothing known",
+         {true, C::connected, false, false, false, S::none, false},
+         ConnectPhase::testing,
+         false},
     };
     for (const Case& c : cases) {
         const PhaseResult result = derivePhase(c.in);
@@ -91,7 +120,8 @@ TEST_F(ConnectionButtonTest, LabelsFollowTheLanguage) {
         {"en", ConnectPhase::failed, "Error"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(labelForPhase(c.phase, QString::fromLatin1(c.language)), QString::fromUtf8(c.label)) << c.language;
+        EXPECT_EQ(labelForPhase(c.phase, QString::fromLatin1(c.language)), QString::fromUtf8(c.label))
+            << c.language;
     useLanguage(QStringLiteral("zh"));
     EXPECT_EQ(labelForPhase(ConnectPhase::connected, QStringLiteral("zh")), QStringLiteral("已连接"));
     useLanguage(QStringLiteral("en"));

@@ -39,7 +39,9 @@ public:
     QCoro::Task<bool> login(QString, QString) override { co_return false; }
     QCoro::Task<void> logout() override { co_return; }
     QCoro::Task<ClientInfo> fetchClientInfo() override { co_return ClientInfo{}; }
-    QCoro::Task<Json> clientApi(QByteArray, QString, std::optional<Json>) override { co_return Json::object(); }
+    QCoro::Task<Json> clientApi(QByteArray, QString, std::optional<Json>) override {
+        co_return Json::object();
+    }
     QCoro::Task<std::optional<SubscriptionResponse>> fetchSubscription() override { co_return std::nullopt; }
     QCoro::Task<void> refreshSession() override { co_return; }
 };
@@ -82,25 +84,27 @@ TEST(DashboardEndToEndTest, TheConnectButtonStartsAndStopsTheProxyAndTheSystemPr
     ControllerHarness harness;
     ProviderContainer& ref = harness.ref();
     // A machine whose proxies are all off to begin with.
-    harness.mac.setState(Json{{"services", Json::array({Json{{"name", "Wi-Fi"}, {"device", "en0"}, {"enabled", true}}})},
-                              {"defaultInterface", "en0"},
-                              {"dns", Json{{"Wi-Fi", Json::array({"192.168.1.1"})}}},
-                              {"proxies", Json{{"Wi-Fi", Json{{"web", Json{{"enabled", false}}},
-                                                              {"secureweb", Json{{"enabled", false}}},
-                                                              {"socks", Json{{"enabled", false}}}}}}}});
+    harness.mac.setState(
+        Json{{"services", Json::array({Json{{"name", "Wi-Fi"}, {"device", "en0"}, {"enabled", true}}})},
+             {"defaultInterface", "en0"},
+             {"dns", Json{{"Wi-Fi", Json::array({"192.168.1.1"})}}},
+             {"proxies", Json{{"Wi-Fi", Json{{"web", Json{{"enabled", false}}},
+                                             {"secureweb", Json{{"enabled", false}}},
+                                             {"socks", Json{{"enabled", false}}}}}}}});
     ASSERT_FALSE(harness.anySystemProxyOn());
     harness.app.attachWithoutInit(ref);
     ref.notifier(initProvider).setState(true);
 
     // What the root view does with the proxy state.
     ProxyManager proxyManager(harness.desktop->proxy());
-    const Subscription proxyWatch =
-        ref.watch(proxyStateProvider, [&proxyManager](const ProxyState& state) { proxyManager.onProxyState(state); });
+    const Subscription proxyWatch = ref.watch(
+        proxyStateProvider, [&proxyManager](const ProxyState& state) { proxyManager.onProxyState(state); });
 
     // The one profile, served on the harness's own port.
     const qint64 mixedPort = ref.read(patchClashConfigProvider).mixedPort;
     const qint64 profileId = 4243;
-    const QString file = AppPath::profileFileIn(harness.dir.filePath(QStringLiteral("home")), QString::number(profileId));
+    const QString file =
+        AppPath::profileFileIn(harness.dir.filePath(QStringLiteral("home")), QString::number(profileId));
     QDir().mkpath(QFileInfo(file).absolutePath());
     QFile profileFile(file);
     ASSERT_TRUE(profileFile.open(QIODevice::WriteOnly));
@@ -133,9 +137,12 @@ TEST(DashboardEndToEndTest, TheConnectButtonStartsAndStopsTheProxyAndTheSystemPr
         new OverlayHost(root);
         root.show();
         ConnectionButton* button = view->connectButton();
-        ASSERT_TRUE(spinUntil([&] { return button->isVisible() && view->buttonEntrance()->phase() ==
-                                                                      motion::EntranceBox::Phase::entered; },
-                              3s));
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return button->isVisible() &&
+                       view->buttonEntrance()->phase() == motion::EntranceBox::Phase::entered;
+            },
+            3s));
         EXPECT_EQ(button->phase(), ConnectPhase::idle);
 
         // The header's refresh with nobody signed in: the controller's guarded run shows the failure, the
@@ -152,8 +159,11 @@ TEST(DashboardEndToEndTest, TheConnectButtonStartsAndStopsTheProxyAndTheSystemPr
         EXPECT_TRUE(refresh->isEnabled());
 
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
-        ASSERT_TRUE(spinUntil([&] { return ref.read(isStartProvider) && ref.read(coreStatusProvider) == CoreStatus::connected; },
-                              15s));
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return ref.read(isStartProvider) && ref.read(coreStatusProvider) == CoreStatus::connected;
+            },
+            15s));
         EXPECT_TRUE(spinUntil([&] { return harness.anySystemProxyOn(); }, 5s)) << harness.mac.state().dump();
         EXPECT_EQ(harness.mac.state()["proxies"]["Wi-Fi"]["web"].value("port", 0), mixedPort);
         // The public address, as the lookup services would report it through the proxy.
@@ -184,8 +194,10 @@ TEST(DashboardEndToEndTest, TheProgramsHomePageShowsTheDashboardOnItsFirstTabOnl
         QApplication::processEvents();
         auto* home = qobject_cast<VelynHome*>(page.get());
         ASSERT_NE(home, nullptr);
-        EXPECT_NE(qobject_cast<TavoDashboardView*>(home->pageOf(VelynHome::HomeTab::dashboard)), nullptr) << width;
-        EXPECT_EQ(qobject_cast<TavoDashboardView*>(home->pageOf(VelynHome::HomeTab::settings)), nullptr) << width;
+        EXPECT_NE(qobject_cast<TavoDashboardView*>(home->pageOf(VelynHome::HomeTab::dashboard)), nullptr)
+            << width;
+        EXPECT_EQ(qobject_cast<TavoDashboardView*>(home->pageOf(VelynHome::HomeTab::settings)), nullptr)
+            << width;
     }
     spin(100ms);
 }

@@ -152,7 +152,8 @@ protected:
     void SetUp() override { useLanguage(QStringLiteral("en")); }
 
     void TearDown() override {
-        // Whatever a test left waiting finishes, then the screens go while the manual clock still drives them.
+        // Whatever a test left waiting finishes, then the screens go while the manual clock still drives
+        // them.
         if (actions->pickGate)
             actions->pickGate->complete();
         if (actions->loadingGate)
@@ -211,7 +212,8 @@ protected:
     void setDetection(bool loading, std::optional<IpInfo> ip = std::nullopt) {
         container.notifier(networkDetectionProvider).setState(NetworkDetectionState{loading, std::move(ip)});
     }
-    static IpInfo ip(const QString& address = QStringLiteral("203.0.113.7"), const QString& country = QStringLiteral("JP")) {
+    static IpInfo ip(const QString& address = QStringLiteral("203.0.113.7"),
+                     const QString& country = QStringLiteral("JP")) {
         IpInfo info;
         info.ip = address;
         info.countryCode = country;

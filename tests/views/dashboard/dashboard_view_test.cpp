@@ -49,9 +49,9 @@ TEST_F(DashboardViewTest, TheColumnHasItsFixedOrderWithPlaceholdersForCardsNotGi
     };
     parts.statistics = [] { return static_cast<QWidget*>(nullptr); };
     showView(parts);
-    EXPECT_EQ(entryNames(), (QStringList{"dashboardHeader", "noticesSlot", "nodeSelectionCard", "nodeUpdateTimeSlot",
-                                         "proxyModeCard", "tunToggleSlot", "infoCardsSlot", "statisticsSlot",
-                                         "connectionLogSlot"}));
+    EXPECT_EQ(entryNames(), (QStringList{"dashboardHeader", "noticesSlot", "nodeSelectionCard",
+                                         "nodeUpdateTimeSlot", "proxyModeCard", "tunToggleSlot",
+                                         "infoCardsSlot", "statisticsSlot", "connectionLogSlot"}));
     // Each placeholder keeps a card's height.
     for (motion::EntranceBox* box : view->entries()) {
         if (box->child()->objectName().endsWith(QStringLiteral("Slot"))) {

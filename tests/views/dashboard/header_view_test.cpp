@@ -25,9 +25,11 @@ TEST_F(HeaderViewTest, TheDotFollowsTheCoreTheStartAndTheGroups) {
     };
     const Case cases[] = {
         {"core starting", CoreStatus::connecting, true, true, true, 0, DotState::connecting},
-        {"profile but no groups, even started", CoreStatus::connected, true, true, true, 0, DotState::warning},
+        {"profile but no groups, even started", CoreStatus::connected, true, true, true, 0,
+         DotState::warning},
         {"no groups and no profile, started", CoreStatus::connected, true, true, false, 0, DotState::on},
-        {"no groups and no profile, stopped", CoreStatus::connected, false, true, false, 0, DotState::running},
+        {"no groups and no profile, stopped", CoreStatus::connected, false, true, false, 0,
+         DotState::running},
         {"started with groups", CoreStatus::connected, true, true, true, 3, DotState::on},
         {"stopped with groups", CoreStatus::connected, false, true, true, 3, DotState::running},
         {"core gone after start-up", CoreStatus::disconnected, false, true, true, 3, DotState::error},
@@ -62,12 +64,9 @@ TEST_F(HeaderViewTest, EachStateHasItsColourPulseAndGlow) {
         bool glows;
     };
     const Case cases[] = {
-        {DotState::off, 0xFF667085, std::nullopt, false},
-        {DotState::connecting, 0xFF1677FF, 1200ms, true},
-        {DotState::running, 0xFF34C759, std::nullopt, true},
-        {DotState::on, 0xFF34C759, 2400ms, true},
-        {DotState::warning, 0xFFD18B2A, 1200ms, true},
-        {DotState::error, 0xFFB54B3E, 1000ms, true},
+        {DotState::off, 0xFF667085, std::nullopt, false},    {DotState::connecting, 0xFF1677FF, 1200ms, true},
+        {DotState::running, 0xFF34C759, std::nullopt, true}, {DotState::on, 0xFF34C759, 2400ms, true},
+        {DotState::warning, 0xFFD18B2A, 1200ms, true},       {DotState::error, 0xFFB54B3E, 1000ms, true},
     };
     for (const Case& c : cases) {
         const DotAppearance look = dotAppearance(c.state);
@@ -134,14 +133,17 @@ TEST_F(HeaderViewTest, TappingTheDotExplainsTheStateItShows) {
     const Case cases[] = {
         {DotState::off, std::nullopt, "内核状态", "内核尚未启动。"},
         {DotState::connecting, std::nullopt, "内核状态", "⏳ 内核正在启动中，请稍候…"},
-        {DotState::on, std::nullopt, "内核状态", "✅ 内核启动正常，运行中（VPN 已连接）。\n已加载 2 个节点分组。"},
+        {DotState::on, std::nullopt, "内核状态",
+         "✅ 内核启动正常，运行中（VPN 已连接）。\n已加载 2 个节点分组。"},
         {DotState::warning, std::nullopt, "内核启动失败",
-         "⚠️ 内核在运行，但解析到 0 个节点（配置解析失败）。\n\n订阅已拉取但配置未能被内核解析。请重试刷新订阅，或联系客服。"},
+         "⚠️ 内核在运行，但解析到 0 "
+         "个节点（配置解析失败）。\n\n订阅已拉取但配置未能被内核解析。请重试刷新订阅，或联系客服。"},
         {DotState::warning, QStringLiteral("yaml: line 3"), "内核启动失败",
          "⚠️ 内核在运行，但解析到 0 个节点（配置解析失败）。\n\nyaml: line 3"},
         {DotState::error, std::nullopt, "内核启动失败",
          "❌ 内核未运行 / 已崩溃。\n\n原因：未知。请尝试重启 App；若反复出现，请联系客服。"},
-        {DotState::error, QStringLiteral("socket done"), "内核启动失败", "❌ 内核未运行 / 已崩溃。\n\n原因：socket done"},
+        {DotState::error, QStringLiteral("socket done"), "内核启动失败",
+         "❌ 内核未运行 / 已崩溃。\n\n原因：socket done"},
     };
     for (const Case& c : cases) {
         const KernelStatusText text = kernelStatusText(c.state, 2, c.error);
@@ -170,7 +172,8 @@ TEST_F(HeaderViewTest, RefreshKeepsTheSubscriptionShowsTheNoticeAndAsksForAnIpCh
 TEST_F(HeaderViewTest, ARefreshWithNothingToKeepFailsAndStillAsksForAnIpCheck) {
     HeaderView* header = showHeader();
     for (const std::optional<SubscriptionResponse>& answer :
-         {std::optional<SubscriptionResponse>(), std::optional<SubscriptionResponse>(SubscriptionResponse{})}) {
+         {std::optional<SubscriptionResponse>(),
+          std::optional<SubscriptionResponse>(SubscriptionResponse{})}) {
         actions->events.clear();
         actions->dialogs.clear();
         actions->subscription = answer;

@@ -30,12 +30,30 @@ TEST_F(NodeSelectionCardTest, TheNodeInUseFollowsTheGlobalGroupThenTheFirstVisib
         std::optional<QString> expected;
     };
     const Case cases[] = {
-        {"GLOBAL's selection wins", {group("Proxy", "B"), group("GLOBAL", "X")}, Selections{{"GLOBAL", "Tokyo"}, {"Proxy", "Osaka"}}, QStringLiteral("Tokyo")},
-        {"GLOBAL's current member", {group("Proxy", "B"), group("GLOBAL", "X")}, Selections{}, QStringLiteral("X")},
-        {"an empty GLOBAL is passed over", {group("GLOBAL"), group("Proxy", "B")}, Selections{{"Proxy", "Osaka"}}, QStringLiteral("Osaka")},
-        {"hidden groups are passed over", {group("Hidden", "H", true), group("Proxy", "B")}, Selections{}, QStringLiteral("B")},
-        {"a group without choice is passed over", {group("Empty"), group("Proxy", "B")}, Selections{}, QStringLiteral("B")},
-        {"a selected group is named as it is", {group("Proxy")}, Selections{{"Proxy", "Auto-Group"}}, QStringLiteral("Auto-Group")},
+        {"GLOBAL's selection wins",
+         {group("Proxy", "B"), group("GLOBAL", "X")},
+         Selections{{"GLOBAL", "Tokyo"}, {"Proxy", "Osaka"}},
+         QStringLiteral("Tokyo")},
+        {"GLOBAL's current member",
+         {group("Proxy", "B"), group("GLOBAL", "X")},
+         Selections{},
+         QStringLiteral("X")},
+        {"an empty GLOBAL is passed over",
+         {group("GLOBAL"), group("Proxy", "B")},
+         Selections{{"Proxy", "Osaka"}},
+         QStringLiteral("Osaka")},
+        {"hidden groups are passed over",
+         {group("Hidden", "H", true), group("Proxy", "B")},
+         Selections{},
+         QStringLiteral("B")},
+        {"a group without choice is passed over",
+         {group("Empty"), group("Proxy", "B")},
+         Selections{},
+         QStringLiteral("B")},
+        {"a selected group is named as it is",
+         {group("Proxy")},
+         Selections{{"Proxy", "Auto-Group"}},
+         QStringLiteral("Auto-Group")},
         {"no groups", {}, Selections{}, std::nullopt},
     };
     for (const Case& c : cases)
@@ -67,11 +85,14 @@ TEST_F(NodeSelectionCardTest, TheStatusLineFollowsTheConnection) {
         QRgb color;
     };
     const Case cases[] = {
-        {"stopped, an old address known", false, CoreStatus::connected, false, ip(), "Tap to select node", 0xFF667085},
-        {"core connecting while detecting", true, CoreStatus::connecting, true, std::nullopt, "Connecting...", 0xFFD18B2A},
+        {"stopped, an old address known", false, CoreStatus::connected, false, ip(), "Tap to select node",
+         0xFF667085},
+        {"core connecting while detecting", true, CoreStatus::connecting, true, std::nullopt, "Connecting...",
+         0xFFD18B2A},
         {"detecting", true, CoreStatus::connected, true, std::nullopt, "Detecting IP...", 0xFFD18B2A},
         {"no address", true, CoreStatus::connected, false, std::nullopt, "Detection timeout", 0xFFB54B3E},
-        {"an address", true, CoreStatus::connected, false, ip(QStringLiteral("198.51.100.4")), "198.51.100.4", 0xFF34C759},
+        {"an address", true, CoreStatus::connected, false, ip(QStringLiteral("198.51.100.4")), "198.51.100.4",
+         0xFF34C759},
     };
     showCard();
     for (const Case& c : cases) {
