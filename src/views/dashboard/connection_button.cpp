@@ -15,6 +15,7 @@
 #include "widgets/common_dialog.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
+#include "widgets/motion/render.h"
 #include "widgets/overlay_host.h"
 
 #include <QMouseEvent>
@@ -289,6 +290,11 @@ ConnectionButton::ConnectionButton(std::shared_ptr<DashboardActions> actions, QW
     connect(m_rippleController, &motion::AnimationController::completed, this, [this] {
         m_rippleController->setValue(0);
         runRipples();
+    });
+    // Painting paused ends the ripples; they start again when the window is seen.
+    connect(&velyn::render(), &Render::pausedChanged, this, [this](bool paused) {
+        if (!paused)
+            runRipples();
     });
     // The press: in, then straight back out.
     connect(m_pressController, &motion::AnimationController::completed, this, [this] {

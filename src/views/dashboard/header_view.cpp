@@ -12,6 +12,7 @@
 #include "views/dashboard/dashboard_style.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
+#include "widgets/motion/render.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -104,6 +105,11 @@ CoreStatusDot::CoreStatusDot(std::shared_ptr<DashboardActions> actions, QWidget*
     // Forwards and backwards for as long as the state pulses.
     connect(m_pulseController, &motion::AnimationController::completed, this,
             [this] { runPulse(m_pulseController->value() < 1); });
+    // Painting paused ends the swing; it takes up again when the window is seen.
+    connect(&velyn::render(), &Render::pausedChanged, this, [this](bool paused) {
+        if (!paused && !m_pulseController->isAnimating())
+            runPulse(m_pulseController->value() < 1);
+    });
 
     ProviderContainer& ref = m_actions->ref();
     const auto changed = [this](const auto&) { rebuild(); };

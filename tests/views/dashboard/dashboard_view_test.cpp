@@ -9,6 +9,7 @@
 #include "views/dashboard/node_selection_card.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/entrance.h"
+#include "widgets/motion/render.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -123,6 +124,15 @@ TEST_F(DashboardViewTest, NothingTicksWhenNothingMovesOrNobodyLooks) {
     tick(3500ms);
     EXPECT_EQ(motion::AnimationController::runningCount(), 0);
     view->show();
+    tick(100ms);
+    EXPECT_GE(motion::AnimationController::runningCount(), 2);
+
+    // A paused window (hidden or minimised a while) ends them too, and they come back with it.
+    render().pause();
+    tick(Render::pauseDelay + 100ms);
+    EXPECT_TRUE(render().isPaused());
+    EXPECT_EQ(motion::AnimationController::runningCount(), 0);
+    render().resume();
     tick(100ms);
     EXPECT_GE(motion::AnimationController::runningCount(), 2);
 }
