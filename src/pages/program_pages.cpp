@@ -12,6 +12,7 @@
 #include "pages/welcome_page.h"
 #include "providers/account_providers.h"
 #include "services/auth_service.h"
+#include "views/dashboard/program_dashboard.h"
 
 #include <QPointer>
 
@@ -73,6 +74,11 @@ QWidget* makeHomePage(ScreenServices& screens, AppController& app) {
     PageHandle handle;
     VelynHome::Services services;
     services.backOrExit = [&app] { return app.system().handleBackOrExit(); };
+    services.pageFor = [&app, &screens](VelynHome::HomeTab tab) -> QWidget* {
+        if (tab == VelynHome::HomeTab::dashboard)
+            return makeDashboardTab(app, screens);
+        return nullptr;
+    };
     services.authState = &screens.authState();
     services.accountStatus = &screens.accountStatus();
     services.toWelcome = [handle] {

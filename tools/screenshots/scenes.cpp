@@ -367,6 +367,7 @@ void registerScenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("home-shell-settings"), homeShell(VelynHome::HomeTab::settings), true);
     registerNodeSelectorScenes(registry);
     registerDashboardCardScenes(registry);
+    registerDashboardScenes(registry);
 }
 
 } // namespace velyn::screenshots

@@ -11,5 +11,7 @@ void registerScenes(SceneRegistry& registry);
 void registerNodeSelectorScenes(SceneRegistry& registry);
 // The dashboard's notice, information, statistics, mode, TUN and update-time cards in their states.
 void registerDashboardCardScenes(SceneRegistry& registry);
+// The dashboard's scenes (scenes_dashboard.cpp).
+void registerDashboardScenes(SceneRegistry& registry);
 
 } // namespace velyn::screenshots

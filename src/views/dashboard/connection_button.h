@@ -1,0 +1,154 @@
+#pragma once
+
+#include "common/completer.h"
+#include "common/lifetime.h"
+#include "common/notifier.h"
+#include "enum/enums.h"
+#include "widgets/ui_clock.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velyn {
+
+class DashboardActions;
+
+namespace motion {
+class AnimationController;
+}
+
+// The phase the connect button shows.
+enum class ConnectPhase { idle, connecting, testing, connected, failed };
+// The scripted stage after a tap that starts the proxy: 0.7 s connecting, then 0.8 s testing.
+enum class ConnectStage { none, connecting, testing };
+
+// What the phase is derived from.
+struct PhaseInputs {
+    bool started = false;
+    CoreStatus coreStatus = CoreStatus::disconnected;
+    bool ipKnown = false;
+    bool detecting = false;
+    bool failure = false; // the failure flag, shown only while started
+    ConnectStage stage = ConnectStage::none;
+    bool latch = false; // an IP has been seen since the proxy was started
+};
+
+struct PhaseResult {
+    ConnectPhase phase = ConnectPhase::idle;
+    bool latch = false; // the connected latch after the derivation
+};
+
+// The first rule that matches: the failure shown; the scripted stage; the core connecting; stopped;
+// detecting; an IP known (latches); latched while the core stays connected; otherwise testing.
+PhaseResult derivePhase(const PhaseInputs& inputs);
+// The share of the progress ring for a phase.
+qreal progressTarget(ConnectPhase phase);
+// The short label under the icon for a language code ("zh", "ja", "ru", others English); the connected
+// phase takes the catalogue's text.
+QString labelForPhase(ConnectPhase phase, const QString& languageCode);
+// The phase colour (idle differs by theme).
+QColor phaseColor(ConnectPhase phase, bool dark);
+
+// The round button that floats over the dashboard and starts and stops the proxy: before a start it lets
+// quick connect choose the node (waiting at most 12 s); it shows the connection's progress on a ring;
+// once the core has connected it checks that a public IP is seen through the proxy and, when none is,
+// shows the failure and offers to disconnect. 88 × 88 px; its ripples, halo and shadow are painted by the
+// backdrop it makes for its parent (`makeBackdrop`), which lies under it and takes no taps.
+class ConnectionButton final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSize = 88;
+    static constexpr std::chrono::milliseconds kPickWait{12000};
+    static constexpr std::chrono::milliseconds kFirstCheck{8000};
+    static constexpr std::chrono::milliseconds kRecheck{4000};
+    static constexpr int kMaxRechecks = 6;
+    static constexpr std::chrono::milliseconds kStageConnecting{700};
+    static constexpr std::chrono::milliseconds kStageTesting{800};
+
+    explicit ConnectionButton(std::shared_ptr<DashboardActions> actions, QWidget* parent = nullptr);
+    ~ConnectionButton() override;
+
+    // The widget that paints the ripples, halo and shadow around the face; the caller places it
+    // (`backdropSize()`, centred on the button) under the button in the same parent.
+    QWidget* makeBackdrop(QWidget* parent);
+    static int backdropSize();
+
+    ConnectPhase phase() const { return m_phase; }
+    ConnectStage stage() const { return m_stage; }
+    QString label() const { return m_label; }
+    bool failureFlag() const { return m_failure; }
+    bool connectedLatch() const { return m_latch; }
+    int attemptCount() const { return m_attempts; }
+    bool isCheckArmed() const { return m_checkTimer.isActive(); }
+    // The ring's filled share now, and where it is going.
+    qreal progress() const;
+    qreal progressTarget() const { return m_lastTarget; }
+    qreal pressScale() const;
+    // The ripple clock, 0 to 1.
+    qreal rippleValue() const;
+    QColor currentColor() const;
+
+    // `_handleTap`.
+    void handleTap();
+
+    QSize sizeHint() const override { return {kSize, kSize}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    class Backdrop;
+
+    void rebuild();
+    void setFailure(bool failure);
+    void beginStaging();
+    void cancelStaging();
+    void onCoreStatus(CoreStatus previous, CoreStatus next);
+    void checkConnectivity();
+    void runRipples();
+    void updateBackdrop();
+    QCoro::Task<void> start();
+    QCoro::Task<void> showConnectionFailedDialog();
+
+    std::shared_ptr<DashboardActions> m_actions;
+    motion::AnimationController* m_rippleController;
+    motion::AnimationController* m_progressController;
+    motion::AnimationController* m_pressController;
+    motion::AnimationController* m_colorController;
+    motion::AnimationController* m_labelController;
+    UiTimer m_checkTimer;
+    UiTimer m_stageTimer;
+    UiTimer m_pickTimer;
+    // The pick being waited for; completed by the pick, its time limit or this button's end.
+    std::optional<Completer<void>> m_pickWait;
+    int m_attempts = 0;
+    bool m_failure = false;
+    bool m_failureClearQueued = false;
+    qreal m_lastTarget = 0;
+    qreal m_progressFrom = 0;
+    bool m_latch = false;
+    ConnectStage m_stage = ConnectStage::none;
+    ConnectPhase m_phase = ConnectPhase::idle;
+    bool m_pressing = false;
+    QColor m_colorFrom;
+    QColor m_colorTo;
+    QString m_label;
+    QString m_previousLabel;
+    QPointer<QWidget> m_backdrop;
+    std::vector<Subscription> m_subscriptions;
+    OwnerLifetime m_lifetime; // last: ends first
+};
+
+} // namespace velyn

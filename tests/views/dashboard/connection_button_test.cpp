@@ -1,0 +1,356 @@
+// The connect button: its phases, the start with quick connect's pick and its 12 s limit, the stop, the
+// connectivity check after the core connects and the failure dialog.
+
+#include "views/dashboard/dashboard_fixture.h"
+
+#include "views/dashboard/connection_button.h"
+#include "views/dashboard/connection_issue_dialog.h"
+
+#include <QLabel>
+
+namespace velyn::test {
+namespace {
+
+class ConnectionButtonTest : public DashboardTest {
+protected:
+    void SetUp() override {
+        DashboardTest::SetUp();
+        // A start makes the proxy run, as the controller would, unless a test says otherwise.
+        actions->onUpdateStatus = [this](bool start) {
+            if (followStatus)
+                setStarted(start);
+        };
+    }
+
+    ConnectionButton* showButton() {
+        button = show(new ConnectionButton(actions));
+        return button;
+    }
+    void tap() { click(button); }
+    int count(const QString& event) const { return int(actions->events.count(event)); }
+
+    // A running proxy whose core has just connected again: the check is armed.
+    void runningAndReconnected() {
+        setStarted(true);
+        setCore(CoreStatus::connecting);
+        setCore(CoreStatus::connected);
+        ASSERT_TRUE(button->isCheckArmed());
+    }
+
+    ConnectionIssueDialog* dialog() const {
+        return root ? root->findChild<ConnectionIssueDialog*>() : nullptr;
+    }
+
+    ConnectionButton* button = nullptr;
+    bool followStatus = true;
+};
+
+TEST_F(ConnectionButtonTest, ThePhaseFollowsTheRulesInOrder) {
+    struct Case {
+        const char* what;
+        PhaseInputs in;
+        ConnectPhase phase;
+        bool latch;
+    };
+    using C = CoreStatus;
+    using S = ConnectStage;
+    const Case cases[] = {
+        {"failure shown while started",
+         {true, C::connected, false, false, true, S::connecting, false},
+         ConnectPhase::failed,
+         false},
+        {"failure hidden while stopped",
+         {false, C::connected, false, false, true, S::none, false},
+         ConnectPhase::idle,
+         false},
+        {"scripted connecting",
+         {false, C::connected, true, false, false, S::connecting, false},
+         ConnectPhase::connecting,
+         false},
+        {"scripted testing latches a found IP",
+         {true, C::connected, true, false, false, S::testing, false},
+         ConnectPhase::testing,
+         true},
+        {"scripted testing while detecting",
+         {true, C::connected, true, true, false, S::testing, false},
+         ConnectPhase::testing,
+         false},
+        {"core connecting",
+         {true, C::connecting, true, false, false, S::none, true},
+         ConnectPhase::connecting,
+         true},
+        {"stopped", {false, C::connected, true, false, false, S::none, false}, ConnectPhase::idle, false},
+        {"detecting", {true, C::connected, true, true, false, S::none, false}, ConnectPhase::testing, false},
+        {"IP found", {true, C::connected, true, false, false, S::none, false}, ConnectPhase::connected, true},
+        {"IP lost but latched",
+         {true, C::connected, false, false, false, S::none, true},
+         ConnectPhase::connected,
+         true},
+        {"IP lost, core gone, latched",
+         {true, C::disconnected, false, false, false, S::none, true},
+         ConnectPhase::testing,
+         true},
+        {"nothing known",
+         {true, C::connected, false, false, false, S::none, false},
+         ConnectPhase::testing,
+         false},
+    };
+    for (const Case& c : cases) {
+        const PhaseResult result = derivePhase(c.in);
+        EXPECT_EQ(result.phase, c.phase) << c.what;
+        EXPECT_EQ(result.latch, c.latch) << c.what;
+    }
+    EXPECT_DOUBLE_EQ(progressTarget(ConnectPhase::idle), 0);
+    EXPECT_DOUBLE_EQ(progressTarget(ConnectPhase::connecting), 0.3);
+    EXPECT_DOUBLE_EQ(progressTarget(ConnectPhase::testing), 0.7);
+    EXPECT_DOUBLE_EQ(progressTarget(ConnectPhase::failed), 0.7);
+    EXPECT_DOUBLE_EQ(progressTarget(ConnectPhase::connected), 1.0);
+}
+
+TEST_F(ConnectionButtonTest, LabelsFollowTheLanguage) {
+    struct Case {
+        const char* language;
+        ConnectPhase phase;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"zh", ConnectPhase::testing, "测试连接"},  {"zh", ConnectPhase::idle, "未连接"},
+        {"ja", ConnectPhase::connecting, "接続中"}, {"ru", ConnectPhase::failed, "Ошибка"},
+        {"de", ConnectPhase::testing, "Testing"},   {"en", ConnectPhase::idle, "Off"},
+        {"en", ConnectPhase::failed, "Error"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(labelForPhase(c.phase, QString::fromLatin1(c.language)), QString::fromUtf8(c.label))
+            << c.language;
+    useLanguage(QStringLiteral("zh"));
+    EXPECT_EQ(labelForPhase(ConnectPhase::connected, QStringLiteral("zh")), QStringLiteral("已连接"));
+    useLanguage(QStringLiteral("en"));
+    EXPECT_EQ(labelForPhase(ConnectPhase::connected, QStringLiteral("en")), QStringLiteral("Connected"));
+
+    // The button itself switches with the language.
+    showButton();
+    EXPECT_EQ(button->label(), QStringLiteral("Off"));
+    useLanguage(QStringLiteral("zh"));
+    EXPECT_EQ(button->label(), QStringLiteral("未连接"));
+}
+
+TEST_F(ConnectionButtonTest, ATapWhileQuickConnectPicksDoesNothing) {
+    showButton();
+    actions->picking.setState(true);
+    tap();
+    tick(200ms);
+    EXPECT_TRUE(actions->events.isEmpty());
+    EXPECT_DOUBLE_EQ(button->pressScale(), 1.0);
+    EXPECT_EQ(button->stage(), ConnectStage::none);
+}
+
+TEST_F(ConnectionButtonTest, WithoutTheAutomaticChoiceAStartTapStartsAtOnce) {
+    showButton();
+    actions->autoChoice.setState(false);
+    setCore(CoreStatus::connected);
+    tap();
+    EXPECT_EQ(actions->events, (QStringList{"haptic", "start"}));
+    EXPECT_EQ(button->stage(), ConnectStage::connecting);
+    EXPECT_EQ(button->phase(), ConnectPhase::connecting);
+    // The press goes in and comes back out.
+    tick(90ms);
+    EXPECT_LT(button->pressScale(), 0.99);
+    tick(400ms);
+    EXPECT_DOUBLE_EQ(button->pressScale(), 1.0);
+}
+
+TEST_F(ConnectionButtonTest, QuickConnectPicksFirstAndTheStageRunsWhileItDoes) {
+    showButton();
+    setCore(CoreStatus::connected);
+    actions->pickGate = Completer<void>();
+    tap();
+    EXPECT_EQ(actions->events, (QStringList{"haptic", "pick"}));
+    EXPECT_EQ(button->phase(), ConnectPhase::connecting);
+    tick(700ms);
+    EXPECT_EQ(button->stage(), ConnectStage::testing);
+    EXPECT_EQ(button->phase(), ConnectPhase::testing);
+    EXPECT_EQ(button->label(), QStringLiteral("Testing"));
+    tick(800ms);
+    // Not started yet: idle until the start begins.
+    EXPECT_EQ(button->phase(), ConnectPhase::idle);
+    EXPECT_EQ(count("start"), 0);
+    actions->pickGate->complete();
+    flush();
+    EXPECT_EQ(actions->events, (QStringList{"haptic", "pick", "picked", "start"}));
+    EXPECT_EQ(button->phase(), ConnectPhase::testing); // started, nothing detected yet
+}
+
+TEST_F(ConnectionButtonTest, APickThatFailsOrNeverEndsStillLeadsToTheStart) {
+    showButton();
+    actions->pickFailure = true;
+    tap();
+    EXPECT_EQ(count("start"), 1);
+
+    setStarted(false);
+    actions->events.clear();
+    actions->pickFailure = false;
+    actions->pickGate = Completer<void>();
+    tap();
+    tick(11900ms);
+    EXPECT_EQ(count("start"), 0);
+    tick(200ms);
+    EXPECT_EQ(actions->events, (QStringList{"haptic", "pick", "start"}));
+}
+
+TEST_F(ConnectionButtonTest, AButtonRemovedWhileWaitingForThePickStartsNothing) {
+    showButton();
+    actions->pickGate = Completer<void>();
+    tap();
+    root.reset();
+    flush();
+    actions->pickGate->complete();
+    tick(13s);
+    EXPECT_EQ(count("start"), 0);
+}
+
+TEST_F(ConnectionButtonTest, AStopTapStopsAndClearsTheFailure) {
+    showButton();
+    runningAndReconnected();
+    setDetection(false);
+    tick(8s);
+    ASSERT_TRUE(button->failureFlag());
+    actions->events.clear();
+    tap();
+    EXPECT_EQ(actions->events, (QStringList{"haptic", "stop"}));
+    EXPECT_FALSE(button->failureFlag());
+    EXPECT_FALSE(button->isCheckArmed());
+    EXPECT_EQ(button->phase(), ConnectPhase::idle);
+}
+
+TEST_F(ConnectionButtonTest, NoAddressWhileNothingIsBusyFailsAtTheFirstCheck) {
+    showButton();
+    runningAndReconnected();
+    setDetection(false);
+    tick(7900ms);
+    EXPECT_FALSE(button->failureFlag());
+    tick(200ms);
+    EXPECT_TRUE(button->failureFlag());
+    EXPECT_EQ(button->phase(), ConnectPhase::failed);
+    EXPECT_EQ(button->label(), QStringLiteral("Error"));
+    tick(400ms);
+    ASSERT_NE(dialog(), nullptr);
+}
+
+TEST_F(ConnectionButtonTest, AStillLoadingDetectionIsCheckedEvery4sUpTo32s) {
+    showButton();
+    runningAndReconnected();
+    setDetection(true);
+    tick(8s);
+    EXPECT_EQ(button->attemptCount(), 1);
+    tick(20s); // 12, 16, 20, 24, 28
+    EXPECT_EQ(button->attemptCount(), 6);
+    EXPECT_FALSE(button->failureFlag());
+    tick(3900ms);
+    EXPECT_FALSE(button->failureFlag());
+    tick(200ms); // 32 s: the seventh check
+    EXPECT_TRUE(button->failureFlag());
+    tick(400ms);
+    EXPECT_NE(dialog(), nullptr);
+}
+
+TEST_F(ConnectionButtonTest, OnlyAReconnectArmsTheCheckAndAFoundAddressEndsIt) {
+    setCore(CoreStatus::connected);
+    showButton();
+    setStarted(true);
+    EXPECT_FALSE(button->isCheckArmed());
+
+    runningAndReconnected();
+    setDetection(true);
+    tick(8s);
+    EXPECT_TRUE(button->isCheckArmed());
+    setDetection(false, ip());
+    tick(4s);
+    EXPECT_FALSE(button->isCheckArmed());
+    EXPECT_FALSE(button->failureFlag());
+    EXPECT_EQ(button->phase(), ConnectPhase::connected);
+
+    // A stopped proxy is not checked.
+    runningAndReconnected();
+    setStarted(false);
+    setDetection(false);
+    tick(8s);
+    EXPECT_FALSE(button->failureFlag());
+}
+
+TEST_F(ConnectionButtonTest, TryAnotherNodeKeepsTheFailureUntilAnAddressIsSeen) {
+    showButton();
+    runningAndReconnected();
+    setDetection(false);
+    tick(8s);
+    tick(400ms);
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("connectionIssueTitle"))->text(),
+              QStringLiteral("Connection Issue"));
+    click(dialog()->anotherNodeButton());
+    tick(400ms);
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(count("stop"), 0);
+    EXPECT_EQ(button->phase(), ConnectPhase::failed);
+
+    // A new node, a new detection: still the failure while it runs.
+    setDetection(true);
+    EXPECT_EQ(button->phase(), ConnectPhase::failed);
+    // The address shows: the failure clears after this frame and the button is connected.
+    setDetection(false, ip());
+    EXPECT_EQ(button->phase(), ConnectPhase::failed);
+    flush();
+    EXPECT_FALSE(button->failureFlag());
+    EXPECT_EQ(button->phase(), ConnectPhase::connected);
+}
+
+TEST_F(ConnectionButtonTest, TheDialogsDisconnectStopsTheProxyAndClearsTheFailure) {
+    showButton();
+    runningAndReconnected();
+    setDetection(false);
+    tick(8s);
+    tick(400ms);
+    ASSERT_NE(dialog(), nullptr);
+    click(dialog()->disconnectButton());
+    tick(400ms);
+    EXPECT_EQ(count("stop"), 1);
+    EXPECT_FALSE(button->failureFlag());
+    EXPECT_EQ(button->phase(), ConnectPhase::idle);
+}
+
+TEST_F(ConnectionButtonTest, ConnectedHoldsWhileTheAddressIsLostUntilANewCheckOrTheCoreGoes) {
+    showButton();
+    setCore(CoreStatus::connected);
+    setStarted(true);
+    setDetection(false, ip());
+    EXPECT_EQ(button->phase(), ConnectPhase::connected);
+    setDetection(false);
+    EXPECT_EQ(button->phase(), ConnectPhase::connected);
+    setDetection(true);
+    EXPECT_EQ(button->phase(), ConnectPhase::testing);
+    setDetection(false, ip());
+    setDetection(false);
+    setCore(CoreStatus::connecting);
+    setCore(CoreStatus::connected);
+    EXPECT_EQ(button->phase(), ConnectPhase::testing);
+}
+
+TEST_F(ConnectionButtonTest, TheRingMovesToEachPhasesShare) {
+    showButton();
+    EXPECT_DOUBLE_EQ(button->progress(), 0);
+    setCore(CoreStatus::connected);
+    setStarted(true);
+    setDetection(true);
+    EXPECT_DOUBLE_EQ(button->progressTarget(), 0.7);
+    tick(1000ms);
+    EXPECT_NEAR(button->progress(), 0.7, 1e-6);
+    setDetection(false, ip());
+    tick(200ms);
+    EXPECT_GT(button->progress(), 0.7);
+    EXPECT_LT(button->progress(), 1.0);
+    tick(900ms);
+    EXPECT_NEAR(button->progress(), 1.0, 1e-6);
+    EXPECT_EQ(button->currentColor().rgba(), 0xFF1677FFu);
+}
+
+} // namespace
+} // namespace velyn::test

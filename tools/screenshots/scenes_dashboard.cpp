@@ -1,0 +1,369 @@
+// The dashboard's scenes: the whole column, the header with each state of the core's dot, the connect
+// button in each phase, the node card's states and the two dialogs, over still stand-ins of the
+// dashboard's operations.
+
+#include "scenes.h"
+
+#include "common/detached.h"
+#include "models/profile.h"
+#include "providers/app_state_providers.h"
+#include "providers/derived_providers.h"
+#include "providers/network_detection.h"
+#include "providers/profile_inputs.h"
+#include "providers/settings_providers.h"
+#include "providers/state_container.h"
+#include "theme/theme_manager.h"
+#include "views/dashboard/connection_button.h"
+#include "views/dashboard/dashboard_actions.h"
+#include "views/dashboard/dashboard_view.h"
+#include "views/dashboard/header_view.h"
+#include "views/dashboard/node_selection_card.h"
+#include "widgets/common_dialog.h"
+#include "widgets/overlay_host.h"
+#include "widgets/ui_clock.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace velyn::screenshots {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<Override> stillOverrides() {
+    std::vector<Override> overrides;
+    overrides.push_back(addedRuleStreamProvider.overrideWith([](ProviderContainer&, const qint64&) {
+        return std::make_unique<AddedRulesInput>(AsyncValue<QList<Rule>>::data({}));
+    }));
+    // The picture sets what the address check found; no lookup runs.
+    overrides.push_back(networkDetectionProvider.overrideWith([](ProviderContainer& owner) {
+        NetworkDetectionPorts ports;
+        ports.checkIp = [](CancelToken) -> QCoro::Task<Result<IpInfo>> {
+            co_return Result<IpInfo>::error(QStringLiteral("no lookups in a screenshot"));
+        };
+        ports.canFailover = [] { return false; };
+        ports.failover = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        ports.showNotifier = [](const QString&) {};
+        return std::make_unique<NetworkDetection>(owner, ports);
+    }));
+    return overrides;
+}
+
+// The dashboard's operations for a still picture: state of its own, operations that do nothing, and the
+// message dialog on the scene's overlay.
+class StillDashboardActions final : public DashboardActions {
+public:
+    explicit StillDashboardActions(ProviderContainer& ref)
+        : m_ref(ref) {}
+
+    ProviderContainer& ref() override { return m_ref; }
+    Notifier<bool>& quickConnectAuto() override { return autoChoice; }
+    Notifier<bool>& quickConnectPicking() override { return picking; }
+    Notifier<bool>& quickConnectFailingOver() override { return failingOver; }
+    QCoro::Task<std::optional<QString>> pickAndApply() override { co_return std::nullopt; }
+    QCoro::Task<void> updateStatus(bool) override { co_return; }
+    void addCheckIp() override {}
+    QCoro::Task<std::optional<SubscriptionResponse>> fetchSubscription() override { co_return std::nullopt; }
+    QCoro::Task<void> keepSubscription(SubscriptionResponse) override { co_return; }
+    QCoro::Task<bool> loadingRun(std::function<QCoro::Task<void>()>, LoadingTag) override { co_return true; }
+    void showNotifier(const QString&) override {}
+    QCoro::Task<std::optional<bool>> showMessage(QString message, MessageOptions options) override {
+        if (!host)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<bool>> shown = showConfirmDialog(*host, message, options);
+        co_return co_await std::move(shown);
+    }
+    QString version() const override { return QStringLiteral("1.4.2"); }
+
+    Notifier<bool> autoChoice{true};
+    Notifier<bool> picking{false};
+    Notifier<bool> failingOver{false};
+    QPointer<OverlayHost> host;
+
+private:
+    ProviderContainer& m_ref;
+};
+
+using Arrange = std::function<void(ProviderContainer&, StillDashboardActions&)>;
+using Make = std::function<QWidget*(const std::shared_ptr<DashboardActions>&)>;
+
+// A page in the theme's page colour with the element made over the arranged state; the state lives as
+// long as the page.
+class DashboardScene final : public QWidget {
+public:
+    DashboardScene(const Arrange& arrange, const Make& make, bool fill, bool overlay) {
+        if (arrange)
+            arrange(m_container, *m_actions);
+        auto* layout = new QVBoxLayout(this);
+        if (fill) {
+            layout->setContentsMargins(0, 0, 0, 0);
+            m_element = make(m_actions);
+            layout->addWidget(m_element);
+        } else {
+            layout->setContentsMargins(16, 24, 16, 24);
+            m_element = make(m_actions);
+            layout->addWidget(m_element);
+            layout->addStretch(1);
+        }
+        if (overlay)
+            m_actions->host = new OverlayHost(*this);
+    }
+    // The element goes before the state it watches.
+    ~DashboardScene() override { qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly)); }
+
+    QWidget* element() const { return m_element; }
+    ProviderContainer& container() { return m_container; }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), currentTheme().page); }
+
+private:
+    ProviderContainer m_container{stillOverrides()};
+    std::shared_ptr<StillDashboardActions> m_actions = std::make_shared<StillDashboardActions>(m_container);
+    QWidget* m_element = nullptr;
+};
+
+// ---- States ----
+
+Group group(const QString& name, const QString& now, QList<QString> members = {}) {
+    Group g;
+    g.name = name;
+    g.type = GroupType::Selector;
+    g.now = now;
+    for (const QString& member : members)
+        g.all << Proxy{member, QStringLiteral("Shadowsocks"), std::nullopt};
+    return g;
+}
+
+void withProfile(ProviderContainer& ref, const QString& node = QStringLiteral("香港 01 · IPLC")) {
+    Profile profile;
+    profile.id = 1;
+    profile.label = QStringLiteral("Velyn");
+    profile.selectedMap = OrderedMap<QString, QString>{{QStringLiteral("Proxy"), node}};
+    ref.notifier(profilesProvider).setState({profile});
+    ref.notifier(currentProfileIdProvider).setState(std::optional<qint64>(1));
+    ref.notifier(groupsProvider)
+        .setState({group(QStringLiteral("Proxy"), node, {node, QStringLiteral("日本 02")}),
+                   group(QStringLiteral("Auto"), QStringLiteral("日本 02"))});
+}
+
+IpInfo address(const QString& ip = QStringLiteral("203.0.113.7"),
+               const QString& country = QStringLiteral("JP")) {
+    IpInfo info;
+    info.ip = ip;
+    info.countryCode = country;
+    return info;
+}
+
+void idle(ProviderContainer& ref, StillDashboardActions&) {
+    ref.notifier(initProvider).setState(true);
+    withProfile(ref);
+    ref.notifier(coreStatusProvider).setState(CoreStatus::connected);
+    ref.notifier(networkDetectionProvider).setState(NetworkDetectionState{false, std::nullopt});
+}
+
+void connected(ProviderContainer& ref, StillDashboardActions& actions) {
+    idle(ref, actions);
+    ref.notifier(runTimeProvider).setState(std::optional<qint64>(65000));
+    ref.notifier(networkDetectionProvider).setState(NetworkDetectionState{false, address()});
+}
+
+Make dashboard() {
+    return
+        [](const std::shared_ptr<DashboardActions>& actions) { return new TavoDashboardView(actions, {}); };
+}
+
+Make header() {
+    return [](const std::shared_ptr<DashboardActions>& actions) { return new HeaderView(actions); };
+}
+
+Make nodeCard() {
+    return [](const std::shared_ptr<DashboardActions>& actions) {
+        return new NodeSelectionCard(actions, [](QWidget&) {});
+    };
+}
+
+// The connect button on its own, centred, with its backdrop.
+class ButtonStage final : public QWidget {
+public:
+    explicit ButtonStage(const std::shared_ptr<DashboardActions>& actions) {
+        setFixedHeight(ConnectionButton::backdropSize() + 24);
+        m_button = new ConnectionButton(actions, this);
+        m_backdrop = m_button->makeBackdrop(this);
+        m_backdrop->stackUnder(m_button);
+    }
+    ConnectionButton* button() const { return m_button; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const QPoint centre(width() / 2, height() / 2);
+        m_button->move(centre - QPoint(ConnectionButton::kSize / 2, ConnectionButton::kSize / 2));
+        m_backdrop->move(centre -
+                         QPoint(ConnectionButton::backdropSize() / 2, ConnectionButton::backdropSize() / 2));
+    }
+
+private:
+    ConnectionButton* m_button;
+    QWidget* m_backdrop;
+};
+
+Make buttonStage() {
+    return [](const std::shared_ptr<DashboardActions>& actions) { return new ButtonStage(actions); };
+}
+
+using After = std::function<void(DashboardScene&, ManualUiClock&)>;
+
+SceneBuilder scene(Arrange arrange, Make make, bool fill = false, bool overlay = false, After after = {}) {
+    return [arrange, make, fill, overlay, after](SceneContext& context) {
+        auto page = std::make_unique<DashboardScene>(arrange, make, fill, overlay);
+        if (after)
+            context.afterShown = [after, &clock = context.clock](QWidget& root) {
+                after(static_cast<DashboardScene&>(root), clock);
+            };
+        return page;
+    };
+}
+
+// The proxy running while the core connects again and no address is found: the check 8 s later shows
+// the failure (and, with an overlay, its dialog).
+void reconnectedWithoutAddress(ProviderContainer& ref, StillDashboardActions& actions) {
+    idle(ref, actions);
+    ref.notifier(coreStatusProvider).setState(CoreStatus::connecting);
+    ref.notifier(runTimeProvider).setState(std::optional<qint64>(65000));
+}
+
+void connectAgainAndWait(DashboardScene& page, ManualUiClock& clock) {
+    page.container().notifier(coreStatusProvider).setState(CoreStatus::connected);
+    clock.advance(ConnectionButton::kFirstCheck + 100ms);
+}
+
+} // namespace
+
+void registerDashboardScenes(SceneRegistry& registry) {
+    registry.add(QStringLiteral("dashboard-column"), scene(idle, dashboard(), true), true);
+    registry.add(QStringLiteral("dashboard-column-connected"), scene(connected, dashboard(), true), true);
+
+    const std::pair<const char*, Arrange> dots[] = {
+        {"header-dot-off",
+         [](ProviderContainer& ref, StillDashboardActions&) {
+             ref.notifier(coreStatusProvider).setState(CoreStatus::disconnected);
+         }},
+        {"header-dot-connecting",
+         [](ProviderContainer& ref, StillDashboardActions&) {
+             ref.notifier(coreStatusProvider).setState(CoreStatus::connecting);
+         }},
+        {"header-dot-running",
+         [](ProviderContainer& ref, StillDashboardActions& actions) { idle(ref, actions); }},
+        {"header-dot-on", connected},
+        {"header-dot-warning",
+         [](ProviderContainer& ref, StillDashboardActions& actions) {
+             idle(ref, actions);
+             ref.notifier(groupsProvider).setState({});
+         }},
+        {"header-dot-error",
+         [](ProviderContainer& ref, StillDashboardActions&) {
+             ref.notifier(initProvider).setState(true);
+             ref.notifier(coreStatusProvider).setState(CoreStatus::disconnected);
+         }},
+    };
+    for (const auto& [name, arrange] : dots)
+        registry.add(QString::fromLatin1(name), scene(arrange, header()), false);
+    registry.add(QStringLiteral("header-refreshing"),
+                 scene(
+                     [](ProviderContainer& ref, StillDashboardActions& actions) {
+                         idle(ref, actions);
+                         ref.notifier(loadingProvider(LoadingTag::profiles)).setState(true);
+                     },
+                     header()),
+                 false);
+    registry.add(QStringLiteral("header-kernel-status-dialog"),
+                 scene(
+                     [](ProviderContainer& ref, StillDashboardActions&) {
+                         ref.notifier(initProvider).setState(true);
+                         ref.notifier(coreStatusProvider).setState(CoreStatus::disconnected);
+                         ref.notifier(coreErrorProvider).setState(QStringLiteral("socket done"));
+                     },
+                     header(), false, true,
+                     [](QWidget& root, ManualUiClock&) {
+                         if (auto* dot = root.findChild<CoreStatusDot*>())
+                             dot->showStatusDialog();
+                     }),
+                 false);
+
+    const std::pair<const char*, Arrange> phases[] = {
+        {"connect-button-idle", idle},
+        {"connect-button-connecting",
+         [](ProviderContainer& ref, StillDashboardActions& actions) {
+             idle(ref, actions);
+             ref.notifier(coreStatusProvider).setState(CoreStatus::connecting);
+         }},
+        {"connect-button-testing",
+         [](ProviderContainer& ref, StillDashboardActions& actions) {
+             idle(ref, actions);
+             ref.notifier(runTimeProvider).setState(std::optional<qint64>(2000));
+             ref.notifier(networkDetectionProvider).setState(NetworkDetectionState{true, std::nullopt});
+         }},
+        {"connect-button-connected", connected},
+    };
+    for (const auto& [name, arrange] : phases)
+        registry.add(QString::fromLatin1(name), scene(arrange, buttonStage()), true);
+    registry.add(QStringLiteral("connect-button-failed"),
+                 scene(reconnectedWithoutAddress, buttonStage(), false, false, connectAgainAndWait), true);
+    registry.add(QStringLiteral("connect-failure-dialog"),
+                 scene(reconnectedWithoutAddress, buttonStage(), false, true, connectAgainAndWait), true);
+
+    const std::pair<const char*, Arrange> cards[] = {
+        {"node-card-stopped", idle},
+        {"node-card-no-node",
+         [](ProviderContainer& ref, StillDashboardActions&) {
+             ref.notifier(coreStatusProvider).setState(CoreStatus::connected);
+         }},
+        {"node-card-manual",
+         [](ProviderContainer& ref, StillDashboardActions& actions) {
+             idle(ref, actions);
+             actions.autoChoice.setState(false);
+         }},
+        {"node-card-picking",
+         [](ProviderContainer& ref, StillDashboardActions& actions) {
+             idle(ref, actions);
+             actions.picking.setState(true);
+         }},
+        {"node-card-connecting",
+         [](ProviderContainer& ref, StillDashboardActions& actions) {
+             idle(ref, actions);
+             ref.notifier(runTimeProvider).setState(std::optional<qint64>(1000));
+             ref.notifier(coreStatusProvider).setState(CoreStatus::connecting);
+         }},
+        {"node-card-detecting",
+         [](ProviderContainer& ref, StillDashboardActions& actions) {
+             idle(ref, actions);
+             ref.notifier(runTimeProvider).setState(std::optional<qint64>(1000));
+             ref.notifier(networkDetectionProvider).setState(NetworkDetectionState{true, std::nullopt});
+         }},
+        {"node-card-timeout",
+         [](ProviderContainer& ref, StillDashboardActions& actions) {
+             idle(ref, actions);
+             ref.notifier(runTimeProvider).setState(std::optional<qint64>(1000));
+         }},
+        {"node-card-connected", connected},
+        {"node-card-long-name",
+         [](ProviderContainer& ref, StillDashboardActions& actions) {
+             ref.notifier(initProvider).setState(true);
+             withProfile(
+                 ref, QStringLiteral(
+                          "<b>美国 洛杉矶</b> 高速专线 IPLC 家宽原生 Netflix Disney+ ChatGPT 解锁 x3.0 倍率 "
+                          "很长很长的节点名称"));
+             ref.notifier(coreStatusProvider).setState(CoreStatus::connected);
+             ref.notifier(runTimeProvider).setState(std::optional<qint64>(1000));
+             ref.notifier(networkDetectionProvider)
+                 .setState(NetworkDetectionState{
+                     false, address(QStringLiteral("2001:db8:85a3::8a2e:370:7334"), QStringLiteral("us"))});
+             Q_UNUSED(actions);
+         }},
+    };
+    for (const auto& [name, arrange] : cards)
+        registry.add(QString::fromLatin1(name), scene(arrange, nodeCard()), true);
+}
+
+} // namespace velyn::screenshots
