@@ -66,7 +66,8 @@ QWidget* slotOr(const std::function<QWidget*()>& factory, const char* name, int 
 TavoDashboardView::TavoDashboardView(std::shared_ptr<DashboardActions> actions, DashboardSlots parts,
                                      QWidget* parent)
     : QWidget(parent)
-    , m_actions(std::move(actions)) {
+    , m_actions(std::move(actions))
+    , m_keepAlive(std::move(parts.keepAlive)) {
     setObjectName(QStringLiteral("dashboard"));
 
     m_scroll = new QScrollArea(this);
@@ -124,7 +125,10 @@ TavoDashboardView::TavoDashboardView(std::shared_ptr<DashboardActions> actions, 
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, qOverload<>(&QWidget::update));
 }
 
-TavoDashboardView::~TavoDashboardView() = default;
+TavoDashboardView::~TavoDashboardView() {
+    // The cards go before what they use (`m_keepAlive`), not after it with the rest of the children.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 void TavoDashboardView::addEntry(QWidget* card, int staggerSteps) {
     auto* box = new motion::GrowthAnimation(card, kStagger * staggerSteps);

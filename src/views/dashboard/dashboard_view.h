@@ -33,6 +33,8 @@ struct DashboardSlots {
     std::function<QWidget*()> connectionLog;  // ConnectionLogButton
     // Opens the node selector over the dashboard (the node card's tap); given the card that was tapped.
     std::function<void(QWidget& from)> openNodeSelector;
+    // What the factories' cards use, kept by the view until its cards are gone.
+    std::shared_ptr<void> keepAlive;
 };
 
 // A stand-in card of a given height, in the dashboard's card style, for a slot whose card is not there.
@@ -74,6 +76,7 @@ private:
     void placeButton();
 
     std::shared_ptr<DashboardActions> m_actions;
+    std::shared_ptr<void> m_keepAlive;
     QScrollArea* m_scroll;
     QVBoxLayout* m_column;
     QList<motion::EntranceBox*> m_entries;

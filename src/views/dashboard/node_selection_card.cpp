@@ -9,6 +9,7 @@
 #include "theme/theme_manager.h"
 #include "views/dashboard/dashboard_actions.h"
 #include "views/dashboard/dashboard_style.h"
+#include "views/proxies/node_list_rules.h"
 #include "widgets/cards/tavo_card.h"
 
 #include <QPainter>
@@ -18,39 +19,6 @@
 namespace velyn {
 
 // ---- Rules ------------------------------------------------------------------------------------------------
-
-namespace {
-
-const QString kGlobal = QStringLiteral("GLOBAL");
-
-// The group's selection when not empty, else its current member when not empty.
-std::optional<QString> chosenIn(const Group& group, const OrderedMap<QString, QString>& selections) {
-    const QString selected = selections.valueOr(group.name, QString());
-    if (!selected.isEmpty())
-        return selected;
-    if (group.now && !group.now->isEmpty())
-        return *group.now;
-    return std::nullopt;
-}
-
-} // namespace
-
-std::optional<QString> nodeInUse(const QList<Group>& groups, const OrderedMap<QString, QString>& selections) {
-    for (const Group& group : groups) {
-        if (group.name != kGlobal)
-            continue;
-        if (std::optional<QString> chosen = chosenIn(group, selections))
-            return chosen;
-        break;
-    }
-    for (const Group& group : groups) {
-        if (group.hidden.value_or(false) || group.name == kGlobal)
-            continue;
-        if (std::optional<QString> chosen = chosenIn(group, selections))
-            return chosen;
-    }
-    return std::nullopt;
-}
 
 QString flagOf(const QString& countryCode) {
     if (countryCode.size() != 2)
@@ -236,7 +204,7 @@ NodeSelectionCard::~NodeSelectionCard() = default;
 
 QString NodeSelectionCard::selectedNodeName() const {
     ProviderContainer& ref = m_actions->ref();
-    return nodeInUse(ref.read(groupsProvider), ref.read(selectedMapProvider))
+    return resolveCurrentNode(ref.read(groupsProvider), ref.read(selectedMapProvider))
         .value_or(appLocalizations().noNodeSelected());
 }
 
@@ -244,7 +212,7 @@ void NodeSelectionCard::rebuild() {
     ProviderContainer& ref = m_actions->ref();
     const NetworkDetectionState detection = ref.read(networkDetectionProvider);
     NodeCardInputs inputs;
-    inputs.node = nodeInUse(ref.read(groupsProvider), ref.read(selectedMapProvider));
+    inputs.node = resolveCurrentNode(ref.read(groupsProvider), ref.read(selectedMapProvider));
     inputs.autoChoice = m_actions->quickConnectAuto().state();
     inputs.picking = m_actions->quickConnectPicking().state();
     inputs.started = ref.read(isStartProvider);

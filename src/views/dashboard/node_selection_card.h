@@ -20,10 +20,6 @@ namespace velyn {
 class DashboardActions;
 class TavoCard;
 
-// The node in use: the selection (else the current member) of the group "GLOBAL" when it has one, else of
-// the first visible group that has one; none when no group names a node.
-std::optional<QString> nodeInUse(const QList<Group>& groups, const OrderedMap<QString, QString>& selections);
-
 // The country code as a flag: a two-letter code (any case) becomes its two regional-indicator symbols;
 // a code of any other length is shown as it is.
 QString flagOf(const QString& countryCode);

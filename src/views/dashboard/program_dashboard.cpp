@@ -1,14 +1,31 @@
 #include "views/dashboard/program_dashboard.h"
 
+#include "common/detached.h"
 #include "services/quick_connect.h"
+#include "views/dashboard/cards/dashboard_cards.h"
 #include "views/dashboard/dashboard_actions.h"
+#include "views/proxies/node_selector_services.h"
+#include "views/proxies/node_selector_view.h"
 
 #include <memory>
 
 namespace velyn {
 
-DashboardSlots programDashboardSlots(AppController&, ScreenServices&) {
-    return {};
+DashboardSlots programDashboardSlots(AppController& app, ScreenServices& screens) {
+    auto cards = std::make_shared<AppDashboardCardServices>(app, screens);
+    DashboardCardServices& services = *cards;
+    DashboardSlots parts;
+    parts.notices = [&services] { return makeNoticesCarousel(services); };
+    parts.nodeUpdateTime = [&services] { return makeNodeUpdateTimeBar(services); };
+    parts.proxyMode = [&services] { return makeProxyModeCard(services); };
+    parts.tunToggle = [&services] { return makeTunToggleCard(services); };
+    parts.infoCards = [&services] { return makeInfoCardsScroll(services); };
+    parts.statistics = [&services] { return makeStatisticsView(services); };
+    parts.openNodeSelector = [](QWidget& from) {
+        runDetached(showNodeSelector(from, appNodeSelectorServices()), QStringLiteral("node selector"));
+    };
+    parts.keepAlive = std::move(cards);
+    return parts;
 }
 
 QWidget* makeDashboardTab(AppController& app, ScreenServices& screens) {

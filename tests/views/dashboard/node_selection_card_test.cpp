@@ -3,6 +3,7 @@
 #include "views/dashboard/dashboard_fixture.h"
 
 #include "views/dashboard/node_selection_card.h"
+#include "views/proxies/node_list_rules.h"
 #include "widgets/cards/tavo_card.h"
 
 namespace velyn::test {
@@ -57,7 +58,7 @@ TEST_F(NodeSelectionCardTest, TheNodeInUseFollowsTheGlobalGroupThenTheFirstVisib
         {"no groups", {}, Selections{}, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(nodeInUse(c.groups, c.selections), c.expected) << c.what;
+        EXPECT_EQ(resolveCurrentNode(c.groups, c.selections), c.expected) << c.what;
 }
 
 TEST_F(NodeSelectionCardTest, TheNodeLineShowsTheAutomaticChoice) {
