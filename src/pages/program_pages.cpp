@@ -12,6 +12,7 @@
 #include "pages/welcome_page.h"
 #include "providers/account_providers.h"
 #include "services/auth_service.h"
+#include "views/invite/invite_nav_button.h"
 
 #include <QPointer>
 
@@ -80,6 +81,7 @@ QWidget* makeHomePage(ScreenServices& screens, AppController& app) {
             pages->showWelcome();
     };
     services.toInvalidAccount = [handle](AccountStatus status) { showInvalidAccount(handle, status); };
+    services.invitationEntry = inviteNavEntry(clientInfoNotifier(), inviteBadgeMemory());
     auto* page = new VelynHome(std::move(services));
     handle.set(page);
     return page;
