@@ -190,11 +190,11 @@ Json orderBody(const Json& planId, const QString& period, const QString& method)
 
 // ---- Invitation ------------------------------------------------------------------------------------------
 
-QString monthDay(const Json& entry, int offsetSeconds) {
+QString monthDay(const Json& entry, const QTimeZone& zone) {
     const double seconds = numberAt(entry, "created_at");
     // Far outside any real date: show the epoch's day rather than a date the calendar can't hold.
     const qint64 whole = std::abs(seconds) < 1e13 ? static_cast<qint64>(seconds) : 0;
-    const QDate date = QDateTime::fromSecsSinceEpoch(whole, QTimeZone(offsetSeconds)).date();
+    const QDate date = QDateTime::fromSecsSinceEpoch(whole, zone).date();
     return QString::number(date.month()) + QLatin1Char('-') +
            QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'));
 }

@@ -3,6 +3,7 @@
 #include "common/json.h"
 
 #include <QString>
+#include <QTimeZone>
 
 #include <optional>
 #include <vector>
@@ -74,9 +75,9 @@ Json orderBody(const Json& planId, const QString& period, const QString& method)
 
 // ---- The invitation document ----------------------------------------------------------------------------
 
-// "created_at" (seconds since the epoch; absent: 0) as a calendar date in `offsetSeconds` from UTC, written
-// month-day with the month bare and the day in two digits: 1 March is "3-01".
-QString monthDay(const Json& entry, int offsetSeconds);
+// "created_at" (seconds since the epoch; absent: 0) as a calendar date in `zone`, written month-day with the
+// month bare and the day in two digits: 1 March is "3-01".
+QString monthDay(const Json& entry, const QTimeZone& zone);
 
 // One cell of the tiers row: the rate over "起步" or "满 N 人".
 struct TierCell {
