@@ -36,13 +36,14 @@ inline const Json& shopFixture() {
     return fixture;
 }
 
-// The backend's authenticated calls in memory. Every call is recorded ("GET /plans"), bodies as compact
-// JSON text; `answer` gives the reply or throws the failure; while `gate` is set, calls wait for it.
+// The backend's authenticated calls in memory. Every call is recorded ("GET /plans"), the bodies sent as
+// compact JSON text; `answer` gives the reply or throws the failure; while `gate` is set, calls wait for it.
 class FakeShopApi {
 public:
     QCoro::Task<Json> call(QByteArray method, QString path, std::optional<Json> body) {
         calls << QString::fromLatin1(method) + QLatin1Char(' ') + path;
-        bodies << (body ? dumpJson(*body) : QString());
+        if (body)
+            bodies << dumpJson(*body);
         if (gate) {
             const Completer<void> held = *gate;
             co_await held;
