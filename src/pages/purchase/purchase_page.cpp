@@ -35,9 +35,7 @@ QLabel* textLabel(const QString& text, qreal size, int weight, QWidget* parent) 
 }
 
 void setColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setTextColor(label, color);
 }
 
 QLabel* serifLabel(const QString& text, QWidget* parent) {
@@ -107,7 +105,6 @@ PurchasePage::PurchasePage(PurchaseServices services, QWidget* parent)
     : QWidget(parent)
     , m_services(std::move(services)) {
     setObjectName(QStringLiteral("purchase"));
-    setAutoFillBackground(true);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -355,6 +352,7 @@ void PurchasePage::buildForm() {
     m_formScroll->setFrameShape(QFrame::NoFrame);
     m_formScroll->setWidgetResizable(true);
     CommonScrollBar::install(*m_formScroll);
+    m_formScroll->viewport()->setAutoFillBackground(false);
     m_formContent = new QWidget;
     auto* column = new QVBoxLayout(m_formContent);
     column->setContentsMargins(20, 8, 20, 24);
@@ -732,6 +730,7 @@ void PurchasePage::buildWaiting() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     CommonScrollBar::install(*scroll);
+    scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
 
     auto* content = new QWidget;
@@ -826,6 +825,10 @@ void PurchasePage::showBody() {
 
 void PurchasePage::toast(const QString& text) {
     m_messages->showMessage(text, MessageBar::Mode::replace);
+}
+
+void PurchasePage::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), currentTheme().page);
 }
 
 } // namespace velyn

@@ -96,6 +96,9 @@ public:
     // The message bar's text now.
     QString shownMessage() const;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 signals:
     // The page's body changed (loading, error, form, waiting); for tests and screenshots.
     void bodyChanged();

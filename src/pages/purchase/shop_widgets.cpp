@@ -27,6 +27,13 @@ QFont shopFont(qreal size, int weight) {
     return style.font(ThemeManager::instance().textScale());
 }
 
+void setTextColor(QWidget* label, const QColor& color) {
+    QPalette palette = label->palette();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        palette.setColor(role, color);
+    label->setPalette(palette);
+}
+
 QLabel* plainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
@@ -322,9 +329,7 @@ MessageBar::MessageBar(QWidget* page)
     m_text->setObjectName(QStringLiteral("messageText"));
     m_text->setWordWrap(true);
     m_text->setFont(shopFont(14));
-    QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(0xFFF5EFF7));
-    m_text->setPalette(palette);
+    setTextColor(m_text, QColor::fromRgba(0xFFF5EFF7));
     m_timer->setSingleShot(true);
     connect(m_timer, &UiTimer::timeout, this, &MessageBar::next);
     page->installEventFilter(this);

@@ -35,6 +35,8 @@ QColor mutedColor(const TavoTheme& theme);
 QColor withAlpha(QColor color, qreal alpha);
 // A label font of `size` points at `weight`, at the theme's text scale.
 QFont shopFont(qreal size, int weight = 400);
+// A label's text colour, whatever role it draws with (a label in a button draws with the button's).
+void setTextColor(QWidget* label, const QColor& color);
 // A label for outside text: plain text only, never rich text.
 QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
 

@@ -40,9 +40,7 @@ QColor accent() {
 QLabel* textLabel(const QString& text, qreal size, int weight, const QColor& color, QWidget* parent) {
     QLabel* label = plainLabel(text, parent);
     label->setFont(shopFont(size, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setTextColor(label, color);
     return label;
 }
 
@@ -284,6 +282,7 @@ InviteView::InviteView(InviteServices services, QWidget* parent)
     m_programme->setFrameShape(QFrame::NoFrame);
     m_programme->setWidgetResizable(true);
     CommonScrollBar::install(*m_programme);
+    m_programme->viewport()->setAutoFillBackground(false);
     m_programme->viewport()->installEventFilter(this);
     m_stack->addWidget(m_programme);
 
@@ -401,16 +400,12 @@ void InviteView::showBody() {
             body = m_programme;
         } else {
             QLabel* closed = m_closedBody->findChild<QLabel*>(QStringLiteral("closedText"));
-            QPalette palette = closed->palette();
-            palette.setColor(QPalette::WindowText, muted);
-            closed->setPalette(palette);
+            setTextColor(closed, muted);
             body = m_closedBody;
         }
     } else if (m_error) {
         m_errorText->setText(*m_error);
-        QPalette palette = m_errorText->palette();
-        palette.setColor(QPalette::WindowText, muted);
-        m_errorText->setPalette(palette);
+        setTextColor(m_errorText, muted);
         body = m_errorBody;
     }
     m_stack->setCurrentWidget(body);
@@ -800,6 +795,10 @@ bool InviteView::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void InviteView::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), currentTheme().page);
 }
 
 } // namespace velyn

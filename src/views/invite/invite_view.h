@@ -105,6 +105,7 @@ signals:
     void bodyChanged();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
