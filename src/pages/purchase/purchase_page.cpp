@@ -433,19 +433,25 @@ void PurchasePage::buildForm() {
     // The payment bar, fixed under the list.
     auto* payBar = new QWidget(m_formBody);
     payBar->setObjectName(QStringLiteral("payBar"));
-    auto* payRow = new QHBoxLayout(payBar);
+    auto* payCentring = new QHBoxLayout(payBar);
+    payCentring->setContentsMargins(0, 0, 0, 0);
+    // Under the list's column, as wide as it, on a wide window too.
+    auto* payColumn = new QWidget(payBar);
+    payColumn->setMaximumWidth(kContentWidth);
+    payCentring->addWidget(payColumn);
+    auto* payRow = new QHBoxLayout(payColumn);
     payRow->setContentsMargins(20, 12, 20, 12);
     auto* totals = new QVBoxLayout;
     totals->setSpacing(2);
-    m_total = serifLabel(QString(), payBar);
+    m_total = serifLabel(QString(), payColumn);
     m_total->setObjectName(QStringLiteral("total"));
     totals->addWidget(m_total);
-    m_feeLine = textLabel(QString(), 12, 400, payBar);
+    m_feeLine = textLabel(QString(), 12, 400, payColumn);
     m_feeLine->setObjectName(QStringLiteral("feeLine"));
     setColor(m_feeLine, muted);
     totals->addWidget(m_feeLine);
     payRow->addLayout(totals, 1);
-    m_pay = new ShopButton(ShopButton::Kind::filled, QColor::fromRgba(kBlue), QString(), 48, payBar);
+    m_pay = new ShopButton(ShopButton::Kind::filled, QColor::fromRgba(kBlue), QString(), 48, payColumn);
     m_pay->setObjectName(QStringLiteral("pay"));
     m_pay->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_pay->setFixedWidth(150);
