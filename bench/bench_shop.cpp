@@ -107,22 +107,25 @@ int main(int argc, char** argv) {
     {
         InviteView invite(inviteServices());
         const double share = idlePercent(invite);
-        std::printf("shop_idle: the invitation page shown and left alone: %.2f %% of one core (goal < %.0f %%): %s\n",
-                    share, kGoalPercent, share < kGoalPercent ? "met" : "MISSED");
+        std::printf(
+            "shop_idle: the invitation page shown and left alone: %.2f %% of one core (goal < %.0f %%): %s\n",
+            share, kGoalPercent, share < kGoalPercent ? "met" : "MISSED");
     }
     {
         PurchasePage purchase(purchaseServices());
         const double share = idlePercent(purchase);
-        std::printf("shop_idle: the purchase form shown and left alone: %.2f %% of one core (goal < %.0f %%): %s\n",
-                    share, kGoalPercent, share < kGoalPercent ? "met" : "MISSED");
+        std::printf(
+            "shop_idle: the purchase form shown and left alone: %.2f %% of one core (goal < %.0f %%): %s\n",
+            share, kGoalPercent, share < kGoalPercent ? "met" : "MISSED");
     }
     {
         // For comparison: the waiting view, whose spinner turns while the poll waits.
         PurchasePage purchase(purchaseServices());
         runDetached(purchase.submit(), QStringLiteral("bench order"));
         const double share = idlePercent(purchase);
-        std::printf("shop_idle: the purchase page waiting for payment (spinner turning): %.2f %% of one core\n",
-                    share);
+        std::printf(
+            "shop_idle: the purchase page waiting for payment (spinner turning): %.2f %% of one core\n",
+            share);
     }
     return 0;
 }

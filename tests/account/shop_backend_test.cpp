@@ -28,18 +28,21 @@ TEST(ShopBackend, PlansOrdersInvitationAndWithdrawalComeFromTheFixture) {
     EXPECT_EQ(order["pay_url"], (backend.origin() + QStringLiteral("/pay/V2026-0001")).toStdString());
     EXPECT_FALSE(order.contains("paid_after_checks"));
     for (const bool paid : {false, false, true}) {
-        const Json status = test::await(rig.service.clientApi("GET", orderPath(QStringLiteral("V2026/0001"))));
+        const Json status =
+            test::await(rig.service.clientApi("GET", orderPath(QStringLiteral("V2026/0001"))));
         EXPECT_EQ(status["paid"], paid);
     }
     // A new order starts unpaid again.
     test::await(rig.service.clientApi("POST", QStringLiteral("/order"), Json{{"plan_id", 2}}));
-    EXPECT_EQ(test::await(rig.service.clientApi("GET", orderPath(QStringLiteral("V2026/0001"))))["paid"], false);
+    EXPECT_EQ(test::await(rig.service.clientApi("GET", orderPath(QStringLiteral("V2026/0001"))))["paid"],
+              false);
 
     const Json invite = test::await(rig.service.clientApi("GET", QStringLiteral("/invite")));
     EXPECT_EQ(invite["enabled"], true);
     EXPECT_EQ(invite["web_url"], (backend.origin() + QStringLiteral("/invite")).toStdString());
-    const Json withdrawn = test::await(rig.service.clientApi(
-        "POST", QStringLiteral("/invite/withdraw"), Json{{"amount", "50"}, {"method", ""}, {"account", "a"}}));
+    const Json withdrawn =
+        test::await(rig.service.clientApi("POST", QStringLiteral("/invite/withdraw"),
+                                          Json{{"amount", "50"}, {"method", ""}, {"account", "a"}}));
     EXPECT_EQ(withdrawn["message"], "提现申请已提交，1-3 个工作日到账");
 }
 

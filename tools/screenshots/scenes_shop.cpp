@@ -178,8 +178,8 @@ public:
     BadgeShellScene(QSize size, VelynHome::HomeTab tab)
         : m_memory([this] { return openScenePreferences(&m_store); })
         , m_backend(Answer::fixture) {
-        m_clientInfo.setState(ClientInfo(
-            Json{{"invite", Json{{"badge", "NEW"}, {"badge_id", "b1"}, {"tooltip", "邀请好友，双方各得 7 天"}}}}));
+        m_clientInfo.setState(ClientInfo(Json{
+            {"invite", Json{{"badge", "NEW"}, {"badge_id", "b1"}, {"tooltip", "邀请好友，双方各得 7 天"}}}}));
         VelynHome::Services services;
         services.backOrExit = []() -> QCoro::Task<void> { co_return; };
         services.pageFor = [this](VelynHome::HomeTab shown) -> QWidget* {
@@ -250,11 +250,12 @@ void registerShopScenes(SceneRegistry& registry) {
 
     registry.add(QStringLiteral("invite-loading"), inviteScene(Answer::hold), true);
     registry.add(QStringLiteral("invite-error"), inviteScene(Answer::failure), true);
-    registry.add(QStringLiteral("invite-closed"), inviteScene(Answer::fixture, [](Json& d) { d["enabled"] = false; }),
-                 true);
+    registry.add(QStringLiteral("invite-closed"),
+                 inviteScene(Answer::fixture, [](Json& d) { d["enabled"] = false; }), true);
     registry.add(QStringLiteral("invite-loaded"), inviteScene(Answer::fixture), true);
     registry.add(QStringLiteral("invite-loaded-end"),
-                 inviteScene(Answer::fixture, {}, [](InviteView&, QWidget& root) { scrollToEnd(root); }), true);
+                 inviteScene(Answer::fixture, {}, [](InviteView&, QWidget& root) { scrollToEnd(root); }),
+                 true);
     registry.add(QStringLiteral("invite-top-rate"),
                  inviteScene(Answer::fixture,
                              [](Json& d) {
@@ -271,21 +272,24 @@ void registerShopScenes(SceneRegistry& registry) {
                              }),
                  true);
     registry.add(QStringLiteral("invite-withdraw-too-little"),
-                 inviteScene(Answer::fixture, [](Json& d) { d["stats"]["available"] = 12.5; },
-                             [](InviteView& view, QWidget&) {
-                                 runDetached(view.withdraw(), QStringLiteral("screenshot withdraw"));
-                             }),
+                 inviteScene(
+                     Answer::fixture, [](Json& d) { d["stats"]["available"] = 12.5; },
+                     [](InviteView& view, QWidget&) {
+                         runDetached(view.withdraw(), QStringLiteral("screenshot withdraw"));
+                     }),
                  true);
-    registry.add(QStringLiteral("home-shell-invite-badge"),
-                 [](SceneContext& context) -> std::unique_ptr<QWidget> {
-                     return std::make_unique<BadgeShellScene>(context.size, VelynHome::HomeTab::dashboard);
-                 },
-                 true);
-    registry.add(QStringLiteral("home-shell-invite-tab"),
-                 [](SceneContext& context) -> std::unique_ptr<QWidget> {
-                     return std::make_unique<BadgeShellScene>(context.size, VelynHome::HomeTab::invitation);
-                 },
-                 true);
+    registry.add(
+        QStringLiteral("home-shell-invite-badge"),
+        [](SceneContext& context) -> std::unique_ptr<QWidget> {
+            return std::make_unique<BadgeShellScene>(context.size, VelynHome::HomeTab::dashboard);
+        },
+        true);
+    registry.add(
+        QStringLiteral("home-shell-invite-tab"),
+        [](SceneContext& context) -> std::unique_ptr<QWidget> {
+            return std::make_unique<BadgeShellScene>(context.size, VelynHome::HomeTab::invitation);
+        },
+        true);
 }
 
 } // namespace velyn::screenshots

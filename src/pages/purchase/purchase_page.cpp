@@ -146,8 +146,8 @@ PurchasePage::PurchasePage(PurchaseServices services, QWidget* parent)
     m_errorText->setWordWrap(true);
     errorLayout->addWidget(m_errorText);
     errorLayout->addSpacing(16);
-    auto* retry = new ShopButton(ShopButton::Kind::outlined, QColor::fromRgba(kBlue), QStringLiteral("重试"), 44,
-                                 m_errorBody);
+    auto* retry = new ShopButton(ShopButton::Kind::outlined, QColor::fromRgba(kBlue), QStringLiteral("重试"),
+                                 44, m_errorBody);
     retry->setObjectName(QStringLiteral("retry"));
     retry->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     retry->setFixedWidth(140);
@@ -393,7 +393,8 @@ void PurchasePage::buildForm() {
     column->addSpacing(6);
     column->addWidget(sectionLabel(QStringLiteral("支付方式"), m_formContent));
     if (m_methods.empty()) {
-        QLabel* none = textLabel(QStringLiteral("暂无可用支付方式，请稍后再试或联系客服"), 14, 400, m_formContent);
+        QLabel* none =
+            textLabel(QStringLiteral("暂无可用支付方式，请稍后再试或联系客服"), 14, 400, m_formContent);
         none->setObjectName(QStringLiteral("noMethods"));
         none->setWordWrap(true);
         setColor(none, muted);
@@ -455,7 +456,8 @@ void PurchasePage::buildForm() {
     m_pay->setObjectName(QStringLiteral("pay"));
     m_pay->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_pay->setFixedWidth(150);
-    connect(m_pay, &QAbstractButton::clicked, this, [this] { runDetached(submit(), QStringLiteral("order")); });
+    connect(m_pay, &QAbstractButton::clicked, this,
+            [this] { runDetached(submit(), QStringLiteral("order")); });
     payRow->addWidget(m_pay);
     // The thin top border.
     auto* border = new QWidget(m_formBody);
@@ -517,7 +519,8 @@ void PurchasePage::fillPlanPart() {
         left->addWidget(textLabel(textAt(period, "label"), 15, 600, card));
         const QString monthly = textAt(period, "monthly");
         if (!monthly.isEmpty()) {
-            QLabel* perMonth = textLabel(QStringLiteral("约 ¥") + monthly + QStringLiteral("/月"), 12, 400, card);
+            QLabel* perMonth =
+                textLabel(QStringLiteral("约 ¥") + monthly + QStringLiteral("/月"), 12, 400, card);
             setColor(perMonth, muted);
             left->addWidget(perMonth);
         }
@@ -525,8 +528,8 @@ void PurchasePage::fillPlanPart() {
         auto* right = new QVBoxLayout;
         right->setSpacing(2);
         const QString amount = textAt(period, "amount");
-        QLabel* price = textLabel(QStringLiteral("¥") + (amount.isEmpty() ? QStringLiteral("—") : amount), 16, 600,
-                                  card);
+        QLabel* price =
+            textLabel(QStringLiteral("¥") + (amount.isEmpty() ? QStringLiteral("—") : amount), 16, 600, card);
         price->setObjectName(QStringLiteral("price"));
         price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         setColor(price, QColor::fromRgba(kBlue));
@@ -755,7 +758,8 @@ void PurchasePage::buildWaiting() {
     m_waitingAmount->setAlignment(Qt::AlignCenter);
     setColor(m_waitingAmount, QColor::fromRgba(kBlue));
     column->addWidget(m_waitingAmount);
-    QLabel* hint = textLabel(QStringLiteral("付款后回到这里，套餐会自动开通，节点自动更新。"), 14, 400, content);
+    QLabel* hint =
+        textLabel(QStringLiteral("付款后回到这里，套餐会自动开通，节点自动更新。"), 14, 400, content);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     setColor(hint, mutedColor(theme));
@@ -767,7 +771,8 @@ void PurchasePage::buildWaiting() {
     auto* buttonColumn = new QVBoxLayout(buttons);
     buttonColumn->setContentsMargins(0, 0, 0, 0);
     buttonColumn->setSpacing(10);
-    m_paid = new ShopButton(ShopButton::Kind::filled, QColor::fromRgba(kBlue), QStringLiteral("我已付款"), 50, buttons);
+    m_paid = new ShopButton(ShopButton::Kind::filled, QColor::fromRgba(kBlue), QStringLiteral("我已付款"), 50,
+                            buttons);
     m_paid->setObjectName(QStringLiteral("paid"));
     connect(m_paid, &QAbstractButton::clicked, this,
             [this] { runDetached(checkOrder(true), QStringLiteral("order check")); });

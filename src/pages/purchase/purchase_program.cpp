@@ -41,7 +41,8 @@ QCoro::Task<std::optional<bool>> pushPurchasePage(QPointer<OverlayHost> host, Au
 
 } // namespace
 
-std::function<QCoro::Task<std::optional<bool>>()> purchasePageOpener(OverlayHost& host, AuthService& account) {
+std::function<QCoro::Task<std::optional<bool>>()> purchasePageOpener(OverlayHost& host,
+                                                                     AuthService& account) {
     QPointer<OverlayHost> guarded(&host);
     AuthService* service = &account;
     return [guarded, service] { return pushPurchasePage(guarded, service); };

@@ -17,7 +17,8 @@ class OverlayHost;
 PurchaseServices programPurchaseServices(AuthService& account);
 
 // What `AppScreenServices::setPurchasePage` takes: pushes a PurchasePage over the host's view and yields what
-// it closes with (true once paid, false from its close button, none when dismissed or when the host has gone).
+// it closes with (true once paid, false from its close button, none when dismissed or when the host has
+// gone).
 std::function<QCoro::Task<std::optional<bool>>()> purchasePageOpener(OverlayHost& host, AuthService& account);
 
 } // namespace velyn

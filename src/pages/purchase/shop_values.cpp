@@ -225,7 +225,8 @@ std::vector<TierCell> tierCells(const Json& document) {
 QString tierProgressLine(const Json& document) {
     const auto next = document.is_object() ? document.find("next") : document.end();
     if (!document.is_object() || next == document.end() || !next->is_object())
-        return QStringLiteral("已经是最高比例 ") + textAt(document, "rate") + QStringLiteral("%，继续邀请继续赚");
+        return QStringLiteral("已经是最高比例 ") + textAt(document, "rate") +
+               QStringLiteral("%，继续邀请继续赚");
     const Json stats = document.contains("stats") ? document.at("stats") : Json::object();
     const qint64 paid = wholeOf(numberAt(stats, "paid"));
     return QStringLiteral("已有 ") + QString::number(paid) + QStringLiteral(" 位付费好友，再邀请 ") +

@@ -81,8 +81,8 @@ QString monthDay(const Json& entry, const QTimeZone& zone);
 
 // One cell of the tiers row: the rate over "起步" or "满 N 人".
 struct TierCell {
-    QString rate;     // "15%"
-    QString caption;  // "起步", "满 3 人"
+    QString rate;    // "15%"
+    QString caption; // "起步", "满 3 人"
     bool current = false;
 };
 // The starting tier (count 0 at "base_rate") and then "tiers"; the cell whose rate reads as the document's

@@ -94,8 +94,8 @@ void paintShopIcon(QPainter& painter, ShopIcon icon, const QRectF& box, const QC
         break;
     case ShopIcon::copy:
         painter.drawRoundedRect(QRectF(8, 8, 12, 13), 2, 2);
-        painter.drawPolyline(QPolygonF({QPointF(16, 8), QPointF(16, 4), QPointF(4, 4), QPointF(4, 17),
-                                        QPointF(8, 17)}));
+        painter.drawPolyline(
+            QPolygonF({QPointF(16, 8), QPointF(16, 4), QPointF(4, 4), QPointF(4, 17), QPointF(8, 17)}));
         break;
     case ShopIcon::megaphone:
         painter.drawPolygon(QPolygonF({QPointF(3, 10), QPointF(3, 14), QPointF(8, 14), QPointF(17, 19),
@@ -152,7 +152,8 @@ void ShopSpinner::hideEvent(QHideEvent* event) {
     m_turn->setValue(0);
 }
 
-void ShopSpinner::paintArc(QPainter& painter, const QRectF& box, const QColor& color, qreal stroke, qreal turn) {
+void ShopSpinner::paintArc(QPainter& painter, const QRectF& box, const QColor& color, qreal stroke,
+                           qreal turn) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(withAlpha(color, 0.18), stroke));
@@ -368,7 +369,7 @@ void MessageBar::place() {
     const int width = std::min(page->width() - 2 * margin, 560);
     const int textWidth = width - 32;
     const int textHeight = m_text->heightForWidth(textWidth) > 0 ? m_text->heightForWidth(textWidth)
-                                                                  : m_text->sizeHint().height();
+                                                                 : m_text->sizeHint().height();
     const int height = textHeight + 28;
     setGeometry((page->width() - width) / 2, page->height() - height - margin, width, height);
     m_text->setGeometry(16, 14, textWidth, textHeight);

@@ -84,7 +84,10 @@ public:
     void setRadius(qreal radius) { m_radius = radius; }
     void setFontSize(qreal size) { m_fontSize = size; }
     // An icon before the label.
-    void setIcon(ShopIcon icon) { m_icon = icon; m_hasIcon = true; }
+    void setIcon(ShopIcon icon) {
+        m_icon = icon;
+        m_hasIcon = true;
+    }
 
     QSize sizeHint() const override;
 

@@ -18,7 +18,8 @@ QCoro::Task<void> InviteBadgeMemory::load() {
         StringPreferences* store = co_await m_preferences();
         alive.check();
         if (store)
-            stored = store->getString(QString::fromLatin1(PreferenceKeys::inviteBadgeSeen)).value_or(QString());
+            stored =
+                store->getString(QString::fromLatin1(PreferenceKeys::inviteBadgeSeen)).value_or(QString());
     } catch (const std::exception&) {
         // Unreadable: nothing seen, so a badge with an id shows.
         stored.clear();

@@ -22,8 +22,9 @@ QColor entryColour(const TavoTheme& theme, bool selected) {
 
 } // namespace
 
-InviteNavButton::InviteNavButton(home::NavForm form, bool selected, Notifier<std::optional<ClientInfo>>& clientInfo,
-                                 InviteBadgeMemory& memory, QWidget* parent)
+InviteNavButton::InviteNavButton(home::NavForm form, bool selected,
+                                 Notifier<std::optional<ClientInfo>>& clientInfo, InviteBadgeMemory& memory,
+                                 QWidget* parent)
     : home::CustomNavEntry(parent)
     , m_form(form)
     , m_selected(selected)
@@ -110,7 +111,8 @@ void InviteNavButton::paintEvent(QPaintEvent*) {
     const qreal block = iconSize + gap + labelHeight + (side && !badge.isEmpty() ? 2 + badgeHeight : 0);
     const qreal top = face.top() + (face.height() - block) / 2;
     const QRectF icon(face.center().x() - iconSize / 2, top, iconSize, iconSize);
-    shop::paintShopIcon(painter, m_selected ? shop::ShopIcon::giftFilled : shop::ShopIcon::gift, icon, colour);
+    shop::paintShopIcon(painter, m_selected ? shop::ShopIcon::giftFilled : shop::ShopIcon::gift, icon,
+                        colour);
 
     painter.setFont(labelFont);
     painter.setPen(colour);
@@ -162,14 +164,17 @@ void InviteNavButton::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
-    runDetached(m_memory.markSeen(inviteBadgeTexts(m_clientInfo.state()).badgeId), QStringLiteral("invite badge"));
+    runDetached(m_memory.markSeen(inviteBadgeTexts(m_clientInfo.state()).badgeId),
+                QStringLiteral("invite badge"));
     emit tapped(); // last: the shell may rebuild its bars now
 }
 
-home::NavEntryFactory inviteNavEntry(Notifier<std::optional<ClientInfo>>& clientInfo, InviteBadgeMemory& memory) {
-    return [&clientInfo, &memory](home::NavForm form, bool selected, QWidget* parent) -> home::CustomNavEntry* {
-        return new InviteNavButton(form, selected, clientInfo, memory, parent);
-    };
+home::NavEntryFactory inviteNavEntry(Notifier<std::optional<ClientInfo>>& clientInfo,
+                                     InviteBadgeMemory& memory) {
+    return
+        [&clientInfo, &memory](home::NavForm form, bool selected, QWidget* parent) -> home::CustomNavEntry* {
+            return new InviteNavButton(form, selected, clientInfo, memory, parent);
+        };
 }
 
 } // namespace velyn

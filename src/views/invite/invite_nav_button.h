@@ -51,6 +51,7 @@ private:
 };
 
 // The factory the home shell takes for its invitation entry (`VelynHome::Services::invitationEntry`).
-home::NavEntryFactory inviteNavEntry(Notifier<std::optional<ClientInfo>>& clientInfo, InviteBadgeMemory& memory);
+home::NavEntryFactory inviteNavEntry(Notifier<std::optional<ClientInfo>>& clientInfo,
+                                     InviteBadgeMemory& memory);
 
 } // namespace velyn

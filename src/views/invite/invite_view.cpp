@@ -196,8 +196,8 @@ WithdrawForm::WithdrawForm(double available, const QStringList& methods, QWidget
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     const QString availableText = QString::number(available, 'f', 2);
-    m_amountLabel = textLabel(QStringLiteral("金额（可提现 ¥") + availableText + QStringLiteral("）"), 13, 500,
-                              theme.text, this);
+    m_amountLabel = textLabel(QStringLiteral("金额（可提现 ¥") + availableText + QStringLiteral("）"), 13,
+                              500, theme.text, this);
     column->addWidget(m_amountLabel);
     auto* amountRow = new QHBoxLayout;
     amountRow->setSpacing(6);
@@ -260,11 +260,13 @@ InviteView::InviteView(InviteServices services, QWidget* parent)
     m_errorText->setAlignment(Qt::AlignCenter);
     errorLayout->addWidget(m_errorText);
     errorLayout->addSpacing(16);
-    auto* retry = new ShopButton(ShopButton::Kind::outlined, accent(), QStringLiteral("重试"), 44, m_errorBody);
+    auto* retry =
+        new ShopButton(ShopButton::Kind::outlined, accent(), QStringLiteral("重试"), 44, m_errorBody);
     retry->setObjectName(QStringLiteral("retry"));
     retry->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     retry->setFixedWidth(140);
-    connect(retry, &QAbstractButton::clicked, this, [this] { runDetached(load(), QStringLiteral("invite")); });
+    connect(retry, &QAbstractButton::clicked, this,
+            [this] { runDetached(load(), QStringLiteral("invite")); });
     errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
     errorLayout->addStretch(1);
     m_stack->addWidget(m_errorBody);
@@ -315,8 +317,10 @@ QString InviteView::text(const char* key, const QString& fallback) const {
 
 QString InviteView::shareText() const {
     const QString link = m_data ? textAt(*m_data, "link") : QString();
-    return text("share", QStringLiteral("我在用「Velyn」翻墙加速，节点多、速度稳，手机电脑都能用。用我的邀请链接注册购买：") +
-                             link);
+    return text(
+        "share",
+        QStringLiteral("我在用「Velyn」翻墙加速，节点多、速度稳，手机电脑都能用。用我的邀请链接注册购买：") +
+            link);
 }
 
 QStringList InviteView::steps() const {
@@ -333,7 +337,8 @@ QStringList InviteView::steps() const {
     const QString holdDays = m_data ? textAt(*m_data, "hold_days") : QString();
     return {QStringLiteral("复制邀请链接或文案，发到微信、QQ、TG 群或朋友圈"),
             QStringLiteral("好友打开链接注册（30 天内注册都算你的），首次付款后佣金自动记到你名下"),
-            QStringLiteral("佣金冻结 ") + holdDays + QStringLiteral(" 天后到账，可以提现，也可以买套餐时直接抵扣")};
+            QStringLiteral("佣金冻结 ") + holdDays +
+                QStringLiteral(" 天后到账，可以提现，也可以买套餐时直接抵扣")};
 }
 
 QStringList InviteView::historyLines() const {
@@ -344,8 +349,9 @@ QStringList InviteView::historyLines() const {
         lines << monthDay(record, m_services.zone) + QStringLiteral("  ") + textAt(record, "email") + '|' +
                      QStringLiteral("+¥") + textAt(record, "amount") + '|' + textAt(record, "status");
     for (const Json& withdrawal : objectsAt(*m_data, "withdrawals"))
-        lines << monthDay(withdrawal, m_services.zone) + QStringLiteral("  提现 · ") + textAt(withdrawal, "method") +
-                     '|' + QStringLiteral("-¥") + textAt(withdrawal, "amount") + '|' + textAt(withdrawal, "status");
+        lines << monthDay(withdrawal, m_services.zone) + QStringLiteral("  提现 · ") +
+                     textAt(withdrawal, "method") + '|' + QStringLiteral("-¥") +
+                     textAt(withdrawal, "amount") + '|' + textAt(withdrawal, "status");
     return lines;
 }
 
@@ -412,7 +418,8 @@ void InviteView::showBody() {
     emit bodyChanged();
 }
 
-// ---- The programme --------------------------------------------------------------------------------------------
+// ---- The programme
+// --------------------------------------------------------------------------------------------
 
 void InviteView::buildProgramme() {
     const int scrolled = m_programme->verticalScrollBar()->value();
@@ -469,7 +476,8 @@ QWidget* InviteView::hero(QWidget* parent) {
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
     heading->addWidget(new IconLabel(ShopIcon::gift, Qt::white, 20, box));
-    QLabel* title = textLabel(text("title", QStringLiteral("邀请好友 · 赚现金返佣")), 16, 700, Qt::white, box);
+    QLabel* title =
+        textLabel(text("title", QStringLiteral("邀请好友 · 赚现金返佣")), 16, 700, Qt::white, box);
     title->setObjectName(QStringLiteral("heroTitle"));
     heading->addWidget(title, 1);
     m_heroSpinner = new ShopSpinner(16, Qt::white, 2, box);
@@ -483,16 +491,17 @@ QWidget* InviteView::hero(QWidget* parent) {
     QLabel* rate = textLabel(textAt(document, "rate") + QStringLiteral("%"), 40, 800, Qt::white, box);
     rate->setObjectName(QStringLiteral("rate"));
     rateRow->addWidget(rate, 0, Qt::AlignBottom);
-    QLabel* rateNote = textLabel(QStringLiteral("当前返佣比例 · 最高 ") + textAt(document, "max_rate") +
-                                     QStringLiteral("%"),
-                                 13, 500, withAlpha(Qt::white, 0.9), box);
+    QLabel* rateNote =
+        textLabel(QStringLiteral("当前返佣比例 · 最高 ") + textAt(document, "max_rate") + QStringLiteral("%"),
+                  13, 500, withAlpha(Qt::white, 0.9), box);
     rateNote->setObjectName(QStringLiteral("rateNote"));
     rateRow->addWidget(rateNote, 1, Qt::AlignBottom);
     column->addLayout(rateRow);
 
-    QLabel* desc = textLabel(text("desc", QStringLiteral("好友通过你的链接注册，首次付款金额的 ") +
-                                              textAt(document, "rate") + QStringLiteral("% 直接返给你，可提现")),
-                             13, 400, withAlpha(Qt::white, 0.92), box);
+    QLabel* desc =
+        textLabel(text("desc", QStringLiteral("好友通过你的链接注册，首次付款金额的 ") +
+                                   textAt(document, "rate") + QStringLiteral("% 直接返给你，可提现")),
+                  13, 400, withAlpha(Qt::white, 0.92), box);
     desc->setObjectName(QStringLiteral("desc"));
     desc->setWordWrap(true);
     column->addWidget(desc);
@@ -502,7 +511,8 @@ QWidget* InviteView::hero(QWidget* parent) {
     linkRow->setContentsMargins(14, 10, 10, 10);
     auto* linkColumn = new QVBoxLayout;
     linkColumn->setSpacing(2);
-    QLabel* code = textLabel(QStringLiteral("邀请码 ") + textAt(document, "code"), 13, 700, Qt::white, linkBox);
+    QLabel* code =
+        textLabel(QStringLiteral("邀请码 ") + textAt(document, "code"), 13, 700, Qt::white, linkBox);
     code->setObjectName(QStringLiteral("code"));
     linkColumn->addWidget(code);
     QLabel* link = textLabel(textAt(document, "link"), 12, 400, withAlpha(Qt::white, 0.92), linkBox);
@@ -516,9 +526,8 @@ QWidget* InviteView::hero(QWidget* parent) {
     linkRow->addLayout(linkColumn, 1);
     auto* copyLink = new CopyButton(linkBox);
     copyLink->setObjectName(QStringLiteral("copyLink"));
-    connect(copyLink, &QAbstractButton::clicked, this, [this] {
-        copy(m_data ? textAt(*m_data, "link") : QString(), QStringLiteral("邀请链接已复制"));
-    });
+    connect(copyLink, &QAbstractButton::clicked, this,
+            [this] { copy(m_data ? textAt(*m_data, "link") : QString(), QStringLiteral("邀请链接已复制")); });
     linkRow->addWidget(copyLink);
     column->addWidget(linkBox);
 
@@ -526,9 +535,8 @@ QWidget* InviteView::hero(QWidget* parent) {
                                  text("share_btn", QStringLiteral("复制邀请文案发给好友")), 44, box);
     share->setObjectName(QStringLiteral("share"));
     share->setIcon(ShopIcon::send);
-    connect(share, &QAbstractButton::clicked, this, [this] {
-        copy(shareText(), QStringLiteral("邀请文案已复制，去微信 / QQ / TG 粘贴发给好友吧"));
-    });
+    connect(share, &QAbstractButton::clicked, this,
+            [this] { copy(shareText(), QStringLiteral("邀请文案已复制，去微信 / QQ / TG 粘贴发给好友吧")); });
     column->addWidget(share);
     return box;
 }
@@ -568,16 +576,18 @@ QWidget* InviteView::stats(QWidget* parent) {
 
     auto* bottom = new QHBoxLayout;
     bottom->setSpacing(12);
-    QLabel* line = textLabel(QStringLiteral("累计佣金 ¥") + moneyOr(figures, "total") + QStringLiteral(" · 付款满 ") +
-                                 textAt(document, "hold_days") + QStringLiteral(" 天后可提现，满 ¥") +
-                                 textAt(document, "min_withdraw") + QStringLiteral(" 起提，也可下单时直接抵扣"),
-                             12, 400, muted, card);
+    QLabel* line =
+        textLabel(QStringLiteral("累计佣金 ¥") + moneyOr(figures, "total") + QStringLiteral(" · 付款满 ") +
+                      textAt(document, "hold_days") + QStringLiteral(" 天后可提现，满 ¥") +
+                      textAt(document, "min_withdraw") + QStringLiteral(" 起提，也可下单时直接抵扣"),
+                  12, 400, muted, card);
     line->setObjectName(QStringLiteral("statsLine"));
     line->setWordWrap(true);
     bottom->addWidget(line, 1);
     const bool pending = isTrueAt(document, "has_pending_withdraw");
-    auto* withdrawButton = new ShopButton(ShopButton::Kind::filled, accent(),
-                                          pending ? QStringLiteral("提现处理中") : QStringLiteral("提现"), 36, card);
+    auto* withdrawButton =
+        new ShopButton(ShopButton::Kind::filled, accent(),
+                       pending ? QStringLiteral("提现处理中") : QStringLiteral("提现"), 36, card);
     withdrawButton->setObjectName(QStringLiteral("withdraw"));
     withdrawButton->setFontSize(14);
     withdrawButton->setRadius(10);
@@ -600,10 +610,10 @@ QWidget* InviteView::tiers(QWidget* parent) {
     row->setSpacing(8);
     int index = 0;
     for (const TierCell& tier : tierCells(*m_data)) {
-        auto* cell = tier.current
-                         ? new FilledBox(FilledBox::Fill::gradient, {}, 12, card)
-                         : new FilledBox(FilledBox::Fill::plain,
-                                         QColor::fromRgba(theme.isDark() ? 0xFF222836 : 0xFFE8F1FF), 12, card);
+        auto* cell = tier.current ? new FilledBox(FilledBox::Fill::gradient, {}, 12, card)
+                                  : new FilledBox(FilledBox::Fill::plain,
+                                                  QColor::fromRgba(theme.isDark() ? 0xFF222836 : 0xFFE8F1FF),
+                                                  12, card);
         cell->setObjectName(QStringLiteral("tier%1").arg(index++));
         cell->setProperty("current", tier.current);
         auto* column = new QVBoxLayout(cell);
@@ -613,8 +623,8 @@ QWidget* InviteView::tiers(QWidget* parent) {
         QLabel* rate = textLabel(tier.rate, 16, 800, text, cell);
         rate->setAlignment(Qt::AlignHCenter);
         column->addWidget(rate);
-        QLabel* caption = textLabel(tier.caption, 11, 500, tier.current ? withAlpha(Qt::white, 0.9) : mutedColor(theme),
-                                    cell);
+        QLabel* caption = textLabel(tier.caption, 11, 500,
+                                    tier.current ? withAlpha(Qt::white, 0.9) : mutedColor(theme), cell);
         caption->setAlignment(Qt::AlignHCenter);
         column->addWidget(caption);
         row->addWidget(cell, 1);
@@ -636,7 +646,8 @@ QWidget* InviteView::howTo(QWidget* parent) {
     title->setObjectName(QStringLiteral("stepsTitle"));
     heading->addWidget(title, 1);
     if (!textAt(*m_data, "web_url").isEmpty()) {
-        auto* web = new ShopButton(ShopButton::Kind::text, accent(), QStringLiteral("网页版邀请页 →"), 32, card);
+        auto* web =
+            new ShopButton(ShopButton::Kind::text, accent(), QStringLiteral("网页版邀请页 →"), 32, card);
         web->setObjectName(QStringLiteral("webPage"));
         web->setFontSize(13);
         web->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -745,7 +756,8 @@ QCoro::Task<void> InviteView::withdraw() {
     submit->setObjectName(QStringLiteral("withdrawSubmit"));
     submit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     submit->setFixedWidth(72);
-    connect(submit, &QAbstractButton::clicked, submit, [submit, form] { closeWith(submit, std::any(form->request())); });
+    connect(submit, &QAbstractButton::clicked, submit,
+            [submit, form] { closeWith(submit, std::any(form->request())); });
     auto* dialog = new CommonDialog(QStringLiteral("申请提现"), form, QList<QWidget*>{cancel, submit});
     dialog->setObjectName(QStringLiteral("withdrawDialog"));
     const std::optional<WithdrawRequest> request = co_await showCommonDialog<WithdrawRequest>(*host, dialog);
@@ -769,10 +781,10 @@ QCoro::Task<void> InviteView::withdraw() {
         toast(failure->isEmpty() ? QStringLiteral("出错了，请稍后重试") : *failure);
         co_return;
     }
-    const QString message = reply && reply->is_object() && reply->contains("message") &&
-                                    !reply->at("message").is_null()
-                                ? textForm(reply->at("message"))
-                                : QStringLiteral("提现申请已提交");
+    const QString message =
+        reply && reply->is_object() && reply->contains("message") && !reply->at("message").is_null()
+            ? textForm(reply->at("message"))
+            : QStringLiteral("提现申请已提交");
     toast(message);
     runDetached(load(), QStringLiteral("invite"));
 }
@@ -782,7 +794,8 @@ bool InviteView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_programme->viewport() && event->type() == QEvent::Wheel) {
         const auto* wheel = static_cast<QWheelEvent*>(event);
         const int dy = wheel->angleDelta().y();
-        if (dy > 0 && m_programme->verticalScrollBar()->value() == m_programme->verticalScrollBar()->minimum()) {
+        if (dy > 0 &&
+            m_programme->verticalScrollBar()->value() == m_programme->verticalScrollBar()->minimum()) {
             m_pull += dy;
             if (m_pull >= kPullToReload && !m_loading) {
                 m_pull = 0;

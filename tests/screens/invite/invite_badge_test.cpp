@@ -11,8 +11,9 @@ namespace velyn::test {
 namespace {
 
 ClientInfo infoWith(const QString& badge, const QString& badgeId, const QString& tooltip = {}) {
-    return ClientInfo(Json{{"invite", Json{{"badge", toStd(badge)}, {"badge_id", toStd(badgeId)},
-                                           {"tooltip", toStd(tooltip)}}}});
+    return ClientInfo(
+        Json{{"invite",
+              Json{{"badge", toStd(badge)}, {"badge_id", toStd(badgeId)}, {"tooltip", toStd(tooltip)}}}});
 }
 
 // The home shell with the invitation entry over a badge memory; `restart` starts a new memory (a new run
@@ -50,7 +51,9 @@ protected:
         flush();
     }
 
-    QString stored() const { return store.values.value(QString::fromLatin1(PreferenceKeys::inviteBadgeSeen)); }
+    QString stored() const {
+        return store.values.value(QString::fromLatin1(PreferenceKeys::inviteBadgeSeen));
+    }
 
     MemoryStringPreferences store;
     Notifier<std::optional<ClientInfo>> clientInfo{std::nullopt};
@@ -90,12 +93,10 @@ TEST_F(InviteBadgeTest, WhenABadgeShows) {
         bool shows;
     };
     const std::vector<Case> cases = {
-        {"NEW", "b1", QString(), true},
-        {"NEW", "b1", QString("b1"), false},
+        {"NEW", "b1", QString(), true},     {"NEW", "b1", QString("b1"), false},
         {"NEW", "b1", std::nullopt, false}, // not read yet
         {"NEW", "", QString(), false},      // the empty seen value equals the empty id
-        {"", "b1", QString(), false},
-        {"NEW", "b2", QString("b1"), true},
+        {"", "b1", QString(), false},       {"NEW", "b2", QString("b1"), true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(inviteBadgeShows(inviteBadgeTexts(infoWith(c.badge, c.id)), c.seen), c.shows)

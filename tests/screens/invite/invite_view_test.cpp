@@ -127,7 +127,8 @@ TEST_F(InviteViewTest, TheProgrammeShowsTheDocument) {
     EXPECT_EQ(labelText(view, "statValue1"), "5");
     EXPECT_EQ(labelText(view, "statValue2"), "¥36.5");
     EXPECT_EQ(labelText(view, "statValue3"), "¥88.2");
-    EXPECT_EQ(labelText(view, "statsLine"), "累计佣金 ¥124.7 · 付款满 7 天后可提现，满 ¥50 起提，也可下单时直接抵扣");
+    EXPECT_EQ(labelText(view, "statsLine"),
+              "累计佣金 ¥124.7 · 付款满 7 天后可提现，满 ¥50 起提，也可下单时直接抵扣");
     EXPECT_EQ(child<shop::ShopButton>(view, "withdraw")->text(), "提现");
     EXPECT_TRUE(child(view, "tier1")->property("current").toBool());
     EXPECT_FALSE(child(view, "tier0")->property("current").toBool());
@@ -135,9 +136,9 @@ TEST_F(InviteViewTest, TheProgrammeShowsTheDocument) {
               "已有 5 位付费好友，再邀请 5 位付费好友，比例升到 20%（之后的好友都按新比例算）");
     EXPECT_EQ(view->steps().last(), "佣金冻结 7 天后到账，可以提现，也可以买套餐时直接抵扣");
     // Dates in UTC+8: the first record is 2024-02-29T16:00Z, the first second of 1 March there.
-    EXPECT_EQ(view->historyLines(), QStringList({"3-01  li***@example.com|+¥5.97|冻结中",
-                                                 "2-01  wa***@example.com|+¥29.85|已到账",
-                                                 "2-15  提现 · 支付宝|-¥50|已完成"}));
+    EXPECT_EQ(view->historyLines(),
+              QStringList({"3-01  li***@example.com|+¥5.97|冻结中", "2-01  wa***@example.com|+¥29.85|已到账",
+                           "2-15  提现 · 支付宝|-¥50|已完成"}));
     EXPECT_NE(child(view, "history"), nullptr);
 }
 
@@ -175,10 +176,12 @@ TEST_F(InviteViewTest, TheBackendsTextsReplaceTheDefaultsWhenNotBlank) {
                                       "好友打开链接注册（30 天内注册都算你的），首次付款后佣金自动记到你名下",
                                       "佣金冻结 7 天后到账，可以提现，也可以买套餐时直接抵扣"};
     const std::vector<Case> cases = {
-        {Json{{"share", " 快来 "}, {"title", "拉新"}, {"steps", Json::array({"一", " ", 3, "二"})}}, " 快来 ",
-         {"一", "二"}, "拉新"},
-        {Json{{"share", "   "}, {"title", ""}, {"steps", Json::array({"  ", ""})}}, defaultShare, defaultSteps,
-         "邀请好友 · 赚现金返佣"},
+        {Json{{"share", " 快来 "}, {"title", "拉新"}, {"steps", Json::array({"一", " ", 3, "二"})}},
+         " 快来 ",
+         {"一", "二"},
+         "拉新"},
+        {Json{{"share", "   "}, {"title", ""}, {"steps", Json::array({"  ", ""})}}, defaultShare,
+         defaultSteps, "邀请好友 · 赚现金返佣"},
         {Json{{"share", 5}, {"steps", "one"}}, defaultShare, defaultSteps, "邀请好友 · 赚现金返佣"},
     };
     for (const Case& c : cases) {

@@ -16,7 +16,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// ---- The sums and readings, from the case tables -----------------------------------------------------------
+// ---- The sums and readings, from the case tables
+// -----------------------------------------------------------
 
 // One plan with one period at `amount` and one method at `fee` (null: no fee key).
 Json oneOffer(const Json& amount, const Json& fee) {
@@ -26,8 +27,9 @@ Json oneOffer(const Json& amount, const Json& fee) {
     Json method = {{"value", "m"}, {"label", "付"}};
     if (!fee.is_null())
         method["fee"] = fee;
-    return {{"plans", Json::array({{{"id", 1}, {"name", "套餐"}, {"available", true},
-                                    {"periods", Json::array({period})}}})},
+    return {{"plans",
+             Json::array(
+                 {{{"id", 1}, {"name", "套餐"}, {"available", true}, {"periods", Json::array({period})}}})},
             {"methods", Json::array({method})}};
 }
 
@@ -195,7 +197,9 @@ TEST_F(PurchasePageTest, TheFormShowsThePlansPeriodsAndMethods) {
 }
 
 TEST_F(PurchasePageTest, OnePlanNoPlansNoMethodsAndEverythingSoldOut) {
-    plans = Json{{"plans", Json::array({{{"id", 9}, {"name", "唯一套餐"}, {"available", true},
+    plans = Json{{"plans", Json::array({{{"id", 9},
+                                         {"name", "唯一套餐"},
+                                         {"available", true},
                                          {"periods", Json::array({{{"key", "m"}, {"amount", 9}}})}}})}};
     PurchasePage* page = open();
     ASSERT_NE(child<QLabel>(page, "planHeading"), nullptr);
@@ -240,7 +244,9 @@ TEST_F(PurchasePageTest, AFailedFetchShowsItsTextAndRetryLoadsAgain) {
     EXPECT_TRUE(child(page, "form")->isVisible());
 
     // A reply that is no object at all (the service's type failure) is an error too, never a form.
-    api.answer = [](const QString&, const QString&) -> Json { throw JsonReadError(JsonReadError::Kind::WrongType, {}, "expected an object"); };
+    api.answer = [](const QString&, const QString&) -> Json {
+        throw JsonReadError(JsonReadError::Kind::WrongType, {}, "expected an object");
+    };
     harness.click(child(page, "close"));
     harness.settle();
     page = open();

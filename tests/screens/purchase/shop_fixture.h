@@ -56,9 +56,8 @@ public:
 
     QStringList calls;
     QStringList bodies;
-    std::function<Json(const QString& method, const QString& path)> answer = [](const QString&, const QString&) {
-        return Json::object();
-    };
+    std::function<Json(const QString& method, const QString& path)> answer =
+        [](const QString&, const QString&) { return Json::object(); };
     std::optional<Completer<void>> gate;
 };
 
