@@ -808,7 +808,6 @@ void PurchasePage::updateWaiting() {
     m_waitingAmount->setText(QStringLiteral("¥") + textAt(*m_order, "amount") + QStringLiteral(" · ") +
                              textAt(*m_order, "pay_label"));
     m_paid->setEnabled(!m_manualChecking);
-    m_paid->setBusy(m_manualChecking);
 }
 
 void PurchasePage::showBody() {
