@@ -28,6 +28,7 @@
 #include "manager/window_header.h"
 #include "manager/window_manager.h"
 #include "pages/invalid_account_view.h"
+#include "pages/purchase/purchase_program.h"
 #include "pages/screen_services.h"
 #include "pages/splash_page.h"
 #include "pages/top_level_pages.h"
@@ -220,6 +221,8 @@ Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppCo
     m_windowHeader = new WindowHeaderContainer(desktop.windowPlatform(), body, this);
     layout->addWidget(m_windowHeader, 1);
     m_overlay = new OverlayHost(*body);
+    if (m_ownScreens)
+        m_ownScreens->setPurchasePage(purchasePageOpener(*m_overlay, m_ownScreens->auth()));
     // The title strip and the notices' distance from the top, which counts from the window's top.
     m_subscriptions.push_back(ref.watch(overlayTopOffsetProvider, [this](double) { updateWindowHeader(); }));
     m_subscriptions.push_back(ref.watch(versionProvider, [this](qint64) { updateWindowHeader(); }));

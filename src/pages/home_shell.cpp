@@ -117,7 +117,8 @@ void VelynHome::build(bool sideBar) {
 
     auto* body = new QWidget(m_frame);
     m_body = body;
-    m_bar = new HomeNavBar(sideBar ? NavForm::sideBar : NavForm::bottomBar, m_selected, body);
+    m_bar = new HomeNavBar(sideBar ? NavForm::sideBar : NavForm::bottomBar, m_selected, body,
+                           m_services.invitationEntry);
     m_stack = new QStackedWidget(body);
     for (int i = 0; i < home::kHomeTabCount; ++i) {
         m_pages[std::size_t(i)] = makePage(HomeTab(i));

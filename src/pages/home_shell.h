@@ -3,6 +3,7 @@
 #include "common/lifetime.h"
 #include "common/notifier.h"
 #include "pages/home/home_style.h"
+#include "pages/home/nav_bar.h"
 #include "services/account_models.h"
 
 #include <QCoroTask>
@@ -47,6 +48,8 @@ public:
         // account is banned or expired. The caller replaces the whole history.
         std::function<void()> toWelcome;
         std::function<void(AccountStatus)> toInvalidAccount;
+        // The invitation tab's own entry in the bars; none: a plain item stands in.
+        home::NavEntryFactory invitationEntry;
     };
 
     explicit VelynHome(Services services, QWidget* parent = nullptr);

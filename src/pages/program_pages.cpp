@@ -13,6 +13,8 @@
 #include "providers/account_providers.h"
 #include "services/auth_service.h"
 #include "views/dashboard/program_dashboard.h"
+#include "views/invite/invite_nav_button.h"
+#include "views/invite/invite_program.h"
 
 #include <QPointer>
 
@@ -75,8 +77,14 @@ QWidget* makeHomePage(ScreenServices& screens, AppController& app) {
     VelynHome::Services services;
     services.backOrExit = [&app] { return app.system().handleBackOrExit(); };
     services.pageFor = [&app, &screens](VelynHome::HomeTab tab) -> QWidget* {
-        if (tab == VelynHome::HomeTab::dashboard)
+        switch (tab) {
+        case VelynHome::HomeTab::dashboard:
             return makeDashboardTab(app, screens);
+        case VelynHome::HomeTab::invitation:
+            return makeInviteTab(screens.auth());
+        case VelynHome::HomeTab::settings:
+            break;
+        }
         return nullptr;
     };
     services.authState = &screens.authState();
@@ -86,6 +94,7 @@ QWidget* makeHomePage(ScreenServices& screens, AppController& app) {
             pages->showWelcome();
     };
     services.toInvalidAccount = [handle](AccountStatus status) { showInvalidAccount(handle, status); };
+    services.invitationEntry = inviteNavEntry(clientInfoNotifier(), inviteBadgeMemory());
     auto* page = new VelynHome(std::move(services));
     handle.set(page);
     return page;

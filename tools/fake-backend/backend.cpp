@@ -1,5 +1,6 @@
 #include "backend.h"
 
+#include <QFile>
 #include <QTimer>
 
 namespace {
@@ -51,6 +52,19 @@ rules:
   - MATCH,Proxy
 )";
 
+Json loadShop() {
+    QFile file(QStringLiteral(VELYN_FAKE_BACKEND_SHOP));
+    if (!file.open(QIODevice::ReadOnly))
+        return Json::object();
+    Json shop = Json::parse(file.readAll().toStdString(), nullptr, false);
+    return shop.is_object() ? shop : Json::object();
+}
+
+Json part(const Json& shop, const char* key) {
+    const auto it = shop.find(key);
+    return it != shop.end() && it->is_object() ? *it : Json::object();
+}
+
 } // namespace
 
 Backend::Backend(bool tls, QObject* parent)
@@ -65,6 +79,7 @@ Backend::Backend(bool tls, QObject* parent)
                       {"update_message", "Bug fixes"},
                       {"update_message_zh", "问题修复"}})
     , m_subscriptionYaml(kDefaultYaml)
+    , m_shop(loadShop())
     , m_tls(tls) {}
 
 void Backend::record(const ServerRequest& request) {
@@ -153,10 +168,7 @@ ServerResponse Backend::route(const ServerRequest& request) {
     if (path == api + "/plans" && request.method == "GET") {
         if (auto refused = requireToken(request))
             return *refused;
-        return jsonResponse(
-            200,
-            {{"plans", Json::array({{{"id", 1}, {"name", "月付"}, {"price", 1500}, {"period", "month"}},
-                                    {{"id", 2}, {"name", "年付"}, {"price", 12000}, {"period", "year"}}})}});
+        return jsonResponse(200, part(m_shop, "plans"));
     }
     if (path == api + "/order" && request.method == "POST") {
         if (auto refused = requireToken(request))
@@ -164,29 +176,41 @@ ServerResponse Backend::route(const ServerRequest& request) {
         const Json order = Json::parse(request.body.toStdString(), nullptr, false);
         if (!order.is_object() || !order.contains("plan_id"))
             return message(400, "缺少套餐");
-        return jsonResponse(
-            200, {{"order_no", "V2026/0001"},
-                  {"pay_url", (originOf(request) + QStringLiteral("/pay/V2026-0001")).toStdString()}});
+        // A new order starts unpaid; it turns paid after the fixture's number of checks.
+        m_orderChecks = 0;
+        Json reply = part(m_shop, "order");
+        const QString payPath = QString::fromStdString(reply.value("pay_path", std::string("/pay/order")));
+        reply.erase("pay_path");
+        reply.erase("paid_after_checks");
+        reply["pay_url"] = (originOf(request) + payPath).toStdString();
+        return jsonResponse(200, reply);
     }
     if (path.startsWith(api + "/order/") && request.method == "GET") {
         if (auto refused = requireToken(request))
             return *refused;
-        return jsonResponse(200,
-                            {{"order_no", path.mid(api.size() + 7).toStdString()}, {"status", "pending"}});
+        const int paidAfter = part(m_shop, "order").value("paid_after_checks", 3);
+        ++m_orderChecks;
+        const bool paid = m_orderChecks >= paidAfter;
+        return jsonResponse(200, {{"order_no", path.mid(api.size() + 7).toStdString()},
+                                  {"status", paid ? "paid" : "pending"},
+                                  {"paid", paid}});
     }
     if (path == api + "/invite" && request.method == "GET") {
         if (auto refused = requireToken(request))
             return *refused;
-        return jsonResponse(200,
-                            {{"code", "DEMO42"},
-                             {"invited", 3},
-                             {"balance", 1200},
-                             {"web_url", (originOf(request) + QStringLiteral("/invite")).toStdString()}});
+        Json reply = part(m_shop, "invite");
+        const QString webPath = QString::fromStdString(reply.value("web_path", std::string("/invite")));
+        reply.erase("web_path");
+        reply["web_url"] = (originOf(request) + webPath).toStdString();
+        return jsonResponse(200, reply);
     }
     if (path == api + "/invite/withdraw" && request.method == "POST") {
         if (auto refused = requireToken(request))
             return *refused;
-        return jsonResponse(200, {{"ok", true}});
+        const Json body = Json::parse(request.body.toStdString(), nullptr, false);
+        if (!body.is_object() || !body.contains("amount"))
+            return message(400, "缺少金额");
+        return jsonResponse(200, part(m_shop, "withdraw"));
     }
     if (path.startsWith(QStringLiteral("/sub/")))
         return subscription(request);
@@ -293,6 +317,14 @@ Json Backend::control(const Json& command) {
     }
     if (cmd == "version") {
         m_versionReply = command.value("reply", Json::object());
+        return {{"ok", true}};
+    }
+    if (cmd == "shop") {
+        // Replaces parts of the shop fixture ("plans", "order", "invite", "withdraw").
+        for (const char* key : {"plans", "order", "invite", "withdraw"})
+            if (command.contains(key))
+                m_shop[key] = command[key];
+        m_orderChecks = 0;
         return {{"ok", true}};
     }
     if (cmd == "subscription") {

@@ -65,5 +65,8 @@ private:
     Json m_pollReply;
     Json m_versionReply;
     QByteArray m_subscriptionYaml;
+    // The shop: "plans", "order" (with "paid_after_checks"), "invite" and "withdraw", from the fixture.
+    Json m_shop;
+    int m_orderChecks = 0;
     bool m_tls; // the addresses that the backend hands out use https
 };

@@ -368,6 +368,7 @@ void registerScenes(SceneRegistry& registry) {
     registerNodeSelectorScenes(registry);
     registerDashboardCardScenes(registry);
     registerDashboardScenes(registry);
+    registerShopScenes(registry);
 }
 
 } // namespace velyn::screenshots

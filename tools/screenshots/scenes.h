@@ -6,6 +6,8 @@ namespace velyn::screenshots {
 
 // Adds every scene of the program to the registry. A new screen adds its scene in scenes.cpp with one call.
 void registerScenes(SceneRegistry& registry);
+// The purchase page, the invitation page and the invitation entry's badge (scenes_shop.cpp).
+void registerShopScenes(SceneRegistry& registry);
 
 // The node selector sheet (scenes_nodes.cpp).
 void registerNodeSelectorScenes(SceneRegistry& registry);

@@ -33,14 +33,21 @@ HomeNavItem* makeItem(NavForm form, HomeTab tab, bool selected, QWidget* parent)
 
 } // namespace
 
-HomeNavBar::HomeNavBar(NavForm form, HomeTab selected, QWidget* parent)
+HomeNavBar::HomeNavBar(NavForm form, HomeTab selected, QWidget* parent, const NavEntryFactory& invitationEntry)
     : QWidget(parent)
     , m_form(form)
     , m_selected(selected) {
     const HomeShellStyle& style = homeShellStyle();
     for (int i = 0; i < kHomeTabCount; ++i) {
         const auto tab = HomeTab(i);
+        if (tab == HomeTab::invitation && invitationEntry) {
+            m_custom = invitationEntry(form, tab == selected, this);
+            m_entries[std::size_t(i)] = m_custom;
+            connect(m_custom, &CustomNavEntry::tapped, this, [this, tab] { emit tabTapped(tab); });
+            continue;
+        }
         m_items[std::size_t(i)] = makeItem(form, tab, tab == selected, this);
+        m_entries[std::size_t(i)] = m_items[std::size_t(i)];
         connect(m_items[std::size_t(i)], &HomeNavItem::tapped, this, [this, tab] { emit tabTapped(tab); });
     }
     if (form == NavForm::sideBar) {
@@ -55,8 +62,12 @@ void HomeNavBar::setSelected(HomeTab tab) {
     if (tab == m_selected)
         return;
     m_selected = tab;
-    for (int i = 0; i < kHomeTabCount; ++i)
-        m_items[std::size_t(i)]->setSelected(HomeTab(i) == tab);
+    for (int i = 0; i < kHomeTabCount; ++i) {
+        if (m_items[std::size_t(i)])
+            m_items[std::size_t(i)]->setSelected(HomeTab(i) == tab);
+    }
+    if (m_custom)
+        m_custom->setSelected(tab == HomeTab::invitation);
 }
 
 QRect HomeNavBar::appIconRect() const {
@@ -69,8 +80,8 @@ void HomeNavBar::resizeEvent(QResizeEvent*) {
     const HomeShellStyle& style = homeShellStyle();
     if (m_form == NavForm::sideBar) {
         int top = appIconRect().bottom() + 1 + style.appIconBottomGap;
-        for (HomeNavItem* item : m_items) {
-            item->move(0, top);
+        for (QWidget* item : m_entries) {
+            item->setGeometry(0, top, style.sideBarWidth, style.sideBarItemHeight);
             top += style.sideBarItemHeight + style.sideBarItemSpacing;
         }
         return;
@@ -80,7 +91,7 @@ void HomeNavBar::resizeEvent(QResizeEvent*) {
     for (int i = 0; i < kHomeTabCount; ++i) {
         const int left = i * share;
         const int right = i == kHomeTabCount - 1 ? width() : left + share;
-        m_items[std::size_t(i)]->setGeometry(left, 0, right - left, height());
+        m_entries[std::size_t(i)]->setGeometry(left, 0, right - left, height());
     }
 }
 

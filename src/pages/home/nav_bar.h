@@ -6,8 +6,24 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 namespace velyn::home {
+
+// A tab entry that its own screen area draws (the invitation tab's, with its badge): the bar tells it when
+// its tab is selected and hears its taps. In the side bar it is as wide as the bar.
+class CustomNavEntry : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    virtual void setSelected(bool selected) = 0;
+
+signals:
+    void tapped();
+};
+
+// Makes the entry for a bar form, selected or not, as a child of the bar.
+using NavEntryFactory = std::function<CustomNavEntry*(NavForm form, bool selected, QWidget* parent)>;
 
 // The shell's tab bar in one of its two forms: a 64 px column at the left edge with the program's icon above
 // the items (side bar), or a 56 px row of three equal items under the page (bottom bar). Both sit on the bar
@@ -15,12 +31,17 @@ namespace velyn::home {
 class HomeNavBar final : public QWidget {
     Q_OBJECT
 public:
-    HomeNavBar(NavForm form, HomeTab selected, QWidget* parent = nullptr);
+    // `invitationEntry`, when given, makes the invitation tab's entry; otherwise a plain item stands in.
+    HomeNavBar(NavForm form, HomeTab selected, QWidget* parent = nullptr,
+               const NavEntryFactory& invitationEntry = {});
 
     NavForm form() const { return m_form; }
     HomeTab selected() const { return m_selected; }
     void setSelected(HomeTab tab);
+    // The plain item of a tab; not for a tab whose entry was made by a factory.
     HomeNavItem& item(HomeTab tab) const { return *m_items[std::size_t(tab)]; }
+    // The entry of a tab as it stands in the bar (a plain item or a custom entry).
+    QWidget* entry(HomeTab tab) const { return m_entries[std::size_t(tab)]; }
 
 signals:
     void tabTapped(HomeTab tab);
@@ -35,6 +56,8 @@ private:
     NavForm m_form;
     HomeTab m_selected;
     std::array<HomeNavItem*, kHomeTabCount> m_items{};
+    std::array<QWidget*, kHomeTabCount> m_entries{};
+    CustomNavEntry* m_custom = nullptr; // the invitation entry, when made by a factory
 };
 
 } // namespace velyn::home

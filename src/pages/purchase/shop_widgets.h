@@ -1,0 +1,165 @@
+#pragma once
+
+#include "theme/tavo_theme.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QLabel>
+#include <QStringList>
+#include <QWidget>
+
+#include <chrono>
+
+class QPainter;
+
+// The small elements the purchase and invitation pages share: the selectable card, the buttons with their
+// spinner, the line icons they need and the message bar at the bottom of a page.
+
+namespace velyn {
+
+class UiTimer;
+
+namespace motion {
+class AnimationController;
+}
+
+namespace shop {
+
+inline constexpr QRgb kBlue = 0xFF1677FF;
+inline constexpr QRgb kGreen = 0xFF34C759;
+inline constexpr QRgb kAmber = 0xFFD18B2A;
+inline constexpr QRgb kWeChatGreen = 0xFF07C160;
+
+// The muted text colour of a theme.
+QColor mutedColor(const TavoTheme& theme);
+QColor withAlpha(QColor color, qreal alpha);
+// A label font of `size` points at `weight`, at the theme's text scale.
+QFont shopFont(qreal size, int weight = 400);
+// A label's text colour, whatever role it draws with (a label in a button draws with the button's).
+void setTextColor(QWidget* label, const QColor& color);
+// A label for outside text: plain text only, never rich text.
+QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
+
+enum class ShopIcon { close, check, wallet, chat, gift, giftFilled, send, copy, megaphone };
+// Draws a line icon into `box` (a 24-unit grid scaled to the box), in `color`.
+void paintShopIcon(QPainter& painter, ShopIcon icon, const QRectF& box, const QColor& color);
+
+// A spinning arc, for progress in a button or a page.
+class ShopSpinner final : public QWidget {
+    Q_OBJECT
+public:
+    ShopSpinner(int size, QColor color, qreal stroke, QWidget* parent = nullptr);
+    void setColor(QColor color);
+    // The turn now, 0..1; tests and screenshots freeze it.
+    qreal turn() const;
+
+    static void paintArc(QPainter& painter, const QRectF& box, const QColor& color, qreal stroke, qreal turn);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void spin();
+
+    QColor m_color;
+    qreal m_stroke;
+    motion::AnimationController* m_turn;
+};
+
+// A page's button: filled, outlined or text, in one colour; a spinner replaces its label while busy;
+// drawn at 40 % while disabled.
+class ShopButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Kind { filled, outlined, text };
+
+    ShopButton(Kind kind, QColor color, const QString& label, int height, QWidget* parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+    void setColor(QColor color);
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+    void setRadius(qreal radius) { m_radius = radius; }
+    void setFontSize(qreal size) { m_fontSize = size; }
+    // An icon before the label.
+    void setIcon(ShopIcon icon) {
+        m_icon = icon;
+        m_hasIcon = true;
+    }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void spin();
+
+    Kind m_kind;
+    QColor m_color;
+    int m_height;
+    qreal m_radius = 14;
+    qreal m_fontSize = 15;
+    bool m_busy = false;
+    bool m_hasIcon = false;
+    ShopIcon m_icon = ShopIcon::check;
+    motion::AnimationController* m_turn;
+};
+
+// The whole tappable area of a row: radius 14; a highlighted card has a blue border 1.6 wide over a blue
+// fill (8 % light, 18 % dark), any other a hairline border on the card colour. Its children are laid out
+// by the caller and let clicks through to it.
+class ShopCard final : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit ShopCard(QWidget* parent = nullptr);
+
+    void setHighlighted(bool highlighted);
+    bool isHighlighted() const { return m_highlighted; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_highlighted = false;
+};
+
+// The transient message bar at the bottom of a page. `replace` hides a bar that shows and shows the new
+// one at once; `follow` lets a shown bar end its time and shows the new one after it.
+class MessageBar final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kShowFor{3000};
+
+    enum class Mode { replace, follow };
+
+    explicit MessageBar(QWidget* page);
+
+    void showMessage(const QString& text, Mode mode);
+    // The text shown now (empty when none) and those waiting.
+    QString shownText() const { return isVisibleTo(parentWidget()) ? m_text->text() : QString(); }
+    const QStringList& waiting() const { return m_waiting; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void showNow(const QString& text);
+    void next();
+    void place();
+
+    QLabel* m_text;
+    UiTimer* m_timer;
+    QStringList m_waiting;
+};
+
+} // namespace shop
+} // namespace velyn
