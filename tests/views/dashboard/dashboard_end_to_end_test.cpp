@@ -164,8 +164,10 @@ TEST(DashboardEndToEndTest, TheConnectButtonStartsAndStopsTheProxyAndTheSystemPr
                 return ref.read(isStartProvider) && ref.read(coreStatusProvider) == CoreStatus::connected;
             },
             15s));
-        EXPECT_TRUE(spinUntil([&] { return harness.anySystemProxyOn(); }, 5s)) << harness.mac.state().dump();
-        EXPECT_EQ(harness.mac.state()["proxies"]["Wi-Fi"]["web"].value("port", 0), mixedPort);
+        // The system proxy is set one kind at a time (web, secure web, SOCKS): wait for the web proxy itself.
+        EXPECT_TRUE(spinUntil(
+            [&] { return harness.mac.state()["proxies"]["Wi-Fi"]["web"].value("port", 0) == mixedPort; }, 5s))
+            << harness.mac.state().dump();
         // The public address, as the lookup services would report it through the proxy.
         IpInfo address;
         address.ip = QStringLiteral("203.0.113.7");
