@@ -1,5 +1,6 @@
 #include "views/resources/resources_view.h"
 
+#include "common/clock.h"
 #include "common/detached.h"
 #include "common/error_text.h"
 #include "common/extensions.h"
@@ -219,7 +220,11 @@ QCoro::Task<void> GeoDataListItem::refreshFacts() {
         co_return;
     const std::optional<FileInfo> facts =
         home.isEmpty() ? std::nullopt : readFileInfo(QDir(home).filePath(fileName));
-    m_facts->setText(facts ? facts->desc([](const QDateTime& moment) { return lastUpdateTimeDesc(moment); })
+    // A file stamped ahead of the clock (a clock set back, a copy from another machine) reads as new.
+    const QDateTime now = Clock::instance().nowLocal();
+    m_facts->setText(facts ? facts->desc([&now](const QDateTime& moment) {
+        return lastUpdateTimeDesc(std::min(moment, now), now, appLocalizations());
+    })
                            : QString());
     emit factsRead();
 }

@@ -34,12 +34,6 @@ protected:
         settle();
         return dialogContent<OutlinedField>();
     }
-    QAbstractButton* dialogButton(const QString& name) const {
-        for (QAbstractButton* button : overlay->findChildren<QAbstractButton*>(name))
-            if (OverlayLayer* layer = OverlayLayer::of(button); layer && !layer->isClosing())
-                return button;
-        return nullptr;
-    }
     bool switchShown(ConfigItem item) const {
         auto* control = qobject_cast<QCheckBox*>(row(item)->trailing());
         return control && control->isChecked();

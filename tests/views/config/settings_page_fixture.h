@@ -18,6 +18,7 @@
 #include "widgets/scaffold/controller_link.h"
 #include "widgets/ui_clock.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -141,6 +142,13 @@ protected:
         for (T* candidate : found)
             if (OverlayLayer* layer = OverlayLayer::of(candidate); layer && !layer->isClosing())
                 return candidate;
+        return nullptr;
+    }
+    // The button of that name in the dialog on top.
+    QAbstractButton* dialogButton(const QString& name) const {
+        for (QAbstractButton* button : overlay->findChildren<QAbstractButton*>(name))
+            if (OverlayLayer* layer = OverlayLayer::of(button); layer && !layer->isClosing())
+                return button;
         return nullptr;
     }
     bool anyDialogOpen() const {
