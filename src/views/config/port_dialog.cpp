@@ -144,6 +144,13 @@ PortDialog::PortDialog(ProviderContainer& ref, ConfigServices& services, QWidget
         auto* field = new OutlinedField(m_labels[i], QString::number(stored[size_t(i)]), 1, QString(),
                                         std::move(validator), i == 0 ? this : m_extrasInner);
         field->setObjectName(QString::fromLatin1(names[size_t(i)]));
+        // A field's text takes part in the others' checks: those already checked follow it.
+        connect(field->editor(), &QPlainTextEdit::textChanged, this, [this, i] {
+            m_touched.insert(i);
+            for (int other : std::as_const(m_touched))
+                if (other != i)
+                    m_fields[size_t(other)]->validate();
+        });
         connect(field, &OutlinedField::submitted, this,
                 [this] { runDetached(handleUpdate(), QStringLiteral("port dialog submit")); });
         m_fields[size_t(i)] = field;

@@ -111,6 +111,7 @@ private:
     bool m_expanded = false;
     bool m_submitting = false;
     QSet<qint64> m_inUse;
+    QSet<int> m_touched;
     OwnerLifetime m_lifetime; // last: ends first
 };
 

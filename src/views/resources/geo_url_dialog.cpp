@@ -7,6 +7,7 @@
 #include "widgets/overlay_host.h"
 
 #include <QKeyEvent>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 namespace velyn {
@@ -23,6 +24,8 @@ UpdateGeoUrlFormDialog::UpdateGeoUrlFormDialog(const QString& url, std::optional
     , m_openedWith(url) {
     setObjectName(QStringLiteral("geoUrlDialog"));
     m_field->setObjectName(QStringLiteral("url"));
+    // An address has no blanks to break at: it wraps anywhere, growing the field up to its five lines.
+    m_field->editor()->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_field);
