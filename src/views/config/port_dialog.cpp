@@ -148,8 +148,8 @@ PortDialog::PortDialog(ProviderContainer& ref, ConfigServices& services, QWidget
         connect(field->editor(), &QPlainTextEdit::textChanged, this, [this, i] {
             m_touched.insert(i);
             for (int other : std::as_const(m_touched))
-                if (other != i)
-                    m_fields[size_t(other)]->validate();
+                if (OutlinedField* field = m_fields[size_t(other)]; field && other != i)
+                    field->validate();
         });
         connect(field, &OutlinedField::submitted, this,
                 [this] { runDetached(handleUpdate(), QStringLiteral("port dialog submit")); });
@@ -196,7 +196,14 @@ PortDialog::PortDialog(ProviderContainer& ref, ConfigServices& services, QWidget
             [this] { runDetached(handleUpdate(), QStringLiteral("port dialog submit")); });
 }
 
-PortDialog::~PortDialog() = default;
+PortDialog::~PortDialog() {
+    // The fields' checks read this dialog's members: the fields go while those are still there.
+    m_lifetime.end();
+    for (OutlinedField*& field : m_fields) {
+        delete field;
+        field = nullptr;
+    }
+}
 
 QStringList PortDialog::texts() const {
     QStringList all;
