@@ -301,11 +301,13 @@ void ConfigView::follow(ConfigItem item) {
 
     // A switch row over a bool field of a settings record.
     const auto followSwitch = [&](const auto& provider, auto member) {
+        // The providers are program-wide constants: held by address.
+        const auto* source = &provider;
         m_subscriptions.push_back(watchField(
             m_ref, provider, [member](const auto& record) { return bool(record.*member); },
-            [view, ref, &provider, member](bool value) {
-                view->setDelegate(switchOf(value, [ref, &provider, member](bool next) {
-                    writeField(*ref, provider, member, next);
+            [view, ref, source, member](bool value) {
+                view->setDelegate(switchOf(value, [ref, source, member](bool next) {
+                    writeField(*ref, *source, member, next);
                 }));
             }));
     };
