@@ -237,13 +237,15 @@ QCoro::Task<void> PortDialog::handleUpdate() {
     for (int i = 0; i < kPortFieldCount; ++i)
         ports[size_t(i)] = parsePort(all[i]).value_or(0);
 
-    // A port the running core already holds is the one stored now; any other must be free.
+    // The ports stored now may be held by the running core itself (two of them swapped, say); any other
+    // must be free.
     const PortValues stored = portsOf(m_ref.read(patchClashConfigProvider));
+    const QSet<qint64> ours(stored.begin(), stored.end());
     m_submitting = true;
     ConfigServices& services = m_services;
     QSet<qint64> inUse;
     for (size_t i = 0; i < ports.size(); ++i) {
-        if (ports[i] == 0 || ports[i] == stored[i])
+        if (ports[i] == 0 || ours.contains(ports[i]))
             continue;
         const qint64 port = ports[i];
         const bool used = co_await services.isPortInUse(port);

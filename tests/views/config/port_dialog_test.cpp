@@ -150,6 +150,20 @@ TEST_F(PortDialogTest, APortAnotherProgramHoldsIsRefusedWithTheConflictText) {
     EXPECT_FALSE(anyDialogOpen());
 }
 
+// The running core holds the stored ports itself: swapping two of them is no clash with another program.
+TEST_F(PortDialogTest, SwappingStoredPortsNeedsNoCheck) {
+    setPatch([](ClashConfig config) { return withPorts(config, {7890, 0, 7891, 0, 0}); });
+    services.inUse = {7890, 7891};
+    PortDialog* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    typeInto(dialog->field(0), QStringLiteral("7891"));
+    dialog->handleMore();
+    typeInto(dialog->field(2), QStringLiteral("7890"));
+    submit(dialog);
+    EXPECT_TRUE(services.checked.isEmpty());
+    EXPECT_EQ(stored(), (PortValues{7891, 0, 7890, 0, 0}));
+}
+
 TEST_F(PortDialogTest, EnterInAFieldSubmits) {
     PortDialog* dialog = open();
     ASSERT_NE(dialog, nullptr);
