@@ -22,6 +22,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -162,6 +164,13 @@ QWidget* resourcesPage(ProviderContainer& ref, SettingsPageScene& scene) {
 void registerCoreSettingsScenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("config-page"), settingsPage({}, configPage), true);
     registry.add(QStringLiteral("config-page-changed"), settingsPage(changedSettings, configPage), true);
+    // The last rows, scrolled to the end of the list.
+    registry.add(QStringLiteral("config-page-end"),
+                 settingsPage(changedSettings, configPage, [](OverlayHost&, SettingsPageScene& scene) {
+                     if (auto* list = scene.page->findChild<QScrollArea*>())
+                         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+                 }),
+                 true);
     registry.add(QStringLiteral("config-log-level-dialog"),
                  settingsPage(changedSettings, configPage, [](OverlayHost& host, SettingsPageScene& scene) {
                      const QList<LogLevel> levels{LogLevel::debug, LogLevel::info, LogLevel::warning,

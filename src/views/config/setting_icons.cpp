@@ -49,9 +49,8 @@ QString settingIconBody(SettingIcon icon) {
                               "<circle cx=\"7\" cy=\"16.5\" r=\"0.6\" fill=\"{fill}\"/>\n"
                               "<path d=\"M11 7.5 L17 7.5\"/>\n<path d=\"M11 16.5 L17 16.5\"/>");
     case SettingIcon::molecule:
-        return QStringLiteral("<circle cx=\"6\" cy=\"7\" r=\"2.5\"/>\n<circle cx=\"18\" cy=\"7\" r=\"2.5\"/>\n"
-                              "<circle cx=\"12\" cy=\"18\" r=\"2.5\"/>\n<path d=\"M8.5 7 L15.5 7\"/>\n"
-                              "<path d=\"M7.2 9.2 L10.8 15.8\"/>\n<path d=\"M16.8 9.2 L13.2 15.8\"/>");
+        return QStringLiteral("<path d=\"M12 3.5 L18.5 7.25 L18.5 14.75 L12 18.5 L5.5 14.75 L5.5 7.25 Z\"/>\n"
+                              "<circle cx=\"12\" cy=\"11\" r=\"2.5\"/>\n<path d=\"M12 18.5 L12 21.5\"/>");
     case SettingIcon::doubleArrow:
         return QStringLiteral("<path d=\"M4 8 L18 8 M15 5 L18 8 L15 11\"/>\n"
                               "<path d=\"M4 16 L18 16 M15 13 L18 16 L15 19\"/>");
