@@ -29,7 +29,8 @@ protected:
     // The core manager over the controller's ports, as the root view wires it.
     void makeManager() {
         ports = std::make_unique<ControllerCorePorts>(*app, *container);
-        manager = std::make_unique<CoreManager>(coreController(), coreEventManager(), debouncer, ports->ports());
+        manager =
+            std::make_unique<CoreManager>(coreController(), coreEventManager(), debouncer, ports->ports());
     }
 
     Debouncer debouncer;

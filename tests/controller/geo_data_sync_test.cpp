@@ -40,7 +40,8 @@ TEST(GeoDataSync, TheCoresAnswerDecidesAndSilenceIsAFailure) {
     // Done: the empty answer.
     EXPECT_EQ(failureOf(services.updateGeoData(geo("MMDB", "GEOIP.metadb"))), std::nullopt);
     // Refused: the core's own text.
-    EXPECT_EQ(failureOf(services.updateGeoData(geo("ASN", ""))), std::optional<std::string>("no geo-data file named"));
+    EXPECT_EQ(failureOf(services.updateGeoData(geo("ASN", ""))),
+              std::optional<std::string>("no geo-data file named"));
     // No answer within the limit: a failure that says so, never a success.
     harness.scenario.fault("updateGeoData", {{"kind", "noReply"}});
     QElapsedTimer elapsed;

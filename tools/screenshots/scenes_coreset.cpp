@@ -124,7 +124,8 @@ void changedSettings(ProviderContainer& ref) {
     });
 }
 
-void showPortDialog(OverlayHost& host, SettingsPageScene& scene, const std::function<void(PortDialog&)>& arrange) {
+void showPortDialog(OverlayHost& host, SettingsPageScene& scene,
+                    const std::function<void(PortDialog&)>& arrange) {
     CommonDialog* dialog = buildPortDialog(scene.container, scene.configServices);
     runDetached(showDialog(host, dialog), QStringLiteral("screenshot port dialog"));
     if (auto* content = qobject_cast<PortDialog*>(dialog->child()); content && arrange)
@@ -142,7 +143,9 @@ void writeGeoFiles(const QString& home) {
         const char* name;
         qint64 size;
         qint64 ageSeconds;
-    } files[] = {{"GEOIP.dat", 5452595, 3 * 86400}, {"GEOSITE.dat", 2202009, 2 * 3600}, {"ASN.mmdb", 9123, 45 * 86400}};
+    } files[] = {{"GEOIP.dat", 5452595, 3 * 86400},
+                 {"GEOSITE.dat", 2202009, 2 * 3600},
+                 {"ASN.mmdb", 9123, 45 * 86400}};
     for (const auto& file : files) {
         QFile out(QDir(home).filePath(QString::fromLatin1(file.name)));
         if (!out.open(QIODevice::WriteOnly))
@@ -166,26 +169,32 @@ void registerCoreSettingsScenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("config-page-changed"), settingsPage(changedSettings, configPage), true);
     // The last rows, scrolled to the end of the list.
     registry.add(QStringLiteral("config-page-end"),
-                 settingsPage(changedSettings, configPage, [](OverlayHost&, SettingsPageScene& scene) {
-                     if (auto* list = scene.page->findChild<QScrollArea*>())
-                         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-                 }),
+                 settingsPage(changedSettings, configPage,
+                              [](OverlayHost&, SettingsPageScene& scene) {
+                                  if (auto* list = scene.page->findChild<QScrollArea*>())
+                                      list->verticalScrollBar()->setValue(
+                                          list->verticalScrollBar()->maximum());
+                              }),
                  true);
-    registry.add(QStringLiteral("config-log-level-dialog"),
-                 settingsPage(changedSettings, configPage, [](OverlayHost& host, SettingsPageScene& scene) {
-                     const QList<LogLevel> levels{LogLevel::debug, LogLevel::info, LogLevel::warning,
-                                                  LogLevel::error, LogLevel::silent};
-                     CommonDialog* dialog = buildOptionsDialog<LogLevel>(
-                         appLocalizations().logLevel(), levels, scene.container.read(patchClashConfigProvider).logLevel,
-                         [](const LogLevel& level) { return enumQName(level); });
-                     runDetached(showDialog(host, dialog), QStringLiteral("screenshot options dialog"));
-                 }),
-                 true);
+    registry.add(
+        QStringLiteral("config-log-level-dialog"),
+        settingsPage(changedSettings, configPage,
+                     [](OverlayHost& host, SettingsPageScene& scene) {
+                         const QList<LogLevel> levels{LogLevel::debug, LogLevel::info, LogLevel::warning,
+                                                      LogLevel::error, LogLevel::silent};
+                         CommonDialog* dialog = buildOptionsDialog<LogLevel>(
+                             appLocalizations().logLevel(), levels,
+                             scene.container.read(patchClashConfigProvider).logLevel,
+                             [](const LogLevel& level) { return enumQName(level); });
+                         runDetached(showDialog(host, dialog), QStringLiteral("screenshot options dialog"));
+                     }),
+        true);
     // The port dialog as it opens (the mixed port alone), with its extra ports shown, and refusing input.
-    registry.add(QStringLiteral("config-port-dialog"),
-                 settingsPage({}, configPage,
-                              [](OverlayHost& host, SettingsPageScene& scene) { showPortDialog(host, scene, {}); }),
-                 true);
+    registry.add(
+        QStringLiteral("config-port-dialog"),
+        settingsPage({}, configPage,
+                     [](OverlayHost& host, SettingsPageScene& scene) { showPortDialog(host, scene, {}); }),
+        true);
     registry.add(QStringLiteral("config-port-dialog-expanded"),
                  settingsPage({}, configPage,
                               [](OverlayHost& host, SettingsPageScene& scene) {
@@ -213,7 +222,8 @@ void registerCoreSettingsScenes(SceneRegistry& registry) {
                  settingsPage(
                      [](ProviderContainer& ref) {
                          ref.notifier(patchClashConfigProvider).update([](ClashConfig config) {
-                             config.geoXUrl.geosite = QStringLiteral("https://mirror.example/<b>geosite</b>.dat");
+                             config.geoXUrl.geosite =
+                                 QStringLiteral("https://mirror.example/<b>geosite</b>.dat");
                              return config;
                          });
                      },
@@ -231,7 +241,8 @@ void registerCoreSettingsScenes(SceneRegistry& registry) {
                                       QStringLiteral("GEOSITE"),
                                       QStringLiteral("https://mirror.example/releases/latest/geosite.dat"),
                                       defaultGeoUrlOf(QStringLiteral("geosite")));
-                                  runDetached(showDialog(host, dialog), QStringLiteral("screenshot url dialog"));
+                                  runDetached(showDialog(host, dialog),
+                                              QStringLiteral("screenshot url dialog"));
                               }),
                  true);
 }

@@ -177,10 +177,18 @@ std::shared_ptr<const Delegate> switchOf(bool value, std::function<void(bool)> o
 
 const QList<ConfigItem>& generalItems() {
     static const QList<ConfigItem> items{
-        ConfigItem::logLevel,      ConfigItem::ua,          ConfigItem::keepAliveInterval,
-        ConfigItem::testUrl,       ConfigItem::port,        ConfigItem::hosts,
-        ConfigItem::ipv6,          ConfigItem::allowLan,    ConfigItem::unifiedDelay,
-        ConfigItem::appendSystemDns, ConfigItem::findProcess, ConfigItem::tcpConcurrent,
+        ConfigItem::logLevel,
+        ConfigItem::ua,
+        ConfigItem::keepAliveInterval,
+        ConfigItem::testUrl,
+        ConfigItem::port,
+        ConfigItem::hosts,
+        ConfigItem::ipv6,
+        ConfigItem::allowLan,
+        ConfigItem::unifiedDelay,
+        ConfigItem::appendSystemDns,
+        ConfigItem::findProcess,
+        ConfigItem::tcpConcurrent,
         ConfigItem::geodataLoader,
     };
     return items;
@@ -306,9 +314,8 @@ void ConfigView::follow(ConfigItem item) {
         m_subscriptions.push_back(watchField(
             m_ref, provider, [member](const auto& record) { return bool(record.*member); },
             [view, ref, source, member](bool value) {
-                view->setDelegate(switchOf(value, [ref, source, member](bool next) {
-                    writeField(*ref, *source, member, next);
-                }));
+                view->setDelegate(switchOf(
+                    value, [ref, source, member](bool next) { writeField(*ref, *source, member, next); }));
             }));
     };
 
@@ -318,8 +325,8 @@ void ConfigView::follow(ConfigItem item) {
             m_ref, patchClashConfigProvider, [](const ClashConfig& config) { return config.logLevel; },
             [view, subtitle, ref](LogLevel level) {
                 subtitle->setText(enumQName(level));
-                const QList<LogLevel> levels{LogLevel::debug, LogLevel::info, LogLevel::warning, LogLevel::error,
-                                             LogLevel::silent};
+                const QList<LogLevel> levels{LogLevel::debug, LogLevel::info, LogLevel::warning,
+                                             LogLevel::error, LogLevel::silent};
                 view->setDelegate(std::make_shared<const OptionsDelegate<LogLevel>>(
                     levels, appLocalizations().logLevel(), level,
                     [](const LogLevel& value) { return enumQName(value); },
@@ -351,7 +358,8 @@ void ConfigView::follow(ConfigItem item) {
         break;
     case ConfigItem::keepAliveInterval:
         m_subscriptions.push_back(watchField(
-            m_ref, patchClashConfigProvider, [](const ClashConfig& config) { return config.keepAliveInterval; },
+            m_ref, patchClashConfigProvider,
+            [](const ClashConfig& config) { return config.keepAliveInterval; },
             [view, subtitle, ref](qint64 seconds) {
                 const AppLocalizations& texts = appLocalizations();
                 subtitle->setText(QString::number(seconds) + QLatin1Char(' ') + texts.seconds());
@@ -361,7 +369,8 @@ void ConfigView::follow(ConfigItem item) {
                         if (!text)
                             return;
                         if (const std::optional<qint64> value = wholeNumber(*text))
-                            writeField(*ref, patchClashConfigProvider, &ClashConfig::keepAliveInterval, *value);
+                            writeField(*ref, patchClashConfigProvider, &ClashConfig::keepAliveInterval,
+                                       *value);
                     },
                     keepAliveValidator(), QString::number(kDefaultKeepAlive)));
             }));

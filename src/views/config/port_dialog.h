@@ -78,8 +78,8 @@ public:
     // The action row handed to the dialog frame.
     QWidget* actionRow() const { return m_actionRow; }
 
-    // Submit: checks every field, then that the ports not stored already are free, stores the five ports in one
-    // update and closes the dialog with true.
+    // Submit: checks every field, then that the ports not stored already are free, stores the five ports in
+    // one update and closes the dialog with true.
     QCoro::Task<void> handleUpdate();
     // Reset: once confirmed, stores 7890 and four zeros and closes the dialog.
     QCoro::Task<void> handleReset();

@@ -27,18 +27,20 @@ QString settingIconBody(SettingIcon icon) {
                               "<path d=\"M12 2 L12 5\"/>\n<path d=\"M12 19 L12 22\"/>\n"
                               "<path d=\"M2 12 L5 12\"/>\n<path d=\"M19 12 L22 12\"/>");
     case SettingIcon::list:
-        return QStringLiteral("<path d=\"M9 6 L20 6\"/>\n<path d=\"M9 12 L20 12\"/>\n<path d=\"M9 18 L20 18\"/>\n"
-                              "<circle cx=\"4.5\" cy=\"6\" r=\"0.8\" fill=\"{fill}\"/>\n"
-                              "<circle cx=\"4.5\" cy=\"12\" r=\"0.8\" fill=\"{fill}\"/>\n"
-                              "<circle cx=\"4.5\" cy=\"18\" r=\"0.8\" fill=\"{fill}\"/>");
+        return QStringLiteral(
+            "<path d=\"M9 6 L20 6\"/>\n<path d=\"M9 12 L20 12\"/>\n<path d=\"M9 18 L20 18\"/>\n"
+            "<circle cx=\"4.5\" cy=\"6\" r=\"0.8\" fill=\"{fill}\"/>\n"
+            "<circle cx=\"4.5\" cy=\"12\" r=\"0.8\" fill=\"{fill}\"/>\n"
+            "<circle cx=\"4.5\" cy=\"18\" r=\"0.8\" fill=\"{fill}\"/>");
     case SettingIcon::waterDrop:
         return QStringLiteral("<path d=\"M12 3 C15.5 7.5 18.5 11 18.5 14.5 A6.5 6.5 0 0 1 5.5 14.5 "
                               "C5.5 11 8.5 7.5 12 3 Z\"/>");
     case SettingIcon::hub:
-        return QStringLiteral("<circle cx=\"12\" cy=\"12\" r=\"3\"/>\n<circle cx=\"5\" cy=\"5\" r=\"2\"/>\n"
-                              "<circle cx=\"19\" cy=\"5\" r=\"2\"/>\n<circle cx=\"12\" cy=\"20.5\" r=\"1.5\"/>\n"
-                              "<path d=\"M6.5 6.5 L9.8 9.8\"/>\n<path d=\"M17.5 6.5 L14.2 9.8\"/>\n"
-                              "<path d=\"M12 15 L12 19\"/>");
+        return QStringLiteral(
+            "<circle cx=\"12\" cy=\"12\" r=\"3\"/>\n<circle cx=\"5\" cy=\"5\" r=\"2\"/>\n"
+            "<circle cx=\"19\" cy=\"5\" r=\"2\"/>\n<circle cx=\"12\" cy=\"20.5\" r=\"1.5\"/>\n"
+            "<path d=\"M6.5 6.5 L9.8 9.8\"/>\n<path d=\"M17.5 6.5 L14.2 9.8\"/>\n"
+            "<path d=\"M12 15 L12 19\"/>");
     case SettingIcon::compress:
         return QStringLiteral("<path d=\"M4 12 L20 12\"/>\n<path d=\"M12 3 L12 8 M9 5.5 L12 8.5 L15 5.5\"/>\n"
                               "<path d=\"M12 21 L12 16 M9 18.5 L12 15.5 L15 18.5\"/>");
@@ -63,9 +65,10 @@ QString settingIconBody(SettingIcon icon) {
         return QStringLiteral("<path d=\"M4 20 L4 16.5 L15.5 5 A2.1 2.1 0 0 1 18.5 8 L7 19.5 L4 20 Z\"/>\n"
                               "<path d=\"M13.5 7 L16.5 10\"/>");
     case SettingIcon::sync:
-        return QStringLiteral("<path d=\"M20 11 A8 8 0 0 0 5.6 6.2 L4 8\"/>\n<path d=\"M4 3.5 L4 8 L8.5 8\"/>\n"
-                              "<path d=\"M4 13 A8 8 0 0 0 18.4 17.8 L20 16\"/>\n"
-                              "<path d=\"M20 20.5 L20 16 L15.5 16\"/>");
+        return QStringLiteral(
+            "<path d=\"M20 11 A8 8 0 0 0 5.6 6.2 L4 8\"/>\n<path d=\"M4 3.5 L4 8 L8.5 8\"/>\n"
+            "<path d=\"M4 13 A8 8 0 0 0 18.4 17.8 L20 16\"/>\n"
+            "<path d=\"M20 20.5 L20 16 L15.5 16\"/>");
     }
     return {};
 }

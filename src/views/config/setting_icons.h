@@ -7,19 +7,19 @@ namespace velyn {
 
 // The line icons of the core settings and resources pages, drawn on the program's 24-unit stroke grid.
 enum class SettingIcon {
-    info,       // log level
-    computer,   // user agent
-    timer,      // keep-alive interval
-    timeline,   // test address
-    target,     // ports
-    list,       // hosts
-    waterDrop,  // IPv6
-    hub,        // allow LAN
-    compress,   // unified delay
-    dns,        // append system DNS
-    molecule,   // find process
+    info,        // log level
+    computer,    // user agent
+    timer,       // keep-alive interval
+    timeline,    // test address
+    target,      // ports
+    list,        // hosts
+    waterDrop,   // IPv6
+    hub,         // allow LAN
+    compress,    // unified delay
+    dns,         // append system DNS
+    molecule,    // find process
     doubleArrow, // TCP concurrent
-    memoryChip, // geo low-memory loader
+    memoryChip,  // geo low-memory loader
     edit,
     sync,
 };

@@ -37,6 +37,7 @@ private:
 };
 
 // The framed dialog, titled with the file's label, with Reset (when offered) and Submit.
-CommonDialog* buildGeoUrlDialog(const QString& title, const QString& url, const std::optional<QString>& defaultUrl);
+CommonDialog* buildGeoUrlDialog(const QString& title, const QString& url,
+                                const std::optional<QString>& defaultUrl);
 
 } // namespace velyn

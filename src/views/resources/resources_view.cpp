@@ -13,20 +13,20 @@
 #include "theme/theme_manager.h"
 #include "views/config/setting_icons.h"
 #include "views/resources/geo_url_dialog.h"
-#include "widgets/common_dialog.h"
 #include "views/resources/resources_services.h"
 #include "widgets/cards/common_chip.h"
 #include "widgets/cards/common_circle_loading.h"
+#include "widgets/common_dialog.h"
 #include "widgets/list/list_item.h"
 #include "widgets/list/list_view.h"
 #include "widgets/scaffold/common_scaffold.h"
 
 #include <QDir>
-#include <QScrollArea>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace velyn {
@@ -47,8 +47,8 @@ const char* const kBadAddress = "链接格式不正确";
 IconGlyph iconGlyph(SettingIcon icon) {
     return [icon](QPainter& painter, const QRectF& box, const QColor& color) {
         const IconSvg svg{TavoIcons::svg(settingIconBody(icon), color, box.width()), box.width()};
-        painter.drawPixmap(box, renderIcon(svg, painter.device() ? painter.device()->devicePixelRatioF() : 1.0),
-                           QRectF());
+        painter.drawPixmap(
+            box, renderIcon(svg, painter.device() ? painter.device()->devicePixelRatioF() : 1.0), QRectF());
     };
 }
 

@@ -50,7 +50,8 @@ std::optional<FileInfo> readFileInfo(const QString& path);
 class GeoDataListItem final : public QWidget {
     Q_OBJECT
 public:
-    GeoDataListItem(GeoItem item, ProviderContainer& ref, ResourcesServices& services, QWidget* parent = nullptr);
+    GeoDataListItem(GeoItem item, ProviderContainer& ref, ResourcesServices& services,
+                    QWidget* parent = nullptr);
     ~GeoDataListItem() override;
 
     const GeoItem& geoItem() const { return m_item; }

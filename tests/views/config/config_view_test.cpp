@@ -48,10 +48,10 @@ TEST_F(ConfigViewTest, ShowsTheThirteenRowsInOrderWithTheirValues) {
     QStringList names;
     for (ListItem* item : rows)
         names << item->objectName();
-    EXPECT_EQ(names, (QStringList{"LogLevelItem", "UaItem", "KeepAliveIntervalItem", "TestUrlItem", "PortItem",
-                                  "HostsItem", "Ipv6Item", "AllowLanItem", "UnifiedDelayItem",
-                                  "AppendSystemDNSItem", "FindProcessItem", "TcpConcurrentItem",
-                                  "GeodataLoaderItem"}));
+    EXPECT_EQ(names,
+              (QStringList{"LogLevelItem", "UaItem", "KeepAliveIntervalItem", "TestUrlItem", "PortItem",
+                           "HostsItem", "Ipv6Item", "AllowLanItem", "UnifiedDelayItem", "AppendSystemDNSItem",
+                           "FindProcessItem", "TcpConcurrentItem", "GeodataLoaderItem"}));
     EXPECT_EQ(page->subtitleOf(ConfigItem::logLevel), "error");
     EXPECT_EQ(page->subtitleOf(ConfigItem::ua), "Default");
     EXPECT_EQ(page->subtitleOf(ConfigItem::keepAliveInterval), "30 Seconds");
@@ -79,9 +79,10 @@ TEST_F(ConfigViewTest, EverySwitchRowWritesItsOwnFieldOnly) {
     const auto text = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
     const std::vector<Case> cases{
         {ConfigItem::ipv6, [&](const ClashConfig& c, const NetworkProps&) { return text(c.ipv6); }, "true"},
-        {ConfigItem::allowLan, [&](const ClashConfig& c, const NetworkProps&) { return text(c.allowLan); }, "true"},
-        {ConfigItem::unifiedDelay, [&](const ClashConfig& c, const NetworkProps&) { return text(c.unifiedDelay); },
-         "false"},
+        {ConfigItem::allowLan, [&](const ClashConfig& c, const NetworkProps&) { return text(c.allowLan); },
+         "true"},
+        {ConfigItem::unifiedDelay,
+         [&](const ClashConfig& c, const NetworkProps&) { return text(c.unifiedDelay); }, "false"},
         {ConfigItem::appendSystemDns,
          [&](const ClashConfig&, const NetworkProps& n) { return text(n.appendSystemDns); }, "true"},
         {ConfigItem::findProcess,
@@ -223,7 +224,8 @@ TEST_F(ConfigViewTest, TheHostsPageOpensWithTheStoredEntriesAndItsResultReplaces
     setPatch([&](ClashConfig config) { return with(config, &ClashConfig::hosts, hosts); });
     flush();
 
-    const auto* opener = dynamic_cast<const OpenDelegate<MapInputPage::Result>*>(row(ConfigItem::hosts)->delegate().get());
+    const auto* opener =
+        dynamic_cast<const OpenDelegate<MapInputPage::Result>*>(row(ConfigItem::hosts)->delegate().get());
     ASSERT_NE(opener, nullptr);
     std::unique_ptr<QWidget> target(opener->buildTarget());
     auto* editor = qobject_cast<MapInputPage*>(target.get());
@@ -235,7 +237,8 @@ TEST_F(ConfigViewTest, TheHostsPageOpensWithTheStoredEntriesAndItsResultReplaces
     opener->deliver(std::any(edited));
     EXPECT_EQ(patch().hosts, edited);
     // Leaving without a result changes nothing.
-    opener = dynamic_cast<const OpenDelegate<MapInputPage::Result>*>(row(ConfigItem::hosts)->delegate().get());
+    opener =
+        dynamic_cast<const OpenDelegate<MapInputPage::Result>*>(row(ConfigItem::hosts)->delegate().get());
     opener->deliver(std::nullopt);
     EXPECT_EQ(patch().hosts, edited);
 }

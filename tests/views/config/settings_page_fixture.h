@@ -167,10 +167,12 @@ protected:
 
     ClashConfig patch() { return container.read(patchClashConfigProvider); }
     void setPatch(const std::function<ClashConfig(ClashConfig)>& change) {
-        container.notifier(patchClashConfigProvider).update([&](const ClashConfig& config) { return change(config); });
+        container.notifier(patchClashConfigProvider).update([&](const ClashConfig& config) {
+            return change(config);
+        });
     }
 
-    ManualUiClock clock; // first: outlives every timer and animation
+    ManualUiClock clock;                                          // first: outlives every timer and animation
     ManualClock wallClock = ManualClock::atMillis(1735689600000); // 2025-01-01T00:00:00Z
     ScopedClock scopedWallClock{wallClock};
     ProviderContainer container{emptyStorageOverrides()};

@@ -205,8 +205,9 @@ TEST_F(ResourcesViewTest, EditStoresAValidAddressForItsOwnKeyAlone) {
 TEST_F(ResourcesViewTest, EditRefusesAnAddressWithoutAKnownScheme) {
     showPage();
     const ClashConfig before = patch();
-    for (const QString& typed : {QStringLiteral(" https://mirror.example/a.dat"),
-                                 QStringLiteral("HTTPS://mirror.example/a.dat"), QStringLiteral("mirror.example")}) {
+    for (const QString& typed :
+         {QStringLiteral(" https://mirror.example/a.dat"), QStringLiteral("HTTPS://mirror.example/a.dat"),
+          QStringLiteral("mirror.example")}) {
         SCOPED_TRACE(typed.toStdString());
         messages.questions.clear();
         UpdateGeoUrlFormDialog* dialog = openEdit(row("ASN"));
@@ -224,8 +225,8 @@ TEST_F(ResourcesViewTest, EditRefusesAnAddressWithoutAKnownScheme) {
 TEST_F(ResourcesViewTest, EditWithNothingNewStoresNothingAndAnEmptyFieldKeepsTheDialogOpen) {
     showPage();
     int changes = 0;
-    const Subscription counting =
-        container.listen(patchClashConfigProvider, [&](const ClashConfig&, const ClashConfig&) { ++changes; });
+    const Subscription counting = container.listen(
+        patchClashConfigProvider, [&](const ClashConfig&, const ClashConfig&) { ++changes; });
     UpdateGeoUrlFormDialog* dialog = openEdit(row("GEOIP"));
     ASSERT_NE(dialog, nullptr);
     typeInto(dialog->field(), QString());
