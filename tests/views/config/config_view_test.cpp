@@ -165,12 +165,14 @@ TEST_F(ConfigViewTest, KeepAliveTakesEveryWholeNumberAndRefusesTheRest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        OutlinedField* field = openInput(ConfigItem::keepAliveInterval);
+        const QPointer<OutlinedField> field = openInput(ConfigItem::keepAliveInterval);
         ASSERT_NE(field, nullptr);
         typeInto(field, c.typed);
         click(dialogButton(QStringLiteral("submit")));
         settle();
-        EXPECT_EQ(field->errorText(), c.message);
+        // A refused text keeps the dialog open with the message; an accepted one closes it.
+        EXPECT_EQ(field ? field->errorText() : std::nullopt, c.message);
+        EXPECT_EQ(anyDialogOpen(), c.message.has_value());
         EXPECT_EQ(patch().keepAliveInterval, c.stored);
         if (c.message)
             dismissTop();
@@ -201,12 +203,13 @@ TEST_F(ConfigViewTest, TheTestAddressMustStartWithASchemeInSmallLetters) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         const QString before = container.read(appSettingProvider).testUrl;
-        OutlinedField* field = openInput(ConfigItem::testUrl);
+        const QPointer<OutlinedField> field = openInput(ConfigItem::testUrl);
         ASSERT_NE(field, nullptr);
         typeInto(field, c.typed);
         pressEnter(field);
         settle();
-        EXPECT_EQ(field->errorText(), c.message);
+        EXPECT_EQ(field ? field->errorText() : std::nullopt, c.message);
+        EXPECT_EQ(anyDialogOpen(), c.message.has_value());
         EXPECT_EQ(container.read(appSettingProvider).testUrl, c.message ? before : c.typed);
         if (c.message)
             dismissTop();
