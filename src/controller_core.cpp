@@ -8,6 +8,7 @@
 #include "controller_setup.h"
 #include "controller_system.h"
 #include "core/core_controller.h"
+#include "core/core_handler_interface.h"
 #include "l10n/app_localizations.h"
 #include "providers/app_state_providers.h"
 #include "providers/derived_providers.h"
@@ -162,6 +163,22 @@ QCoro::Task<Result<bool>> CoreControllerExt::_requestAdmin(bool enable) {
     }
     ref.notifier(realTunEnableProvider).setState(enable);
     co_return Result<bool>::success(enable);
+}
+
+QString geoDataNoReplyText() {
+    return QStringLiteral("核心未响应，数据未更新，请确认核心正在运行后重试");
+}
+
+QCoro::Task<void> CoreControllerExt::updateGeoData(UpdateGeoDataParams params) {
+    const LifetimeWatch alive = m_app.lifetime().watch();
+    CoreController& core = coreController();
+    const QString reply = co_await core.updateGeoData(std::move(params));
+    alive.check();
+    // The bridge turns silence into a text of its own; it must not pass for the core's consent.
+    if (reply == noReplyText(ActionMethod::updateGeoData))
+        throw UserFacingError(geoDataNoReplyText());
+    if (!reply.isEmpty())
+        throw UserFacingError(reply);
 }
 
 } // namespace velyn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/core_protocol.h"
 #include "models/values.h"
 
 #include <QCoroTask>
@@ -10,6 +11,9 @@ namespace velyn {
 
 class AppController;
 class CoreController;
+
+// The failure of a geo-data sync that the core never answered.
+QString geoDataNoReplyText();
 
 // Connecting, initialising and restarting the core, and the administrator rights TUN needs.
 class CoreControllerExt {
@@ -38,6 +42,10 @@ public:
     // True when it had to restart the core.
     QCoro::Task<bool> tryStartCore();
     QCoro::Task<Result<bool>> _requestAdmin(bool enable);
+    // Has the core download one geo-data file again. Fails with the core's error text, and with
+    // `geoDataNoReplyText` when the core did not answer (none connected, or no reply in time): a sync that
+    // nobody carried out is not reported as done.
+    QCoro::Task<void> updateGeoData(UpdateGeoDataParams params);
 
 private:
     AppController& m_app;

@@ -20,6 +20,7 @@
 #include "state.h"
 
 #include <QCoroSignal>
+#include <QTcpServer>
 
 namespace velyn {
 
@@ -186,6 +187,18 @@ void SystemControllerExt::updateTun() {
         config.tun.enable = !config.tun.enable;
         return config;
     });
+}
+
+bool SystemControllerExt::isPortInUse(qint64 port) const {
+    if (port < 1 || port > 65535)
+        return false;
+    for (const QHostAddress& address : {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::Any)}) {
+        QTcpServer probe;
+        if (!probe.listen(address, quint16(port)) &&
+            probe.serverError() == QAbstractSocket::AddressInUseError)
+            return true;
+    }
+    return false;
 }
 
 // ---- Deep links ------------------------------------------------------------------------------------------

@@ -41,6 +41,9 @@ public:
     void updateAutoLaunch();
     void updateSystemProxy();
     void updateTun();
+    // Whether a port (1 to 65535) is held by another program now: it cannot be bound on the loopback or on
+    // every interface (where the core listens while LAN access is on). A port out of range is never in use.
+    bool isPortInUse(qint64 port) const;
     void initLink();
     QCoro::Task<void> updateVisible();
     void updateViewSize(QSize size);

@@ -44,6 +44,8 @@ QString compactKind(const QWidget* widget) {
 }
 
 bool isTextEdit(const QWidget* widget) {
+    if (widget && widget->property(TavoStyle::bareEditorProperty).toBool())
+        return false;
     return qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
 }
 

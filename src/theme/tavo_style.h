@@ -19,6 +19,10 @@ QPalette themePalette(const TavoTheme& theme);
 class TavoStyle final : public QProxyStyle {
     Q_OBJECT
 public:
+    // A text edit with this property set to true keeps its bare look: a field that draws its own outline
+    // around it (OutlinedField) would otherwise show the input's frame and padding inside its own.
+    static constexpr const char* bareEditorProperty = "velynBareEditor";
+
     TavoStyle();
 
     void polish(QWidget* widget) override;

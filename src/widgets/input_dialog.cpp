@@ -1,6 +1,7 @@
 #include "widgets/input_dialog.h"
 
 #include "l10n/app_localizations.h"
+#include "theme/tavo_style.h"
 #include "theme/theme_manager.h"
 #include "widgets/overlay_button.h"
 
@@ -70,6 +71,7 @@ OutlinedField::OutlinedField(const QString& label, const QString& text, int maxL
     row->setContentsMargins(FieldStyle::paddingX, FieldStyle::paddingY, FieldStyle::paddingX,
                             FieldStyle::paddingY);
     m_editor = new QPlainTextEdit(m_frame);
+    m_editor->setProperty(TavoStyle::bareEditorProperty, true);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setPlainText(text);
     m_editor->setFont(theme.textTheme.bodyLarge.font(ThemeManager::instance().textScale()));

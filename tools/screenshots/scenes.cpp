@@ -369,6 +369,7 @@ void registerScenes(SceneRegistry& registry) {
     registerDashboardCardScenes(registry);
     registerDashboardScenes(registry);
     registerShopScenes(registry);
+    registerCoreSettingsScenes(registry);
 }
 
 } // namespace velyn::screenshots

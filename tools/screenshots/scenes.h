@@ -16,4 +16,7 @@ void registerDashboardCardScenes(SceneRegistry& registry);
 // The dashboard's scenes (scenes_dashboard.cpp).
 void registerDashboardScenes(SceneRegistry& registry);
 
+// The core settings page, its dialogs and the resources page (scenes_coreset.cpp).
+void registerCoreSettingsScenes(SceneRegistry& registry);
+
 } // namespace velyn::screenshots

@@ -1,0 +1,84 @@
+// The core settings page against the stand-in core: a change made on the page reaches the running core
+// through the controller's debounced configuration update, and only through it.
+
+#include "setup_fixture.h"
+
+#include "common/throttle.h"
+#include "controller_ports.h"
+#include "controller_system.h"
+#include "core/core_event_manager.h"
+#include "core/core_manager.h"
+#include "views/config/config_services.h"
+#include "views/config/config_view.h"
+#include "widgets/list/list_item.h"
+
+#include <QTcpServer>
+
+namespace velyn::test {
+namespace {
+
+class CoreSettingsUpdateTest : public ControllerFixture {
+protected:
+    void TearDown() override {
+        page.reset();
+        manager.reset();
+        ports.reset();
+        ControllerFixture::TearDown();
+    }
+
+    // The core manager over the controller's ports, as the root view wires it.
+    void makeManager() {
+        ports = std::make_unique<ControllerCorePorts>(*app, *container);
+        manager =
+            std::make_unique<CoreManager>(coreController(), coreEventManager(), debouncer, ports->ports());
+    }
+
+    Debouncer debouncer;
+    std::unique_ptr<ControllerCorePorts> ports;
+    std::unique_ptr<CoreManager> manager;
+    std::unique_ptr<AppConfigServices> services;
+    std::unique_ptr<ConfigView> page;
+};
+
+TEST_F(CoreSettingsUpdateTest, ASwitchOnThePageReachesTheRunningCoreOnce) {
+    addProfile(profileText(mixedPort));
+    await(setup().applyProfile(true));
+    makeManager();
+    services = std::make_unique<AppConfigServices>(*app);
+    page = std::make_unique<ConfigView>(*container, *services);
+
+    page->row(ConfigItem::allowLan)->tap();
+    page->row(ConfigItem::tcpConcurrent)->tap();
+    ASSERT_TRUE(spinUntil([&] { return count(QStringLiteral("updateConfig")) > 0; }, 3s));
+    spin(100ms);
+    const QList<RecordedCommand> updates = recorded(QStringLiteral("updateConfig"));
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_EQ(updates[0].params["allow-lan"], true);
+    EXPECT_EQ(updates[0].params["tcp-concurrent"], false);
+    // A live setting needs no full set-up.
+    EXPECT_EQ(count(QStringLiteral("setupConfig")), 1);
+
+    // A setting outside the live set waits for the next full configuration: nothing is sent now.
+    page->row(ConfigItem::appendSystemDns)->tap();
+    spin(300ms);
+    EXPECT_EQ(count(QStringLiteral("updateConfig")), 1);
+    EXPECT_TRUE(container->read(networkSettingProvider).appendSystemDns);
+}
+
+TEST(PortInUse, APortHeldByAnotherProgramIsInUse) {
+    AppController app;
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    EXPECT_TRUE(app.system().isPortInUse(holder.serverPort()));
+    const int free = freePort();
+    EXPECT_FALSE(app.system().isPortInUse(free));
+    // Out of range: no port at all, so nothing holds it.
+    EXPECT_FALSE(app.system().isPortInUse(0));
+    EXPECT_FALSE(app.system().isPortInUse(70000));
+
+    AppConfigServices services(app);
+    EXPECT_TRUE(await(services.isPortInUse(holder.serverPort())));
+}
+
+} // namespace
+} // namespace velyn::test

@@ -1,0 +1,77 @@
+// The geo-data sync of the resources page through the controller, against the stand-in core: the core's
+// consent, its refusal and its silence.
+
+#include "controller/app_harness.h"
+
+#include "common/error_text.h"
+#include "controller_common.h"
+#include "controller_core.h"
+#include "views/resources/resources_services.h"
+
+#include <QElapsedTimer>
+
+namespace velyn::test {
+namespace {
+
+std::optional<std::string> failureOf(QCoro::Task<void> step) {
+    try {
+        await(std::move(step));
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        return std::string(error.what());
+    }
+}
+
+UpdateGeoDataParams geo(const char* type, const char* name) {
+    UpdateGeoDataParams params;
+    params.geoType = QString::fromLatin1(type);
+    params.geoName = QString::fromLatin1(name);
+    return params;
+}
+
+TEST(GeoDataSync, TheCoresAnswerDecidesAndSilenceIsAFailure) {
+    ControllerHarness::Setup setup;
+    setup.replyTimeout = 800ms;
+    ControllerHarness harness(setup);
+    await(harness.app.attach(harness.ref()));
+    ASSERT_EQ(harness.coreStatus(), CoreStatus::connected);
+    AppResourcesServices services(harness.app);
+
+    // Done: the empty answer.
+    EXPECT_EQ(failureOf(services.updateGeoData(geo("MMDB", "GEOIP.metadb"))), std::nullopt);
+    // Refused: the core's own text.
+    EXPECT_EQ(failureOf(services.updateGeoData(geo("ASN", ""))),
+              std::optional<std::string>("no geo-data file named"));
+    // No answer within the limit: a failure that says so, never a success.
+    harness.scenario.fault("updateGeoData", {{"kind", "noReply"}});
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(failureOf(services.updateGeoData(geo("GEOIP", "GEOIP.dat"))),
+              std::optional<std::string>(geoDataNoReplyText().toStdString()));
+    EXPECT_LT(elapsed.elapsed(), 3000);
+
+    // Through the guarded runner, as the page runs it: shown in the message dialog, not as an in-app notice.
+    SafeRunOptions options;
+    options.silence = false;
+    const bool done = await(services.safeRun(
+        [&services]() -> QCoro::Task<void> {
+            UpdateGeoDataParams params = geo("GEOIP", "GEOIP.dat");
+            co_await services.updateGeoData(std::move(params));
+        },
+        options));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(harness.messages.dialogs, QStringList{geoDataNoReplyText()});
+}
+
+TEST(GeoDataSync, WithoutACoreTheSyncFails) {
+    ControllerHarness::Setup setup;
+    setup.replyTimeout = 500ms;
+    ControllerHarness harness(setup);
+    // Never attached: no core connects, and the command's wait for one ends without an answer.
+    AppResourcesServices services(harness.app);
+    EXPECT_EQ(failureOf(services.updateGeoData(geo("GEOSITE", "GEOSITE.dat"))),
+              std::optional<std::string>(geoDataNoReplyText().toStdString()));
+}
+
+} // namespace
+} // namespace velyn::test
