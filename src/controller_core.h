@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/tracker_info.h"
 #include "models/values.h"
 
 #include <QCoroTask>
@@ -38,6 +39,12 @@ public:
     // True when it had to restart the core.
     QCoro::Task<bool> tryStartCore();
     QCoro::Task<Result<bool>> _requestAdmin(bool enable);
+
+    // The core's open connections (the connections page polls them); throws when the core does not answer.
+    QCoro::Task<QList<TrackerInfo>> getConnections();
+    // Closing connections: sent to the core without waiting for its answer.
+    void closeConnection(QString id);
+    void closeConnections();
 
 private:
     AppController& m_app;
