@@ -163,11 +163,15 @@ public:
         }
         if (fail)
             throw std::runtime_error("the core did not answer");
-        co_return connections;
+        // A copy first: the compiler may move a member named in co_return.
+        QList<TrackerInfo> answer = connections;
+        co_return answer;
     }
     QCoro::Task<void> closeConnection(QString id) override {
         calls << QStringLiteral("close:") + id;
-        connections.removeIf([&](const TrackerInfo& info) { return info.id == id; });
+        for (qsizetype i = connections.size() - 1; i >= 0; --i)
+            if (connections[i].id == id)
+                connections.remove(i);
         co_return;
     }
     QCoro::Task<void> closeConnections() override {
