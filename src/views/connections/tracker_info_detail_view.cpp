@@ -5,7 +5,6 @@
 #include "l10n/app_localizations.h"
 #include "theme/theme_manager.h"
 #include "widgets/cards/common_chip.h"
-#include "widgets/scaffold/flow_layout.h"
 #include "widgets/scroll.h"
 
 #include <QHBoxLayout>
@@ -93,12 +92,13 @@ TrackerInfoDetailView::TrackerInfoDetailView(TrackerInfo info, QWidget* parent)
         QLabel* label = plainLabel(lines[i].label, theme.textTheme.titleMedium, theme.text);
         layout->addWidget(label, 0, Qt::AlignTop);
         if (i == lines.size() - 1) {
-            // The chains as chips, wrapping, towards the right.
-            auto* chips = new QWidget;
-            auto* flow = new FlowLayout(8, 8, chips);
+            // The chains as chips, towards the right.
+            auto* chips = new QHBoxLayout;
+            chips->setSpacing(8);
+            chips->addStretch(1);
             for (const QString& chain : m_info.chains)
-                flow->addWidget(new CommonChip(chain, [] {}));
-            layout->addWidget(chips, 1, Qt::AlignRight | Qt::AlignTop);
+                chips->addWidget(new CommonChip(chain, [] {}));
+            layout->addLayout(chips, 1);
         } else {
             QLabel* value = plainLabel(lines[i].value, theme.textTheme.bodyMedium, theme.scheme.onSurfaceVariant);
             value->setObjectName(QStringLiteral("detailValue"));
