@@ -159,7 +159,7 @@ TEST_F(CoreManagerTest, CoreLinesAreMaskedBeforeTheyReachTheListOrAMessage) {
         Json{{"LogLevel", "info"}, {"Payload", "GET https://h.example/sub?access_token=abc123&flag=1"}}});
     eventManager.sendEvent(
         CoreEvent{CoreEventType::log, Json{{"LogLevel", "error"}, {"Payload", "dial failed token=s3cr3t"}}});
-    ASSERT_EQ(app.logs.size(), 2);
+    ASSERT_TRUE(spinUntil([&] { return app.logs.size() == 2; }));
     EXPECT_EQ(app.logs[0].payload, "GET https://h.example/sub?access_token=<redacted>&flag=1");
     EXPECT_EQ(app.logs[1].payload, "dial failed token=<redacted>");
     ASSERT_EQ(app.notifiers.size(), 1);
