@@ -125,7 +125,8 @@ void BM_ConnectionsReplyDecode(benchmark::State& state) {
         bool done = false;
         QList<TrackerInfo> decoded;
         auto run = [](QString text, QList<TrackerInfo>& out, bool& done) -> QCoro::Task<void> {
-            out = co_await decodeConnections(std::move(text));
+            QCoro::Task<QList<TrackerInfo>> decoding = decodeConnections(std::move(text));
+            out = co_await std::move(decoding);
             done = true;
         };
         QCoro::Task<void> task = run(text, decoded, done);

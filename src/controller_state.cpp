@@ -80,7 +80,8 @@ QCoro::Task<bool> exportLogsWith(QList<Log> logs, QString tempFilePath, Picker& 
     std::exception_ptr failure;
     bool saved = false;
     try {
-        const QString text = co_await encodeLogsTask(std::move(logs));
+        QCoro::Task<QString> encoding = encodeLogsTask(std::move(logs));
+        const QString text = co_await std::move(encoding);
         co_await FileExt::safeWriteAsString(tempFilePath, text);
         const QString fileName = logFile();
         const std::optional<QString> chosen = co_await picker.saveFileWithPath(fileName, tempFilePath);

@@ -196,7 +196,8 @@ void ConnectionsView::closeConnection(const QString& id) {
     runDetached(
         [](ConnectionsView* view, QString id, LifetimeWatch alive) -> QCoro::Task<void> {
             TrackerServices& services = view->m_services;
-            co_await services.closeConnection(std::move(id));
+            QCoro::Task<void> closing = services.closeConnection(std::move(id));
+            co_await std::move(closing);
             alive.check();
             co_await view->updateConnections();
         }(this, id, m_lifetime.watch()),
@@ -207,7 +208,8 @@ void ConnectionsView::closeAll() {
     runDetached(
         [](ConnectionsView* view, LifetimeWatch alive) -> QCoro::Task<void> {
             TrackerServices& services = view->m_services;
-            co_await services.closeConnections();
+            QCoro::Task<void> closing = services.closeConnections();
+            co_await std::move(closing);
             alive.check();
             co_await view->updateConnections();
         }(this, m_lifetime.watch()),

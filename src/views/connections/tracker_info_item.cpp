@@ -236,18 +236,21 @@ bool TrackerInfoItem::editorEvent(QEvent* event, QAbstractItemModel* model, cons
         return false;
     const TrackerInfo info = source->trackerAt(index.row());
     const QPoint at = mouse->position().toPoint();
+    // Each report goes out after the event: what it starts (a new filter, a refresh) changes the list, which
+    // must not happen under the view's own handling of this click.
     if (const std::optional<QRect> close = closeRect(option.rect); close && close->contains(at)) {
-        emit closeClicked(info.id);
+        QMetaObject::invokeMethod(this, [this, id = info.id] { emit closeClicked(id); }, Qt::QueuedConnection);
         return true;
     }
     const QList<QRect> chips = chipRects(option.rect, info);
     for (qsizetype i = 0; i < chips.size(); ++i) {
         if (chips[i].contains(at)) {
-            emit keywordClicked(info.chains[i]);
+            QMetaObject::invokeMethod(
+                this, [this, chain = info.chains[i]] { emit keywordClicked(chain); }, Qt::QueuedConnection);
             return true;
         }
     }
-    emit opened(info);
+    QMetaObject::invokeMethod(this, [this, info] { emit opened(info); }, Qt::QueuedConnection);
     return true;
 }
 

@@ -25,7 +25,8 @@ QCoro::Task<std::optional<bool>> AppLogsServices::exportLogs() {
     std::function<QCoro::Task<void>()> action = [&app, saved]() -> QCoro::Task<void> {
         *saved = co_await app.logs().exportLogs();
     };
-    const bool ran = co_await m_app.common().safeRun(std::move(action), std::move(options));
+    QCoro::Task<bool> running = m_app.common().safeRun(std::move(action), std::move(options));
+    const bool ran = co_await std::move(running);
     if (!ran)
         co_return std::nullopt;
     co_return *saved;

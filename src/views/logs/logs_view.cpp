@@ -75,7 +75,8 @@ void drawWrapped(QPainter* painter, const QString& text, const QFont& font, QPoi
 QVariant LogListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    // No tooltip: a tooltip would read a line that looks like markup as rich text.
+    if (role == Qt::DisplayRole)
         return at(index.row()).payload;
     return {};
 }
@@ -155,7 +156,10 @@ bool LogItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, cons
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const Log& log = static_cast<const LogListModel*>(model)->at(index.row());
         if (mouse->button() == Qt::LeftButton && chipRect(option.rect, log).contains(mouse->position().toPoint())) {
-            emit levelClicked(enumQName(log.logLevel));
+            // After the event: the keyword refilters the list, which must not change under the view's own
+            // handling of this click.
+            QMetaObject::invokeMethod(
+                this, [this, level = enumQName(log.logLevel)] { emit levelClicked(level); }, Qt::QueuedConnection);
             return true;
         }
     }
@@ -351,7 +355,8 @@ QCoro::Task<void> LogsView::handleExport() {
     alive.check();
     if (saved.value_or(false)) {
         const AppLocalizations& texts = appLocalizations();
-        co_await m_services.showMessage(texts.exportSuccess(), texts.tip());
+        QCoro::Task<void> shown = m_services.showMessage(texts.exportSuccess(), texts.tip());
+        co_await std::move(shown);
     }
 }
 

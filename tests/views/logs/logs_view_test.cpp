@@ -126,7 +126,8 @@ TEST_F(LogsViewTest, PressingALevelChipAddsItsLevelOnceAsAKeyword) {
         tick(0ms);
     };
     pressChip(0); // "three", info
-    pressChip(2); // "one", info
+    ASSERT_EQ(shownPayloads(*view), (QStringList{"three", "one"}));
+    pressChip(1); // "one", info
     EXPECT_EQ(view->scaffold()->keywords(), QStringList{"info"});
     EXPECT_EQ(view->state().keywords, QList<QString>{"info"});
     EXPECT_EQ(shownPayloads(*view), (QStringList{"three", "one"}));
@@ -293,7 +294,8 @@ TEST(ExportFile, ThePreparedFileIsGoneWhenWritingItFails) {
     auto run = [](Picker& picker, QString path, bool& threw, bool& done) -> QCoro::Task<void> {
         QList<Log> lines{logLine(LogLevel::info, QStringLiteral("x"))};
         try {
-            co_await exportLogsWith(std::move(lines), std::move(path), picker);
+            QCoro::Task<bool> exporting = exportLogsWith(std::move(lines), std::move(path), picker);
+            co_await std::move(exporting);
         } catch (const std::exception&) {
             threw = true;
         }
