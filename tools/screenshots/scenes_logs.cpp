@@ -19,6 +19,7 @@
 #include "views/logs/logs_services.h"
 #include "views/logs/logs_view.h"
 #include "widgets/overlay_host.h"
+#include "widgets/scaffold/common_scaffold.h"
 #include "widgets/sheets.h"
 #include "widgets/ui_clock.h"
 
@@ -185,13 +186,14 @@ QWidget* buttonColumn(SceneData& data) {
 void registerLogsScenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("logs-page"),
                  dataScene(true, [](SceneData& data) { return new LogsView(data); }), true);
-    registry.add(QStringLiteral("logs-page-searched"),
-                 dataScene(true, [](SceneData& data) {
-                     auto* view = new LogsView(data);
-                     view->onKeywordsUpdate({QStringLiteral("info")});
-                     view->onSearch(QStringLiteral("tcp"));
-                     return view;
-                 }),
+    // A level keyword added from a line's chip, as the user would.
+    registry.add(QStringLiteral("logs-page-keyword"),
+                 dataScene(true, [](SceneData& data) { return new LogsView(data); },
+                           [](QWidget& root, SceneContext& context) {
+                               if (auto* view = root.findChild<LogsView*>())
+                                   view->scaffold()->addKeyword(QStringLiteral("info"));
+                               context.clock.advance(50ms);
+                           }),
                  true);
     registry.add(QStringLiteral("logs-empty"), dataScene(false, [](SceneData& data) { return new LogsView(data); }),
                  true);
