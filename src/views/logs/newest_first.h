@@ -36,7 +36,8 @@ private:
 
 // How a bounded list, oldest first, has moved on since an earlier snapshot of it: `dropped` of the
 // oldest items have gone and `appended` new ones came at the end. None when the new list does not
-// continue the old one (it was emptied, replaced or filtered differently).
+// continue the old one: it keeps none of the old items (emptied, replaced, or more came than it holds), or
+// it is not the old one moved on (filtered differently).
 struct ListMove {
     qsizetype dropped = 0;
     qsizetype appended = 0;
@@ -46,7 +47,8 @@ struct ListMove {
 template <typename T> std::optional<ListMove> listMove(const QList<T>& before, const QList<T>& after) {
     if (before.isEmpty())
         return ListMove{0, after.size()};
-    for (qsizetype dropped = 0; dropped <= before.size(); ++dropped) {
+    // Keeping none of the old items is no continuation: the rows start over.
+    for (qsizetype dropped = 0; dropped < before.size(); ++dropped) {
         const qsizetype kept = before.size() - dropped;
         if (kept > after.size())
             continue;
