@@ -38,6 +38,7 @@
 #include "providers/settings_providers.h"
 #include "providers/state_container.h"
 #include "theme/theme_layer.h"
+#include "views/logs/program_picker.h"
 #include "widgets/common_dialog.h"
 #include "widgets/overlay_host.h"
 #include "widgets/status_manager.h"
@@ -197,6 +198,8 @@ Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppCo
     , m_app(app)
     , m_options(options) {
     setWindowTitle(QStringLiteral("Velyn"));
+    m_picker = std::make_unique<ProgramPicker>(this);
+    m_app.logs().setPicker(&m_picker->picker());
     if (options.screens) {
         m_screens = options.screens;
     } else {
@@ -310,6 +313,8 @@ Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppCo
 }
 
 Application::~Application() {
+    if (m_app.logs().picker() == &m_picker->picker())
+        m_app.logs().setPicker(nullptr);
     m_desktop.linkManager().destroy();
     m_autoUpdateTimer.stop();
     // The root view goes only when the program ends: make sure the exit sequence has run (it runs once).

@@ -25,6 +25,7 @@ namespace velyn {
 class AppScreenServices;
 class LocalizationScope;
 class OverlayHost;
+class ProgramPicker;
 class ScreenServices;
 class TopLevelPages;
 class WindowHeaderContainer;
@@ -136,6 +137,9 @@ private:
     OverlayHost* m_overlay = nullptr;
     QLabel* m_preBanner = nullptr;
     std::unique_ptr<RootMessageHost> m_messages;
+    // The save dialog the log export offers its file through, installed on the controller while the
+    // root view exists.
+    std::unique_ptr<ProgramPicker> m_picker;
     std::unique_ptr<ThemeLayer> m_themeLayer;
     std::unique_ptr<WindowManager> m_windowManager;
     std::unique_ptr<TrayManager> m_trayManager;

@@ -51,6 +51,21 @@ CoreController& CoreControllerExt::coreController() const {
     return m_core ? *m_core : velyn::coreController();
 }
 
+QCoro::Task<QList<TrackerInfo>> CoreControllerExt::getConnections() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
+    QList<TrackerInfo> connections = co_await coreController().getConnections();
+    alive.check();
+    co_return connections;
+}
+
+void CoreControllerExt::closeConnection(QString id) {
+    coreController().closeConnection(std::move(id));
+}
+
+void CoreControllerExt::closeConnections() {
+    coreController().closeConnections();
+}
+
 QCoro::Task<void> CoreControllerExt::_connectCore() {
     const LifetimeWatch alive = m_app.lifetime().watch();
     ProviderContainer& ref = m_app.ref();

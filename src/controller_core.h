@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/core_protocol.h"
+#include "models/tracker_info.h"
 #include "models/values.h"
 
 #include <QCoroTask>
@@ -46,6 +47,12 @@ public:
     // `geoDataNoReplyText` when the core did not answer (none connected, or no reply in time): a sync that
     // nobody carried out is not reported as done.
     QCoro::Task<void> updateGeoData(UpdateGeoDataParams params);
+
+    // The core's open connections (the connections page polls them); throws when the core does not answer.
+    QCoro::Task<QList<TrackerInfo>> getConnections();
+    // Closing connections: sent to the core without waiting for its answer.
+    void closeConnection(QString id);
+    void closeConnections();
 
 private:
     AppController& m_app;

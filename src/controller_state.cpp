@@ -15,6 +15,8 @@
 #include "providers/settings_providers.h"
 #include "state.h"
 
+#include <QFile>
+
 #include <stdexcept>
 
 namespace velyn {
@@ -73,11 +75,24 @@ void LogsControllerExt::addLog(const Log& log) {
 }
 
 QCoro::Task<bool> exportLogsWith(QList<Log> logs, QString tempFilePath, Picker& picker) {
-    const QString text = co_await encodeLogsTask(std::move(logs));
-    co_await FileExt::safeWriteAsString(tempFilePath, text);
-    const QString fileName = logFile();
-    const std::optional<QString> saved = co_await picker.saveFileWithPath(fileName, tempFilePath);
-    co_return saved.has_value();
+    // The prepared file holds every log line: written owner-only, and gone again whichever way the export
+    // ends (saved, cancelled or failed at any step).
+    std::exception_ptr failure;
+    bool saved = false;
+    try {
+        QCoro::Task<QString> encoding = encodeLogsTask(std::move(logs));
+        const QString text = co_await std::move(encoding);
+        co_await FileExt::safeWriteAsString(tempFilePath, text);
+        const QString fileName = logFile();
+        const std::optional<QString> chosen = co_await picker.saveFileWithPath(fileName, tempFilePath);
+        saved = chosen.has_value();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    QFile::remove(tempFilePath);
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return saved;
 }
 
 QCoro::Task<bool> LogsControllerExt::exportLogs() {

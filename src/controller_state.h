@@ -59,6 +59,7 @@ public:
 
     // The save dialog, installed by the root view while it exists.
     void setPicker(Picker* picker) { m_picker = picker; }
+    Picker* picker() const { return m_picker; }
 
 private:
     AppController& m_app;

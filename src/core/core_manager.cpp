@@ -45,9 +45,13 @@ void CoreManager::switchLog(bool on) {
 }
 
 void CoreManager::onLog(const Log& log) {
-    m_ports.lists.addLog(log);
-    if (log.logLevel == LogLevel::error)
-        m_ports.messages.showNotifier(m_ports.messages.userText(log.payload));
+    // The core's lines can carry what the program's own never show (tokens, secrets in addresses): they
+    // are masked like the program's before they reach the log list, the screen or an export.
+    Log masked = log;
+    masked.payload = CommonPrint::redact(log.payload);
+    if (masked.logLevel == LogLevel::error)
+        m_ports.messages.showNotifier(m_ports.messages.userText(masked.payload));
+    m_ports.lists.addLog(masked);
 }
 
 void CoreManager::onDelay(const Delay& delay) {

@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "common/connectivity.h"
+#include "controller_state.h"
 
 namespace velyn::test {
 namespace {
@@ -68,6 +69,15 @@ TEST_F(RootViewTest, AVpnThatOnlyComesOrGoesAsksForNoAddressCheck) {
     EXPECT_EQ(checks(), before + 2);
     // The local address is read again on every report.
     EXPECT_EQ(harness.ref().read(localIpProvider), std::nullopt);
+}
+
+TEST_F(RootViewTest, TheLogExportHasTheProgramsSaveDialogWhileTheRootViewExists) {
+    EXPECT_EQ(harness.app.logs().picker(), nullptr);
+    {
+        auto root = makeRoot();
+        EXPECT_NE(harness.app.logs().picker(), nullptr);
+    }
+    EXPECT_EQ(harness.app.logs().picker(), nullptr) << "no dialog over a window that has gone";
 }
 
 TEST_F(RootViewTest, ThePageHostShowsTheSplashUntilStartUpCompletes) {

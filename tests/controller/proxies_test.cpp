@@ -266,3 +266,19 @@ TEST_F(ProxiesSelectionTest, DelaysSortRequestsAndProviders) {
 
 } // namespace
 } // namespace velyn
+
+namespace velyn::test {
+
+class CoreConnectionsTest : public ControllerWithCore {};
+
+TEST_F(CoreConnectionsTest, TheCoreFamilyListsAndClosesConnections) {
+    runConfig(Json{{"proxies", Json::array()}, {"proxy-groups", Json::array()}, {"rules", Json::array()}});
+    EXPECT_TRUE(test::await(controller.core().getConnections()).isEmpty());
+    controller.core().closeConnection(QStringLiteral("c1"));
+    controller.core().closeConnections();
+    ASSERT_TRUE(test::spinUntil([&] { return commandCount("closeConnections") == 1; }));
+    EXPECT_TRUE(test::spinUntil([&] { return commandCount("closeConnection") == 1; }));
+    EXPECT_EQ(commandCount("getConnections"), 1);
+}
+
+} // namespace velyn::test

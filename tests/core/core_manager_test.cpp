@@ -152,6 +152,20 @@ TEST_F(CoreManagerTest, FeedsLogsRequestsAndDelaysIntoTheState) {
     EXPECT_EQ(app.requests[0].id, "r1");
 }
 
+TEST_F(CoreManagerTest, CoreLinesAreMaskedBeforeTheyReachTheListOrAMessage) {
+    makeManager();
+    eventManager.sendEvent(CoreEvent{
+        CoreEventType::log,
+        Json{{"LogLevel", "info"}, {"Payload", "GET https://h.example/sub?access_token=abc123&flag=1"}}});
+    eventManager.sendEvent(
+        CoreEvent{CoreEventType::log, Json{{"LogLevel", "error"}, {"Payload", "dial failed token=s3cr3t"}}});
+    ASSERT_TRUE(spinUntil([&] { return app.logs.size() == 2; }));
+    EXPECT_EQ(app.logs[0].payload, "GET https://h.example/sub?access_token=<redacted>&flag=1");
+    EXPECT_EQ(app.logs[1].payload, "dial failed token=<redacted>");
+    ASSERT_EQ(app.notifiers.size(), 1);
+    EXPECT_FALSE(app.notifiers[0].contains("s3cr3t"));
+}
+
 TEST_F(CoreManagerTest, ABurstOfDelaysReloadsTheGroupsOnceAfterTheQuietTime) {
     makeManager();
     QElapsedTimer sinceLast;

@@ -247,6 +247,7 @@ SceneBuilder homeShell(VelynHome::HomeTab tab) {
 } // namespace
 
 void registerScenes(SceneRegistry& registry) {
+    registerLogsScenes(registry);
     registry.add(QStringLiteral("gallery-colours"), gallery({GallerySection::colourRoles}), true);
     registry.add(QStringLiteral("gallery-fixed-colours"), gallery({GallerySection::fixedColours}), true);
     registry.add(QStringLiteral("gallery-type"), gallery({GallerySection::typeScale}), true);

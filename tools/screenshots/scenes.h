@@ -19,4 +19,7 @@ void registerDashboardScenes(SceneRegistry& registry);
 // The core settings page, its dialogs and the resources page (scenes_coreset.cpp).
 void registerCoreSettingsScenes(SceneRegistry& registry);
 
+// The log page, the connections and requests pages and the connection log sheet (scenes_logs.cpp).
+void registerLogsScenes(SceneRegistry& registry);
+
 } // namespace velyn::screenshots

@@ -1,0 +1,146 @@
+// The connections page with 2,000 open connections refreshed once a second: the CPU time of one refresh,
+// from the core's reply to the repainted page (model update with only the changed rows reported, the
+// filter, the view's layout and paint), offscreen at the narrow window size. At one refresh a second, the
+// share of one core is the refresh's CPU milliseconds divided by 10.
+
+#include "ui_bench_support.h"
+
+#include "common/fixed_list.h"
+#include "core/core_controller.h"
+#include "l10n/app_localizations.h"
+#include "models/app_state.h"
+#include "providers/app_state_providers.h"
+#include "providers/state_container.h"
+#include "views/connections/connections_view.h"
+#include "views/connections/tracker_services.h"
+#include "widgets/ui_clock.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using namespace velyn;
+
+constexpr int kConnections = 2000;
+
+QList<TrackerInfo> connections(int round, int changedEvery) {
+    QList<TrackerInfo> list;
+    list.reserve(kConnections);
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-60);
+    for (int i = 0; i < kConnections; ++i) {
+        TrackerInfo info;
+        // A few connections close and new ones open every round.
+        info.id = i < 20 ? QStringLiteral("new-%1-%2").arg(round).arg(i) : QStringLiteral("conn-%1").arg(i);
+        info.start = start;
+        info.metadata.network = QStringLiteral("tcp");
+        info.metadata.host = QStringLiteral("host-%1.example.com").arg(i);
+        info.metadata.destinationIP = QStringLiteral("93.184.%1.%2").arg(i / 250).arg(i % 250);
+        info.metadata.destinationPort = QStringLiteral("443");
+        info.metadata.process = QStringLiteral("Safari");
+        info.metadata.uid = 501;
+        info.chains = {QStringLiteral("HK %1").arg(i % 7), QStringLiteral("Proxy")};
+        info.rule = QStringLiteral("RuleSet");
+        const bool changed = changedEvery > 0 && i % changedEvery == 0;
+        info.upload = 1000 + i + (changed ? round * 512 : 0);
+        info.download = 50000 + i * 3 + (changed ? round * 4096 : 0);
+        list << info;
+    }
+    return list;
+}
+
+class BenchServices final : public TrackerServices {
+public:
+    ProviderContainer& ref() override { return container; }
+    QCoro::Task<QList<TrackerInfo>> getConnections() override {
+        QList<TrackerInfo> answer = next;
+        co_return answer;
+    }
+    QCoro::Task<void> closeConnection(QString) override { co_return; }
+    QCoro::Task<void> closeConnections() override { co_return; }
+
+    ProviderContainer container;
+    QList<TrackerInfo> next;
+};
+
+// One refresh a round; `changedEvery`: every n-th connection's traffic moved (1: all of them).
+void runRefresh(benchmark::State& state, int changedEvery) {
+    ManualUiClock clock;
+    BenchServices services;
+    QWidget root;
+    root.resize(420, 860);
+    auto* layout = new QVBoxLayout(&root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new ConnectionsView(services);
+    layout->addWidget(view);
+    services.next = connections(0, changedEvery);
+    root.show();
+    clock.advance(std::chrono::milliseconds(0));
+    QApplication::processEvents();
+    auto paints = std::make_unique<bench::PaintCounter>(view->listView()->viewport());
+    int round = 1;
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        services.next = connections(round++, changedEvery);
+        state.ResumeTiming();
+        const double before = bench::processCpuSeconds();
+        // The poll's next fetch, then the frame it causes.
+        clock.advance(ConnectionsView::kInterval);
+        QApplication::processEvents();
+        cpu += bench::processCpuSeconds() - before;
+    }
+    const double perRefreshMs = cpu * 1000.0 / double(state.iterations());
+    state.counters["cpu_ms_per_refresh"] = perRefreshMs;
+    state.counters["core_share_pct_at_1Hz"] = perRefreshMs / 10.0;
+    state.counters["paints_per_refresh"] = double(paints->paints) / double(state.iterations());
+    state.counters["rows"] = view->model()->rowCount();
+    paints.reset();
+    delete view;
+    QApplication::processEvents();
+}
+
+void BM_ConnectionsRefreshAllChanged(benchmark::State& state) {
+    runRefresh(state, 1);
+}
+BENCHMARK(BM_ConnectionsRefreshAllChanged)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+void BM_ConnectionsRefreshTenthChanged(benchmark::State& state) {
+    runRefresh(state, 10);
+}
+BENCHMARK(BM_ConnectionsRefreshTenthChanged)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// The core's reply text of 2,000 connections read into records (in the program this comes before the
+// model update, on a worker for a list this long).
+void BM_ConnectionsReplyDecode(benchmark::State& state) {
+    Json list = Json::array();
+    for (const TrackerInfo& info : connections(0, 1))
+        list.push_back(toJson(info));
+    const QString text = QString::fromStdString(Json{{"connections", list}}.dump());
+    for (auto _ : state) {
+        bool done = false;
+        QList<TrackerInfo> decoded;
+        auto run = [](QString text, QList<TrackerInfo>& out, bool& done) -> QCoro::Task<void> {
+            QCoro::Task<QList<TrackerInfo>> decoding = decodeConnections(std::move(text));
+            out = co_await std::move(decoding);
+            done = true;
+        };
+        QCoro::Task<void> task = run(text, decoded, done);
+        bench::spinUntil([&] { return done; }, std::chrono::seconds(10));
+        benchmark::DoNotOptimize(decoded);
+    }
+}
+BENCHMARK(BM_ConnectionsReplyDecode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return velyn::bench::runWithEventLoop<QApplication>(argc, argv, [] {
+        velyn::AppLocalizations::load(velyn::MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
+    });
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "models/tracker_info.h"
+#include "views/logs/newest_first.h"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+
+#include <optional>
+
+namespace velyn {
+
+// The source line of a row (`TrackerInfoItem._getSourceText`): the age of the record's start, the process
+// (when known) and the traffic, joined with " · ".
+QString trackerSourceText(const TrackerInfo& info);
+
+// What a row's list gives its delegate: the record of a row.
+class TrackerInfoSource {
+public:
+    virtual ~TrackerInfoSource() = default;
+    virtual const TrackerInfo& trackerAt(int row) const = 0;
+};
+
+// The open connections in the order the core lists them. A new list from the core changes only what
+// changed: rows of closed connections are removed, new ones inserted where they stand, and a row whose
+// record changed (its traffic, say) is reported changed alone, so the view repaints just those rows.
+class ConnectionListModel final : public QAbstractListModel, public TrackerInfoSource {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    const TrackerInfo& trackerAt(int row) const override { return m_items.at(row); }
+    const QList<TrackerInfo>& items() const { return m_items; }
+
+    void setConnections(QList<TrackerInfo> connections);
+
+private:
+    QList<TrackerInfo> m_items;
+};
+
+// The reported requests, newest at the top.
+class RequestListModel final : public NewestFirstModel<TrackerInfo>, public TrackerInfoSource {
+public:
+    using NewestFirstModel::NewestFirstModel;
+    QVariant data(const QModelIndex& index, int role) const override;
+    const TrackerInfo& trackerAt(int row) const override { return at(row); }
+};
+
+// The row of a connection or request (`TrackerInfoItem`): the description, the source line and a strip of
+// the proxy-chain names as chips, with an optional close button at the end of the strip. A press on a chip
+// reports the chain name (`keywordClicked`), on the close button the connection id (`closeClicked`),
+// anywhere else the row (`opened`). Every row has the same height.
+class TrackerInfoItem final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kPaddingX = 16;
+    static constexpr int kPaddingY = 10;
+    static constexpr int kSourceGap = 6;
+    static constexpr int kStripGap = 8;
+    static constexpr int kChipSpacing = 6;
+    static constexpr int kChipPaddingX = 8;
+    static constexpr int kTrailingSize = 32;
+
+    TrackerInfoItem(bool closeButton, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+    static int rowHeight();
+    // Where the strip's chips and the close button lie in a row.
+    static QRect stripRect(const QRect& row);
+    QList<QRect> chipRects(const QRect& row, const TrackerInfo& info) const;
+    std::optional<QRect> closeRect(const QRect& row) const;
+
+signals:
+    void keywordClicked(const QString& chain);
+    void closeClicked(const QString& id);
+    void opened(const TrackerInfo& info);
+
+private:
+    bool m_closeButton;
+};
+
+} // namespace velyn

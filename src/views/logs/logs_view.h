@@ -1,0 +1,140 @@
+#pragma once
+
+#include "common/lifetime.h"
+#include "common/fixed_list.h"
+#include "models/log.h"
+#include "providers/state_container.h"
+#include "views/logs/newest_first.h"
+
+#include <QAbstractButton>
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+class QStackedWidget;
+
+namespace velyn {
+
+class AppController;
+class CommonScaffold;
+class LogsServices;
+
+// The log lines, newest at the top.
+class LogListModel final : public NewestFirstModel<Log> {
+public:
+    using NewestFirstModel::NewestFirstModel;
+    QVariant data(const QModelIndex& index, int role) const override;
+};
+
+// One log line (`LogItem`): the text in its level's colour over a line with the level's name in an action
+// chip at the left and the time at the right. Pressing the chip tells `onClick` the level's name. Every
+// row has the same height: the text takes at most two lines and is cut with an ellipsis after that (the
+// whole line is copied).
+class LogItemDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kPaddingX = 16;
+    static constexpr int kPaddingY = 8;
+    static constexpr int kGap = 6;
+    static constexpr int kChipHeight = 26;
+    static constexpr int kTitleLines = 2;
+
+    explicit LogItemDelegate(QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+    static int rowHeight();
+    // The level chip of a row in `rowRect`.
+    static QRect chipRect(const QRect& rowRect, const Log& log);
+    // The colour of a line's text: its level's, or the theme's text colour for info.
+    static QColor textColor(LogLevel level);
+
+signals:
+    void levelClicked(const QString& level);
+};
+
+// The list of lines: rows can be selected (click, shift, ctrl, the select-all shortcut) and the selected
+// lines copied whole with the copy shortcut, newest first as shown.
+class LogListView final : public QListView {
+    Q_OBJECT
+public:
+    explicit LogListView(QWidget* parent = nullptr);
+    // The text of the selected lines, one a line, in the order shown.
+    QString selectedText() const;
+    void copySelection() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The full page of the log (`LogsView`): the lines of `logsProvider` newest first, narrowed by the search
+// text and by level keywords (pressing a line's level chip adds its level), following new lines while the
+// user does not scroll away, and exporting every held line through the save dialog.
+//
+// The store is read when the page opens, then followed; a change of it is taken over at most once per
+// 300 ms, at the end of the window, and only when it differs element by element from what is shown.
+class LogsView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kRefreshWindow{300};
+
+    explicit LogsView(LogsServices& services, QWidget* parent = nullptr);
+    ~LogsView() override;
+
+    // The page keeps the program's services it was given (the pushed page's).
+    void adoptServices(std::unique_ptr<LogsServices> services);
+
+    const LogsState& state() const { return m_state; }
+    CommonScaffold* scaffold() const { return m_scaffold; }
+    LogListView* listView() const { return m_list; }
+    LogListModel* model() const { return m_model; }
+    QWidget* emptyState() const { return m_empty; }
+    QAbstractButton* followButton() const { return m_follow; }
+    QAbstractButton* exportButton() const { return m_export; }
+    bool isEmptyShown() const;
+
+    // `_onSearch` and `_onKeywordsUpdate`.
+    void onSearch(const QString& text);
+    void onKeywordsUpdate(const QStringList& keywords);
+    void setAutoScrollToEnd(bool on);
+    // `_handleExport`.
+    QCoro::Task<void> handleExport();
+
+private:
+    void onStoreChanged(const FixedList<Log>& list);
+    void takePending();
+    void setState(LogsState next, bool logsChanged);
+    void rebuildList(bool reset);
+    void updateFollowButton();
+
+    LogsServices& m_services;
+    std::unique_ptr<LogsServices> m_ownedServices;
+    LogsState m_state;
+    std::optional<FixedList<Log>> m_pending;
+    CommonScaffold* m_scaffold;
+    QStackedWidget* m_stack;
+    LogListView* m_list;
+    LogListModel* m_model;
+    LogItemDelegate* m_delegate;
+    QWidget* m_empty;
+    QAbstractButton* m_follow;
+    QAbstractButton* m_export;
+    FollowNewest* m_followNewest;
+    TrailingThrottle* m_throttle;
+    Subscription m_storeWatch;
+    OwnerLifetime m_lifetime; // last: ends first
+};
+
+// Pushes the logs page over the page that holds `context`, on the program's services; waits until it
+// is closed.
+QCoro::Task<void> pushLogsView(QWidget& context, AppController& app);
+
+} // namespace velyn

@@ -1,0 +1,106 @@
+#include "views/logs/newest_first.h"
+
+#include "widgets/motion/curves.h"
+#include "widgets/ui_clock.h"
+
+#include <QAbstractItemView>
+#include <QScrollBar>
+
+#include <cmath>
+
+namespace velyn {
+
+TrailingThrottle::TrailingThrottle(std::chrono::milliseconds window, std::function<void()> fire,
+                                   QObject* parent)
+    : QObject(parent)
+    , m_timer(new UiTimer(this))
+    , m_fire(std::move(fire))
+    , m_window(window) {
+    m_timer->setSingleShot(true);
+    connect(m_timer, &UiTimer::timeout, this, [this] {
+        if (m_fire)
+            m_fire();
+    });
+}
+
+void TrailingThrottle::request() {
+    if (m_timer->isActive())
+        return;
+    m_timer->start(m_window);
+}
+
+bool TrailingThrottle::isPending() const {
+    return m_timer->isActive();
+}
+
+FollowNewest::FollowNewest(QAbstractItemView& view, std::function<void()> onCancel)
+    : QObject(&view)
+    , m_view(&view)
+    , m_onCancel(std::move(onCancel))
+    , m_progress(kDuration, this) {
+    connect(&m_progress, &motion::AnimationController::valueChanged, this, [this](qreal t) {
+        if (QScrollBar* scroll = bar()) {
+            m_moving = true;
+            scroll->setValue(int(std::lround(m_from * (1.0 - motion::curves::easeOut.at(t)))));
+            m_moving = false;
+        }
+    });
+    // A scroll the user makes is an action of the bar; ours are plain value changes.
+    connect(view.verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int) {
+        if (m_moving)
+            return;
+        m_progress.setValue(0);
+        if (m_enabled && m_onCancel)
+            m_onCancel();
+    });
+}
+
+QScrollBar* FollowNewest::bar() const {
+    return m_view ? m_view->verticalScrollBar() : nullptr;
+}
+
+void FollowNewest::setEnabled(bool enabled) {
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    if (enabled)
+        toTop();
+    else
+        m_progress.setValue(0);
+}
+
+void FollowNewest::rowsArrived(std::optional<qsizetype> inserted) {
+    QScrollBar* scroll = bar();
+    if (!scroll || (inserted && *inserted <= 0))
+        return;
+    const int before = scroll->value();
+    // The view lays new rows out lazily; the range must include them before the position is set.
+    m_view->doItemsLayout();
+    if (m_enabled) {
+        toTop();
+        return;
+    }
+    if (!inserted)
+        return;
+    const int rowHeight = m_view->sizeHintForRow(0);
+    m_moving = true;
+    scroll->setValue(before + int(*inserted) * rowHeight);
+    m_moving = false;
+}
+
+void FollowNewest::toTop() {
+    QScrollBar* scroll = bar();
+    if (!scroll || scroll->value() == scroll->minimum())
+        return;
+    m_from = scroll->value();
+    if (!motion::shouldAnimate()) {
+        m_moving = true;
+        scroll->setValue(scroll->minimum());
+        m_moving = false;
+        return;
+    }
+    m_progress.setValue(0);
+    m_progress.forward();
+}
+
+} // namespace velyn

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "common/picker.h"
+#include "manager/save_file_dialog.h"
+
+#include <memory>
+
+class QWidget;
+
+namespace velyn {
+
+// The program's save dialog and the picker over it, starting in the downloads folder: what the root view
+// installs on the controller for the log export.
+class ProgramPicker {
+public:
+    explicit ProgramPicker(QWidget* window);
+    ~ProgramPicker();
+
+    Picker& picker() { return *m_picker; }
+
+private:
+    QtSaveFileDialog m_dialog;
+    std::unique_ptr<Picker> m_picker;
+};
+
+} // namespace velyn

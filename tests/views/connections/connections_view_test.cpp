@@ -1,0 +1,283 @@
+#include "views/logs/list_fixture.h"
+
+#include "views/connections/connections_view.h"
+#include "views/connections/tracker_info_detail_view.h"
+#include "views/connections/tracker_info_item.h"
+#include "widgets/scaffold/common_scaffold.h"
+
+#include <QSignalSpy>
+
+namespace velyn::test {
+namespace {
+
+QStringList rowIds(const QAbstractItemModel& model, const TrackerInfoSource& source) {
+    QStringList out;
+    for (int row = 0; row < model.rowCount(); ++row)
+        out << source.trackerAt(row).id;
+    return out;
+}
+
+TEST(ConnectionListModel, ANewListChangesOnlyTheRowsThatChanged) {
+    ConnectionListModel model;
+    model.setConnections({tracker("a", "a.example"), tracker("b", "b.example"), tracker("c", "c.example")});
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy relaid(&model, &QAbstractItemModel::layoutChanged);
+
+    // b's traffic grows, c closes, d opens after a.
+    TrackerInfo b = tracker("b", "b.example");
+    b.download = 4096;
+    model.setConnections({tracker("a", "a.example"), tracker("d", "d.example"), b});
+    EXPECT_EQ(rowIds(model, model), (QStringList{"a", "d", "b"}));
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 2);
+    EXPECT_EQ(changed[0][1].toModelIndex().row(), 2);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 1);
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 2);
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(relaid.size(), 0);
+    EXPECT_EQ(model.trackerAt(2).download, 4096);
+
+    // The same list again changes nothing; another order is laid out again, not reset.
+    changed.clear();
+    model.setConnections({tracker("a", "a.example"), tracker("d", "d.example"), b});
+    EXPECT_EQ(changed.size(), 0);
+    model.setConnections({b, tracker("a", "a.example"), tracker("d", "d.example")});
+    EXPECT_EQ(rowIds(model, model), (QStringList{"b", "a", "d"}));
+    EXPECT_EQ(relaid.size(), 1);
+    EXPECT_EQ(resets.size(), 0);
+}
+
+class ConnectionsViewTest : public ListFixture {
+protected:
+    ConnectionsView* open() { return show(new ConnectionsView(services)); }
+
+    FakeTrackerServices services{container};
+};
+
+TEST_F(ConnectionsViewTest, PollsOneFetchAtATimeOnlyWhileShown) {
+    services.connections = {tracker("1", "one.example", {"HK 01", "Proxy"})};
+    ConnectionsView* view = open();
+    EXPECT_EQ(services.fetches, 0) << "after the first frame";
+    tick(0ms);
+    EXPECT_EQ(services.fetches, 1);
+    EXPECT_EQ(rowIds(*view->model(), *view->model()), QStringList{"1"});
+
+    // A slow answer: the next fetch comes 1 s after it, never beside it.
+    services.gate = Completer<void>();
+    tick(1000ms);
+    EXPECT_EQ(services.fetches, 2);
+    tick(3000ms);
+    EXPECT_EQ(services.fetches, 2);
+    services.release();
+    tick(999ms);
+    EXPECT_EQ(services.fetches, 2);
+    tick(1ms);
+    EXPECT_EQ(services.fetches, 3);
+
+    view->hide();
+    tick(5000ms);
+    EXPECT_EQ(services.fetches, 3) << "no polling while the page is not shown";
+    EXPECT_FALSE(view->isPolling());
+    view->show();
+    tick(0ms);
+    EXPECT_EQ(services.fetches, 4);
+    tick(1000ms);
+    EXPECT_EQ(services.fetches, 5);
+
+    delete view;
+    tick(5000ms);
+    EXPECT_EQ(services.fetches, 5);
+}
+
+TEST_F(ConnectionsViewTest, AFailedFetchKeepsTheListAndPollingGoesOn) {
+    services.connections = {tracker("1", "one.example")};
+    ConnectionsView* view = open();
+    tick(0ms);
+    services.fail = true;
+    tick(1000ms);
+    EXPECT_EQ(services.fetches, 2);
+    EXPECT_EQ(rowIds(*view->model(), *view->model()), QStringList{"1"});
+    tick(1000ms);
+    EXPECT_EQ(services.fetches, 3);
+    services.fail = false;
+    services.connections = {tracker("2", "two.example")};
+    tick(1000ms);
+    EXPECT_EQ(rowIds(*view->model(), *view->model()), QStringList{"2"});
+}
+
+TEST_F(ConnectionsViewTest, ClosingOneOrAllSendsTheCommandAndRefreshesAtOnce) {
+    services.connections = {tracker("1", "one.example"), tracker("2", "two.example")};
+    ConnectionsView* view = open();
+    tick(0ms);
+    QListView* list = view->listView();
+    const QRect firstRow = list->visualRect(view->model()->index(0));
+    const std::optional<QRect> close = view->delegate()->closeRect(firstRow);
+    ASSERT_TRUE(close);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, close->center());
+    tick(0ms);
+    EXPECT_EQ(services.calls, (QStringList{"get", "close:1", "get"}));
+    EXPECT_EQ(rowIds(*view->model(), *view->model()), QStringList{"2"});
+
+    QTest::mouseClick(view->closeAllButton(), Qt::LeftButton);
+    tick(0ms);
+    EXPECT_EQ(services.calls.mid(3), (QStringList{"closeAll", "get"}));
+    EXPECT_TRUE(view->isEmptyShown());
+}
+
+TEST_F(ConnectionsViewTest, AChainChipAddsAKeywordOnceAndNarrowsTheList) {
+    services.connections = {tracker("1", "one.example", {"HK 01", "Proxy"}),
+                            tracker("2", "two.example", {"DIRECT"}),
+                            tracker("3", "three.example", {"JP 02", "Proxy"})};
+    ConnectionsView* view = open();
+    tick(0ms);
+    QListView* list = view->listView();
+    const auto pressChip = [&](int row, int chip) {
+        const QRect rect = list->visualRect(view->model()->index(row));
+        const QList<QRect> chips = view->delegate()->chipRects(rect, view->model()->trackerAt(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, chips.at(chip).center());
+        tick(0ms);
+    };
+    pressChip(0, 1); // "Proxy"
+    pressChip(0, 1);
+    EXPECT_EQ(view->scaffold()->keywords(), QStringList{"Proxy"});
+    EXPECT_EQ(rowIds(*view->model(), *view->model()), (QStringList{"1", "3"}));
+    // Still filtered after the next poll.
+    tick(1000ms);
+    EXPECT_EQ(rowIds(*view->model(), *view->model()), (QStringList{"1", "3"}));
+    view->onKeywordsUpdate({});
+    EXPECT_EQ(rowIds(*view->model(), *view->model()), (QStringList{"1", "2", "3"}));
+}
+
+TEST_F(ConnectionsViewTest, TheSearchIsTrimmedExceptForTheDestinationAddress) {
+    TrackerInfo udp = tracker("u", "dns.example", {"DIRECT"}, QStringLiteral("udp"));
+    udp.metadata.destinationIP = QStringLiteral("8.8.8.8");
+    udp.metadata.process = QStringLiteral("curl");
+    services.connections = {tracker("t", "web.example", {"HK 01"}), udp};
+    ConnectionsView* view = open();
+    tick(0ms);
+    const struct {
+        QString query;
+        QStringList expected;
+    } cases[] = {
+        {" UDP ", {"u"}},        {"  web.EXAMPLE", {"t"}}, {" hk", {"t"}},
+        {"curl ", {"u"}},        {"8.8.8", {"u"}},         {" 8.8.8", {}},
+        {"", {"t", "u"}},
+    };
+    for (const auto& c : cases) {
+        view->onSearch(c.query);
+        EXPECT_EQ(rowIds(*view->model(), *view->model()), c.expected) << c.query.toStdString();
+        EXPECT_EQ(view->isEmptyShown(), c.expected.isEmpty());
+    }
+}
+
+TEST_F(ConnectionsViewTest, TappingARowOpensItsDetails) {
+    services.connections = {tracker("1", "one.example", {"HK 01"})};
+    ConnectionsView* view = open();
+    tick(0ms);
+    QListView* list = view->listView();
+    const QRect row = list->visualRect(view->model()->index(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(row.center().x(), row.top() + 12));
+    tick(400ms);
+    auto* detail = root->findChild<TrackerInfoDetailView*>();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->info().id, "1");
+}
+
+TEST(TrackerInfoDetail, ShowsTheLinesThatHaveAValue) {
+    AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
+    TrackerInfo info = tracker("1", "", {"HK 01", "Proxy"});
+    info.metadata.destinationIP = QString();
+    info.rulePayload = QStringLiteral("example.com");
+    info.upload = 1536;
+    info.metadata.process = QStringLiteral("curl");
+    info.metadata.uid = 501;
+    info.metadata.sourceIP = QStringLiteral("10.0.0.2");
+    info.metadata.dnsMode = DnsMode::fakeIp;
+    QStringList labels;
+    QStringList values;
+    for (const auto& line : TrackerInfoDetailView::linesOf(info)) {
+        labels << line.label;
+        values << line.value;
+    }
+    EXPECT_EQ(labels, (QStringList{"Creation time", "Process", "Network type", "Rule", "Source", "Upload",
+                                   "Download", "DNS mode", "Proxy chains"}));
+    EXPECT_EQ(values[1], "curl(501)");
+    EXPECT_EQ(values[3], "Match(example.com)");
+    EXPECT_EQ(values[4], "10.0.0.2") << "no port: no colon";
+    EXPECT_EQ(values[5], "1.5KB");
+    EXPECT_EQ(values[7], "fakeIp");
+    // The row's own texts: a record with neither host nor address, and the source line with the uid.
+    EXPECT_EQ(info.desc(), "tcp://:443");
+    EXPECT_TRUE(trackerSourceText(info).contains(" · curl(501) · "));
+}
+
+class RequestsViewTest : public ListFixture {
+protected:
+    RequestsView* open() { return show(new RequestsView(services)); }
+
+    FakeTrackerServices services{container};
+};
+
+TEST_F(RequestsViewTest, TakesTheStoreAtMostOncePerWindowNewestAtTheTop) {
+    addRequest(tracker("r0", "held.example"));
+    RequestsView* view = open();
+    EXPECT_EQ(rowIds(*view->model(), *view->model()), QStringList{"r0"});
+    QSignalSpy inserts(view->model(), &QAbstractItemModel::rowsInserted);
+    // A request every 50 ms for 1 s.
+    for (int i = 1; i <= 20; ++i) {
+        addRequest(tracker(QStringLiteral("r%1").arg(i), QStringLiteral("h%1.example").arg(i)));
+        tick(50ms);
+    }
+    tick(300ms);
+    EXPECT_LE(inserts.size(), 4);
+    EXPECT_GE(inserts.size(), 3);
+    EXPECT_EQ(view->model()->rowCount(), 21);
+    EXPECT_EQ(view->model()->trackerAt(0).id, "r20");
+    EXPECT_EQ(services.fetches, 0) << "the requests page never asks the core";
+}
+
+TEST_F(RequestsViewTest, StaysPinnedToTheNewestUntilScrolledThenKeepsItsPlace) {
+    for (int i = 0; i < 40; ++i)
+        addRequest(tracker(QStringLiteral("r%1").arg(i), QStringLiteral("h%1.example").arg(i)));
+    RequestsView* view = open();
+    QScrollBar* bar = view->listView()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    addRequest(tracker("new1", "new1.example"));
+    tick(310ms);
+    tick(250ms);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(view->model()->trackerAt(0).id, "new1");
+
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    tick(0ms);
+    EXPECT_FALSE(view->state().autoScrollToEnd);
+    const int topRow = view->listView()->indexAt(QPoint(10, 10)).row();
+    const QString reading = view->model()->trackerAt(topRow).id;
+    addRequest(tracker("new2", "new2.example"));
+    tick(310ms);
+    tick(250ms);
+    EXPECT_EQ(view->model()->trackerAt(view->listView()->indexAt(QPoint(10, 10)).row()).id, reading);
+
+    QTest::mouseClick(view->followButton(), Qt::LeftButton);
+    tick(250ms);
+    EXPECT_TRUE(view->state().autoScrollToEnd);
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(RequestsViewTest, ClosingWithAnUpdatePendingChangesNothing) {
+    RequestsView* view = open();
+    EXPECT_TRUE(view->isEmptyShown());
+    addRequest(tracker("late", "late.example"));
+    tick(100ms);
+    delete view;
+    tick(400ms);
+    SUCCEED();
+}
+
+} // namespace
+} // namespace velyn::test
