@@ -247,7 +247,6 @@ SceneBuilder homeShell(VelynHome::HomeTab tab) {
 } // namespace
 
 void registerScenes(SceneRegistry& registry) {
-    registerLogsScenes(registry);
     registry.add(QStringLiteral("gallery-colours"), gallery({GallerySection::colourRoles}), true);
     registry.add(QStringLiteral("gallery-fixed-colours"), gallery({GallerySection::fixedColours}), true);
     registry.add(QStringLiteral("gallery-type"), gallery({GallerySection::typeScale}), true);
@@ -371,6 +370,7 @@ void registerScenes(SceneRegistry& registry) {
     registerDashboardScenes(registry);
     registerShopScenes(registry);
     registerCoreSettingsScenes(registry);
+    registerLogsScenes(registry);
 }
 
 } // namespace velyn::screenshots

@@ -1,7 +1,9 @@
 #include "views/dashboard/program_dashboard.h"
 
 #include "common/detached.h"
+#include "controller.h"
 #include "services/quick_connect.h"
+#include "views/connections/connection_log.h"
 #include "views/dashboard/cards/dashboard_cards.h"
 #include "views/dashboard/dashboard_actions.h"
 #include "views/proxies/node_selector_services.h"
@@ -21,6 +23,7 @@ DashboardSlots programDashboardSlots(AppController& app, ScreenServices& screens
     parts.tunToggle = [&services] { return makeTunToggleCard(services); };
     parts.infoCards = [&services] { return makeInfoCardsScroll(services); };
     parts.statistics = [&services] { return makeStatisticsView(services); };
+    parts.connectionLog = [&app] { return new ConnectionLogButton(app.ref()); };
     parts.openNodeSelector = [](QWidget& from) {
         runDetached(showNodeSelector(from, appNodeSelectorServices()), QStringLiteral("node selector"));
     };
