@@ -164,4 +164,16 @@ QCoro::Task<Result<bool>> CoreControllerExt::_requestAdmin(bool enable) {
     co_return Result<bool>::success(enable);
 }
 
+QCoro::Task<std::optional<qint64>> CoreControllerExt::getMemory() {
+    CoreController& core = coreController();
+    if (!core.isCompleted())
+        co_return std::nullopt;
+    const qint64 bytes = co_await core.getMemory();
+    co_return bytes;
+}
+
+QCoro::Task<void> CoreControllerExt::requestGc() {
+    co_await coreController().requestGc();
+}
+
 } // namespace velyn

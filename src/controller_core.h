@@ -5,6 +5,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <optional>
 
 namespace velyn {
 
@@ -38,6 +39,13 @@ public:
     // True when it had to restart the core.
     QCoro::Task<bool> tryStartCore();
     QCoro::Task<Result<bool>> _requestAdmin(bool enable);
+
+    // The memory the core takes, in bytes (an empty reply counts as 0); none while the core is not
+    // connected, so that a caller polling it never waits for a connection. A reply that is no whole number
+    // fails.
+    QCoro::Task<std::optional<qint64>> getMemory();
+    // Asks the core to collect its garbage now.
+    QCoro::Task<void> requestGc();
 
 private:
     AppController& m_app;
