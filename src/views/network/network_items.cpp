@@ -4,6 +4,7 @@
 #include "models/clash_config.h"
 #include "models/config.h"
 #include "providers/settings_providers.h"
+#include "views/network/sheet_page_layer.h"
 #include "widgets/editors/editor_page.h"
 #include "widgets/list/delegates.h"
 
@@ -154,7 +155,7 @@ void TunStackItem::show(TunStack stack) {
 BypassDomainItem::BypassDomainItem(ProviderContainer& ref, QWidget* parent)
     : NetworkSettingItem(ref, appLocalizations().bypassDomain(), appLocalizations().bypassDomainDesc(), parent) {
     // The editor opens on the list stored when it is opened, so the row needs no watch of its own.
-    m_row->setDelegate(std::make_shared<const OpenDelegate<QStringList>>(
+    m_row->setDelegate(std::make_shared<const SheetOpenDelegate<QStringList>>(
         [this] {
             const QStringList domains = m_ref.read(networkSettingProvider).bypassDomain;
             return new ListInputPage(m_ref, appLocalizations().bypassDomain(), domains);
