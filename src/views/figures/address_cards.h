@@ -85,6 +85,7 @@ public:
     std::optional<QString> flagText() const;
     InfoButton* infoButton() const { return m_info; }
     TooltipText* title() const { return m_title; }
+    motion::FadeThroughBox* line() const { return m_line; }
 
     // What the info button does: the note on the data's source, with only a confirm button.
     QCoro::Task<void> showDetectionTip();

@@ -244,7 +244,8 @@ NetworkSpeed::~NetworkSpeed() = default;
 
 void NetworkSpeed::showSamples(const QList<Traffic>& samples) {
     m_speed->setText(lastTraffic(samples).speedText());
-    m_chart->setPoints(speedPoints(samples));
+    m_points = speedPoints(samples);
+    m_chart->setPoints(m_points);
 }
 
 void NetworkSpeed::applyTheme() {

@@ -2,6 +2,7 @@
 
 #include "common/notifier.h"
 #include "models/traffic.h"
+#include "widgets/charts/chart_math.h"
 
 #include <QColor>
 #include <QWidget>
@@ -89,6 +90,8 @@ public:
     CommonCard* card() const { return m_card; }
     LineChart* chart() const { return m_chart; }
     QLabel* speedLabel() const { return m_speed; }
+    // The points last handed to the chart.
+    const QList<chart::Point>& points() const { return m_points; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -102,6 +105,7 @@ private:
     InfoHeader* m_header;
     QLabel* m_speed;
     LineChart* m_chart;
+    QList<chart::Point> m_points;
     Subscription m_watch;
 };
 
