@@ -220,7 +220,8 @@ NetworkSpeed::NetworkSpeed(FigureCardServices& services, QWidget* parent)
 
     m_chart = new LineChart(body);
     m_chart->setDuration(std::chrono::milliseconds(0));
-    // The chart repaints every second; it is opaque to nothing, so only its own rectangle is redrawn.
+    // A new sample repaints the chart and the speed text, nothing else on the dashboard; the card takes no
+    // press, so the pointer passes through the chart.
     m_chart->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* chartBox = new QVBoxLayout;
     chartBox->setContentsMargins(bodyMargins(0));

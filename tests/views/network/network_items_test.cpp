@@ -127,7 +127,8 @@ protected:
         CommonDialog* dialog = topDialog();
         if (!dialog)
             return QStringLiteral("no dialog");
-        auto* field = dialog->findChild<OutlinedField*>(QStringLiteral("value"));
+        // The dialog goes once it accepts the text.
+        const QPointer<OutlinedField> field = dialog->findChild<OutlinedField*>(QStringLiteral("value"));
         field->editor()->selectAll();
         QTest::keyClick(field->editor(), Qt::Key_Delete);
         QTest::keyClicks(field->editor(), text);

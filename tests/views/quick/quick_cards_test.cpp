@@ -1,6 +1,7 @@
 #include "views/quick/card_fixture.h"
 
 #include "common/detached.h"
+#include "controller.h"
 #include "models/config.h"
 #include "views/network/network_items.h"
 #include "views/quick/outbound_mode_cards.h"
@@ -280,6 +281,35 @@ TEST_F(OutboundModeTest, TheRadioCardIsTwoGridRowsHighAndTheOthersOne) {
     EXPECT_EQ(place(new OutboundMode(services))->height(), 174);
     EXPECT_EQ(place(new OutboundModeV2(services))->height(), 80);
     EXPECT_EQ(place(new VpnButton(services))->height(), 80);
+}
+
+} // namespace
+} // namespace velyn::test
+
+namespace velyn::test {
+namespace {
+
+// The cards on the program's own services: the application controller over the test's container.
+class ProgramQuickServicesTest : public CardTest {
+protected:
+    void SetUp() override {
+        CardTest::SetUp();
+        app.attachWithoutInit(services.container);
+    }
+
+    AppController app;
+    AppQuickCardServices program{app, services.container};
+};
+
+TEST_F(ProgramQuickServicesTest, ChoosingAModeGoesThroughTheControllerWhichAlsoAsksForAnAddressCheck) {
+    auto* card = place(new OutboundModeV2(program));
+    const qint64 checksBefore = services.container.read(checkIpNumProvider);
+    click(card->tabBar(), card->tabBar()->segmentRect(Mode::global).center().toPoint());
+    tick(std::chrono::milliseconds(500));
+    flush();
+    EXPECT_EQ(services.container.read(patchClashConfigProvider).mode, Mode::global);
+    EXPECT_EQ(card->mode(), Mode::global);
+    EXPECT_EQ(services.container.read(checkIpNumProvider), checksBefore + 1);
 }
 
 } // namespace
