@@ -3,6 +3,7 @@
 #include "common/detached.h"
 #include "providers/network_detection.h"
 #include "views/figures/address_cards.h"
+#include "views/figures/dashboard_widgets.h"
 #include "views/figures/figure_line.h"
 #include "views/figures/figure_math.h"
 #include "views/figures/memory_info.h"
@@ -316,6 +317,40 @@ TEST_F(AddressCardsTest, TheInfoButtonShowsTheSourceNoteWithOnlyAConfirmButton) 
     EXPECT_EQ(services.messageOptions[0].title, appLocalizations().tip());
     EXPECT_FALSE(services.messageOptions[0].cancelable);
     EXPECT_EQ(card->title()->text(), appLocalizations().networkDetection());
+}
+
+} // namespace
+} // namespace velyn::test
+
+namespace velyn::test {
+namespace {
+
+TEST_F(CardTest, EachDashboardValueCarriesItsCardAtItsHeight) {
+    struct Case {
+        DashboardWidget widget;
+        const char* className;
+    };
+    const Case cases[] = {
+        {DashboardWidget::networkSpeed, "velyn::NetworkSpeed"},
+        {DashboardWidget::outboundModeV2, "velyn::OutboundModeV2"},
+        {DashboardWidget::outboundMode, "velyn::OutboundMode"},
+        {DashboardWidget::trafficUsage, "velyn::TrafficUsage"},
+        {DashboardWidget::networkDetection, "velyn::PublicIP"},
+        {DashboardWidget::tunButton, "velyn::TUNButton"},
+        {DashboardWidget::vpnButton, "velyn::VpnButton"},
+        {DashboardWidget::systemProxyButton, "velyn::SystemProxyButton"},
+        {DashboardWidget::intranetIp, "velyn::IntranetIP"},
+        {DashboardWidget::memoryInfo, "velyn::MemoryInfo"},
+    };
+    ASSERT_EQ(std::size(cases), enumCount<DashboardWidget>());
+    for (const Case& c : cases) {
+        QWidget* card = place(makeDashboardWidget(c.widget, services, services));
+        ASSERT_NE(card, nullptr);
+        EXPECT_STREQ(card->metaObject()->className(), c.className);
+        const int rows = dashboardWidgetRows(c.widget);
+        EXPECT_EQ(card->height(), rows == 2 ? 174 : 80) << c.className;
+        delete card;
+    }
 }
 
 } // namespace
