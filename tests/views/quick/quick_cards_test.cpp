@@ -7,6 +7,8 @@
 #include "views/quick/outbound_mode_cards.h"
 #include "views/quick/quick_option_cards.h"
 #include "widgets/cards/common_card.h"
+#include "widgets/cards/info_header.h"
+#include "widgets/cards/tooltip_text.h"
 #include "widgets/list/list_item.h"
 #include "widgets/list/radio_group.h"
 #include "widgets/sheets.h"
@@ -310,6 +312,27 @@ TEST_F(ProgramQuickServicesTest, ChoosingAModeGoesThroughTheControllerWhichAlsoA
     EXPECT_EQ(services.container.read(patchClashConfigProvider).mode, Mode::global);
     EXPECT_EQ(card->mode(), Mode::global);
     EXPECT_EQ(services.container.read(checkIpNumProvider), checksBefore + 1);
+}
+
+} // namespace
+} // namespace velyn::test
+
+namespace velyn::test {
+namespace {
+
+TEST_F(CardTest, CardsTakeTheNewLanguageWhenItChanges) {
+    auto* tun = place(new TUNButton(services));
+    auto* segments = place(new OutboundModeV2(services));
+    auto* radios = place(new OutboundMode(services));
+    AppLocalizations::load(MessageLocale{QStringLiteral("zh"), std::nullopt, QStringLiteral("CN")});
+    flush();
+    const AppLocalizations& texts = appLocalizations();
+    ASSERT_NE(texts.tun(), QStringLiteral("TUN"));
+    EXPECT_EQ(tun->card()->header()->title()->text(), texts.tun());
+    EXPECT_EQ(tun->optionsLabel()->text(), texts.options());
+    EXPECT_EQ(segments->tabBar()->options().first().content.label, texts.lookupText(QStringLiteral("rule")));
+    EXPECT_EQ(radios->card()->header()->title()->text(), texts.outboundMode());
+    AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
 }
 
 } // namespace
