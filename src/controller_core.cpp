@@ -196,4 +196,16 @@ QCoro::Task<void> CoreControllerExt::updateGeoData(UpdateGeoDataParams params) {
         throw UserFacingError(reply);
 }
 
+QCoro::Task<std::optional<qint64>> CoreControllerExt::getMemory() {
+    CoreController& core = coreController();
+    if (!core.isCompleted())
+        co_return std::nullopt;
+    const qint64 bytes = co_await core.getMemory();
+    co_return bytes;
+}
+
+QCoro::Task<void> CoreControllerExt::requestGc() {
+    co_await coreController().requestGc();
+}
+
 } // namespace velyn

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <optional>
 
 namespace velyn {
 
@@ -53,6 +54,13 @@ public:
     // Closing connections: sent to the core without waiting for its answer.
     void closeConnection(QString id);
     void closeConnections();
+
+    // The memory the core takes, in bytes (an empty reply counts as 0); none while the core is not
+    // connected, so that a caller polling it never waits for a connection. A reply that is no whole number
+    // fails.
+    QCoro::Task<std::optional<qint64>> getMemory();
+    // Asks the core to collect its garbage now.
+    QCoro::Task<void> requestGc();
 
 private:
     AppController& m_app;

@@ -29,6 +29,9 @@ public:
     ~OverlayLayer() override;
 
     Kind kind() const { return m_kind; }
+    // Whether the layer shows a full page, whose app bar then offers the way back: every page layer, and a
+    // modal layer that holds a page opened from inside a dialog or a sheet.
+    virtual bool showsPage() const { return m_kind == Kind::page; }
     // The layer that holds `widget`, or none.
     static OverlayLayer* of(const QWidget* widget);
 

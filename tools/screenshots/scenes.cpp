@@ -371,6 +371,7 @@ void registerScenes(SceneRegistry& registry) {
     registerShopScenes(registry);
     registerCoreSettingsScenes(registry);
     registerLogsScenes(registry);
+    registerCardScenes(registry);
 }
 
 } // namespace velyn::screenshots

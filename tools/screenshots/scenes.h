@@ -22,4 +22,7 @@ void registerCoreSettingsScenes(SceneRegistry& registry);
 // The log page, the connections and requests pages and the connection log sheet (scenes_logs.cpp).
 void registerLogsScenes(SceneRegistry& registry);
 
+// The dashboard's quick-option, outbound-mode and live-figure cards, and the option sheets.
+void registerCardScenes(SceneRegistry& registry);
+
 } // namespace velyn::screenshots

@@ -37,7 +37,7 @@ QCoro::Task<bool> answered(bool answer) {
 // The page's pushed layer, when the scaffold is the content of one: only then can it be left.
 OverlayLayer* pageLayerOf(const QWidget* widget) {
     OverlayLayer* layer = OverlayLayer::of(widget);
-    return layer && layer->kind() == OverlayLayer::Kind::page ? layer : nullptr;
+    return layer && layer->showsPage() ? layer : nullptr;
 }
 
 } // namespace
