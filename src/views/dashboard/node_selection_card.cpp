@@ -1,5 +1,6 @@
 #include "views/dashboard/node_selection_card.h"
 
+#include "common/country_flag.h"
 #include "l10n/app_localizations.h"
 #include "providers/app_state_providers.h"
 #include "providers/derived_providers.h"
@@ -19,22 +20,6 @@
 namespace velyn {
 
 // ---- Rules ------------------------------------------------------------------------------------------------
-
-QString flagOf(const QString& countryCode) {
-    if (countryCode.size() != 2)
-        return countryCode;
-    const QString code = countryCode.toUpper();
-    const auto isAsciiLetter = [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); };
-    // Only letters A to Z have regional indicators; anything else would come out as stray symbols.
-    if (!isAsciiLetter(code[0]) || !isAsciiLetter(code[1]))
-        return code;
-    QString flag;
-    for (const QChar letter : code) {
-        const char32_t symbol = 0x1F1E6 + (letter.unicode() - u'A');
-        flag += QString::fromUcs4(&symbol, 1);
-    }
-    return flag;
-}
 
 NodeCardText nodeCardText(const NodeCardInputs& in) {
     const AppLocalizations& texts = appLocalizations();
@@ -68,7 +53,7 @@ NodeCardText nodeCardText(const NodeCardInputs& in) {
         out.statusColor = QColor::fromRgba(dashboard::kRunningGreen);
     }
     if (in.started && in.ipInfo)
-        out.flag = flagOf(in.ipInfo->countryCode);
+        out.flag = countryCodeToEmoji(in.ipInfo->countryCode);
     return out;
 }
 

@@ -20,10 +20,6 @@ namespace velyn {
 class DashboardActions;
 class TavoCard;
 
-// The country code as a flag: a two-letter code (any case) becomes its two regional-indicator symbols;
-// a code of any other length is shown as it is.
-QString flagOf(const QString& countryCode);
-
 // What the node card shows, from the state it watches.
 struct NodeCardInputs {
     std::optional<QString> node; // the node in use

@@ -1,5 +1,6 @@
 #include "views/figures/address_cards.h"
 
+#include "common/country_flag.h"
 #include "common/detached.h"
 #include "common/extensions.h"
 #include "common/view_constants.h"

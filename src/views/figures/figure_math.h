@@ -15,9 +15,4 @@ QList<chart::Point> speedPoints(const QList<Traffic>& samples);
 // The newest sample, or one of 0 up and 0 down before the first (`_getLastTraffic`).
 Traffic lastTraffic(const QList<Traffic>& samples);
 
-// A two-letter country code as its flag (`_countryCodeToEmoji`): each letter of the upper-cased code as
-// the regional indicator of the same place in the alphabet. A code of any other length comes back as it
-// was given, not upper-cased.
-QString countryCodeToEmoji(const QString& countryCode);
-
 } // namespace velyn

@@ -113,12 +113,7 @@ TEST_F(NodeSelectionCardTest, TheStatusLineFollowsTheConnection) {
     EXPECT_EQ(statusLine(), QStringLiteral("198.51.100.4"));
 }
 
-TEST_F(NodeSelectionCardTest, CountryCodesBecomeFlags) {
-    EXPECT_EQ(flagOf(QStringLiteral("JP")), QStringLiteral("🇯🇵"));
-    EXPECT_EQ(flagOf(QStringLiteral("jp")), QStringLiteral("🇯🇵"));
-    EXPECT_EQ(flagOf(QStringLiteral("USA")), QStringLiteral("USA"));
-    EXPECT_EQ(flagOf(QString()), QString());
-
+TEST_F(NodeSelectionCardTest, TheStatusLineCarriesTheFlagOfTheAddressCountry) {
     showCard();
     setStarted(true);
     setCore(CoreStatus::connected);

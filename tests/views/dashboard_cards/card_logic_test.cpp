@@ -1,5 +1,6 @@
 #include "views/dashboard/cards/card_logic.h"
 
+#include "common/country_flag.h"
 #include "l10n/app_localizations.h"
 
 #include <gtest/gtest.h>
@@ -60,19 +61,6 @@ TEST_F(CardLogic, DaysTruncateTowardZeroOnBothSides) {
     EXPECT_EQ(daysUntil(fromNoon(-30 * kHour), now), -1);
     EXPECT_EQ(daysUntil(fromNoon(kDay - 1), now), 0);
     EXPECT_EQ(daysUntil(fromNoon(kDay), now), 1);
-}
-
-TEST_F(CardLogic, CountryCodesOfTwoLettersBecomeFlagsOthersStayAsReceived) {
-    const auto flag = [](char32_t a, char32_t b) {
-        const char32_t units[] = {a, b};
-        return QString::fromUcs4(units, 2);
-    };
-    EXPECT_EQ(countryCodeToEmoji(QStringLiteral("us")), flag(0x1F1FA, 0x1F1F8));
-    EXPECT_EQ(countryCodeToEmoji(QStringLiteral("JP")), flag(0x1F1EF, 0x1F1F5));
-    EXPECT_EQ(countryCodeToEmoji(QStringLiteral("GBR")), QStringLiteral("GBR"));
-    EXPECT_EQ(countryCodeToEmoji(QStringLiteral("gbr")), QStringLiteral("gbr"));
-    EXPECT_EQ(countryCodeToEmoji(QString()), QString());
-    EXPECT_EQ(countryCodeToEmoji(QStringLiteral("x")), QStringLiteral("x"));
 }
 
 TEST_F(CardLogic, NoticesAreTheTipsTrimmedWithBlanksAndNonTextsDropped) {

@@ -1,5 +1,6 @@
 #include "views/quick/card_fixture.h"
 
+#include "common/country_flag.h"
 #include "common/detached.h"
 #include "providers/network_detection.h"
 #include "views/figures/address_cards.h"
@@ -41,33 +42,9 @@ TEST(FigureMath, TheSpeedChartStartsOnTwoBaselinePointsAndPlacesEachSampleAfterT
     EXPECT_EQ(lastTraffic(thirty), (Traffic{29, 1}));
 }
 
-TEST(FigureMath, ATwoLetterCountryCodeBecomesItsFlagAndAnythingElseStaysAsGiven) {
-    const auto flag = [](char32_t a, char32_t b) {
-        const char32_t codes[] = {a, b};
-        return QString::fromUcs4(codes, 2);
-    };
-    struct Case {
-        QString code;
-        QString shown;
-    };
-    const Case cases[] = {
-        {QStringLiteral("cn"), flag(0x1F1E8, 0x1F1F3)},
-        {QStringLiteral("JP"), flag(0x1F1EF, 0x1F1F5)},
-        {QStringLiteral("Us"), flag(0x1F1FA, 0x1F1F8)},
-        {QString(), QString()},
-        {QStringLiteral("usa"), QStringLiteral("usa")},
-        {QStringLiteral("x"), QStringLiteral("x")},
-        // Two characters that are not letters have no flag.
-        {QStringLiteral("1a"), QStringLiteral("1a")},
-        {QStringLiteral("<b"), QStringLiteral("<b")},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(countryCodeToEmoji(c.code), c.shown) << c.code.toStdString();
-}
-
 // ---- Traffic and speed ------------------------------------------------------------------------------------
 
-class TrafficCardsTest : public CardTest {
+class TrafficCardsTest : public QuickCardTest {
 protected:
     void setTotal(Traffic traffic) { services.container.notifier(totalTrafficProvider).setState(traffic); }
     void addSample(Traffic traffic) { services.container.notifier(trafficsProvider).addTraffic(traffic); }
@@ -134,7 +111,7 @@ TEST_F(TrafficCardsTest, TheSpeedShowsTheNewestSampleAndTheChartEverySample) {
 
 // ---- Memory -----------------------------------------------------------------------------------------------
 
-class MemoryInfoTest : public CardTest {
+class MemoryInfoTest : public QuickCardTest {
 protected:
     static constexpr milliseconds kInterval = MemoryInfo::kInterval;
 };
@@ -254,7 +231,7 @@ TEST_F(MemoryInfoTest, PressingTheCardAsksTheCoreToCollectGarbage) {
 
 // ---- Addresses --------------------------------------------------------------------------------------------
 
-class AddressCardsTest : public CardTest {
+class AddressCardsTest : public QuickCardTest {
 protected:
     static bool showsLoading(const motion::FadeThroughBox* line) {
         return line->child() && line->child()->findChild<CommonCircleLoading*>() != nullptr;
@@ -325,7 +302,7 @@ TEST_F(AddressCardsTest, TheInfoButtonShowsTheSourceNoteWithOnlyAConfirmButton) 
 namespace velyn::test {
 namespace {
 
-TEST_F(CardTest, EachDashboardValueCarriesItsCardAtItsHeight) {
+TEST_F(QuickCardTest, EachDashboardValueCarriesItsCardAtItsHeight) {
     struct Case {
         DashboardWidget widget;
         const char* className;

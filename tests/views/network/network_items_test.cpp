@@ -83,7 +83,7 @@ Records recordsOf(ProviderContainer& ref) {
     return {ref.read(patchClashConfigProvider), ref.read(networkSettingProvider), ref.read(vpnSettingProvider)};
 }
 
-class NetworkItemsTest : public CardTest {
+class NetworkItemsTest : public QuickCardTest {
 protected:
     // Moves every field away from its default, so that a write that rebuilt a record from defaults shows.
     void unusualSettings() {

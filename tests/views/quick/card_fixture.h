@@ -3,7 +3,7 @@
 // The dashboard-card tests: the cards over a shown root view with its overlay, on the manual clock, with
 // services that record what the cards ask of the program.
 //
-//     TEST_F(CardTest, Something) {
+//     TEST_F(QuickCardTest, Something) {
 //         auto* card = place(new TUNButton(services));
 //         click(card->toggle());
 //         EXPECT_TRUE(services.container.read(patchClashConfigProvider).tun.enable);
@@ -29,11 +29,11 @@ namespace velyn::test {
 
 // The cards' services, recorded. The outbound mode changes as the controller changes it (the mode in the
 // settings), unless `takeModes` is off; `modeGate`, when set, holds each change open until completed.
-class RecordingCardServices final : public QuickCardServices, public FigureCardServices {
+class RecordingQuickServices final : public QuickCardServices, public FigureCardServices {
 public:
     // A samples list of the container's own: the provider's start value shares its items with every
     // container made from it.
-    RecordingCardServices()
+    RecordingQuickServices()
         : container({trafficsProvider.overrideWithValue(FixedList<Traffic>(30))})
         // The settings stay as long as the program keeps them: its autosave watches the whole document.
         , keepSettings(container.listen(configProvider, [](const Config&, const Config&) {})) {}
@@ -106,7 +106,7 @@ public:
     QList<MessageOptions> messageOptions;
 };
 
-class CardTest : public PageElementTest {
+class QuickCardTest : public PageElementTest {
 protected:
     void SetUp() override {
         PageElementTest::SetUp();
@@ -127,7 +127,7 @@ protected:
         QApplication::processEvents();
     }
 
-    RecordingCardServices services;
+    RecordingQuickServices services;
     QVBoxLayout* column = nullptr;
 };
 

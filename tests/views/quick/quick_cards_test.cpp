@@ -64,7 +64,7 @@ QList<QuickCase> quickCases() {
     };
 }
 
-class QuickOptionCardTest : public CardTest {
+class QuickOptionCardTest : public QuickCardTest {
 protected:
     // The rows of the sheet on top, in order.
     QList<QWidget*> sheetRows() const {
@@ -178,7 +178,7 @@ TEST_F(QuickOptionCardTest, ACardRemovedWhileItsSheetIsOpenLeavesTheSheetWorking
 
 // ---- Outbound mode ----------------------------------------------------------------------------------------
 
-class OutboundModeTest : public CardTest {};
+class OutboundModeTest : public QuickCardTest {};
 
 TEST_F(OutboundModeTest, ARowTapChangesTheModeThroughTheControllerAndTheRadiosFollow) {
     auto* card = place(new OutboundMode(services));
@@ -292,10 +292,10 @@ namespace velyn::test {
 namespace {
 
 // The cards on the program's own services: the application controller over the test's container.
-class ProgramQuickServicesTest : public CardTest {
+class ProgramQuickServicesTest : public QuickCardTest {
 protected:
     void SetUp() override {
-        CardTest::SetUp();
+        QuickCardTest::SetUp();
         app.attachWithoutInit(services.container);
     }
 
@@ -320,7 +320,7 @@ TEST_F(ProgramQuickServicesTest, ChoosingAModeGoesThroughTheControllerWhichAlsoA
 namespace velyn::test {
 namespace {
 
-TEST_F(CardTest, CardsTakeTheNewLanguageWhenItChanges) {
+TEST_F(QuickCardTest, CardsTakeTheNewLanguageWhenItChanges) {
     auto* tun = place(new TUNButton(services));
     auto* segments = place(new OutboundModeV2(services));
     auto* radios = place(new OutboundMode(services));

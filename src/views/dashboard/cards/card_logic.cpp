@@ -1,5 +1,6 @@
 #include "views/dashboard/cards/card_logic.h"
 
+#include "common/country_flag.h"
 #include "common/json.h"
 #include "l10n/age_description.h"
 #include "l10n/app_localizations.h"
@@ -9,7 +10,6 @@ namespace velyn {
 namespace {
 
 constexpr qint64 kDayMillis = 86'400'000;
-constexpr char32_t kRegionalIndicatorA = 0x1F1E6;
 
 // The text form of one notice element, or none for an element that is no text for the user.
 std::optional<QString> noticeText(const Json& element) {
@@ -55,18 +55,6 @@ QStringList noticeTexts(const std::optional<ClientInfo>& info) {
             notices << trimmed;
     }
     return notices;
-}
-
-QString countryCodeToEmoji(const QString& countryCode) {
-    const QString upper = countryCode.toUpper();
-    if (upper.size() != 2)
-        return countryCode;
-    QString flag;
-    for (const QChar unit : upper) {
-        const char32_t symbol = kRegionalIndicatorA + char32_t(unit.unicode()) - char32_t('A');
-        flag += QString::fromUcs4(&symbol, 1);
-    }
-    return flag;
 }
 
 NetworkCardState networkCardState(bool started, CoreStatus coreStatus, const NetworkDetectionState& detection,

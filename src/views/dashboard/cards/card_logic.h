@@ -27,10 +27,6 @@ QColor toneColor(CardTone tone);
 // give nothing (they are no text for the user).
 QStringList noticeTexts(const std::optional<ClientInfo>& info);
 
-// The flag of a two-letter country code as two regional indicator symbols ("us" gives the flag of the
-// United States); any other code comes back as received.
-QString countryCodeToEmoji(const QString& countryCode);
-
 // The network-detection card.
 struct NetworkCardState {
     enum class Leading { flag, globe, spinner };
