@@ -10,6 +10,8 @@
 #include "controller_system.h"
 
 #include "common/print.h"
+#include "common/request.h"
+#include "common/utils.h"
 #include "models/log.h"
 
 #include <stdexcept>
@@ -32,6 +34,8 @@ AppController::AppController()
 AppController::~AppController() {
     // First, so that nothing resumed while the families go down can mistake them for living.
     m_lifetime.end();
+    if (m_ref)
+        Request::instance().setDownloadUserAgent([] { return packageInfoUa(); });
     if (m_attached)
         commonPrint().setInAppSink({});
 }
@@ -46,6 +50,8 @@ void AppController::attachWithoutInit(ProviderContainer& ref) {
     if (m_ref)
         throw std::logic_error("the application controller is already attached");
     m_ref = &ref;
+    // Profile downloads send the user agent chosen in the core settings, else the package's own.
+    Request::instance().setDownloadUserAgent([this] { return m_state->ua(); });
 }
 
 QCoro::Task<void> AppController::attach(ProviderContainer& ref) {

@@ -174,6 +174,17 @@ void SystemControllerExt::updateAutoLaunch() {
     });
 }
 
+void SystemControllerExt::changeAppSetting(const std::function<AppSettingProps(AppSettingProps)>& change) {
+    m_app.ref().notifier(appSettingProvider).update([&change](const AppSettingProps& props) { return change(props); });
+}
+
+void SystemControllerExt::changeThemeMode(ThemeMode mode) {
+    m_app.ref().notifier(themeSettingProvider).update([mode](ThemeProps props) {
+        props.themeMode = mode;
+        return props;
+    });
+}
+
 void SystemControllerExt::updateSystemProxy() {
     m_app.ref().notifier(networkSettingProvider).update([](NetworkProps props) {
         props.systemProxy = !props.systemProxy;

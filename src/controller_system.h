@@ -1,10 +1,13 @@
 #pragma once
 
+#include "models/config.h"
+
 #include <QCoroTask>
 #include <QSize>
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace velyn {
@@ -39,6 +42,11 @@ public:
     QCoro::Task<void> handleBackOrExit();
     QCoro::Task<void> updateTray();
     void updateAutoLaunch();
+    // Replaces the application settings by what `change` makes of them; the managers that watch a field
+    // (launch at login, the core's log stream, ...) act on it.
+    void changeAppSetting(const std::function<AppSettingProps(AppSettingProps)>& change);
+    // Stores the theme mode; every other theme field stays.
+    void changeThemeMode(ThemeMode mode);
     void updateSystemProxy();
     void updateTun();
     void initLink();
