@@ -47,9 +47,12 @@ public:
     }
 
     QCoro::Task<void> setAll(QStringList values) override {
+        const QList<Rule> rules = newRules(values);
         Batch batch;
-        RulesDao::setGlobalRulesWithBatch(batch, newRules(values));
+        RulesDao::setGlobalRulesWithBatch(batch, rules);
         co_await m_database.runBatch(std::move(batch));
+        // Stored: the list is the new one now; the database's own read confirms it a moment later.
+        setState(AsyncValue<QList<Rule>>::data(rules));
     }
 
 private:
