@@ -365,6 +365,7 @@ void registerScenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("home-shell-dashboard"), homeShell(VelynHome::HomeTab::dashboard), true);
     registry.add(QStringLiteral("home-shell-invitation"), homeShell(VelynHome::HomeTab::invitation), true);
     registry.add(QStringLiteral("home-shell-settings"), homeShell(VelynHome::HomeTab::settings), true);
+    registerSettingsScenes(registry);
 }
 
 } // namespace velyn::screenshots

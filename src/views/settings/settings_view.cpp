@@ -14,6 +14,7 @@
 #include "views/settings/rules/route_rules_view.h"
 #include "widgets/navigator.h"
 #include "widgets/scaffold/common_scaffold.h"
+#include "widgets/scroll.h"
 #include "widgets/sheets.h"
 
 #include <QLabel>
@@ -118,7 +119,7 @@ SettingsView::SettingsView(std::shared_ptr<const SettingsServices> services, QWi
     setObjectName(QStringLiteral("settingsView"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    CommonScrollBar::install(*m_scroll);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -190,7 +191,10 @@ void SettingsView::rebuild() {
     outer->setContentsMargins(kMargin, 8, kMargin, 24);
     auto* column = new QWidget(content);
     column->setMaximumWidth(kMaxColumnWidth);
-    outer->addWidget(column);
+    // A column of at most 640 px, centred in a wide window.
+    outer->addStretch(1);
+    outer->addWidget(column, 100);
+    outer->addStretch(1);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

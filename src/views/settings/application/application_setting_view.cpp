@@ -6,6 +6,7 @@
 #include "widgets/list/delegates.h"
 #include "widgets/list/list_item.h"
 #include "widgets/scaffold/common_scaffold.h"
+#include "widgets/scroll.h"
 
 #include <QFrame>
 #include <QScrollArea>
@@ -95,6 +96,7 @@ ApplicationSettingView::ApplicationSettingView(std::shared_ptr<const SettingsSer
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(list);
+    CommonScrollBar::install(*scroll);
     scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
 

@@ -7,6 +7,7 @@
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
 #include "views/settings/settings_widgets.h"
+#include "widgets/scroll.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -104,6 +105,7 @@ ProfileManagementView::ProfileManagementView(std::shared_ptr<const SettingsServi
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
+    CommonScrollBar::install(*scroll);
     scroll->viewport()->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -182,7 +184,6 @@ void ProfileManagementView::rebuildCards() {
         layout->setContentsMargins(16, 14, 16, 14);
         layout->addWidget(iconRow(SettingsIcon::checkCircle, QColor(kGreen), texts, card));
     }
-    texts->setParent(card);
     card->setObjectName(QStringLiteral("subscriptionCard"));
     m_cards->addWidget(card);
 }
@@ -194,7 +195,8 @@ QStringList ProfileManagementView::shownTexts() const {
         if (!card)
             continue;
         for (const QLabel* label : card->findChildren<QLabel*>())
-            texts << label->text();
+            if (label->isVisibleTo(this))
+                texts << label->text();
     }
     return texts;
 }

@@ -7,6 +7,7 @@
 #include "theme/theme_manager.h"
 #include "widgets/cards/common_circle_loading.h"
 #include "widgets/scaffold/common_scaffold.h"
+#include "widgets/scroll.h"
 #include "views/settings/settings_widgets.h"
 
 #include <QFontDatabase>
@@ -35,14 +36,21 @@ RawSubscriptionSourceView::RawSubscriptionSourceView(std::shared_ptr<const Setti
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setFrameShape(QFrame::NoFrame);
-    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    CommonScrollBar::install(*m_text);
     QFont mono(QStringLiteral("monospace"));
     mono.setFamilies({QStringLiteral("monospace"), QStringLiteral("Menlo"), QStringLiteral("Consolas"),
                       QStringLiteral("Courier")});
     mono.setStyleHint(QFont::Monospace);
     mono.setPixelSize(qRound(12 * ThemeManager::instance().textScale()));
     m_text->setFont(mono);
-    m_text->setContentsMargins(16, 8, 16, 16);
+    // The text lies on the page itself, with room around it.
+    m_text->document()->setDocumentMargin(16);
+    QPalette textPalette = m_text->palette();
+    textPalette.setColor(QPalette::Base, Qt::transparent);
+    textPalette.setColor(QPalette::Text, currentTheme().text);
+    m_text->setPalette(textPalette);
+    m_text->viewport()->setAutoFillBackground(false);
     m_body->addWidget(m_text);
 
     m_empty = plainLabel(appLocalizations().rawSubscriptionSourceEmpty(), 15, 400, currentTheme().muted, m_body);

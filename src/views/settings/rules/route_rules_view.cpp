@@ -9,6 +9,7 @@
 #include "widgets/editors/editor_page.h"
 #include "widgets/navigator.h"
 #include "widgets/overlay_host.h"
+#include "widgets/scroll.h"
 #include "widgets/sheets.h"
 
 #include <QHBoxLayout>
@@ -202,6 +203,7 @@ RouteRulesView::RouteRulesView(std::shared_ptr<const SettingsServices> services,
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->viewport()->setAutoFillBackground(false);
+    CommonScrollBar::install(*m_list);
     m_body->addWidget(m_list);
 
     m_empty = new QWidget(m_body);
