@@ -47,6 +47,10 @@ public:
     void changeAppSetting(const std::function<AppSettingProps(AppSettingProps)>& change);
     // Stores the theme mode; every other theme field stays.
     void changeThemeMode(ThemeMode mode);
+    // Stores the user's text scale, its factor kept within 0.8..1.4; every other theme field stays.
+    void changeTextScale(TextScale scale);
+    // Stores the global hotkeys, one combination per action at most.
+    void changeHotKeyActions(QList<HotKeyAction> actions);
     void updateSystemProxy();
     void updateTun();
     void initLink();

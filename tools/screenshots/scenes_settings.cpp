@@ -9,6 +9,7 @@
 #include "providers/state_container.h"
 #include "theme/theme_manager.h"
 #include "views/settings/application/application_setting_view.h"
+#include "views/settings/application/hotkeys_view.h"
 #include "views/settings/picker_sheet.h"
 #include "views/settings/profiles/profile_management_view.h"
 #include "views/settings/profiles/raw_subscription_source_view.h"
@@ -86,6 +87,11 @@ public:
             props.openLogs = true;
             return props;
         });
+        HotKeyAction show;
+        show.action = HotAction::view;
+        show.key = 0x0E; // K
+        show.modifiers = {KeyboardModifier::control, KeyboardModifier::alt};
+        m_container.notifier(hotKeyActionsProvider).setState({show});
         if (setup.withProfile) {
             Profile profile;
             profile.id = 1;
@@ -204,6 +210,22 @@ void registerSettingsScenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("settings-application"),
                  settingsScene({}, pushPage([](const std::shared_ptr<const SettingsServices>& services) {
                      return new ApplicationSettingView(services);
+                 })),
+                 true);
+    // Scrolled to its end: the text scale and the hotkeys after the switches.
+    registry.add(QStringLiteral("settings-application-end"),
+                 settingsScene({}, [](SettingsScene& scene, ManualUiClock& clock) {
+                     auto* page = new ApplicationSettingView(scene.services());
+                     runDetached(BaseNavigator::pushAny(*scene.view(), page), QStringLiteral("scene page"));
+                     for (int i = 0; i < 4; ++i)
+                         clock.advance(std::chrono::milliseconds(200));
+                     for (QScrollArea* area : page->findChildren<QScrollArea*>())
+                         area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                 }),
+                 true);
+    registry.add(QStringLiteral("settings-hotkeys"),
+                 settingsScene({}, pushPage([](const std::shared_ptr<const SettingsServices>& services) {
+                     return new HotkeysView(services);
                  })),
                  true);
     registry.add(QStringLiteral("settings-subscriptions"),

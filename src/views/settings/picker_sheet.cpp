@@ -14,6 +14,8 @@ PickerSheet::PickerSheet(const QString& heading, QList<Row> rows, QWidget* paren
     : QWidget(parent)
     , m_rows(std::move(rows)) {
     setObjectName(QStringLiteral("pickerSheet"));
+    // In a wide window the sheet spans it; its content keeps to a readable column in the middle.
+    setMaximumWidth(kSheetContentWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 0, 16, 24);
     layout->setSpacing(0);

@@ -45,6 +45,10 @@ SettingsServices makeAppSettingsServices(AppController& app, ScreenServices& scr
         app.system().changeAppSetting(change);
     };
     services.setThemeMode = [&app](ThemeMode mode) { app.system().changeThemeMode(mode); };
+    services.setTextScale = [&app](TextScale scale) { app.system().changeTextScale(scale); };
+    services.setHotKeyActions = [&app](QList<HotKeyAction> actions) {
+        app.system().changeHotKeyActions(std::move(actions));
+    };
     services.logout = [&auth] { return auth.logout(); };
     services.fetchSubscription = [&auth] { return auth.fetchSubscription(); };
     services.saveSubscription = [&app](SubscriptionResponse response) {

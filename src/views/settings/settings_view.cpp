@@ -131,6 +131,10 @@ SettingsView::SettingsView(std::shared_ptr<const SettingsServices> services, QWi
         m_subscriptions.push_back(ref->listen(
             appSettingProvider, [this](const AppSettingProps&, const AppSettingProps&) { rebuildIfChanged(); }));
     }
+    // The colours and texts are taken when the cards are built: a new theme or language builds them anew,
+    // whichever of the settings' listeners hears of the change first.
+    connect(&ThemeManager::instance(), &ThemeManager::changed, this, &SettingsView::rebuild);
+    connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this, &SettingsView::rebuild);
     rebuild();
 }
 

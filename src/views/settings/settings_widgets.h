@@ -58,6 +58,9 @@ private:
     QColor m_color;
 };
 
+// The widest a sheet's content grows; a wider sheet centres it.
+inline constexpr int kSheetContentWidth = 640;
+
 // The fixed colours of the settings screens.
 namespace settings_colors {
 inline constexpr QRgb kBlue = 0xFF1677FF;

@@ -126,6 +126,21 @@ TEST(SettingsOperations, TheControllerChangesOneSettingAndKeepsTheRest) {
     const ThemeProps theme = container.read(themeSettingProvider);
     app.system().changeThemeMode(ThemeMode::light);
     EXPECT_EQ(container.read(themeSettingProvider), with(theme, &ThemeProps::themeMode, ThemeMode::light));
+
+    // The text scale stays within what the theme can show.
+    app.system().changeTextScale(TextScale{true, 3.0});
+    EXPECT_EQ(container.read(themeSettingProvider).textScale, (TextScale{true, 1.4}));
+    EXPECT_EQ(container.read(themeSettingProvider).themeMode, ThemeMode::light);
+
+    // One combination per action: a second one for the same action is dropped.
+    HotKeyAction first;
+    first.action = HotAction::start;
+    first.key = 0x04;
+    first.modifiers = {KeyboardModifier::control};
+    HotKeyAction second = first;
+    second.key = 0x05;
+    app.system().changeHotKeyActions({first, second});
+    EXPECT_EQ(container.read(hotKeyActionsProvider), QList<HotKeyAction>{first});
 }
 
 } // namespace

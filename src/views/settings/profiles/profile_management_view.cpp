@@ -70,6 +70,8 @@ ProfileManagementView::ProfileManagementView(std::shared_ptr<const SettingsServi
     : QWidget(parent)
     , m_services(std::move(services)) {
     setObjectName(QStringLiteral("profileManagement"));
+    // In a wide window the sheet spans it; its content keeps to a readable column in the middle.
+    setMaximumWidth(kSheetContentWidth);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);

@@ -103,6 +103,8 @@ AddRuleSheet::AddRuleSheet(QWidget* parent)
     , m_field(new QLineEdit(this))
     , m_error(nullptr) {
     setObjectName(QStringLiteral("addRuleSheet"));
+    // In a wide window the sheet spans it; its content keeps to a readable column in the middle.
+    setMaximumWidth(kSheetContentWidth);
     const TavoTheme& theme = currentTheme();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 0, 20, 24);
@@ -173,6 +175,8 @@ RouteRulesView::RouteRulesView(std::shared_ptr<const SettingsServices> services,
     , m_services(std::move(services))
     , m_body(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("routeRules"));
+    // In a wide window the sheet spans it; its content keeps to a readable column in the middle.
+    setMaximumWidth(kSheetContentWidth);
     const TavoTheme& theme = currentTheme();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 0, 16, 16);
