@@ -1,6 +1,7 @@
 #include "views/settings/settings_widgets.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/motion/animation_controller.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -405,7 +406,10 @@ SheetButton::SheetButton(Kind kind, QColor color, int height, QWidget* parent)
     : QAbstractButton(parent)
     , m_kind(kind)
     , m_color(color)
-    , m_height(height) {
+    , m_height(height)
+    , m_spinner(new motion::AnimationController(std::chrono::milliseconds(900), this)) {
+    connect(m_spinner, &motion::AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(m_spinner, &motion::AnimationController::completed, this, &SheetButton::spin);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -418,9 +422,34 @@ void SheetButton::setIcon(std::optional<SettingsIcon> icon) {
 }
 
 void SheetButton::setBusy(bool busy) {
+    if (m_busy == busy)
+        return;
     m_busy = busy;
     setEnabled(!busy);
+    if (m_busy)
+        spin();
+    else
+        m_spinner->setValue(0);
     update();
+}
+
+void SheetButton::spin() {
+    // Restarting from `completed` with motion off would complete again at once, without end.
+    if (!m_busy || !isVisible() || !motion::shouldAnimate())
+        return;
+    m_spinner->setValue(0);
+    m_spinner->forward();
+}
+
+void SheetButton::showEvent(QShowEvent* event) {
+    QAbstractButton::showEvent(event);
+    if (m_busy && !m_spinner->isAnimating())
+        spin();
+}
+
+void SheetButton::hideEvent(QHideEvent* event) {
+    QAbstractButton::hideEvent(event);
+    m_spinner->setValue(0);
 }
 
 QSize SheetButton::sizeHint() const {
@@ -458,7 +487,9 @@ void SheetButton::paintEvent(QPaintEvent*) {
     if (m_busy) {
         painter.setPen(QPen(label, 2, Qt::SolidLine, Qt::RoundCap));
         painter.setBrush(Qt::NoBrush);
-        painter.drawArc(QRectF(x + 2, cy - iconSize / 2 + 2, iconSize - 4, iconSize - 4), 90 * 16, -270 * 16);
+        const int start = -qRound(m_spinner->value() * 360.0 * 16.0);
+        painter.drawArc(QRectF(x + 2, cy - iconSize / 2 + 2, iconSize - 4, iconSize - 4), start + 90 * 16,
+                        -270 * 16);
         x += iconSize + 8;
     } else if (m_icon) {
         paintSettingsIcon(painter, *m_icon, QRectF(x, cy - iconSize / 2, iconSize, iconSize), label);

@@ -7,6 +7,10 @@
 #include <functional>
 #include <optional>
 
+namespace velyn::motion {
+class AnimationController;
+}
+
 class QLabel;
 class QPainter;
 class QVBoxLayout;
@@ -147,13 +151,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void spin();
+
     Kind m_kind;
     QColor m_color;
     int m_height;
     std::optional<SettingsIcon> m_icon;
     bool m_busy = false;
+    motion::AnimationController* m_spinner;
 };
 
 // A plain-text label in the program's body face: outside texts never run as markup.
