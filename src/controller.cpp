@@ -18,6 +18,11 @@
 
 namespace velyn {
 
+namespace {
+// The controller whose settings name the user agent of profile downloads: the last one attached.
+const AppController* downloadAgentSource = nullptr;
+} // namespace
+
 AppController::AppController()
     : m_init(std::make_unique<InitControllerExt>(*this))
     , m_setup(std::make_unique<SetupControllerExt>(*this))
@@ -34,8 +39,10 @@ AppController::AppController()
 AppController::~AppController() {
     // First, so that nothing resumed while the families go down can mistake them for living.
     m_lifetime.end();
-    if (m_ref)
+    if (downloadAgentSource == this) {
+        downloadAgentSource = nullptr;
         Request::instance().setDownloadUserAgent([] { return packageInfoUa(); });
+    }
     if (m_attached)
         commonPrint().setInAppSink({});
 }
@@ -51,6 +58,7 @@ void AppController::attachWithoutInit(ProviderContainer& ref) {
         throw std::logic_error("the application controller is already attached");
     m_ref = &ref;
     // Profile downloads send the user agent chosen in the core settings, else the package's own.
+    downloadAgentSource = this;
     Request::instance().setDownloadUserAgent([this] { return m_state->ua(); });
 }
 
