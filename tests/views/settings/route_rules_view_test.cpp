@@ -164,8 +164,13 @@ TEST_F(RouteRulesViewTest, TheListEditorStoresWhatIsLeftWhenItCloses) {
     editor->handleDelete();
     runDetached(editor->handleBack(), QStringLiteral("leave the editor"));
     settle();
-    EXPECT_EQ(fake.storedRules, (QStringList{QStringLiteral("DOMAIN-SUFFIX,c.example,REJECT"),
-                                             QStringLiteral("DOMAIN-SUFFIX,a.example,DIRECT")}));
+    const QStringList expected{QStringLiteral("DOMAIN-SUFFIX,c.example,REJECT"),
+                               QStringLiteral("DOMAIN-SUFFIX,a.example,DIRECT")};
+    EXPECT_EQ(fake.storedRules, expected);
+    // The sheet comes back with the stored list.
+    auto* again = find<RouteRulesView>(QStringLiteral("routeRules"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->rules(), expected);
 }
 
 TEST_F(RouteRulesViewTest, AMalformedLineFromTheEditorStoresNothing) {

@@ -360,10 +360,20 @@ QCoro::Task<void> RouteRulesView::openEditor() {
     page->setObjectName(QStringLiteral("ruleEditor"));
     QCoro::Task<std::optional<QStringList>> edited = BaseNavigator::push<QStringList>(host->view(), page);
     const std::optional<QStringList> rules = co_await std::move(edited);
-    if (!rules || *rules == before)
+    // No list: the editor went without being left (its host went with the window); nothing to store and
+    // nowhere to go back to.
+    if (!rules)
         co_return;
-    QCoro::Task<bool> storing = storeRouteRules(services, *rules);
-    co_await std::move(storing);
+    if (*rules != before) {
+        QCoro::Task<bool> storing = storeRouteRules(services, *rules);
+        co_await std::move(storing);
+    }
+    // Back to the sheet the editor came from, showing what is stored now.
+    if (!host)
+        co_return;
+    runDetached(showDraggableSheetAny(host->view(),
+                                      [services](DraggableSheetLayer& sheet) { return new RouteRulesView(services, sheet); }),
+                QStringLiteral("route rules sheet"));
 }
 
 } // namespace velyn
