@@ -14,12 +14,11 @@ PickerSheet::PickerSheet(const QString& heading, QList<Row> rows, QWidget* paren
     : QWidget(parent)
     , m_rows(std::move(rows)) {
     setObjectName(QStringLiteral("pickerSheet"));
-    // In a wide window the sheet spans it; its content keeps to a readable column in the middle.
-    setMaximumWidth(kSheetContentWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 0, 16, 24);
     layout->setSpacing(0);
     layout->addWidget(new SheetHandle(this));
+    keepCentredColumn(this);
     QLabel* title = plainLabel(heading, 17, 600, currentTheme().text, this);
     title->setObjectName(QStringLiteral("pickerHeading"));
     title->setContentsMargins(8, 4, 8, 12);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -498,6 +499,41 @@ void SheetButton::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(label);
     painter.drawText(QRectF(x, box.top(), textWidth + 2, box.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+namespace {
+
+class CentredColumn final : public QObject {
+public:
+    CentredColumn(QWidget* widget, int maxWidth, int sideMargin)
+        : QObject(widget)
+        , m_widget(widget)
+        , m_maxWidth(maxWidth)
+        , m_sideMargin(sideMargin) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_widget && event->type() == QEvent::Resize && m_widget->layout()) {
+            const QMargins margins = m_widget->layout()->contentsMargins();
+            const int side = std::max(m_sideMargin, (m_widget->width() - m_maxWidth) / 2);
+            if (margins.left() != side || margins.right() != side)
+                m_widget->layout()->setContentsMargins(side, margins.top(), side, margins.bottom());
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+    int m_maxWidth;
+    int m_sideMargin;
+};
+
+} // namespace
+
+void keepCentredColumn(QWidget* widget, int maxWidth, int sideMargin) {
+    new CentredColumn(widget, maxWidth, sideMargin);
 }
 
 QLabel* plainLabel(const QString& text, qreal size, int weight, QColor color, QWidget* parent) {

@@ -65,6 +65,10 @@ private:
 // The widest a sheet's content grows; a wider sheet centres it.
 inline constexpr int kSheetContentWidth = 640;
 
+// Keeps the widget's layout to a column at most `maxWidth` wide in its middle: the side margins grow with
+// the widget's width and are never below `sideMargin`.
+void keepCentredColumn(QWidget* widget, int maxWidth = kSheetContentWidth, int sideMargin = 16);
+
 // The fixed colours of the settings screens.
 namespace settings_colors {
 inline constexpr QRgb kBlue = 0xFF1677FF;

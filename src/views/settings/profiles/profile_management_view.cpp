@@ -70,12 +70,12 @@ ProfileManagementView::ProfileManagementView(std::shared_ptr<const SettingsServi
     : QWidget(parent)
     , m_services(std::move(services)) {
     setObjectName(QStringLiteral("profileManagement"));
-    // In a wide window the sheet spans it; its content keeps to a readable column in the middle.
-    setMaximumWidth(kSheetContentWidth);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 0, 20, 24);
+    // In a wide window the sheet spans it; its content keeps to a readable column in the middle.
+    keepCentredColumn(content, kSheetContentWidth, 20);
     column->setSpacing(0);
     column->addWidget(new SheetHandle(content));
     auto* heading = new QLabel(QStringLiteral("订阅"), content);

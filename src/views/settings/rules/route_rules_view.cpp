@@ -103,13 +103,12 @@ AddRuleSheet::AddRuleSheet(QWidget* parent)
     , m_field(new QLineEdit(this))
     , m_error(nullptr) {
     setObjectName(QStringLiteral("addRuleSheet"));
-    // In a wide window the sheet spans it; its content keeps to a readable column in the middle.
-    setMaximumWidth(kSheetContentWidth);
     const TavoTheme& theme = currentTheme();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 0, 20, 24);
     column->setSpacing(0);
     column->addWidget(new SheetHandle(this));
+    keepCentredColumn(this, kSheetContentWidth, 20);
     QLabel* heading = plainLabel(QStringLiteral("添加分流规则"), 17, 600, theme.text, this);
     heading->setContentsMargins(0, 4, 0, 16);
     column->addWidget(heading);
@@ -175,13 +174,13 @@ RouteRulesView::RouteRulesView(std::shared_ptr<const SettingsServices> services,
     , m_services(std::move(services))
     , m_body(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("routeRules"));
-    // In a wide window the sheet spans it; its content keeps to a readable column in the middle.
-    setMaximumWidth(kSheetContentWidth);
     const TavoTheme& theme = currentTheme();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 0, 16, 16);
     column->setSpacing(0);
     column->addWidget(new SheetHandle(this));
+    // In a wide window the sheet spans it; its content keeps to a readable column in the middle.
+    keepCentredColumn(this);
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(4, 0, 0, 8);
