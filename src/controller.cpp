@@ -10,11 +10,18 @@
 #include "controller_system.h"
 
 #include "common/print.h"
+#include "common/request.h"
+#include "common/utils.h"
 #include "models/log.h"
 
 #include <stdexcept>
 
 namespace velyn {
+
+namespace {
+// The controller whose settings name the user agent of profile downloads: the last one attached.
+const AppController* downloadAgentSource = nullptr;
+} // namespace
 
 AppController::AppController()
     : m_init(std::make_unique<InitControllerExt>(*this))
@@ -32,6 +39,10 @@ AppController::AppController()
 AppController::~AppController() {
     // First, so that nothing resumed while the families go down can mistake them for living.
     m_lifetime.end();
+    if (downloadAgentSource == this) {
+        downloadAgentSource = nullptr;
+        Request::instance().setDownloadUserAgent([] { return packageInfoUa(); });
+    }
     if (m_attached)
         commonPrint().setInAppSink({});
 }
@@ -46,6 +57,9 @@ void AppController::attachWithoutInit(ProviderContainer& ref) {
     if (m_ref)
         throw std::logic_error("the application controller is already attached");
     m_ref = &ref;
+    // Profile downloads send the user agent chosen in the core settings, else the package's own.
+    downloadAgentSource = this;
+    Request::instance().setDownloadUserAgent([this] { return m_state->ua(); });
 }
 
 QCoro::Task<void> AppController::attach(ProviderContainer& ref) {

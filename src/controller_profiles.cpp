@@ -188,3 +188,54 @@ ProfileFiles& profileFiles() {
 }
 
 } // namespace velyn
+
+namespace velyn {
+
+namespace {
+
+// A stored rule must be a line the core can read: a known type, no empty part, no line break.
+void checkRuleLine(const QString& line) {
+    const auto refuse = [&line] {
+        throw RuleFormatError("The rule \"" + line.toStdString() + "\" is not a rule line");
+    };
+    if (line.trimmed().isEmpty() || line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')))
+        refuse();
+    const ParsedRule rule = ParsedRule::parseString(line);
+    if (!ruleActionFromText(line.section(QLatin1Char(','), 0, 0).trimmed()))
+        refuse();
+    const QString target = rule.ruleAction == RuleAction::SUB_RULE ? rule.subRule.value_or(QString())
+                                                                    : rule.ruleTarget.value_or(QString());
+    const QString payload = rule.ruleAction == RuleAction::RULE_SET ? rule.ruleProvider.value_or(QString())
+                                                                     : rule.content.value_or(QString());
+    if (target.trimmed().isEmpty() || (rule.ruleAction != RuleAction::MATCH && payload.trimmed().isEmpty()))
+        refuse();
+}
+
+} // namespace
+
+QCoro::Task<QStringList> ProfilesControllerExt::globalRules() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
+    GlobalRulesInput& rules = m_app.ref().notifier(globalRulesProvider);
+    QCoro::Task<QList<Rule>> reading = rules.current();
+    const QList<Rule> stored = co_await std::move(reading);
+    alive.check();
+    QStringList values;
+    values.reserve(stored.size());
+    for (const Rule& rule : stored)
+        values.append(rule.value);
+    co_return values;
+}
+
+QCoro::Task<void> ProfilesControllerExt::setGlobalRules(QStringList values) {
+    const LifetimeWatch alive = m_app.lifetime().watch();
+    for (const QString& value : values)
+        checkRuleLine(value);
+    GlobalRulesInput& rules = m_app.ref().notifier(globalRulesProvider);
+    QCoro::Task<void> storing = rules.setAll(values);
+    co_await std::move(storing);
+    alive.check();
+    // The configuration's added rules changed: the next apply writes them.
+    m_app.setup().applyProfileDebounce();
+}
+
+} // namespace velyn

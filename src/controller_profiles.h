@@ -40,6 +40,12 @@ public:
     QCoro::Task<void> deleteProfile(qint64 id);
     QCoro::Task<void> clearEffect(qint64 id);
 
+    // The route rules that apply to every profile, in order.
+    QCoro::Task<QStringList> globalRules();
+    // Stores the rule lines as the rules of every profile and applies the profile again (debounced) once
+    // they are stored. A line that is no rule fails with RuleFormatError before anything is stored.
+    QCoro::Task<void> setGlobalRules(QStringList values);
+
 private:
     void setUpdating(qint64 id, bool updating);
 

@@ -19,6 +19,7 @@
 #include "providers/state_container.h"
 #include "state.h"
 
+#include <algorithm>
 #include <QCoroSignal>
 #include <QTcpServer>
 
@@ -173,6 +174,36 @@ void SystemControllerExt::updateAutoLaunch() {
         props.autoLaunch = !props.autoLaunch;
         return props;
     });
+}
+
+void SystemControllerExt::changeAppSetting(const std::function<AppSettingProps(AppSettingProps)>& change) {
+    m_app.ref().notifier(appSettingProvider).update([&change](const AppSettingProps& props) { return change(props); });
+}
+
+void SystemControllerExt::changeThemeMode(ThemeMode mode) {
+    m_app.ref().notifier(themeSettingProvider).update([mode](ThemeProps props) {
+        props.themeMode = mode;
+        return props;
+    });
+}
+
+void SystemControllerExt::changeTextScale(TextScale scale) {
+    scale.scale = std::clamp(scale.scale, 0.8, 1.4);
+    m_app.ref().notifier(themeSettingProvider).update([scale](ThemeProps props) {
+        props.textScale = scale;
+        return props;
+    });
+}
+
+void SystemControllerExt::changeHotKeyActions(QList<HotKeyAction> actions) {
+    QList<HotKeyAction> kept;
+    for (const HotKeyAction& action : actions) {
+        const bool taken = std::any_of(kept.cbegin(), kept.cend(),
+                                       [&action](const HotKeyAction& other) { return other.action == action.action; });
+        if (!taken)
+            kept.append(action);
+    }
+    m_app.ref().notifier(hotKeyActionsProvider).setState(kept);
 }
 
 void SystemControllerExt::updateSystemProxy() {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "models/config.h"
+
 #include <QCoroTask>
 #include <QSize>
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace velyn {
@@ -39,6 +42,15 @@ public:
     QCoro::Task<void> handleBackOrExit();
     QCoro::Task<void> updateTray();
     void updateAutoLaunch();
+    // Replaces the application settings by what `change` makes of them; the managers that watch a field
+    // (launch at login, the core's log stream, ...) act on it.
+    void changeAppSetting(const std::function<AppSettingProps(AppSettingProps)>& change);
+    // Stores the theme mode; every other theme field stays.
+    void changeThemeMode(ThemeMode mode);
+    // Stores the user's text scale, its factor kept within 0.8..1.4; every other theme field stays.
+    void changeTextScale(TextScale scale);
+    // Stores the global hotkeys, one combination per action at most.
+    void changeHotKeyActions(QList<HotKeyAction> actions);
     void updateSystemProxy();
     void updateTun();
     // Whether a port (1 to 65535) is held by another program now: it cannot be bound on the loopback or on

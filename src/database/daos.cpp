@@ -171,6 +171,32 @@ Query<Rule> RulesDao::allAddedRules(qint64 profileId) const {
             }};
 }
 
+Query<Rule> RulesDao::globalRules() const {
+    static const QString sql = QStringLiteral(
+        R"(SELECT "rules"."id" AS "rules.id", "rules"."value" AS "rules.value" )"
+        R"(FROM "rules" INNER JOIN "profile_rule_mapping" ON "profile_rule_mapping"."rule_id" = "rules"."id" )"
+        R"(WHERE "profile_rule_mapping"."profile_id" IS NULL )"
+        R"(ORDER BY "profile_rule_mapping"."order" DESC, "profile_rule_mapping"."rowid" ASC)");
+    return {{sql, {}},
+            {Schema::rules().name, Schema::profileRuleLinks().name},
+            [](const SqlRow& row) { return Conversions::toRule(RowReader::rule(row, QStringLiteral("rules."))); }};
+}
+
+void RulesDao::setGlobalRulesWithBatch(Batch& batch, const QList<Rule>& rules) {
+    // The old rows go first, so the new links are stored after every older row and keep the list's order.
+    batch.remove(Schema::rules(),
+                 Condition{QStringLiteral(R"("id" IN (SELECT "rule_id" FROM "profile_rule_mapping" )"
+                                          R"(WHERE "profile_id" IS NULL))"),
+                           {}});
+    batch.remove(Schema::profileRuleLinks(), Condition{QStringLiteral(R"("profile_id" IS NULL)"), {}});
+    for (const Rule& rule : rules) {
+        batch.upsert(Schema::rules(), Conversions::toCompanion(rule).columns());
+        batch.upsert(Schema::profileRuleLinks(),
+                     Conversions::toCompanion(ProfileRuleLink{std::nullopt, rule.id, std::nullopt, std::nullopt})
+                         .columns());
+    }
+}
+
 void RulesDao::restoreWithBatch(Batch& batch, const QList<Rule>& rules, const QList<ProfileRuleLink>& links) {
     QList<ColumnValues> ruleRows;
     ruleRows.reserve(rules.size());

@@ -56,6 +56,11 @@ public:
     // The rules that apply to the profile: those linked to every profile first, then those added to it,
     // less the rules that it switched off.
     Query<Rule> allAddedRules(qint64 profileId) const;
+    // The rules linked to every profile, in the order they were stored.
+    Query<Rule> globalRules() const;
+    // The rules linked to every profile become exactly `rules`, stored anew in list order; the rules and
+    // links of single profiles stay as they are.
+    static void setGlobalRulesWithBatch(Batch& batch, const QList<Rule>& rules);
     // The rules and links become exactly the given ones.
     static void restoreWithBatch(Batch& batch, const QList<Rule>& rules, const QList<ProfileRuleLink>& links);
 };

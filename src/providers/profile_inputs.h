@@ -7,6 +7,9 @@
 #include "providers/state_container.h"
 
 #include <QList>
+#include <QStringList>
+
+#include <QCoroTask>
 
 // The stored data that derived state depends on: the profiles, the override scripts and each profile's
 // added rules. Storage feeds them: it sets the profile list on `profilesProvider`'s notifier, sets the
@@ -25,5 +28,22 @@ extern const NotifierProvider<ProfilesInput> profilesProvider;
 extern const NotifierProvider<ScriptsInput> scriptsProvider;
 // The rules added to one profile, keyed by the profile's identifier; loading until storage has read them.
 extern const NotifierFamily<AddedRulesInput, qint64> addedRuleStreamProvider;
+
+// The route rules that apply to every profile, in order. Without storage they live in memory; storage
+// makes them follow the database (`buildStorageOverrides`).
+class GlobalRulesInput : public Notifier<AsyncValue<QList<Rule>>> {
+public:
+    GlobalRulesInput()
+        : Notifier(AsyncValue<QList<Rule>>::data({})) {}
+
+    // The rules, waiting for the first read when none has come yet.
+    virtual QCoro::Task<QList<Rule>> current();
+    // Stores exactly these rule lines, in order, each as a new rule; done once stored.
+    virtual QCoro::Task<void> setAll(QStringList values);
+
+protected:
+    static QList<Rule> newRules(const QStringList& values);
+};
+extern const NotifierProvider<GlobalRulesInput> globalRulesProvider;
 
 } // namespace velyn

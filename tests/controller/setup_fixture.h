@@ -142,9 +142,8 @@ protected:
         ASSERT_TRUE(await(coreController().init(0)));
 
         std::vector<Override> overrides = buildAppStateOverrides(AppState::initial(Brightness::light, 13));
-        overrides.push_back(addedRuleStreamProvider.overrideWith([this](ProviderContainer&, const qint64&) {
-            return std::make_unique<AddedRulesInput>(AsyncValue<QList<Rule>>::data(addedRules));
-        }));
+        for (Override& stored : storedDataOverrides())
+            overrides.push_back(std::move(stored));
         container = std::make_unique<ProviderContainer>(overrides);
         container->notifier(scriptsProvider).setState(AsyncValue<QList<Script>>::data({}));
         // The settings live while something watches them; in the program that is the saving of the
@@ -223,6 +222,16 @@ protected:
     QString configText() const {
         QFile file(configPath());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // Where the container's stored data comes from: by default no database, and the added rules of
+    // `addedRules` for every profile.
+    virtual std::vector<Override> storedDataOverrides() {
+        std::vector<Override> overrides;
+        overrides.push_back(addedRuleStreamProvider.overrideWith([this](ProviderContainer&, const qint64&) {
+            return std::make_unique<AddedRulesInput>(AsyncValue<QList<Rule>>::data(addedRules));
+        }));
+        return overrides;
     }
 
     SetupControllerExt& setup() { return app->setup(); }

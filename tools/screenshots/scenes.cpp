@@ -372,6 +372,7 @@ void registerScenes(SceneRegistry& registry) {
     registerCoreSettingsScenes(registry);
     registerLogsScenes(registry);
     registerCardScenes(registry);
+    registerSettingsScenes(registry);
 }
 
 } // namespace velyn::screenshots

@@ -24,5 +24,7 @@ void registerLogsScenes(SceneRegistry& registry);
 
 // The dashboard's quick-option, outbound-mode and live-figure cards, and the option sheets.
 void registerCardScenes(SceneRegistry& registry);
+// The settings tab and its pages and sheets.
+void registerSettingsScenes(SceneRegistry& registry);
 
 } // namespace velyn::screenshots

@@ -1,0 +1,206 @@
+#include "views/settings/application/application_setting_view.h"
+
+#include "common/detached.h"
+#include "l10n/app_localizations.h"
+#include "views/settings/application/hotkeys_view.h"
+#include "widgets/navigator.h"
+#include "providers/settings_providers.h"
+#include "providers/state_container.h"
+#include "widgets/list/delegates.h"
+#include "widgets/list/list_item.h"
+#include "widgets/scaffold/common_scaffold.h"
+#include "widgets/scroll.h"
+
+#include <QFrame>
+#include <cmath>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace velyn {
+
+namespace {
+
+#define VELYN_TEXT(key) [] { return appLocalizations().key(); }
+
+std::shared_ptr<const Delegate> switchFor(bool value, std::shared_ptr<const SettingsServices> services,
+                                          bool AppSettingProps::*field) {
+    return std::make_shared<SwitchDelegate>(value, [services, field](bool next) {
+        if (!services->updateAppSetting)
+            return;
+        services->updateAppSetting([field, next](AppSettingProps props) {
+            props.*field = next;
+            return props;
+        });
+    });
+}
+
+} // namespace
+
+const std::vector<ApplicationSettingView::Row>& ApplicationSettingView::rows() {
+    static const std::vector<Row> rows{
+        {"minimizeOnExit", &AppSettingProps::minimizeOnExit, VELYN_TEXT(minimizeOnExit),
+         VELYN_TEXT(minimizeOnExitDesc)},
+        {"autoLaunch", &AppSettingProps::autoLaunch, VELYN_TEXT(autoLaunch), VELYN_TEXT(autoLaunchDesc)},
+        {"silentLaunch", &AppSettingProps::silentLaunch, VELYN_TEXT(silentLaunch), VELYN_TEXT(silentLaunchDesc)},
+        {"autoRun", &AppSettingProps::autoRun, VELYN_TEXT(autoRun), VELYN_TEXT(autoRunDesc)},
+        {"isAnimateToPage", &AppSettingProps::isAnimateToPage, VELYN_TEXT(tabAnimation),
+         VELYN_TEXT(tabAnimationDesc)},
+        {"openLogs", &AppSettingProps::openLogs, VELYN_TEXT(logcat), VELYN_TEXT(logcatDesc)},
+        {"closeConnections", &AppSettingProps::closeConnections, VELYN_TEXT(autoCloseConnections),
+         VELYN_TEXT(autoCloseConnectionsDesc)},
+        {"onlyStatisticsProxy", &AppSettingProps::onlyStatisticsProxy, VELYN_TEXT(onlyStatisticsProxy),
+         VELYN_TEXT(onlyStatisticsProxyDesc)},
+        {"showNodeType", &AppSettingProps::showNodeType, VELYN_TEXT(showNodeType), VELYN_TEXT(showNodeTypeDesc)},
+        {"autoCheckUpdate", &AppSettingProps::autoCheckUpdate, VELYN_TEXT(autoCheckUpdate),
+         VELYN_TEXT(autoCheckUpdateDesc)},
+    };
+    return rows;
+}
+
+#undef VELYN_TEXT
+
+ApplicationSettingView::ApplicationSettingView(std::shared_ptr<const SettingsServices> services, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services)) {
+    setObjectName(QStringLiteral("applicationSettings"));
+    const AppSettingProps props =
+        m_services->ref ? m_services->ref->read(appSettingProvider) : AppSettingProps{};
+
+    auto* list = new QWidget;
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 24);
+    column->setSpacing(0);
+    for (const Row& row : rows()) {
+        const bool value = props.*row.field;
+        ListItem::Options options;
+        options.title = ListItem::titleText(row.title());
+        options.subtitle = ListItem::subtitleText(row.subtitle());
+        auto* item = new ListItem(std::move(options), switchFor(value, m_services, row.field), list);
+        item->setObjectName(QString::fromLatin1(row.name));
+        if (!m_items.empty()) {
+            // The zero-height divider between rows.
+            auto* divider = new QFrame(list);
+            divider->setFrameShape(QFrame::HLine);
+            divider->setFixedHeight(1);
+            divider->setFrameShadow(QFrame::Plain);
+            QPalette palette = divider->palette();
+            QColor line = palette.color(QPalette::WindowText);
+            line.setAlphaF(0.06f);
+            palette.setColor(QPalette::WindowText, line);
+            divider->setPalette(palette);
+            column->addWidget(divider);
+        }
+        column->addWidget(item);
+        m_items.push_back(item);
+        m_shown.push_back(value);
+    }
+
+    // The text scale and the hotkeys, after the switches.
+    const auto divider = [list, column] {
+        auto* line = new QFrame(list);
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Plain);
+        line->setFixedHeight(1);
+        QPalette palette = line->palette();
+        QColor colour = palette.color(QPalette::WindowText);
+        colour.setAlphaF(0.06f);
+        palette.setColor(QPalette::WindowText, colour);
+        line->setPalette(palette);
+        column->addWidget(line);
+    };
+    divider();
+    {
+        ListItem::Options options;
+        options.title = ListItem::titleText(appLocalizations().lookupText(QStringLiteral("textScale")));
+        options.subtitle = ListItem::subtitleText(QString());
+        m_textScale = new ListItem(std::move(options), nullptr, list);
+        m_textScale->setObjectName(QStringLiteral("textScale"));
+        column->addWidget(m_textScale);
+    }
+    divider();
+    {
+        ListItem::Options options;
+        options.title = ListItem::titleText(appLocalizations().lookupText(QStringLiteral("hotkeyManagement")));
+        options.subtitle = ListItem::subtitleText(appLocalizations().lookupText(QStringLiteral("hotkeyManagementDesc")));
+        const std::shared_ptr<const SettingsServices> services = m_services;
+        options.onTap = [this, services] {
+            runDetached(BaseNavigator::pushAny(*this, new HotkeysView(services)), QStringLiteral("hotkeys page"));
+        };
+        m_hotkeys = new ListItem(std::move(options), nullptr, list);
+        m_hotkeys->setObjectName(QStringLiteral("hotkeys"));
+        column->addWidget(m_hotkeys);
+    }
+    column->addStretch(1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(list);
+    CommonScrollBar::install(*scroll);
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+
+    auto* page = new BaseScaffold(appLocalizations().application(), {}, scroll, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+
+    if (m_services->ref) {
+        m_subscription = m_services->ref->listen(
+            appSettingProvider, [this](const AppSettingProps&, const AppSettingProps& next) { follow(next); });
+        m_themeSubscription = m_services->ref->watch(
+            themeSettingProvider, [this](const ThemeProps& theme) { followTextScale(theme.textScale); });
+    } else {
+        followTextScale(TextScale{});
+    }
+}
+
+QList<int> ApplicationSettingView::textScaleChoices() {
+    return {0, 80, 90, 100, 110, 120, 130, 140};
+}
+
+QString ApplicationSettingView::textScaleLabel(int percent) {
+    return percent == 0 ? appLocalizations().system() : QStringLiteral("%1%").arg(percent);
+}
+
+void ApplicationSettingView::followTextScale(const TextScale& scale) {
+    const int percent = scale.enable ? int(std::lround(scale.scale * 100)) : 0;
+    if (const QList<QLabel*> labels = m_textScale->findChildren<QLabel*>(); labels.size() >= 2)
+        labels[1]->setText(textScaleLabel(percent));
+    const std::shared_ptr<const SettingsServices> services = m_services;
+    m_textScale->setDelegate(std::make_shared<OptionsDelegate<int>>(
+        textScaleChoices(), appLocalizations().lookupText(QStringLiteral("textScale")), percent, [](const int& value) { return textScaleLabel(value); },
+        [services](std::optional<int> chosen) {
+            if (!chosen || !services->setTextScale)
+                return;
+            services->setTextScale(TextScale{*chosen != 0, *chosen != 0 ? *chosen / 100.0 : 1.0});
+        }));
+}
+
+ApplicationSettingView::~ApplicationSettingView() = default;
+
+void ApplicationSettingView::follow(const AppSettingProps& props) {
+    // Only a row whose own field changed takes a new switch.
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        const Row& row = rows()[i];
+        const bool value = props.*row.field;
+        if (value == m_shown[i])
+            continue;
+        m_shown[i] = value;
+        m_items[i]->setDelegate(switchFor(value, m_services, row.field));
+    }
+}
+
+ListItem* ApplicationSettingView::row(const QString& name) const {
+    for (ListItem* item : m_items)
+        if (item->objectName() == name)
+            return item;
+    return nullptr;
+}
+
+QList<bool> ApplicationSettingView::shownValues() const {
+    return {m_shown.begin(), m_shown.end()};
+}
+
+} // namespace velyn

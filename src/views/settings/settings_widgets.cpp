@@ -1,0 +1,549 @@
+#include "views/settings/settings_widgets.h"
+
+#include "theme/theme_manager.h"
+#include "widgets/motion/animation_controller.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QEvent>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace velyn {
+
+namespace {
+
+constexpr int kTileHeight = 60;
+constexpr int kBadgeSize = 32;
+constexpr int kBadgeIcon = 18;
+constexpr int kTilePadding = 10;
+constexpr int kTextGap = 12;
+constexpr qreal kCardRadius = 16;
+constexpr int kDividerIndent = 52;
+
+QColor withAlpha(QColor color, qreal alpha) {
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+
+QFont bodyFont(qreal size, int weight) {
+    TextStyle style;
+    style.size = size;
+    style.weight = weight;
+    return style.font(ThemeManager::instance().textScale());
+}
+
+} // namespace
+
+// ---- Icons
+// ------------------------------------------------------------------------------------------------
+
+void paintSettingsIcon(QPainter& painter, SettingsIcon icon, const QRectF& box, const QColor& color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal u = box.width() / 24;
+    painter.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    const auto at = [&](qreal x, qreal y) { return QPointF(box.left() + x * u, box.top() + y * u); };
+    const auto circle = [&](qreal x, qreal y, qreal r) { painter.drawEllipse(at(x, y), r * u, r * u); };
+    const auto line = [&](qreal x1, qreal y1, qreal x2, qreal y2) { painter.drawLine(at(x1, y1), at(x2, y2)); };
+    const auto dot = [&](qreal x, qreal y, qreal r) {
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(at(x, y), r * u, r * u);
+        painter.restore();
+    };
+    const auto cloudPath = [&] {
+        QPainterPath path;
+        path.moveTo(at(7, 18));
+        path.cubicTo(at(3.5, 18), at(2.5, 13), at(6, 12));
+        path.cubicTo(at(6, 7.5), at(11.5, 5.5), at(13.5, 9));
+        path.cubicTo(at(16.5, 6.5), at(20.5, 9.5), at(18.5, 12.5));
+        path.cubicTo(at(22, 13.5), at(21, 18), at(17.5, 18));
+        path.closeSubpath();
+        return path;
+    };
+
+    switch (icon) {
+    case SettingsIcon::cloud:
+        painter.drawPath(cloudPath());
+        break;
+    case SettingsIcon::cloudOff:
+        painter.drawPath(cloudPath());
+        line(3, 3, 21, 21);
+        break;
+    case SettingsIcon::route: {
+        circle(6, 19, 2);
+        circle(18, 5, 2);
+        QPainterPath path;
+        path.moveTo(at(6, 17));
+        path.lineTo(at(6, 12));
+        path.cubicTo(at(6, 9), at(9, 8), at(12, 8));
+        path.lineTo(at(16, 6));
+        painter.drawPath(path);
+        line(6, 12, 14, 18);
+        line(14, 18, 18, 18);
+        break;
+    }
+    case SettingsIcon::globe:
+        circle(12, 12, 9);
+        line(3, 12, 21, 12);
+        painter.drawEllipse(QRectF(at(8, 3), at(16, 21)));
+        break;
+    case SettingsIcon::hub:
+        circle(12, 12, 3);
+        circle(5, 5, 2);
+        circle(19, 5, 2);
+        circle(5, 19, 2);
+        circle(19, 19, 2);
+        line(6.5, 6.5, 10, 10);
+        line(17.5, 6.5, 14, 10);
+        line(6.5, 17.5, 10, 14);
+        line(17.5, 17.5, 14, 14);
+        break;
+    case SettingsIcon::list:
+        for (qreal y : {6.0, 12.0, 18.0}) {
+            dot(4.5, y, 1.2);
+            line(9, y, 20, y);
+        }
+        break;
+    case SettingsIcon::sliders:
+        line(4, 6, 20, 6);
+        line(4, 12, 20, 12);
+        line(4, 18, 20, 18);
+        painter.setBrush(color);
+        circle(9, 6, 1.8);
+        circle(15, 12, 1.8);
+        circle(7, 18, 1.8);
+        break;
+    case SettingsIcon::appSettings:
+        painter.drawRoundedRect(QRectF(at(3, 3), at(21, 21)), 4 * u, 4 * u);
+        circle(12, 12, 3.5);
+        line(12, 5.5, 12, 7.5);
+        line(12, 16.5, 12, 18.5);
+        line(5.5, 12, 7.5, 12);
+        line(16.5, 12, 18.5, 12);
+        break;
+    case SettingsIcon::beetle:
+        painter.drawEllipse(QRectF(at(7, 8), at(17, 21)));
+        circle(12, 6, 2.5);
+        line(12, 10, 12, 21);
+        line(7, 12, 3, 10);
+        line(17, 12, 21, 10);
+        line(7, 16, 3, 16);
+        line(17, 16, 21, 16);
+        line(10, 4, 8, 2);
+        line(14, 4, 16, 2);
+        break;
+    case SettingsIcon::palette: {
+        QPainterPath path;
+        path.moveTo(at(12, 21));
+        path.cubicTo(at(6, 21), at(3, 16.5), at(3, 12));
+        path.cubicTo(at(3, 6.5), at(7, 3), at(12, 3));
+        path.cubicTo(at(17, 3), at(21, 6.5), at(21, 11));
+        path.cubicTo(at(21, 14), at(18.5, 15), at(16.5, 15));
+        path.lineTo(at(14.5, 15));
+        path.cubicTo(at(12.5, 15), at(12, 17.5), at(13.3, 18.7));
+        path.cubicTo(at(14.3, 19.8), at(13.8, 21), at(12, 21));
+        painter.drawPath(path);
+        dot(7.5, 11, 1.3);
+        dot(10, 7, 1.3);
+        dot(15, 7.5, 1.3);
+        break;
+    }
+    case SettingsIcon::language: {
+        line(3, 5, 13, 5);
+        line(8, 3, 8, 5);
+        QPainterPath path;
+        path.moveTo(at(11, 5));
+        path.cubicTo(at(10, 10), at(7, 13), at(4, 15));
+        painter.drawPath(path);
+        line(6, 9, 11, 14);
+        line(12, 21, 16.5, 11);
+        line(16.5, 11, 21, 21);
+        line(13.5, 18, 19.5, 18);
+        break;
+    }
+    case SettingsIcon::plane: {
+        QPainterPath path;
+        path.moveTo(at(21, 3));
+        path.lineTo(at(3, 10.5));
+        path.lineTo(at(10, 13.5));
+        path.lineTo(at(13.5, 21));
+        path.closeSubpath();
+        painter.drawPath(path);
+        line(21, 3, 10, 13.5);
+        break;
+    }
+    case SettingsIcon::logOut: {
+        QPainterPath path;
+        path.moveTo(at(9, 21));
+        path.lineTo(at(5, 21));
+        path.cubicTo(at(4, 21), at(3, 20), at(3, 19));
+        path.lineTo(at(3, 5));
+        path.cubicTo(at(3, 4), at(4, 3), at(5, 3));
+        path.lineTo(at(9, 3));
+        painter.drawPath(path);
+        line(16, 17, 21, 12);
+        line(21, 12, 16, 7);
+        line(21, 12, 9, 12);
+        break;
+    }
+    case SettingsIcon::code:
+        line(9, 7, 4, 12);
+        line(4, 12, 9, 17);
+        line(15, 7, 20, 12);
+        line(20, 12, 15, 17);
+        break;
+    case SettingsIcon::brightnessAuto:
+        circle(12, 12, 8);
+        line(9.5, 16, 12, 8.5);
+        line(12, 8.5, 14.5, 16);
+        line(10.3, 13.5, 13.7, 13.5);
+        break;
+    case SettingsIcon::sun:
+        circle(12, 12, 4);
+        for (int i = 0; i < 8; ++i) {
+            const qreal angle = i * M_PI / 4;
+            line(12 + 7 * std::cos(angle), 12 + 7 * std::sin(angle), 12 + 9 * std::cos(angle),
+                 12 + 9 * std::sin(angle));
+        }
+        break;
+    case SettingsIcon::moon: {
+        QPainterPath path;
+        path.moveTo(at(20, 14.5));
+        path.cubicTo(at(18.5, 19), at(13.5, 21.5), at(9, 20));
+        path.cubicTo(at(4, 18.5), at(2, 12.5), at(4.5, 8));
+        path.cubicTo(at(6, 5.5), at(8.5, 4), at(11, 3.5));
+        path.cubicTo(at(8.5, 7.5), at(9.5, 13), at(13.5, 15));
+        path.cubicTo(at(15.5, 16), at(18, 15.8), at(20, 14.5));
+        painter.drawPath(path);
+        break;
+    }
+    case SettingsIcon::check:
+        line(5, 12.5, 10, 17.5);
+        line(10, 17.5, 19.5, 7);
+        break;
+    case SettingsIcon::checkCircle:
+        circle(12, 12, 9);
+        line(8, 12.5, 11, 15.5);
+        line(11, 15.5, 16.5, 9.5);
+        break;
+    case SettingsIcon::person:
+        circle(12, 8, 4);
+        painter.drawArc(QRectF(at(4, 14), at(20, 30)), 0, 180 * 16);
+        break;
+    case SettingsIcon::plusCircle:
+        circle(12, 12, 9);
+        line(12, 8, 12, 16);
+        line(8, 12, 16, 12);
+        break;
+    case SettingsIcon::refresh: {
+        painter.drawArc(QRectF(at(4, 4), at(20, 20)), 60 * 16, 270 * 16);
+        line(16, 3, 16, 7.1);
+        line(16, 7.1, 20, 7.1);
+        break;
+    }
+    case SettingsIcon::edit:
+        line(4, 20, 8, 19);
+        line(4, 20, 5, 16);
+        line(5, 16, 16, 5);
+        line(8, 19, 19, 8);
+        line(16, 5, 19, 8);
+        break;
+    case SettingsIcon::chevronRight:
+        line(9, 6, 15, 12);
+        line(15, 12, 9, 18);
+        break;
+    }
+    painter.restore();
+}
+
+SettingsIconView::SettingsIconView(SettingsIcon icon, QColor color, int size, QWidget* parent)
+    : QWidget(parent)
+    , m_icon(icon)
+    , m_color(color) {
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SettingsIconView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintSettingsIcon(painter, m_icon, QRectF(rect()), m_color);
+}
+
+// ---- Tile
+// -------------------------------------------------------------------------------------------------
+
+SettingsTile::SettingsTile(Data data, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_data(std::move(data)) {
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setText(m_data.title);
+    setAccessibleName(m_data.title);
+    connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+QSize SettingsTile::sizeHint() const {
+    const qreal scale = ThemeManager::instance().textScale();
+    const int extra = m_data.subtitle ? int(std::ceil(13 * 1.3 * scale)) : 0;
+    return {320, std::max(kTileHeight, int(std::ceil(15 * 1.35 * scale)) + extra + 2 * 14)};
+}
+
+void SettingsTile::paintEvent(QPaintEvent*) {
+    const TavoTheme& theme = currentTheme();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (underMouse() || isDown())
+        painter.fillRect(rect(), withAlpha(theme.text, isDown() ? 0.08 : 0.04));
+
+    const QRectF badge(kTilePadding, (height() - kBadgeSize) / 2.0, kBadgeSize, kBadgeSize);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(m_data.accent, 0.12));
+    painter.drawRoundedRect(badge, 9, 9);
+    const qreal inset = (kBadgeSize - kBadgeIcon) / 2.0;
+    paintSettingsIcon(painter, m_data.icon, badge.adjusted(inset, inset, -inset, -inset), m_data.accent);
+
+    const qreal textLeft = badge.right() + kTextGap;
+    const qreal chevron = hasChevron() ? 20 : 0;
+    const qreal textWidth = width() - textLeft - kTilePadding - chevron - (chevron > 0 ? 6 : 0);
+    const QFont titleFont = bodyFont(15, 500);
+    const QFont subtitleFont = bodyFont(13, 400);
+    const QFontMetricsF titleMetrics(titleFont);
+    const QFontMetricsF subtitleMetrics(subtitleFont);
+    const qreal block = titleMetrics.height() + (m_data.subtitle ? 2 + subtitleMetrics.height() : 0);
+    qreal y = (height() - block) / 2.0;
+
+    painter.setFont(titleFont);
+    painter.setPen(m_data.titleColor.value_or(theme.text));
+    painter.drawText(QRectF(textLeft, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(m_data.title, Qt::ElideRight, textWidth));
+    if (m_data.subtitle) {
+        y += titleMetrics.height() + 2;
+        painter.setFont(subtitleFont);
+        painter.setPen(theme.muted);
+        painter.drawText(QRectF(textLeft, y, textWidth, subtitleMetrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         subtitleMetrics.elidedText(*m_data.subtitle, Qt::ElideRight, textWidth));
+    }
+    if (hasChevron()) {
+        const QRectF box(width() - kTilePadding - 18, (height() - 18) / 2.0, 18, 18);
+        paintSettingsIcon(painter, SettingsIcon::chevronRight, box, QColor(settings_colors::kGrey));
+    }
+}
+
+// ---- Section
+// ----------------------------------------------------------------------------------------------
+
+SettingsSection::SettingsSection(QWidget* parent)
+    : QWidget(parent)
+    , m_column(new QVBoxLayout(this)) {
+    // Room for the light theme's shadow around the card.
+    m_column->setContentsMargins(2, 2, 2, 4);
+    m_column->setSpacing(1);
+    connect(&ThemeManager::instance(), &ThemeManager::changed, this, qOverload<>(&QWidget::update));
+}
+
+void SettingsSection::addRow(QWidget* row) {
+    m_column->addWidget(row);
+    m_rows.append(row);
+}
+
+void SettingsSection::paintEvent(QPaintEvent*) {
+    const TavoTheme& theme = currentTheme();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(2, 2, -2, -4);
+    if (!theme.isDark()) {
+        // A soft shadow, drawn as a few widening translucent outlines below the card.
+        for (int i = 3; i >= 1; --i) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0x30, 0x2B, 0x12, 10));
+            painter.drawRoundedRect(card.adjusted(-i * 0.6, -i * 0.3, i * 0.6, i * 1.0), kCardRadius + i,
+                                    kCardRadius + i);
+        }
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme.card);
+    painter.drawRoundedRect(card, kCardRadius, kCardRadius);
+
+    // The dividers sit in the 1 px gaps between rows, starting under the titles.
+    painter.setPen(QPen(withAlpha(theme.text, 0.08), 1));
+    for (int i = 1; i < m_rows.size(); ++i) {
+        const QWidget* row = m_rows[i];
+        if (!row->isVisible())
+            continue;
+        const qreal y = row->geometry().top() - 0.5;
+        painter.drawLine(QPointF(card.left() + kDividerIndent, y), QPointF(card.right(), y));
+    }
+}
+
+// ---- Sheet parts
+// ------------------------------------------------------------------------------------------
+
+SheetHandle::SheetHandle(QWidget* parent)
+    : QWidget(parent) {
+    setFixedHeight(20);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SheetHandle::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(QColor(settings_colors::kGrey), 0.6));
+    painter.drawRoundedRect(QRectF((width() - 36) / 2.0, 8, 36, 4), 2, 2);
+}
+
+SheetButton::SheetButton(Kind kind, QColor color, int height, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_kind(kind)
+    , m_color(color)
+    , m_height(height)
+    , m_spinner(new motion::AnimationController(std::chrono::milliseconds(900), this)) {
+    connect(m_spinner, &motion::AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(m_spinner, &motion::AnimationController::completed, this, &SheetButton::spin);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(height);
+}
+
+void SheetButton::setIcon(std::optional<SettingsIcon> icon) {
+    m_icon = icon;
+    update();
+}
+
+void SheetButton::setBusy(bool busy) {
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    setEnabled(!busy);
+    if (m_busy)
+        spin();
+    else
+        m_spinner->setValue(0);
+    update();
+}
+
+void SheetButton::spin() {
+    // Restarting from `completed` with motion off would complete again at once, without end.
+    if (!m_busy || !isVisible() || !motion::shouldAnimate())
+        return;
+    m_spinner->setValue(0);
+    m_spinner->forward();
+}
+
+void SheetButton::showEvent(QShowEvent* event) {
+    QAbstractButton::showEvent(event);
+    if (m_busy && !m_spinner->isAnimating())
+        spin();
+}
+
+void SheetButton::hideEvent(QHideEvent* event) {
+    QAbstractButton::hideEvent(event);
+    m_spinner->setValue(0);
+}
+
+QSize SheetButton::sizeHint() const {
+    return {120, m_height};
+}
+
+void SheetButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor label = m_color;
+    if (m_kind == Kind::filled) {
+        painter.setPen(Qt::NoPen);
+        QColor fill = m_color;
+        if (!isEnabled())
+            fill = withAlpha(m_color, 0.6);
+        else if (underMouse())
+            fill = m_color.darker(108);
+        painter.setBrush(fill);
+        label = Qt::white;
+    } else {
+        painter.setPen(QPen(withAlpha(m_color, 0.5), 1));
+        painter.setBrush(underMouse() ? withAlpha(m_color, 0.06) : QColor(Qt::transparent));
+    }
+    painter.drawRoundedRect(box, 12, 12);
+
+    const QFont font = bodyFont(15, 600);
+    const QFontMetricsF metrics(font);
+    const qreal iconSize = 18;
+    const bool leading = m_busy || m_icon.has_value();
+    const qreal textWidth = metrics.horizontalAdvance(text());
+    const qreal total = textWidth + (leading ? iconSize + 8 : 0);
+    qreal x = box.center().x() - total / 2;
+    const qreal cy = box.center().y();
+    if (m_busy) {
+        painter.setPen(QPen(label, 2, Qt::SolidLine, Qt::RoundCap));
+        painter.setBrush(Qt::NoBrush);
+        const int start = -qRound(m_spinner->value() * 360.0 * 16.0);
+        painter.drawArc(QRectF(x + 2, cy - iconSize / 2 + 2, iconSize - 4, iconSize - 4), start + 90 * 16,
+                        -270 * 16);
+        x += iconSize + 8;
+    } else if (m_icon) {
+        paintSettingsIcon(painter, *m_icon, QRectF(x, cy - iconSize / 2, iconSize, iconSize), label);
+        x += iconSize + 8;
+    }
+    painter.setFont(font);
+    painter.setPen(label);
+    painter.drawText(QRectF(x, box.top(), textWidth + 2, box.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+namespace {
+
+class CentredColumn final : public QObject {
+public:
+    CentredColumn(QWidget* widget, int maxWidth, int sideMargin)
+        : QObject(widget)
+        , m_widget(widget)
+        , m_maxWidth(maxWidth)
+        , m_sideMargin(sideMargin) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_widget && event->type() == QEvent::Resize && m_widget->layout()) {
+            const QMargins margins = m_widget->layout()->contentsMargins();
+            const int side = std::max(m_sideMargin, (m_widget->width() - m_maxWidth) / 2);
+            if (margins.left() != side || margins.right() != side)
+                m_widget->layout()->setContentsMargins(side, margins.top(), side, margins.bottom());
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+    int m_maxWidth;
+    int m_sideMargin;
+};
+
+} // namespace
+
+void keepCentredColumn(QWidget* widget, int maxWidth, int sideMargin) {
+    new CentredColumn(widget, maxWidth, sideMargin);
+}
+
+QLabel* plainLabel(const QString& text, qreal size, int weight, QColor color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(bodyFont(size, weight));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace velyn

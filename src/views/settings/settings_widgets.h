@@ -1,0 +1,175 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace velyn::motion {
+class AnimationController;
+}
+
+class QLabel;
+class QPainter;
+class QVBoxLayout;
+
+namespace velyn {
+
+// The motifs of the settings screens' stroke icons (24-unit grid, stroke 2, round caps and joins).
+enum class SettingsIcon {
+    cloud,
+    cloudOff,
+    route,
+    globe,
+    hub,
+    list,
+    sliders,
+    appSettings,
+    beetle,
+    palette,
+    language,
+    plane,
+    logOut,
+    code,
+    brightnessAuto,
+    sun,
+    moon,
+    check,
+    checkCircle,
+    person,
+    plusCircle,
+    refresh,
+    edit,
+    chevronRight,
+};
+
+// Draws the icon into the square `box` in `color`.
+void paintSettingsIcon(QPainter& painter, SettingsIcon icon, const QRectF& box, const QColor& color);
+
+// A square widget showing one icon.
+class SettingsIconView final : public QWidget {
+public:
+    SettingsIconView(SettingsIcon icon, QColor color, int size, QWidget* parent = nullptr);
+    SettingsIcon icon() const { return m_icon; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    SettingsIcon m_icon;
+    QColor m_color;
+};
+
+// The widest a sheet's content grows; a wider sheet centres it.
+inline constexpr int kSheetContentWidth = 640;
+
+// Keeps the widget's layout to a column at most `maxWidth` wide in its middle: the side margins grow with
+// the widget's width and are never below `sideMargin`.
+void keepCentredColumn(QWidget* widget, int maxWidth = kSheetContentWidth, int sideMargin = 16);
+
+// The fixed colours of the settings screens.
+namespace settings_colors {
+inline constexpr QRgb kBlue = 0xFF1677FF;
+inline constexpr QRgb kOrange = 0xFFD18B2A;
+inline constexpr QRgb kGreen = 0xFF34C759;
+inline constexpr QRgb kRed = 0xFFB54B3E;
+inline constexpr QRgb kGrey = 0xFF98A2B3;
+inline constexpr QRgb kMuted = 0xFF667085;
+} // namespace settings_colors
+
+// One row of a settings card: the icon in a 32 px badge tinted with the accent at 12 %, the title (15 px,
+// medium) with the grey subtitle under it, and a chevron at the end only when there is a subtitle. The
+// whole row is the button.
+class SettingsTile final : public QAbstractButton {
+    Q_OBJECT
+public:
+    struct Data {
+        SettingsIcon icon;
+        QColor accent;
+        QString title;
+        std::optional<QString> subtitle;
+        std::optional<QColor> titleColor;
+    };
+
+    explicit SettingsTile(Data data, QWidget* parent = nullptr);
+
+    const Data& data() const { return m_data; }
+    QString title() const { return m_data.title; }
+    std::optional<QString> subtitle() const { return m_data.subtitle; }
+    bool hasChevron() const { return m_data.subtitle.has_value(); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {120, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Data m_data;
+};
+
+// A rounded card (radius 16, a soft shadow in the light theme) holding its rows in a column, with a 1 px
+// divider between rows indented 52 px.
+class SettingsSection final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsSection(QWidget* parent = nullptr);
+
+    void addRow(QWidget* row);
+    int rowCount() const { return m_rows.size(); }
+    QWidget* row(int index) const { return m_rows.value(index); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QVBoxLayout* m_column;
+    QList<QWidget*> m_rows;
+};
+
+// The drag handle at the top of a sheet: a short grey bar.
+class SheetHandle final : public QWidget {
+public:
+    explicit SheetHandle(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A full-width button of the sheets: filled or outlined in one colour, optionally with a leading icon, and
+// a busy form with a small spinner in place of the icon.
+class SheetButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Kind { filled, outlined };
+    SheetButton(Kind kind, QColor color, int height, QWidget* parent = nullptr);
+
+    void setIcon(std::optional<SettingsIcon> icon);
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+    Kind kind() const { return m_kind; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void spin();
+
+    Kind m_kind;
+    QColor m_color;
+    int m_height;
+    std::optional<SettingsIcon> m_icon;
+    bool m_busy = false;
+    motion::AnimationController* m_spinner;
+};
+
+// A plain-text label in the program's body face: outside texts never run as markup.
+QLabel* plainLabel(const QString& text, qreal size, int weight, QColor color, QWidget* parent = nullptr);
+
+} // namespace velyn
