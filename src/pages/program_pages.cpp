@@ -15,6 +15,7 @@
 #include "views/dashboard/program_dashboard.h"
 #include "views/invite/invite_nav_button.h"
 #include "views/invite/invite_program.h"
+#include "views/settings/program_settings.h"
 
 #include <QPointer>
 
@@ -83,7 +84,7 @@ QWidget* makeHomePage(ScreenServices& screens, AppController& app) {
         case VelynHome::HomeTab::invitation:
             return makeInviteTab(screens.auth());
         case VelynHome::HomeTab::settings:
-            break;
+            return makeSettingsTab(app, screens, programSettingsPages(app));
         }
         return nullptr;
     };

@@ -294,18 +294,18 @@ void RequestsView::showList(bool reset) {
 
 // ---- Entry points ---------------------------------------------------------------------------------------
 
-QCoro::Task<void> pushConnectionsView(QWidget& context, AppController& app) {
+QWidget* makeConnectionsPage(AppController& app) {
     auto services = std::make_unique<AppTrackerServices>(app);
     auto* view = new ConnectionsView(*services);
     view->adoptServices(std::move(services));
-    co_await BaseNavigator::pushAny(context, view);
+    return view;
 }
 
-QCoro::Task<void> pushRequestsView(QWidget& context, AppController& app) {
+QWidget* makeRequestsPage(AppController& app) {
     auto services = std::make_unique<AppTrackerServices>(app);
     auto* view = new RequestsView(*services);
     view->adoptServices(std::move(services));
-    co_await BaseNavigator::pushAny(context, view);
+    return view;
 }
 
 } // namespace velyn

@@ -157,9 +157,8 @@ private:
     Subscription m_storeWatch;
 };
 
-// Push the page over the page that holds `context`, on the program's services; each waits until its page
-// is closed.
-QCoro::Task<void> pushConnectionsView(QWidget& context, AppController& app);
-QCoro::Task<void> pushRequestsView(QWidget& context, AppController& app);
+// The program's pages, with services of their own over the controller; the settings tab pushes them.
+QWidget* makeConnectionsPage(AppController& app);
+QWidget* makeRequestsPage(AppController& app);
 
 } // namespace velyn

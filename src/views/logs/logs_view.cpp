@@ -360,11 +360,11 @@ QCoro::Task<void> LogsView::handleExport() {
     }
 }
 
-QCoro::Task<void> pushLogsView(QWidget& context, AppController& app) {
+QWidget* makeLogsPage(AppController& app) {
     auto services = std::make_unique<AppLogsServices>(app);
     auto* view = new LogsView(*services);
     view->adoptServices(std::move(services));
-    co_await BaseNavigator::pushAny(context, view);
+    return view;
 }
 
 } // namespace velyn

@@ -133,8 +133,7 @@ private:
     OwnerLifetime m_lifetime; // last: ends first
 };
 
-// Pushes the logs page over the page that holds `context`, on the program's services; waits until it
-// is closed.
-QCoro::Task<void> pushLogsView(QWidget& context, AppController& app);
+// The program's logs page, with services of its own over the controller; the settings tab pushes it.
+QWidget* makeLogsPage(AppController& app);
 
 } // namespace velyn
