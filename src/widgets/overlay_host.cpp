@@ -98,10 +98,15 @@ OverlayHost::OverlayHost(QWidget& view)
 
 OverlayHost::~OverlayHost() {
     m_view.removeEventFilter(this);
-    // The layers go while the host can still hear about it; their openers get none.
+    // The layers go first; their openers get none. They no longer tell the host: restacking now would touch
+    // the view, which may itself be in the middle of deleting its children (this host among them).
     const QList<OverlayLayer*> all = layers();
-    for (OverlayLayer* layer : all)
+    m_pages.clear();
+    m_modals.clear();
+    for (OverlayLayer* layer : all) {
+        layer->m_host = nullptr;
         delete layer;
+    }
     delete m_notices;
     m_notices = nullptr;
 }

@@ -68,6 +68,10 @@ TEST_F(OverlayLifetimeTest, AnOpenerGetsNoneWhenItsLayerIsDestroyedMidTransition
 
 TEST_F(OverlayLifetimeTest, TheHostGoingEndsEveryPendingOpener) {
     resizeView(1000, 700);
+    // A screen beside the host, as in the program: the view deletes its children with layers still open.
+    auto* screen = new QLabel(QStringLiteral("screen"), view.get());
+    screen->resize(view->size());
+    screen->show();
     auto page = start(BaseNavigator::push<QString>(*view, label()));
     auto sheet = start(showSheet<QString>(*view, [](SheetType) { return label(); }));
     auto dialog = start(showConfirmDialog(*host, QStringLiteral("sure?")));

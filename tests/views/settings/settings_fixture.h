@@ -188,11 +188,8 @@ protected:
     }
 
     void TearDown() override {
-        // Everything left goes while the manual clocks still drive it. The overlay goes first, while its
-        // layers can still restack within a whole root.
-        delete overlay;
+        // Everything left goes while the manual clocks still drive it, sheets and dialogs still open included.
         overlay = nullptr;
-        flush();
         root.reset();
         flush();
         messageHost.reset();
