@@ -4,9 +4,23 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 
 namespace velyn {
+
+QString existingFolderFor(const QString& folder) {
+    // A folder that does not exist (no Downloads folder yet) would leave the dialog in the process's working
+    // folder, and the name would then be read against that: start in its nearest existing ancestor.
+    QString path = QDir::cleanPath(folder.isEmpty() ? QDir::homePath() : QDir(folder).absolutePath());
+    while (!QFileInfo(path).isDir()) {
+        const QString up = QFileInfo(path).absolutePath();
+        if (up == path)
+            return QDir::homePath();
+        path = up;
+    }
+    return path;
+}
 
 QCoro::Task<std::optional<QString>> QtSaveFileDialog::chooseSavePath(const QString& suggestedName,
                                                                      const QString& initialFolder) {
@@ -15,8 +29,9 @@ QCoro::Task<std::optional<QString>> QtSaveFileDialog::chooseSavePath(const QStri
     QPointer<QFileDialog> dialog = new QFileDialog(m_parent);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setDirectory(initialFolder);
-    dialog->selectFile(QDir(initialFolder).filePath(suggestedName));
+    dialog->setDirectory(existingFolderFor(initialFolder));
+    // The name alone: the dialog reads it against the folder it shows.
+    dialog->selectFile(suggestedName);
     dialog->open();
     const bool closed = co_await waitForSignal(dialog.data(), &QFileDialog::finished);
     if (!closed || !dialog)

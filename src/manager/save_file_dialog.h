@@ -6,6 +6,10 @@ class QWidget;
 
 namespace velyn {
 
+// The folder a save dialog starts in for `folder`: the folder itself when it exists, else its nearest
+// existing ancestor (the home folder when there is none).
+QString existingFolderFor(const QString& folder);
+
 // The system's save dialog through Qt.
 class QtSaveFileDialog final : public SaveFileDialog {
 public:
