@@ -34,7 +34,7 @@ run: deps
 
 # The program in a real window on a virtual display: driven from the splash to the home shell in both
 # languages, then through its tray menu, hiding, a second start and a quit request, then through the
-# dashboard, the settings and the connections and logs pages, with a screenshot of every step in $(RUN_BUILD_DIR)/e2e-*.
+# dashboard, the settings, the connections and logs pages and the shop, with a screenshot of every step in $(RUN_BUILD_DIR)/e2e-*.
 e2e: deps
 	RUN_BUILD_DIR=$(RUN_BUILD_DIR) BUILD_TYPE=$(BUILD_TYPE) JOBS=$(JOBS) ./scripts/e2e-sign-in.sh zh
 	RUN_BUILD_DIR=$(RUN_BUILD_DIR) BUILD_TYPE=$(BUILD_TYPE) JOBS=$(JOBS) ./scripts/e2e-sign-in.sh en
@@ -42,6 +42,7 @@ e2e: deps
 	RUN_BUILD_DIR=$(RUN_BUILD_DIR) BUILD_TYPE=$(BUILD_TYPE) JOBS=$(JOBS) ./scripts/e2e-dashboard.sh
 	RUN_BUILD_DIR=$(RUN_BUILD_DIR) BUILD_TYPE=$(BUILD_TYPE) JOBS=$(JOBS) ./scripts/e2e-settings.sh
 	RUN_BUILD_DIR=$(RUN_BUILD_DIR) BUILD_TYPE=$(BUILD_TYPE) JOBS=$(JOBS) ./scripts/e2e-logs.sh
+	RUN_BUILD_DIR=$(RUN_BUILD_DIR) BUILD_TYPE=$(BUILD_TYPE) JOBS=$(JOBS) ./scripts/e2e-shop.sh
 # Every test through ctest (a process each), then every test binary whole (one process each).
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

@@ -27,6 +27,9 @@ TEST(ShopBackend, PlansOrdersInvitationAndWithdrawalComeFromTheFixture) {
     EXPECT_EQ(order["order_no"], "V2026/0001");
     EXPECT_EQ(order["pay_url"], (backend.origin() + QStringLiteral("/pay/V2026-0001")).toStdString());
     EXPECT_FALSE(order.contains("paid_after_checks"));
+    // Priced as ordered: the year's ¥199 plus the 0.6 % fee, in whole cents.
+    EXPECT_EQ(order["amount"], "200.19");
+    EXPECT_EQ(order["pay_label"], "支付宝");
     for (const bool paid : {false, false, true}) {
         const Json status =
             test::await(rig.service.clientApi("GET", orderPath(QStringLiteral("V2026/0001"))));

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QTimer>
 
+#include <cmath>
+#include <optional>
+
 namespace {
 
 QByteArray jsonBody(const Json& value) {
@@ -58,6 +61,50 @@ Json loadShop() {
         return Json::object();
     Json shop = Json::parse(file.readAll().toStdString(), nullptr, false);
     return shop.is_object() ? shop : Json::object();
+}
+
+// A number or numeric text of a fixture ("54" or 54), or none.
+std::optional<double> numberIn(const Json& value) {
+    if (value.is_number())
+        return value.get<double>();
+    if (value.is_string()) {
+        bool ok = false;
+        const double number = QString::fromStdString(value.get<std::string>()).toDouble(&ok);
+        if (ok)
+            return number;
+    }
+    return std::nullopt;
+}
+
+// The order's amount and channel for what was ordered, as a backend computes them: the period's price plus
+// the method's fee, in whole cents. Left as the fixture has them when the order names no known plan, period
+// or method.
+void pricedFromPlans(const Json& order, const Json& plans, Json& reply) {
+    const auto find = [](const Json& list, const char* key, const Json& wanted) -> const Json* {
+        if (!list.is_array())
+            return nullptr;
+        for (const Json& entry : list)
+            if (entry.is_object() && entry.contains(key) && entry[key] == wanted)
+                return &entry;
+        return nullptr;
+    };
+    // Copies that outlive the lookups pointing into them.
+    const Json planList = plans.value("plans", Json::array());
+    const Json methodList = plans.value("methods", Json::array());
+    const Json* plan = find(planList, "id", order.value("plan_id", Json()));
+    const Json periodList = plan ? plan->value("periods", Json::array()) : Json::array();
+    const Json* period = find(periodList, "key", order.value("period", Json()));
+    const Json* method = find(methodList, "value", order.value("method", Json()));
+    if (!period || !method)
+        return;
+    const std::optional<double> amount = numberIn(period->value("amount", Json()));
+    const std::optional<double> fee = numberIn(method->value("fee", Json()));
+    if (!amount)
+        return;
+    const double cents = std::round(*amount * 100);
+    const double feeCents = std::round(cents * fee.value_or(0) / 100);
+    reply["amount"] = QString::number((cents + feeCents) / 100, 'f', 2).toStdString();
+    reply["pay_label"] = method->value("label", std::string());
 }
 
 Json part(const Json& shop, const char* key) {
@@ -182,6 +229,7 @@ ServerResponse Backend::route(const ServerRequest& request) {
         const QString payPath = QString::fromStdString(reply.value("pay_path", std::string("/pay/order")));
         reply.erase("pay_path");
         reply.erase("paid_after_checks");
+        pricedFromPlans(order, part(m_shop, "plans"), reply);
         reply["pay_url"] = (originOf(request) + payPath).toStdString();
         return jsonResponse(200, reply);
     }

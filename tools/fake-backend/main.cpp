@@ -6,7 +6,8 @@
 //
 // --keep-running: the end of standard input (a closed pipe, /dev/null as a background job has it) no longer
 //                 ends it; it runs until it is sent SIGTERM or SIGINT.
-// --log-requests: one line on standard error for every request received ("backend: GET /path").
+// --log-requests: one line on standard error for every request received ("backend: GET /path", the path
+// as sent).
 
 #include "backend.h"
 #include "certificates.h"
@@ -62,9 +63,10 @@ int main(int argc, char** argv) {
     HttpServer server(
         [&backend, logRequests](const ServerRequest& request, std::shared_ptr<Responder> responder) {
             if (logRequests) {
-                // One write per line, so that it does not interleave with the program's log.
+                // One write per line, so that it does not interleave with the program's log. The path as it
+                // came, percent-encoding and all: how a client encodes its segments is part of what it sends.
                 const std::string line =
-                    "backend: " + request.method.toStdString() + ' ' + request.path.toStdString() + '\n';
+                    "backend: " + request.method.toStdString() + ' ' + request.rawPath.toStdString() + '\n';
                 std::fwrite(line.data(), 1, line.size(), stderr);
                 std::fflush(stderr);
             }
