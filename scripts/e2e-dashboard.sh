@@ -13,31 +13,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 shots="$(realpath -m "${1:-${RUN_BUILD_DIR:-$root/build-run}/e2e-dashboard}")"
 source "$root/scripts/e2e-lib.sh"
 
-proxy_is() { # on|off: every kind of the one network service's proxy
-  python3 - "$machine/state.json" "$1" <<'PY'
-import json, sys
-proxies = json.load(open(sys.argv[1])).get("proxies", {}).get("Wi-Fi", {})
-kinds = [proxies.get(kind, {}).get("enabled", False) for kind in ("web", "secureweb", "socks")]
-sys.exit(0 if (all(kinds) if sys.argv[2] == "on" else not any(kinds)) else 1)
-PY
-}
-wait_until() { # seconds, then a command
-  local tenths=$(($1 * 10))
-  shift
-  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-
-e2e_display
-e2e_start
-e2e_wait_window
-sleep 4
-e2e_fill_sign_in
-e2e_continue
-e2e_wait_profile
-sleep 3
+e2e_start_signed_in
 snap dashboard
-proxy_is off || fail "the system proxy is on before connecting"
+e2e_proxy_is off || fail "the system proxy is on before connecting"
 
 # Points in the window's coordinates (680 × 580, the side-bar layout): the connect button floats 20 px from
 # the lower right corner; the node card is the third card of the column; in the node selector sheet the
@@ -48,7 +26,7 @@ second_node=(257 421)
 latency_test=(626 218)
 
 click "${connect_button[@]}"
-wait_until 15 proxy_is on || fail "the system proxy is not on in $machine/state.json after the connect button"
+wait_until 15 e2e_proxy_is on || fail "the system proxy is not on in $machine/state.json after the connect button"
 sleep 2
 snap connected
 
@@ -69,7 +47,7 @@ xdotool key Escape
 sleep 1
 
 click "${connect_button[@]}"
-wait_until 10 proxy_is off || fail "the system proxy is still on after the connect button stopped the proxy"
+wait_until 10 e2e_proxy_is off || fail "the system proxy is still on after the connect button stopped the proxy"
 sleep 1
 snap disconnected
 echo "PASSED: connect, the system proxy set, a node picked, latencies tested, disconnect, the proxy off."

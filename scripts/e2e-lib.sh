@@ -124,3 +124,42 @@ e2e_wait_profile() {
 
 # The colour of one pixel of the screen, as #RRGGBB.
 e2e_pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1; }
+
+# Runs a command every 0.1 s until it succeeds or the seconds are up: wait_until SECONDS COMMAND...
+wait_until() {
+  local tenths=$(($1 * 10))
+  shift
+  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+# The stand-in Mac's system proxy for its one network service (the record the macOS tools keep):
+# e2e_proxy_is on|off (on: web, secure web and SOCKS all on; off: none on), e2e_web_proxy_port_is PORT.
+e2e_proxy_is() {
+  python3 - "$machine/state.json" "$1" <<'PY'
+import json, sys
+proxies = json.load(open(sys.argv[1])).get("proxies", {}).get("Wi-Fi", {})
+kinds = [proxies.get(kind, {}).get("enabled", False) for kind in ("web", "secureweb", "socks")]
+sys.exit(0 if (all(kinds) if sys.argv[2] == "on" else not any(kinds)) else 1)
+PY
+}
+e2e_web_proxy_port_is() {
+  python3 - "$machine/state.json" "$1" <<'PY'
+import json, sys
+web = json.load(open(sys.argv[1])).get("proxies", {}).get("Wi-Fi", {}).get("web", {})
+sys.exit(0 if web.get("enabled") and str(web.get("port")) == sys.argv[2] else 1)
+PY
+}
+
+# The whole way to the home shell: the display, the program, its window, the welcome page's form filled
+# with the demo account, Continue, and the subscription stored.
+e2e_start_signed_in() {
+  e2e_display
+  e2e_start
+  e2e_wait_window
+  sleep 4
+  e2e_fill_sign_in
+  e2e_continue
+  e2e_wait_profile
+  sleep 3
+}

@@ -14,28 +14,7 @@ shots="$(realpath -m "${1:-${RUN_BUILD_DIR:-$root/build-run}/e2e-logs}")"
 source "$root/scripts/e2e-lib.sh"
 port="${RUN_PORT:-18480}"
 
-wait_until() { # seconds, then a command
-  local tenths=$(($1 * 10))
-  shift
-  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-proxy_on() {
-  python3 - "$machine/state.json" <<'PY'
-import json, sys
-web = json.load(open(sys.argv[1])).get("proxies", {}).get("Wi-Fi", {}).get("web", {})
-sys.exit(0 if web.get("enabled") else 1)
-PY
-}
-
-e2e_display
-e2e_start
-e2e_wait_window
-sleep 4
-e2e_fill_sign_in
-e2e_continue
-e2e_wait_profile
-sleep 3
+e2e_start_signed_in
 
 # Points in the window's coordinates (680 × 580, the side-bar layout).
 connect_button=(615 515)
@@ -48,7 +27,7 @@ page_action=(640 28) # close all on the connections page, export on the logs pag
 back=(27 28)
 
 click "${connect_button[@]}"
-wait_until 15 proxy_on || fail "the proxy did not start"
+wait_until 15 e2e_proxy_is on || fail "the proxy did not start"
 mixed_port="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["proxies"]["Wi-Fi"]["web"]["port"])' "$machine/state.json")"
 
 # Three tunnels through the core's mixed port to the stand-in backend, held open until the script ends.

@@ -17,20 +17,6 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 shots="$(realpath -m "${1:-${RUN_BUILD_DIR:-$root/build-run}/e2e-runner}")"
 source "$root/scripts/e2e-lib.sh"
 
-proxy_on() {
-  python3 - "$machine/state.json" <<'PY'
-import json, sys
-state = json.load(open(sys.argv[1]))
-on = any(p.get(kind, {}).get("enabled") for p in state.get("proxies", {}).values() for kind in ("web", "secureweb", "socks"))
-sys.exit(0 if on else 1)
-PY
-}
-wait_until() { # seconds, then a command
-  local tenths=$(($1 * 10))
-  shift
-  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 visible() { e2e_find_window >/dev/null; }
 hidden() { ! visible; }
 
@@ -72,7 +58,7 @@ wait_until 5 test -f "$autostart" || fail "no autostart entry at $autostart afte
 grep -qx "Exec=$build/runner/Velyn" "$autostart" || fail "the autostart entry does not start $build/runner/Velyn"
 
 menu_item 50 # Start
-wait_until 15 proxy_on || fail "the system proxy is not on in $machine/state.json after Start"
+wait_until 15 e2e_proxy_is on || fail "the system proxy is not on in $machine/state.json after Start"
 sleep 3
 snap connected
 rss_kb="$(sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$program/status")"
@@ -97,7 +83,7 @@ kill -TERM "$program"
 wait_until 10 bash -c "! kill -0 $program 2>/dev/null" || fail "the program did not end after SIGTERM"
 wait_until 10 grep -q "The program ended with status" "$log" || fail "the run script did not see the end"
 grep -q "The program ended with status 0" "$log" || fail "$(grep "The program ended" "$log")"
-proxy_on && fail "the system proxy is still on after the exit sequence"
+e2e_proxy_is off || fail "the system proxy is still on after the exit sequence"
 wait "$run" 2>/dev/null || true
 run=""
 echo "PASSED: window, tray menu, launch at login, connect, hide, second start and quit request."

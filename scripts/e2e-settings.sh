@@ -13,31 +13,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 shots="$(realpath -m "${1:-${RUN_BUILD_DIR:-$root/build-run}/e2e-settings}")"
 source "$root/scripts/e2e-lib.sh"
 
-wait_until() { # seconds, then a command
-  local tenths=$(($1 * 10))
-  shift
-  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 config="" # the configuration the program writes for the core
 in_config() { grep -q -- "$1" "$config"; }
-web_proxy_port_is() {
-  python3 - "$machine/state.json" "$1" <<'PY'
-import json, sys
-web = json.load(open(sys.argv[1])).get("proxies", {}).get("Wi-Fi", {}).get("web", {})
-sys.exit(0 if web.get("enabled") and str(web.get("port")) == sys.argv[2] else 1)
-PY
-}
 
-e2e_display
-e2e_start
-e2e_wait_window
-sleep 4
-e2e_fill_sign_in
-e2e_continue
-e2e_wait_profile
+e2e_start_signed_in
 config="$home/data/Velyn/config.yaml"
-sleep 3
 
 # Points in the window's coordinates (680 × 580, the side-bar layout).
 settings_tab=(32 215)
@@ -94,7 +74,7 @@ sleep 1.5
 click "${global_mode[@]}"
 sleep 1
 click "${connect_button[@]}"
-wait_until 15 web_proxy_port_is 7891 || fail "the system proxy is not on port 7891 after connecting"
+wait_until 15 e2e_web_proxy_port_is 7891 || fail "the system proxy is not on port 7891 after connecting"
 wait_until 5 in_config '^mode: "global"' || fail "the configuration is not in global mode"
 in_config '^mixed-port: 7891' || fail "the configuration's mixed port is not 7891"
 sleep 2

@@ -13,23 +13,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 shots="$(realpath -m "${1:-${RUN_BUILD_DIR:-$root/build-run}/e2e-shop}")"
 source "$root/scripts/e2e-lib.sh"
 
-wait_until() { # seconds, then a command
-  local tenths=$(($1 * 10))
-  shift
-  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 saw() { grep -q -- "^backend: $1" "$log"; }
 subscriptions() { grep -c '^backend: GET /sub/' "$log" || true; }
 
-e2e_display
-e2e_start
-e2e_wait_window
-sleep 4
-e2e_fill_sign_in
-e2e_continue
-e2e_wait_profile
-sleep 3
+e2e_start_signed_in
 
 # Points in the window's coordinates (680 × 580, the side-bar layout).
 renew=(350 450)        # the subscription card of the dashboard's information strip
