@@ -4,7 +4,6 @@
 
 #include <QEnterEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace velyn {
 
@@ -17,9 +16,6 @@ struct ButtonMetrics {
 
 constexpr ButtonMetrics kTextButton{40, 12};
 constexpr ButtonMetrics kTonalButton{32, 12};
-constexpr int kIconButtonSize = 40;
-constexpr int kIconGlyph = 18;
-constexpr qreal kIconStroke = 2;
 constexpr int kHoverAlpha = 20;
 constexpr int kPressedAlpha = 31;
 
@@ -40,8 +36,6 @@ OverlayButton::OverlayButton(Variant variant, const QString& text, QWidget* pare
 }
 
 QSize OverlayButton::sizeHint() const {
-    if (isIcon())
-        return {kIconButtonSize, kIconButtonSize};
     const ButtonMetrics m = m_variant == Variant::tonal ? kTonalButton : kTextButton;
     const int textWidth = fontMetrics().horizontalAdvance(text());
     return {textWidth + 2 * m.horizontalPadding, m.height};
@@ -72,8 +66,6 @@ void OverlayButton::paintEvent(QPaintEvent*) {
         painter.setBrush(scheme.secondaryContainer);
         painter.drawRoundedRect(box, radius, radius);
         content = scheme.onSecondaryContainer;
-    } else if (isIcon()) {
-        content = scheme.onSurfaceVariant;
     }
     if (isDown() || m_hovered) {
         QColor overlay = content;
@@ -83,33 +75,9 @@ void OverlayButton::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(box, radius, radius);
     }
 
-    if (!isIcon()) {
-        painter.setPen(content);
-        painter.setFont(font());
-        painter.drawText(box, Qt::AlignCenter, text());
-        return;
-    }
-    QPen pen(content, kIconStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    const QRectF glyph(box.center() - QPointF(kIconGlyph / 2.0, kIconGlyph / 2.0),
-                       QSizeF(kIconGlyph, kIconGlyph));
-    QPainterPath path;
-    if (m_variant == Variant::close) {
-        const QRectF cross = glyph.adjusted(3, 3, -3, -3);
-        path.moveTo(cross.topLeft());
-        path.lineTo(cross.bottomRight());
-        path.moveTo(cross.topRight());
-        path.lineTo(cross.bottomLeft());
-    } else {
-        const qreal y = glyph.center().y();
-        path.moveTo(glyph.right() - 2, y);
-        path.lineTo(glyph.left() + 2, y);
-        path.moveTo(glyph.left() + 8, y - 6);
-        path.lineTo(glyph.left() + 2, y);
-        path.lineTo(glyph.left() + 8, y + 6);
-    }
-    painter.drawPath(path);
+    painter.setPen(content);
+    painter.setFont(font());
+    painter.drawText(box, Qt::AlignCenter, text());
 }
 
 } // namespace velyn

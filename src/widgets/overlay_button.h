@@ -4,15 +4,14 @@
 
 namespace velyn {
 
-// The buttons of dialogs, sheets and notices, painted from the theme in effect.
+// The text buttons of dialogs, sheets and notices, painted from the theme in effect. Icon buttons are the
+// bars' `AppBarButton`.
 class OverlayButton final : public QAbstractButton {
     Q_OBJECT
 public:
     enum class Variant {
         text,  // a dialog action: the label in the primary colour, no fill
         tonal, // the compact tonal button of a notice
-        close, // an icon button: a cross
-        back,  // an icon button: an arrow to the start
     };
 
     OverlayButton(Variant variant, const QString& text, QWidget* parent = nullptr);
@@ -27,7 +26,6 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    bool isIcon() const { return m_variant == Variant::close || m_variant == Variant::back; }
 
     Variant m_variant;
     bool m_hovered = false;

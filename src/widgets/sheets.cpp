@@ -2,8 +2,8 @@
 
 #include "theme/theme_manager.h"
 #include "widgets/navigator.h"
-#include "widgets/overlay_button.h"
 #include "widgets/motion/curves.h"
+#include "widgets/scaffold/app_bar_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -137,8 +137,8 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget* body, cons
                                                         : ScaffoldStyle::barStartInset,
                                 0, ScaffoldStyle::barEndInset, 0);
         if (type == SheetType::page) {
-            auto* back = new OverlayButton(OverlayButton::Variant::back, QString(), this);
-            connect(back, &OverlayButton::clicked, this, [this] {
+            auto* back = new AppBarButton(bar_glyphs::back, this);
+            connect(back, &AppBarButton::clicked, this, [this] {
                 if (OverlayLayer* layer = OverlayLayer::of(this))
                     layer->handleBack();
             });
@@ -147,8 +147,8 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget* body, cons
         }
         bar->addWidget(m_title, 1);
         if (type == SheetType::sideSheet) {
-            auto* close = new OverlayButton(OverlayButton::Variant::close, QString(), this);
-            connect(close, &OverlayButton::clicked, this, [this] { closeWith(this, std::nullopt); });
+            auto* close = new AppBarButton(bar_glyphs::close, this);
+            connect(close, &AppBarButton::clicked, this, [this] { closeWith(this, std::nullopt); });
             m_close = close;
             bar->addWidget(close);
         }
