@@ -71,7 +71,7 @@ void BusyButton::setBusy(bool busy) {
     m_busy = busy;
     if (m_disabledWhileBusy)
         setEnabled(!busy);
-    m_turn->setRunning(busy);
+    m_turn->setActive(busy);
     update();
 }
 

@@ -52,7 +52,7 @@ public:
     void setDisabledWhileBusy(bool disabled) { m_disabledWhileBusy = disabled; }
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
-    bool isSpinning() const { return m_turn->isAnimating(); }
+    bool isSpinning() const { return m_turn->isTurning(); }
 
     QSize sizeHint() const override;
 

@@ -7,10 +7,6 @@
 
 namespace velyn {
 
-namespace {
-constexpr std::chrono::milliseconds kTurn{900};
-}
-
 void paintSpinnerArc(QPainter& painter, const QRectF& box, const QColor& color, qreal stroke, qreal turn,
                      SpinnerLook look) {
     painter.save();
@@ -31,26 +27,26 @@ void paintSpinnerArc(QPainter& painter, const QRectF& box, const QColor& color, 
 
 // ---- SpinnerTurn -----------------------------------------------------------------------------------------
 
-SpinnerTurn::SpinnerTurn(QWidget* owner)
+SpinnerTurn::SpinnerTurn(QWidget* owner, std::chrono::milliseconds period)
     : QObject(owner)
     , m_owner(owner)
-    , m_turn(new motion::AnimationController(kTurn, this)) {
+    , m_turn(new motion::AnimationController(period, this)) {
     connect(m_turn, &motion::AnimationController::valueChanged, owner, qOverload<>(&QWidget::update));
     connect(m_turn, &motion::AnimationController::completed, this, &SpinnerTurn::spin);
     owner->installEventFilter(this);
 }
 
-void SpinnerTurn::setRunning(bool running) {
-    if (m_running == running)
+void SpinnerTurn::setActive(bool active) {
+    if (m_active == active)
         return;
-    m_running = running;
-    if (running)
+    m_active = active;
+    if (active)
         spin();
     else
         m_turn->setValue(0);
 }
 
-bool SpinnerTurn::isAnimating() const {
+bool SpinnerTurn::isTurning() const {
     return m_turn->isAnimating();
 }
 
@@ -61,7 +57,7 @@ qreal SpinnerTurn::value() const {
 void SpinnerTurn::spin() {
     // Restarting from `completed` with motion off would complete again at once, without end: the arc
     // then stands still.
-    if (!m_running || !m_owner->isVisible() || !motion::shouldAnimate())
+    if (!m_active || !m_owner->isVisible() || !motion::shouldAnimate())
         return;
     m_turn->setValue(0);
     m_turn->forward();
@@ -69,7 +65,7 @@ void SpinnerTurn::spin() {
 
 bool SpinnerTurn::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_owner) {
-        if (event->type() == QEvent::Show && m_running && !m_turn->isAnimating())
+        if (event->type() == QEvent::Show && m_active && !m_turn->isAnimating())
             spin();
         else if (event->type() == QEvent::Hide)
             m_turn->setValue(0);
@@ -87,7 +83,7 @@ Spinner::Spinner(int size, QColor color, qreal stroke, SpinnerLook look, QWidget
     , m_turn(new SpinnerTurn(this)) {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_turn->setRunning(true);
+    m_turn->setActive(true);
 }
 
 void Spinner::setColor(QColor color) {

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QWidget>
 
+#include <chrono>
+
 class QPainter;
 
 // The turning arc the program shows for work under way, and the turn that drives it.
@@ -21,16 +23,19 @@ enum class SpinnerLook { open, tracked };
 void paintSpinnerArc(QPainter& painter, const QRectF& box, const QColor& color, qreal stroke, qreal turn,
                      SpinnerLook look);
 
-// The turn of an arc drawn by `owner`: one turn every 900 ms while running and while the owner shows, so
-// a hidden spinner costs no frames; back at the start whenever the owner hides. Owned by `owner`.
+// The turn of an arc drawn by `owner`: one turn a `period` while active and while the owner shows, so a
+// hidden spinner costs no frames; back at the start whenever the owner hides. It repaints the owner as it
+// goes; with motion off it rests. Owned by `owner`.
 class SpinnerTurn final : public QObject {
     Q_OBJECT
 public:
-    explicit SpinnerTurn(QWidget* owner);
+    static constexpr std::chrono::milliseconds kPeriod{900};
 
-    void setRunning(bool running);
-    bool isRunning() const { return m_running; }
-    bool isAnimating() const;
+    explicit SpinnerTurn(QWidget* owner, std::chrono::milliseconds period = kPeriod);
+
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+    bool isTurning() const;
     // The turn now, 0..1; tests and screenshots freeze it.
     qreal value() const;
 
@@ -41,7 +46,7 @@ private:
     void spin();
 
     QWidget* m_owner;
-    bool m_running = false;
+    bool m_active = false;
     motion::AnimationController* m_turn;
 };
 
@@ -53,7 +58,7 @@ public:
 
     void setColor(QColor color);
     qreal turn() const { return m_turn->value(); }
-    bool isTurning() const { return m_turn->isAnimating(); }
+    bool isTurning() const { return m_turn->isTurning(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
