@@ -7,6 +7,7 @@
 #include "pages/screen_services.h"
 #include "providers/account_providers.h"
 #include "services/auth_service.h"
+#include "theme/color_ext.h"
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
 #include "widgets/busy_button.h"
@@ -27,11 +28,6 @@ constexpr int kButtonHeight = 52;
 constexpr int kTextButtonHeight = 44;
 constexpr int kColumnWidth = 360;
 
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
-
 // The badge: a tinted circle of 80 px with a 40 px icon in the reason's colour.
 class InvalidAccountBadge final : public QWidget {
 public:
@@ -48,7 +44,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(color, 0.12));
+        painter.setBrush(withAlphaF(color, 0.12));
         painter.drawEllipse(QRectF(rect()));
 
         // The 40 px icon, drawn in strokes on a 24-unit grid like the program's other icons.

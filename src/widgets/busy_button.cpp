@@ -1,5 +1,6 @@
 #include "widgets/busy_button.h"
 
+#include "theme/color_ext.h"
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
 
@@ -12,11 +13,6 @@ namespace {
 constexpr qreal kIconSize = 18;
 constexpr qreal kIconGap = 8;
 constexpr qreal kSpinnerSize = 20;
-
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
 
 } // namespace
 
@@ -101,23 +97,23 @@ void BusyButton::paintEvent(QPaintEvent*) {
     case Kind::filled:
         painter.setPen(Qt::NoPen);
         if (!isEnabled())
-            painter.setBrush(withAlpha(m_color, m_disabledFillAlpha));
+            painter.setBrush(withAlphaF(m_color, m_disabledFillAlpha));
         else
             painter.setBrush(hover ? m_color.darker(108) : m_color);
         painter.drawRoundedRect(box, m_radius, m_radius);
         label = Qt::white;
         break;
     case Kind::outlined:
-        painter.setPen(QPen(withAlpha(m_color, m_faint ? 0.3 : m_borderAlpha), 1));
-        painter.setBrush(hover ? withAlpha(m_color, 0.06) : QColor(Qt::transparent));
+        painter.setPen(QPen(withAlphaF(m_color, m_faint ? 0.3 : m_borderAlpha), 1));
+        painter.setBrush(hover ? withAlphaF(m_color, 0.06) : QColor(Qt::transparent));
         painter.drawRoundedRect(box, m_radius, m_radius);
         if (m_faint)
-            label = withAlpha(m_color, 0.5);
+            label = withAlphaF(m_color, 0.5);
         break;
     case Kind::text:
         if (hover) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(withAlpha(m_color, 0.08));
+            painter.setBrush(withAlphaF(m_color, 0.08));
             painter.drawRoundedRect(box, m_radius, m_radius);
         }
         break;

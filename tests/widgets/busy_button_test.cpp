@@ -1,41 +1,20 @@
 #include "widgets/busy_button.h"
 #include "widgets/motion/animation_controller.h"
-#include "widgets/motion/render.h"
 #include "widgets/spinner.h"
-#include "widgets/ui_clock.h"
+
+#include "support/motion_host.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QPainter>
-#include <QVBoxLayout>
 
 using namespace std::chrono_literals;
 using velyn::BusyButton;
-using velyn::ManualUiClock;
 using velyn::SpinnerTurn;
 
 namespace {
 
-class BusyButtonTest : public ::testing::Test {
-protected:
-    BusyButtonTest() {
-        velyn::motion::setEnabled(true);
-        velyn::render().resume();
-        layout = new QVBoxLayout(&host);
-        host.resize(300, 200);
-    }
-    ~BusyButtonTest() override { velyn::motion::setEnabled(true); }
-
-    void showHost() {
-        host.show();
-        QApplication::processEvents();
-    }
-
-    ManualUiClock clock;
-    QWidget host;
-    QVBoxLayout* layout = nullptr;
-};
+class BusyButtonTest : public velyn::test::MotionHostTest {};
 
 } // namespace
 

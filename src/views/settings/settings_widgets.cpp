@@ -1,5 +1,6 @@
 #include "views/settings/settings_widgets.h"
 
+#include "theme/color_ext.h"
 #include "theme/theme_manager.h"
 
 #include <QLabel>
@@ -21,11 +22,6 @@ constexpr int kTilePadding = 10;
 constexpr int kTextGap = 12;
 constexpr qreal kCardRadius = 16;
 constexpr int kDividerIndent = 52;
-
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
 
 QFont bodyFont(qreal size, int weight) {
     TextStyle style;
@@ -302,11 +298,11 @@ void SettingsTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (underMouse() || isDown())
-        painter.fillRect(rect(), withAlpha(theme.text, isDown() ? 0.08 : 0.04));
+        painter.fillRect(rect(), withAlphaF(theme.text, isDown() ? 0.08 : 0.04));
 
     const QRectF badge(kTilePadding, (height() - kBadgeSize) / 2.0, kBadgeSize, kBadgeSize);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(m_data.accent, 0.12));
+    painter.setBrush(withAlphaF(m_data.accent, 0.12));
     painter.drawRoundedRect(badge, 9, 9);
     const qreal inset = (kBadgeSize - kBadgeIcon) / 2.0;
     paintSettingsIcon(painter, m_data.icon, badge.adjusted(inset, inset, -inset, -inset), m_data.accent);
@@ -375,7 +371,7 @@ void SettingsSection::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(card, kCardRadius, kCardRadius);
 
     // The dividers sit in the 1 px gaps between rows, starting under the titles.
-    painter.setPen(QPen(withAlpha(theme.text, 0.08), 1));
+    painter.setPen(QPen(withAlphaF(theme.text, 0.08), 1));
     for (int i = 1; i < m_rows.size(); ++i) {
         const QWidget* row = m_rows[i];
         if (!row->isVisible())
@@ -398,7 +394,7 @@ void SheetHandle::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(QColor(settings_colors::kGrey), 0.6));
+    painter.setBrush(withAlphaF(QColor(settings_colors::kGrey), 0.6));
     painter.drawRoundedRect(QRectF((width() - 36) / 2.0, 8, 36, 4), 2, 2);
 }
 
