@@ -9,10 +9,6 @@
 #include <functional>
 #include <optional>
 
-namespace velyn::motion {
-class AnimationController;
-}
-
 class QLabel;
 class QPainter;
 class QVBoxLayout;
