@@ -7,9 +7,10 @@
 #include "pages/screen_services.h"
 #include "providers/account_providers.h"
 #include "services/auth_service.h"
+#include "theme/color_ext.h"
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
-#include "widgets/motion/animation_controller.h"
+#include "widgets/busy_button.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -25,14 +26,7 @@ namespace {
 
 constexpr int kButtonHeight = 52;
 constexpr int kTextButtonHeight = 44;
-constexpr qreal kButtonRadius = 14;
-constexpr qreal kSpinnerSize = 20;
 constexpr int kColumnWidth = 360;
-
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
 
 // The badge: a tinted circle of 80 px with a 40 px icon in the reason's colour.
 class InvalidAccountBadge final : public QWidget {
@@ -50,7 +44,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(color, 0.12));
+        painter.setBrush(withAlphaF(color, 0.12));
         painter.drawEllipse(QRectF(rect()));
 
         // The 40 px icon, drawn in strokes on a 24-unit grid like the program's other icons.
@@ -79,108 +73,15 @@ private:
     InvalidAccountReason m_reason;
 };
 
+// One of the view's full-width buttons: 52 px high, a text button 44, asking for the column's width.
+BusyButton* actionButton(BusyButton::Kind kind, QColor color, QWidget* parent) {
+    auto* button = new BusyButton(kind, color, kind == BusyButton::Kind::text ? kTextButtonHeight : kButtonHeight,
+                                  parent);
+    button->setPreferredWidth(kColumnWidth);
+    return button;
+}
+
 } // namespace
-
-// ---- Buttons
-// ------------------------------------------------------------------------------------------------
-
-AccountActionButton::AccountActionButton(Kind kind, QColor color, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_kind(kind)
-    , m_color(color)
-    , m_spinner(new motion::AnimationController(std::chrono::milliseconds(900), this)) {
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(m_spinner, &motion::AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
-    connect(m_spinner, &motion::AnimationController::completed, this, &AccountActionButton::spin);
-}
-
-QSize AccountActionButton::sizeHint() const {
-    return {kColumnWidth, m_kind == Kind::text ? kTextButtonHeight : kButtonHeight};
-}
-
-void AccountActionButton::setFaint(bool faint) {
-    if (m_faint == faint)
-        return;
-    m_faint = faint;
-    update();
-}
-
-void AccountActionButton::setBusy(bool busy) {
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    if (m_busy)
-        spin();
-    else
-        m_spinner->setValue(0);
-    update();
-}
-
-void AccountActionButton::spin() {
-    // Restarting from `completed` with motion off would complete again at once, without end.
-    if (!m_busy || !isVisible() || !motion::shouldAnimate())
-        return;
-    m_spinner->setValue(0);
-    m_spinner->forward();
-}
-
-void AccountActionButton::showEvent(QShowEvent* event) {
-    QAbstractButton::showEvent(event);
-    if (m_busy && !m_spinner->isAnimating())
-        spin();
-}
-
-void AccountActionButton::hideEvent(QHideEvent* event) {
-    QAbstractButton::hideEvent(event);
-    m_spinner->setValue(0);
-}
-
-void AccountActionButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor label = m_color;
-    switch (m_kind) {
-    case Kind::outlined:
-        painter.setPen(QPen(m_faint ? withAlpha(m_color, 0.3) : m_color, 1));
-        painter.setBrush(underMouse() && isEnabled() ? withAlpha(m_color, 0.06) : QColor(Qt::transparent));
-        painter.drawRoundedRect(box, kButtonRadius, kButtonRadius);
-        if (m_faint)
-            label = withAlpha(m_color, 0.5);
-        break;
-    case Kind::filled:
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(underMouse() && isEnabled() ? m_color.darker(108) : m_color);
-        painter.drawRoundedRect(box, kButtonRadius, kButtonRadius);
-        label = Qt::white;
-        break;
-    case Kind::text:
-        if (underMouse() && isEnabled()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(withAlpha(m_color, 0.08));
-            painter.drawRoundedRect(box, kButtonRadius, kButtonRadius);
-        }
-        break;
-    }
-
-    if (m_busy) {
-        const QRectF spinner(box.center().x() - kSpinnerSize / 2, box.center().y() - kSpinnerSize / 2,
-                             kSpinnerSize, kSpinnerSize);
-        painter.setPen(QPen(label, 2, Qt::SolidLine, Qt::RoundCap));
-        painter.setBrush(Qt::NoBrush);
-        const int start = -qRound(m_spinner->value() * 360.0 * 16.0);
-        painter.drawArc(spinner.adjusted(1, 1, -1, -1), start + 90 * 16, -270 * 16);
-        return;
-    }
-    TextStyle style;
-    style.size = 15;
-    style.weight = 600;
-    painter.setFont(style.font(ThemeManager::instance().textScale()));
-    painter.setPen(label);
-    painter.drawText(box, Qt::AlignCenter, text());
-}
 
 // ---- The view
 // -----------------------------------------------------------------------------------------------
@@ -226,18 +127,18 @@ InvalidAccountView::InvalidAccountView(ScreenServices& services, InvalidAccountR
     layout->addWidget(m_body);
     layout->addSpacing(32);
 
-    m_refresh = new AccountActionButton(AccountActionButton::Kind::outlined, QColor(kBlue), column);
+    m_refresh = actionButton(BusyButton::Kind::outlined, QColor(kBlue), column);
     m_refresh->setObjectName(QStringLiteral("refresh"));
     layout->addWidget(m_refresh);
     layout->addSpacing(12);
 
-    m_main = new AccountActionButton(AccountActionButton::Kind::filled, QColor(kBlue), column);
+    m_main = actionButton(BusyButton::Kind::filled, QColor(kBlue), column);
     m_main->setObjectName(QStringLiteral("main"));
     m_main->setText(expired ? QStringLiteral("购买 / 续费套餐") : QStringLiteral("访问官网"));
     layout->addWidget(m_main);
     layout->addSpacing(8);
 
-    m_logout = new AccountActionButton(AccountActionButton::Kind::text, QColor(kBannedColor), column);
+    m_logout = actionButton(BusyButton::Kind::text, QColor(kBannedColor), column);
     m_logout->setObjectName(QStringLiteral("logout"));
     m_logout->setText(QStringLiteral("退出登录"));
     layout->addWidget(m_logout);

@@ -4,8 +4,8 @@
 #include "common/notifier.h"
 #include "pages/top_level_pages.h"
 #include "services/account_models.h"
+#include "widgets/busy_button.h"
 
-#include <QAbstractButton>
 #include <QWidget>
 
 #include <QCoroTask>
@@ -17,45 +17,6 @@ class QLabel;
 namespace velyn {
 
 class ScreenServices;
-
-namespace motion {
-class AnimationController;
-}
-
-// One of the invalid-account view's full-width buttons (52 px high): outlined, filled or text, in one
-// colour, with a spinner in place of its label while busy.
-class AccountActionButton final : public QAbstractButton {
-    Q_OBJECT
-public:
-    enum class Kind { outlined, filled, text };
-
-    AccountActionButton(Kind kind, QColor color, QWidget* parent = nullptr);
-
-    Kind kind() const { return m_kind; }
-    QColor color() const { return m_color; }
-    // Drawn faint (border at 30 %, label at 50 % of the colour) when set; the outlined refresh button
-    // with no refreshes left.
-    void setFaint(bool faint);
-    bool isFaint() const { return m_faint; }
-    void setBusy(bool busy);
-    bool isBusy() const { return m_busy; }
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    void spin();
-
-    Kind m_kind;
-    QColor m_color;
-    bool m_faint = false;
-    bool m_busy = false;
-    motion::AnimationController* m_spinner;
-};
 
 // The page that stands in for the home shell while the signed-in account cannot be used:
 // expired (no plan, or it ran out) or banned. It stops the proxy once shown, explains, offers buying a
@@ -85,9 +46,9 @@ public:
     // "刷新状态（还可刷新 N 次）" with the allowance left now.
     QString refreshLabel() const;
 
-    AccountActionButton* refreshButton() const { return m_refresh; }
-    AccountActionButton* mainButton() const { return m_main; }
-    AccountActionButton* logoutButton() const { return m_logout; }
+    BusyButton* refreshButton() const { return m_refresh; }
+    BusyButton* mainButton() const { return m_main; }
+    BusyButton* logoutButton() const { return m_logout; }
 
     // `_refreshStatus`: re-checks the account, at most 10 times an hour.
     QCoro::Task<void> refreshStatus();
@@ -109,9 +70,9 @@ private:
     bool m_left = false;
     QLabel* m_title;
     QLabel* m_body;
-    AccountActionButton* m_refresh;
-    AccountActionButton* m_main;
-    AccountActionButton* m_logout;
+    BusyButton* m_refresh;
+    BusyButton* m_main;
+    BusyButton* m_logout;
     std::vector<Subscription> m_subscriptions;
     OwnerLifetime m_lifetime; // last: ends first
 };

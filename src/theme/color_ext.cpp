@@ -68,6 +68,11 @@ QColor withAlpha(QColor color, int alpha) {
     return color;
 }
 
+QColor withAlphaF(QColor color, qreal alpha) {
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+
 QColor darken(const QColor& color, double amount) {
     Hsl hsl = toHsl(color);
     hsl.lightness = std::clamp(hsl.lightness - amount, 0.0, 1.0);

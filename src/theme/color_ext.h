@@ -22,6 +22,8 @@ inline constexpr int k80 = 0xCC;
 
 // The colour with its red, green and blue kept and the 8-bit alpha replaced.
 QColor withAlpha(QColor color, int alpha);
+// The same with the alpha as a fraction, 0..1, for the tints given as percentages.
+QColor withAlphaF(QColor color, qreal alpha);
 
 inline QColor opacity0(const QColor& c) {
     return withAlpha(c, opacity::k0);

@@ -7,6 +7,8 @@
 #include "widgets/motion/switcher_box.h"
 #include "widgets/ui_clock.h"
 
+#include "support/motion_host.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -39,30 +41,7 @@ QPixmap picture(QColor colour) {
     return std::unique_ptr<QWidget>(block(colour))->grab();
 }
 
-// A shown window on the manual clock with motion on and painting running.
-class MotionTest : public ::testing::Test {
-protected:
-    MotionTest() {
-        velyn::motion::setEnabled(true);
-        velyn::render().resume();
-        host.setAutoFillBackground(true);
-        QPalette palette = host.palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        host.setPalette(palette);
-        layout = new QVBoxLayout(&host);
-        host.resize(300, 200);
-    }
-    ~MotionTest() override { velyn::motion::setEnabled(true); }
-
-    void showHost() {
-        host.show();
-        QApplication::processEvents();
-    }
-
-    ManualUiClock clock;
-    QWidget host;
-    QVBoxLayout* layout = nullptr;
-};
+class MotionTest : public velyn::test::MotionHostTest {};
 
 // ---- Curves -----------------------------------------------------------------------------------------------
 

@@ -245,7 +245,6 @@ void registerSettingsScenes(SceneRegistry& registry) {
                      if (auto* sheet = scene.findChild<ProfileManagementView*>())
                          if (sheet->refreshButton()) {
                              sheet->refreshButton()->setText(QStringLiteral("正在刷新…"));
-                             sheet->refreshButton()->setIcon(std::nullopt);
                              sheet->refreshButton()->setBusy(true);
                          }
                  }),

@@ -130,7 +130,7 @@ PurchasePage::PurchasePage(PurchaseServices services, QWidget* parent)
     // Loading.
     m_loadingBody = new QWidget;
     auto* loadingLayout = new QVBoxLayout(m_loadingBody);
-    auto* spinner = new ShopSpinner(32, QColor::fromRgba(kBlue), 3, m_loadingBody);
+    auto* spinner = shopSpinner(32, QColor::fromRgba(kBlue), 3, m_loadingBody);
     spinner->setObjectName(QStringLiteral("loadingSpinner"));
     loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
     m_stack->addWidget(m_loadingBody);
@@ -146,7 +146,7 @@ PurchasePage::PurchasePage(PurchaseServices services, QWidget* parent)
     m_errorText->setWordWrap(true);
     errorLayout->addWidget(m_errorText);
     errorLayout->addSpacing(16);
-    auto* retry = new ShopButton(ShopButton::Kind::outlined, QColor::fromRgba(kBlue), QStringLiteral("重试"),
+    auto* retry = shopButton(BusyButton::Kind::outlined, QColor::fromRgba(kBlue), QStringLiteral("重试"),
                                  44, m_errorBody);
     retry->setObjectName(QStringLiteral("retry"));
     retry->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -452,7 +452,7 @@ void PurchasePage::buildForm() {
     setColor(m_feeLine, muted);
     totals->addWidget(m_feeLine);
     payRow->addLayout(totals, 1);
-    m_pay = new ShopButton(ShopButton::Kind::filled, QColor::fromRgba(kBlue), QString(), 48, payColumn);
+    m_pay = shopButton(BusyButton::Kind::filled, QColor::fromRgba(kBlue), QString(), 48, payColumn);
     m_pay->setObjectName(QStringLiteral("pay"));
     m_pay->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_pay->setFixedWidth(150);
@@ -747,7 +747,7 @@ void PurchasePage::buildWaiting() {
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(14);
     column->addStretch(1);
-    auto* spinner = new ShopSpinner(56, QColor::fromRgba(kBlue), 4, content);
+    auto* spinner = shopSpinner(56, QColor::fromRgba(kBlue), 4, content);
     column->addWidget(spinner, 0, Qt::AlignHCenter);
     column->addSpacing(8);
     QLabel* heading = serifLabel(QStringLiteral("请在打开的页面完成付款"), content);
@@ -771,13 +771,13 @@ void PurchasePage::buildWaiting() {
     auto* buttonColumn = new QVBoxLayout(buttons);
     buttonColumn->setContentsMargins(0, 0, 0, 0);
     buttonColumn->setSpacing(10);
-    m_paid = new ShopButton(ShopButton::Kind::filled, QColor::fromRgba(kBlue), QStringLiteral("我已付款"), 50,
+    m_paid = shopButton(BusyButton::Kind::filled, QColor::fromRgba(kBlue), QStringLiteral("我已付款"), 50,
                             buttons);
     m_paid->setObjectName(QStringLiteral("paid"));
     connect(m_paid, &QAbstractButton::clicked, this,
             [this] { runDetached(checkOrder(true), QStringLiteral("order check")); });
     buttonColumn->addWidget(m_paid);
-    auto* reopen = new ShopButton(ShopButton::Kind::outlined, QColor::fromRgba(kBlue),
+    auto* reopen = shopButton(BusyButton::Kind::outlined, QColor::fromRgba(kBlue),
                                   QStringLiteral("重新打开支付页面"), 50, buttons);
     reopen->setObjectName(QStringLiteral("reopen"));
     connect(reopen, &QAbstractButton::clicked, this, [this] {
@@ -788,7 +788,7 @@ void PurchasePage::buildWaiting() {
         }
     });
     buttonColumn->addWidget(reopen);
-    auto* change = new ShopButton(ShopButton::Kind::text, QColor::fromRgba(kBlue),
+    auto* change = shopButton(BusyButton::Kind::text, QColor::fromRgba(kBlue),
                                   QStringLiteral("换个套餐 / 支付方式"), 44, buttons);
     change->setObjectName(QStringLiteral("change"));
     connect(change, &QAbstractButton::clicked, this, &PurchasePage::changeChoice);

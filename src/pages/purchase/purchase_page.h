@@ -22,11 +22,11 @@ class QVBoxLayout;
 
 namespace velyn {
 
+class BusyButton;
 class UiTimer;
 
 namespace shop {
 class MessageBar;
-class ShopButton;
 class ShopCard;
 } // namespace shop
 
@@ -150,10 +150,10 @@ private:
     QLabel* m_planHeading = nullptr;
     QLabel* m_total = nullptr;
     QLabel* m_feeLine = nullptr;
-    shop::ShopButton* m_pay = nullptr;
+    BusyButton* m_pay = nullptr;
     QWidget* m_waitingBody = nullptr;
     QLabel* m_waitingAmount = nullptr;
-    shop::ShopButton* m_paid = nullptr;
+    BusyButton* m_paid = nullptr;
     shop::MessageBar* m_messages = nullptr;
     UiTimer* m_poll = nullptr;
     std::optional<Json> m_builtPlanId; // the plan whose periods the form shows

@@ -1,7 +1,6 @@
 #include "pages/purchase/shop_widgets.h"
 
 #include "theme/theme_manager.h"
-#include "widgets/motion/animation_controller.h"
 #include "widgets/ui_clock.h"
 
 #include <QEvent>
@@ -107,172 +106,24 @@ void paintShopIcon(QPainter& painter, ShopIcon icon, const QRectF& box, const QC
     painter.restore();
 }
 
-// ---- Spinner -------------------------------------------------------------------------------------------
+// ---- Spinner and button ------------------------------------------------------------------------------
 
-namespace {
-constexpr std::chrono::milliseconds kTurn{900};
+Spinner* shopSpinner(int size, QColor color, qreal stroke, QWidget* parent) {
+    return new Spinner(size, color, stroke, SpinnerLook::tracked, parent);
 }
 
-ShopSpinner::ShopSpinner(int size, QColor color, qreal stroke, QWidget* parent)
-    : QWidget(parent)
-    , m_color(color)
-    , m_stroke(stroke)
-    , m_turn(new motion::AnimationController(kTurn, this)) {
-    setFixedSize(size, size);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(m_turn, &motion::AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
-    connect(m_turn, &motion::AnimationController::completed, this, &ShopSpinner::spin);
+BusyButton* shopButton(BusyButton::Kind kind, QColor color, const QString& label, int height, QWidget* parent) {
+    auto* button = new BusyButton(kind, color, height, parent);
+    button->setText(label);
+    button->setDisabledOpacity(0.4);
+    button->setSpinnerLook(SpinnerLook::tracked);
+    return button;
 }
 
-void ShopSpinner::setColor(QColor color) {
-    m_color = color;
-    update();
-}
-
-qreal ShopSpinner::turn() const {
-    return m_turn->value();
-}
-
-void ShopSpinner::spin() {
-    // With motion off a restart would complete at once, again and again: the arc then stands still.
-    if (!isVisible() || !motion::shouldAnimate())
-        return;
-    m_turn->setValue(0);
-    m_turn->forward();
-}
-
-void ShopSpinner::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!m_turn->isAnimating())
-        spin();
-}
-
-void ShopSpinner::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    m_turn->setValue(0);
-}
-
-void ShopSpinner::paintArc(QPainter& painter, const QRectF& box, const QColor& color, qreal stroke,
-                           qreal turn) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(withAlpha(color, 0.18), stroke));
-    painter.setBrush(Qt::NoBrush);
-    const QRectF ring = box.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
-    painter.drawEllipse(ring);
-    painter.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap));
-    const int start = -qRound(turn * 360.0 * 16.0) + 90 * 16;
-    painter.drawArc(ring, start, -100 * 16);
-    painter.restore();
-}
-
-void ShopSpinner::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    paintArc(painter, QRectF(rect()), m_color, m_stroke, m_turn->value());
-}
-
-// ---- Button --------------------------------------------------------------------------------------------
-
-ShopButton::ShopButton(Kind kind, QColor color, const QString& label, int height, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_kind(kind)
-    , m_color(color)
-    , m_height(height)
-    , m_turn(new motion::AnimationController(kTurn, this)) {
-    setText(label);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(m_turn, &motion::AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
-    connect(m_turn, &motion::AnimationController::completed, this, &ShopButton::spin);
-}
-
-QSize ShopButton::sizeHint() const {
-    const QFontMetrics metrics(shopFont(m_fontSize, 600));
-    return {metrics.horizontalAdvance(text()) + 40 + (m_hasIcon ? 24 : 0), m_height};
-}
-
-void ShopButton::setColor(QColor color) {
-    m_color = color;
-    update();
-}
-
-void ShopButton::setBusy(bool busy) {
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    if (busy)
-        spin();
-    else
-        m_turn->setValue(0);
-    update();
-}
-
-void ShopButton::spin() {
-    if (!m_busy || !isVisible() || !motion::shouldAnimate())
-        return;
-    m_turn->setValue(0);
-    m_turn->forward();
-}
-
-void ShopButton::showEvent(QShowEvent* event) {
-    QAbstractButton::showEvent(event);
-    if (m_busy && !m_turn->isAnimating())
-        spin();
-}
-
-void ShopButton::hideEvent(QHideEvent* event) {
-    QAbstractButton::hideEvent(event);
-    m_turn->setValue(0);
-}
-
-void ShopButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled() && !m_busy)
-        painter.setOpacity(0.4);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const bool hover = underMouse() && isEnabled();
-    QColor label = m_color;
-    switch (m_kind) {
-    case Kind::filled:
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(hover ? m_color.darker(108) : m_color);
-        painter.drawRoundedRect(box, m_radius, m_radius);
-        label = Qt::white;
-        break;
-    case Kind::outlined:
-        painter.setPen(QPen(m_color, 1));
-        painter.setBrush(hover ? withAlpha(m_color, 0.06) : QColor(Qt::transparent));
-        painter.drawRoundedRect(box, m_radius, m_radius);
-        break;
-    case Kind::text:
-        if (hover) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(withAlpha(m_color, 0.08));
-            painter.drawRoundedRect(box, m_radius, m_radius);
-        }
-        break;
-    }
-    if (m_busy) {
-        const qreal size = 20;
-        const QRectF spinner(box.center().x() - size / 2, box.center().y() - size / 2, size, size);
-        ShopSpinner::paintArc(painter, spinner, label, 2, m_turn->value());
-        return;
-    }
-    painter.setFont(shopFont(m_fontSize, 600));
-    painter.setPen(label);
-    if (!m_hasIcon) {
-        painter.drawText(box, Qt::AlignCenter, text());
-        return;
-    }
-    const qreal iconSize = 18;
-    const qreal textWidth = painter.fontMetrics().horizontalAdvance(text());
-    const qreal total = iconSize + 8 + textWidth;
-    const qreal left = box.center().x() - total / 2;
-    paintShopIcon(painter, m_icon, QRectF(left, box.center().y() - iconSize / 2, iconSize, iconSize), label);
-    painter.drawText(QRectF(left + iconSize + 8, box.top(), textWidth + 2, box.height()),
-                     Qt::AlignVCenter | Qt::AlignLeft, text());
+BusyButton::IconPainter shopIconPainter(ShopIcon icon) {
+    return [icon](QPainter& painter, const QRectF& box, const QColor& color) {
+        paintShopIcon(painter, icon, box, color);
+    };
 }
 
 // ---- Card ----------------------------------------------------------------------------------------------

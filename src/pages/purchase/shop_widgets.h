@@ -1,6 +1,8 @@
 #pragma once
 
 #include "theme/tavo_theme.h"
+#include "widgets/busy_button.h"
+#include "widgets/spinner.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -12,16 +14,12 @@
 
 class QPainter;
 
-// The small elements the purchase and invitation pages share: the selectable card, the buttons with their
-// spinner, the line icons they need and the message bar at the bottom of a page.
+// The small elements the purchase and invitation pages share: the selectable card, the buttons and the
+// spinner in their sizes, the line icons they need and the message bar at the bottom of a page.
 
 namespace velyn {
 
 class UiTimer;
-
-namespace motion {
-class AnimationController;
-}
 
 namespace shop {
 
@@ -44,71 +42,15 @@ enum class ShopIcon { close, check, wallet, chat, gift, giftFilled, send, copy, 
 // Draws a line icon into `box` (a 24-unit grid scaled to the box), in `color`.
 void paintShopIcon(QPainter& painter, ShopIcon icon, const QRectF& box, const QColor& color);
 
-// A spinning arc, for progress in a button or a page.
-class ShopSpinner final : public QWidget {
-    Q_OBJECT
-public:
-    ShopSpinner(int size, QColor color, qreal stroke, QWidget* parent = nullptr);
-    void setColor(QColor color);
-    // The turn now, 0..1; tests and screenshots freeze it.
-    qreal turn() const;
+// A spinning arc for progress on a page or in a card: a short arc over a faint ring.
+Spinner* shopSpinner(int size, QColor color, qreal stroke, QWidget* parent = nullptr);
 
-    static void paintArc(QPainter& painter, const QRectF& box, const QColor& color, qreal stroke, qreal turn);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    void spin();
-
-    QColor m_color;
-    qreal m_stroke;
-    motion::AnimationController* m_turn;
-};
-
-// A page's button: filled, outlined or text, in one colour; a spinner replaces its label while busy;
-// drawn at 40 % while disabled.
-class ShopButton final : public QAbstractButton {
-    Q_OBJECT
-public:
-    enum class Kind { filled, outlined, text };
-
-    ShopButton(Kind kind, QColor color, const QString& label, int height, QWidget* parent = nullptr);
-
-    Kind kind() const { return m_kind; }
-    void setColor(QColor color);
-    void setBusy(bool busy);
-    bool isBusy() const { return m_busy; }
-    void setRadius(qreal radius) { m_radius = radius; }
-    void setFontSize(qreal size) { m_fontSize = size; }
-    // An icon before the label.
-    void setIcon(ShopIcon icon) {
-        m_icon = icon;
-        m_hasIcon = true;
-    }
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    void spin();
-
-    Kind m_kind;
-    QColor m_color;
-    int m_height;
-    qreal m_radius = 14;
-    qreal m_fontSize = 15;
-    bool m_busy = false;
-    bool m_hasIcon = false;
-    ShopIcon m_icon = ShopIcon::check;
-    motion::AnimationController* m_turn;
-};
+// A page's button, `height` high: filled, outlined or text, in one colour; a spinner replaces its label
+// while busy; drawn at 40 % while disabled.
+BusyButton* shopButton(BusyButton::Kind kind, QColor color, const QString& label, int height,
+                       QWidget* parent = nullptr);
+// One of the shop's icons, for a button's leading icon.
+BusyButton::IconPainter shopIconPainter(ShopIcon icon);
 
 // The whole tappable area of a row: radius 14; a highlighted card has a blue border 1.6 wide over a blue
 // fill (8 % light, 18 % dark), any other a hairline border on the card colour. Its children are laid out

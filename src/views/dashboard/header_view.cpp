@@ -11,6 +11,7 @@
 #include "views/dashboard/dashboard_actions.h"
 #include "views/dashboard/dashboard_style.h"
 #include "widgets/motion/animation_controller.h"
+#include "widgets/spinner.h"
 #include "widgets/motion/curves.h"
 #include "widgets/motion/render.h"
 
@@ -250,12 +251,10 @@ void CoreStatusDot::showStatusDialog() {
 
 HeaderRefreshButton::HeaderRefreshButton(QWidget* parent)
     : QAbstractButton(parent)
-    , m_spinner(new motion::AnimationController(900ms, this)) {
+    , m_spinner(new SpinnerTurn(this)) {
     setObjectName(QStringLiteral("headerRefresh"));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
-    connect(m_spinner, &motion::AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
-    connect(m_spinner, &motion::AnimationController::completed, this, &HeaderRefreshButton::spin);
 }
 
 void HeaderRefreshButton::setLoading(bool loading) {
@@ -263,30 +262,8 @@ void HeaderRefreshButton::setLoading(bool loading) {
         return;
     m_loading = loading;
     setEnabled(!loading);
-    if (loading)
-        spin();
-    else
-        m_spinner->setValue(0);
+    m_spinner->setActive(loading);
     update();
-}
-
-void HeaderRefreshButton::spin() {
-    // Restarting from `completed` with motion off would complete again at once, without end.
-    if (!m_loading || !isVisible() || !motion::shouldAnimate())
-        return;
-    m_spinner->setValue(0);
-    m_spinner->forward();
-}
-
-void HeaderRefreshButton::showEvent(QShowEvent* event) {
-    QAbstractButton::showEvent(event);
-    if (m_loading && !m_spinner->isAnimating())
-        spin();
-}
-
-void HeaderRefreshButton::hideEvent(QHideEvent* event) {
-    QAbstractButton::hideEvent(event);
-    m_spinner->setValue(0);
 }
 
 void HeaderRefreshButton::paintEvent(QPaintEvent*) {
@@ -304,10 +281,7 @@ void HeaderRefreshButton::paintEvent(QPaintEvent*) {
     if (m_loading) {
         const qreal size = 18;
         const QRectF box(QRectF(rect()).center() - QPointF(size / 2, size / 2), QSizeF(size, size));
-        painter.setPen(QPen(dashboard::accent(theme), 2, Qt::SolidLine, Qt::RoundCap));
-        painter.setBrush(Qt::NoBrush);
-        const int start = -qRound(m_spinner->value() * 360.0 * 16.0);
-        painter.drawArc(box.adjusted(1, 1, -1, -1), start + 90 * 16, -270 * 16);
+        paintSpinnerArc(painter, box, dashboard::accent(theme), 2, m_spinner->value(), SpinnerLook::open);
         return;
     }
     const QPixmap icon = renderIcon(TavoIcons::refresh(color, 20), devicePixelRatioF());

@@ -20,6 +20,7 @@ class QSpacerItem;
 namespace velyn {
 
 class DashboardActions;
+class SpinnerTurn;
 
 namespace motion {
 class AnimationController;
@@ -113,14 +114,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
-    void spin();
-
     bool m_loading = false;
-    motion::AnimationController* m_spinner;
+    SpinnerTurn* m_spinner;
 };
 
 // The dashboard's first card: the program's icon, its name and version, the core's status dot and the

@@ -245,7 +245,7 @@ InviteView::InviteView(InviteServices services, QWidget* parent)
 
     m_loadingBody = new QWidget;
     auto* loadingLayout = new QVBoxLayout(m_loadingBody);
-    auto* spinner = new ShopSpinner(32, accent(), 3, m_loadingBody);
+    auto* spinner = shopSpinner(32, accent(), 3, m_loadingBody);
     loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
     m_stack->addWidget(m_loadingBody);
 
@@ -261,7 +261,7 @@ InviteView::InviteView(InviteServices services, QWidget* parent)
     errorLayout->addWidget(m_errorText);
     errorLayout->addSpacing(16);
     auto* retry =
-        new ShopButton(ShopButton::Kind::outlined, accent(), QStringLiteral("重试"), 44, m_errorBody);
+        shopButton(BusyButton::Kind::outlined, accent(), QStringLiteral("重试"), 44, m_errorBody);
     retry->setObjectName(QStringLiteral("retry"));
     retry->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     retry->setFixedWidth(140);
@@ -431,7 +431,7 @@ void InviteView::buildProgramme() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    m_pullSpinner = new ShopSpinner(22, accent(), 2.5, content);
+    m_pullSpinner = shopSpinner(22, accent(), 2.5, content);
     m_pullSpinner->hide();
     column->addWidget(m_pullSpinner, 0, Qt::AlignHCenter);
     if (QWidget* banner = notice(content))
@@ -480,7 +480,7 @@ QWidget* InviteView::hero(QWidget* parent) {
         textLabel(text("title", QStringLiteral("邀请好友 · 赚现金返佣")), 16, 700, Qt::white, box);
     title->setObjectName(QStringLiteral("heroTitle"));
     heading->addWidget(title, 1);
-    m_heroSpinner = new ShopSpinner(16, Qt::white, 2, box);
+    m_heroSpinner = shopSpinner(16, Qt::white, 2, box);
     m_heroSpinner->setObjectName(QStringLiteral("heroSpinner"));
     m_heroSpinner->setVisible(m_loading);
     heading->addWidget(m_heroSpinner);
@@ -531,10 +531,10 @@ QWidget* InviteView::hero(QWidget* parent) {
     linkRow->addWidget(copyLink);
     column->addWidget(linkBox);
 
-    auto* share = new ShopButton(ShopButton::Kind::outlined, Qt::white,
+    auto* share = shopButton(BusyButton::Kind::outlined, Qt::white,
                                  text("share_btn", QStringLiteral("复制邀请文案发给好友")), 44, box);
     share->setObjectName(QStringLiteral("share"));
-    share->setIcon(ShopIcon::send);
+    share->setLeadingIcon(shopIconPainter(ShopIcon::send));
     connect(share, &QAbstractButton::clicked, this,
             [this] { copy(shareText(), QStringLiteral("邀请文案已复制，去微信 / QQ / TG 粘贴发给好友吧")); });
     column->addWidget(share);
@@ -586,7 +586,7 @@ QWidget* InviteView::stats(QWidget* parent) {
     bottom->addWidget(line, 1);
     const bool pending = isTrueAt(document, "has_pending_withdraw");
     auto* withdrawButton =
-        new ShopButton(ShopButton::Kind::filled, accent(),
+        shopButton(BusyButton::Kind::filled, accent(),
                        pending ? QStringLiteral("提现处理中") : QStringLiteral("提现"), 36, card);
     withdrawButton->setObjectName(QStringLiteral("withdraw"));
     withdrawButton->setFontSize(14);
@@ -647,7 +647,7 @@ QWidget* InviteView::howTo(QWidget* parent) {
     heading->addWidget(title, 1);
     if (!textAt(*m_data, "web_url").isEmpty()) {
         auto* web =
-            new ShopButton(ShopButton::Kind::text, accent(), QStringLiteral("网页版邀请页 →"), 32, card);
+            shopButton(BusyButton::Kind::text, accent(), QStringLiteral("网页版邀请页 →"), 32, card);
         web->setObjectName(QStringLiteral("webPage"));
         web->setFontSize(13);
         web->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -752,7 +752,7 @@ QCoro::Task<void> InviteView::withdraw() {
     auto* cancel = new OverlayButton(OverlayButton::Variant::text, QStringLiteral("取消"));
     cancel->setObjectName(QStringLiteral("withdrawCancel"));
     connect(cancel, &QAbstractButton::clicked, cancel, [cancel] { closeWith(cancel, std::nullopt); });
-    auto* submit = new ShopButton(ShopButton::Kind::text, accent(), QStringLiteral("提交"), 36);
+    auto* submit = shopButton(BusyButton::Kind::text, accent(), QStringLiteral("提交"), 36);
     submit->setObjectName(QStringLiteral("withdrawSubmit"));
     submit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     submit->setFixedWidth(72);

@@ -22,10 +22,10 @@ class QStackedWidget;
 
 namespace velyn {
 
+class BusyButton;
+class Spinner;
 namespace shop {
 class MessageBar;
-class ShopButton;
-class ShopSpinner;
 } // namespace shop
 
 // What the invitation page reaches of the program.
@@ -133,8 +133,8 @@ private:
     QLabel* m_errorText = nullptr;
     QWidget* m_closedBody = nullptr;
     QScrollArea* m_programme = nullptr;
-    shop::ShopSpinner* m_heroSpinner = nullptr;
-    shop::ShopSpinner* m_pullSpinner = nullptr;
+    Spinner* m_heroSpinner = nullptr;
+    Spinner* m_pullSpinner = nullptr;
     shop::MessageBar* m_messages = nullptr;
     OwnerLifetime m_lifetime; // last: ends first
 };

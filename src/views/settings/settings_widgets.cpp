@@ -1,7 +1,7 @@
 #include "views/settings/settings_widgets.h"
 
+#include "theme/color_ext.h"
 #include "theme/theme_manager.h"
-#include "widgets/motion/animation_controller.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -22,11 +22,6 @@ constexpr int kTilePadding = 10;
 constexpr int kTextGap = 12;
 constexpr qreal kCardRadius = 16;
 constexpr int kDividerIndent = 52;
-
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
 
 QFont bodyFont(qreal size, int weight) {
     TextStyle style;
@@ -303,11 +298,11 @@ void SettingsTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (underMouse() || isDown())
-        painter.fillRect(rect(), withAlpha(theme.text, isDown() ? 0.08 : 0.04));
+        painter.fillRect(rect(), withAlphaF(theme.text, isDown() ? 0.08 : 0.04));
 
     const QRectF badge(kTilePadding, (height() - kBadgeSize) / 2.0, kBadgeSize, kBadgeSize);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(m_data.accent, 0.12));
+    painter.setBrush(withAlphaF(m_data.accent, 0.12));
     painter.drawRoundedRect(badge, 9, 9);
     const qreal inset = (kBadgeSize - kBadgeIcon) / 2.0;
     paintSettingsIcon(painter, m_data.icon, badge.adjusted(inset, inset, -inset, -inset), m_data.accent);
@@ -376,7 +371,7 @@ void SettingsSection::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(card, kCardRadius, kCardRadius);
 
     // The dividers sit in the 1 px gaps between rows, starting under the titles.
-    painter.setPen(QPen(withAlpha(theme.text, 0.08), 1));
+    painter.setPen(QPen(withAlphaF(theme.text, 0.08), 1));
     for (int i = 1; i < m_rows.size(); ++i) {
         const QWidget* row = m_rows[i];
         if (!row->isVisible())
@@ -399,106 +394,26 @@ void SheetHandle::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(QColor(settings_colors::kGrey), 0.6));
+    painter.setBrush(withAlphaF(QColor(settings_colors::kGrey), 0.6));
     painter.drawRoundedRect(QRectF((width() - 36) / 2.0, 8, 36, 4), 2, 2);
 }
 
-SheetButton::SheetButton(Kind kind, QColor color, int height, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_kind(kind)
-    , m_color(color)
-    , m_height(height)
-    , m_spinner(new motion::AnimationController(std::chrono::milliseconds(900), this)) {
-    connect(m_spinner, &motion::AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
-    connect(m_spinner, &motion::AnimationController::completed, this, &SheetButton::spin);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(height);
+BusyButton* sheetButton(BusyButton::Kind kind, QColor color, int height, QWidget* parent) {
+    auto* button = new BusyButton(kind, color, height, parent);
+    button->setFixedHeight(height);
+    button->setPreferredWidth(120);
+    button->setRadius(12);
+    button->setBorderAlpha(0.5);
+    button->setDisabledFillAlpha(0.6);
+    button->setBusyPlace(BusyButton::BusyPlace::leading);
+    button->setDisabledWhileBusy(true);
+    return button;
 }
 
-void SheetButton::setIcon(std::optional<SettingsIcon> icon) {
-    m_icon = icon;
-    update();
-}
-
-void SheetButton::setBusy(bool busy) {
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    setEnabled(!busy);
-    if (m_busy)
-        spin();
-    else
-        m_spinner->setValue(0);
-    update();
-}
-
-void SheetButton::spin() {
-    // Restarting from `completed` with motion off would complete again at once, without end.
-    if (!m_busy || !isVisible() || !motion::shouldAnimate())
-        return;
-    m_spinner->setValue(0);
-    m_spinner->forward();
-}
-
-void SheetButton::showEvent(QShowEvent* event) {
-    QAbstractButton::showEvent(event);
-    if (m_busy && !m_spinner->isAnimating())
-        spin();
-}
-
-void SheetButton::hideEvent(QHideEvent* event) {
-    QAbstractButton::hideEvent(event);
-    m_spinner->setValue(0);
-}
-
-QSize SheetButton::sizeHint() const {
-    return {120, m_height};
-}
-
-void SheetButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor label = m_color;
-    if (m_kind == Kind::filled) {
-        painter.setPen(Qt::NoPen);
-        QColor fill = m_color;
-        if (!isEnabled())
-            fill = withAlpha(m_color, 0.6);
-        else if (underMouse())
-            fill = m_color.darker(108);
-        painter.setBrush(fill);
-        label = Qt::white;
-    } else {
-        painter.setPen(QPen(withAlpha(m_color, 0.5), 1));
-        painter.setBrush(underMouse() ? withAlpha(m_color, 0.06) : QColor(Qt::transparent));
-    }
-    painter.drawRoundedRect(box, 12, 12);
-
-    const QFont font = bodyFont(15, 600);
-    const QFontMetricsF metrics(font);
-    const qreal iconSize = 18;
-    const bool leading = m_busy || m_icon.has_value();
-    const qreal textWidth = metrics.horizontalAdvance(text());
-    const qreal total = textWidth + (leading ? iconSize + 8 : 0);
-    qreal x = box.center().x() - total / 2;
-    const qreal cy = box.center().y();
-    if (m_busy) {
-        painter.setPen(QPen(label, 2, Qt::SolidLine, Qt::RoundCap));
-        painter.setBrush(Qt::NoBrush);
-        const int start = -qRound(m_spinner->value() * 360.0 * 16.0);
-        painter.drawArc(QRectF(x + 2, cy - iconSize / 2 + 2, iconSize - 4, iconSize - 4), start + 90 * 16,
-                        -270 * 16);
-        x += iconSize + 8;
-    } else if (m_icon) {
-        paintSettingsIcon(painter, *m_icon, QRectF(x, cy - iconSize / 2, iconSize, iconSize), label);
-        x += iconSize + 8;
-    }
-    painter.setFont(font);
-    painter.setPen(label);
-    painter.drawText(QRectF(x, box.top(), textWidth + 2, box.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+BusyButton::IconPainter settingsIconPainter(SettingsIcon icon) {
+    return [icon](QPainter& painter, const QRectF& box, const QColor& color) {
+        paintSettingsIcon(painter, icon, box, color);
+    };
 }
 
 namespace {

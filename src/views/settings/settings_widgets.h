@@ -1,15 +1,13 @@
 #pragma once
 
+#include "widgets/busy_button.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
-
-namespace velyn::motion {
-class AnimationController;
-}
 
 class QLabel;
 class QPainter;
@@ -138,36 +136,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// A full-width button of the sheets: filled or outlined in one colour, optionally with a leading icon, and
-// a busy form with a small spinner in place of the icon.
-class SheetButton final : public QAbstractButton {
-    Q_OBJECT
-public:
-    enum class Kind { filled, outlined };
-    SheetButton(Kind kind, QColor color, int height, QWidget* parent = nullptr);
-
-    void setIcon(std::optional<SettingsIcon> icon);
-    void setBusy(bool busy);
-    bool isBusy() const { return m_busy; }
-    Kind kind() const { return m_kind; }
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    void spin();
-
-    Kind m_kind;
-    QColor m_color;
-    int m_height;
-    std::optional<SettingsIcon> m_icon;
-    bool m_busy = false;
-    motion::AnimationController* m_spinner;
-};
+// A full-width button of the sheets, `height` high: filled or outlined in one colour (the outline at half
+// of it), optionally with a leading icon; busy, a small spinner takes the icon's place and the button takes
+// no taps.
+BusyButton* sheetButton(BusyButton::Kind kind, QColor color, int height, QWidget* parent = nullptr);
+// One of the settings icons, for a button's leading icon.
+BusyButton::IconPainter settingsIconPainter(SettingsIcon icon);
 
 // A plain-text label in the program's body face: outside texts never run as markup.
 QLabel* plainLabel(const QString& text, qreal size, int weight, QColor color, QWidget* parent = nullptr);

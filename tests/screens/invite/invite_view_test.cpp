@@ -129,7 +129,7 @@ TEST_F(InviteViewTest, TheProgrammeShowsTheDocument) {
     EXPECT_EQ(labelText(view, "statValue3"), "¥88.2");
     EXPECT_EQ(labelText(view, "statsLine"),
               "累计佣金 ¥124.7 · 付款满 7 天后可提现，满 ¥50 起提，也可下单时直接抵扣");
-    EXPECT_EQ(child<shop::ShopButton>(view, "withdraw")->text(), "提现");
+    EXPECT_EQ(child<BusyButton>(view, "withdraw")->text(), "提现");
     EXPECT_TRUE(child(view, "tier1")->property("current").toBool());
     EXPECT_FALSE(child(view, "tier0")->property("current").toBool());
     EXPECT_EQ(labelText(view, "tierLine"),
@@ -155,7 +155,7 @@ TEST_F(InviteViewTest, AbsentPartsShowTheirDefaults) {
     EXPECT_EQ(labelText(view, "statValue2"), "¥0.00");
     EXPECT_EQ(labelText(view, "statValue3"), "¥0.00");
     EXPECT_EQ(child(view, "history"), nullptr);
-    auto* withdraw = child<shop::ShopButton>(view, "withdraw");
+    auto* withdraw = child<BusyButton>(view, "withdraw");
     EXPECT_EQ(withdraw->text(), "提现处理中");
     EXPECT_FALSE(withdraw->isEnabled());
     harness.click(withdraw);

@@ -192,8 +192,8 @@ TEST_F(PurchasePageTest, TheFormShowsThePlansPeriodsAndMethods) {
     EXPECT_EQ(page->selectedPeriod(), "year");
     EXPECT_EQ(page->selectedMethod(), "wxpay");
     EXPECT_EQ(page->totalText(), "¥402.99");
-    EXPECT_EQ(child<shop::ShopButton>(page, "pay")->text(), "去支付");
-    EXPECT_TRUE(child<shop::ShopButton>(page, "pay")->isEnabled());
+    EXPECT_EQ(child<BusyButton>(page, "pay")->text(), "去支付");
+    EXPECT_TRUE(child<BusyButton>(page, "pay")->isEnabled());
 }
 
 TEST_F(PurchasePageTest, OnePlanNoPlansNoMethodsAndEverythingSoldOut) {
@@ -207,7 +207,7 @@ TEST_F(PurchasePageTest, OnePlanNoPlansNoMethodsAndEverythingSoldOut) {
     EXPECT_EQ(child(page, "planCard0"), nullptr);
     // No methods: the text, and the button stays off.
     EXPECT_NE(child(page, "noMethods"), nullptr);
-    EXPECT_FALSE(child<shop::ShopButton>(page, "pay")->isEnabled());
+    EXPECT_FALSE(child<BusyButton>(page, "pay")->isEnabled());
     harness.click(child(page, "close"));
     harness.settle();
 
@@ -222,8 +222,8 @@ TEST_F(PurchasePageTest, OnePlanNoPlansNoMethodsAndEverythingSoldOut) {
                  {"methods", Json::array({{{"value", "a"}}})}};
     page = open();
     EXPECT_EQ(page->selectedPlanId(), std::optional<Json>(1));
-    EXPECT_EQ(child<shop::ShopButton>(page, "pay")->text(), "已售罄");
-    EXPECT_FALSE(child<shop::ShopButton>(page, "pay")->isEnabled());
+    EXPECT_EQ(child<BusyButton>(page, "pay")->text(), "已售罄");
+    EXPECT_FALSE(child<BusyButton>(page, "pay")->isEnabled());
     harness.click(child(page, "pay"));
     EXPECT_EQ(api.count("POST /order"), 0);
 }
@@ -282,8 +282,8 @@ TEST_F(PurchasePageTest, AFailedOrderKeepsTheFormAndSaysWhy) {
     api.gate.emplace();
     harness.click(child(page, "pay"));
     EXPECT_TRUE(page->isSubmitting());
-    EXPECT_FALSE(child<shop::ShopButton>(page, "pay")->isEnabled());
-    EXPECT_TRUE(child<shop::ShopButton>(page, "pay")->isBusy());
+    EXPECT_FALSE(child<BusyButton>(page, "pay")->isEnabled());
+    EXPECT_TRUE(child<BusyButton>(page, "pay")->isBusy());
     harness.click(child(page, "pay")); // one order at a time
     EXPECT_EQ(api.count("POST /order"), 1);
 
@@ -295,7 +295,7 @@ TEST_F(PurchasePageTest, AFailedOrderKeepsTheFormAndSaysWhy) {
     EXPECT_EQ(page->shownMessage(), "登录已失效，请重新登录");
     EXPECT_FALSE(page->order());
     EXPECT_TRUE(child(page, "form")->isVisible());
-    EXPECT_TRUE(child<shop::ShopButton>(page, "pay")->isEnabled());
+    EXPECT_TRUE(child<BusyButton>(page, "pay")->isEnabled());
     EXPECT_TRUE(opened.isEmpty());
 }
 
@@ -394,7 +394,7 @@ TEST_F(PurchasePageTest, ChecksNeverOverlap) {
     activate();
     harness.click(child(page, "paid"));
     EXPECT_EQ(api.count("GET /order/V2026%2F0001"), 1);
-    EXPECT_TRUE(child<shop::ShopButton>(page, "paid")->isEnabled()); // only a manual check turns it off
+    EXPECT_TRUE(child<BusyButton>(page, "paid")->isEnabled()); // only a manual check turns it off
     Completer<void> gate = *api.gate;
     api.gate.reset();
     gate.complete();
@@ -404,12 +404,12 @@ TEST_F(PurchasePageTest, ChecksNeverOverlap) {
     // A manual check turns the button off while it runs.
     api.gate.emplace();
     harness.click(child(page, "paid"));
-    EXPECT_FALSE(child<shop::ShopButton>(page, "paid")->isEnabled());
+    EXPECT_FALSE(child<BusyButton>(page, "paid")->isEnabled());
     gate = *api.gate;
     api.gate.reset();
     gate.complete();
     harness.flush();
-    EXPECT_TRUE(child<shop::ShopButton>(page, "paid")->isEnabled());
+    EXPECT_TRUE(child<BusyButton>(page, "paid")->isEnabled());
 }
 
 TEST_F(PurchasePageTest, AnExpiredSessionMidPurchaseIsSilentForTimedChecksAndSaidForManualOnes) {

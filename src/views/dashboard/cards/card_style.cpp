@@ -2,7 +2,6 @@
 
 #include "theme/svg_icon.h"
 #include "theme/theme_manager.h"
-#include "widgets/motion/animation_controller.h"
 #include "widgets/ui_clock.h"
 
 #include <QEvent>
@@ -16,7 +15,6 @@ namespace velyn::cards {
 
 namespace {
 
-constexpr std::chrono::milliseconds kSpinnerTurn{1000};
 // Enough for every icon, colour and size the cards draw in both themes; a cache that grows past it starts
 // again rather than grow without end.
 constexpr int kIconCacheLimit = 96;
@@ -92,62 +90,6 @@ IconSvg helpOutlineIcon(QColor color, qreal size) {
                                           "<circle cx=\"12\" cy=\"17.4\" r=\"0.6\" fill=\"{fill}\"/>"),
                            color, size),
             size};
-}
-
-void paintSpinner(QPainter& painter, const QRectF& box, const QColor& color, qreal stroke, qreal turn) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap));
-    painter.setBrush(Qt::NoBrush);
-    const qreal inset = stroke / 2;
-    const int start = 90 * 16 - qRound(turn * 360.0 * 16.0);
-    painter.drawArc(box.adjusted(inset, inset, -inset, -inset), start, -270 * 16);
-    painter.restore();
-}
-
-SpinnerTurn::SpinnerTurn(QWidget* widget)
-    : QObject(widget)
-    , m_widget(widget)
-    , m_controller(new motion::AnimationController(kSpinnerTurn, this)) {
-    widget->installEventFilter(this);
-    connect(m_controller, &motion::AnimationController::valueChanged, widget, qOverload<>(&QWidget::update));
-    connect(m_controller, &motion::AnimationController::completed, this, &SpinnerTurn::turn);
-}
-
-void SpinnerTurn::setActive(bool active) {
-    if (m_active == active)
-        return;
-    m_active = active;
-    if (m_active)
-        turn();
-    else
-        m_controller->setValue(0);
-}
-
-bool SpinnerTurn::isTurning() const {
-    return m_controller->isAnimating();
-}
-
-qreal SpinnerTurn::value() const {
-    return m_controller->value();
-}
-
-void SpinnerTurn::turn() {
-    // Restarting from `completed` with motion off would complete again at once, without end.
-    if (!m_active || !m_widget->isVisible() || !motion::shouldAnimate())
-        return;
-    m_controller->setValue(0);
-    m_controller->forward();
-}
-
-bool SpinnerTurn::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_widget) {
-        if (event->type() == QEvent::Show && m_active && !m_controller->isAnimating())
-            turn();
-        else if (event->type() == QEvent::Hide)
-            m_controller->setValue(0);
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 MinuteRefresh::MinuteRefresh(QWidget* widget, std::function<void()> refresh)

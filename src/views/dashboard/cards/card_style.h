@@ -2,6 +2,7 @@
 
 #include "theme/tavo_icons.h"
 #include "theme/tavo_theme.h"
+#include "widgets/spinner.h"
 
 #include <QColor>
 #include <QFont>
@@ -19,10 +20,6 @@ class QPainter;
 namespace velyn {
 
 class UiTimer;
-
-namespace motion {
-class AnimationController;
-}
 
 namespace cards {
 
@@ -58,30 +55,12 @@ IconSvg lightBulbIcon(QColor color, qreal size);
 IconSvg helpOutlineIcon(QColor color, qreal size);
 
 // A circular progress spinner: a three-quarter arc in `box`, turned by `turn` (0..1).
-void paintSpinner(QPainter& painter, const QRectF& box, const QColor& color, qreal stroke, qreal turn);
+inline void paintSpinner(QPainter& painter, const QRectF& box, const QColor& color, qreal stroke, qreal turn) {
+    paintSpinnerArc(painter, box, color, stroke, turn, SpinnerLook::open);
+}
 
-// The turn of a spinner drawn by `widget`: it runs while active and the widget is shown, and repaints the
-// widget as it goes; hidden, inactive or with motion off it rests.
-class SpinnerTurn final : public QObject {
-    Q_OBJECT
-public:
-    explicit SpinnerTurn(QWidget* widget);
-
-    void setActive(bool active);
-    bool isActive() const { return m_active; }
-    bool isTurning() const;
-    qreal value() const;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void turn();
-
-    QWidget* m_widget;
-    motion::AnimationController* m_controller;
-    bool m_active = false;
-};
+// The cards' spinners take a second a turn.
+inline constexpr std::chrono::milliseconds kSpinnerTurn{1000};
 
 // Runs `refresh` once a minute while `widget` is shown, and once when it is shown again: for texts that
 // age with the clock (days left, "3 minutes ago") and would otherwise wait for the next change of state.

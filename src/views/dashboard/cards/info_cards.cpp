@@ -91,7 +91,7 @@ QString purchaseAddressRefusedText() {
 NetworkDetectionCard::NetworkDetectionCard(DashboardCardServices& services, QWidget* parent)
     : QWidget(parent)
     , m_services(services)
-    , m_spinner(new cards::SpinnerTurn(this)) {
+    , m_spinner(new SpinnerTurn(this, cards::kSpinnerTurn)) {
     setObjectName(QStringLiteral("networkDetectionCard"));
     ProviderContainer& ref = services.ref();
     m_subscriptions.push_back(ref.listen(isStartProvider, [this](bool, bool) { refresh(); }));

@@ -17,9 +17,7 @@ namespace velyn {
 class DashboardCardServices;
 class TavoCard;
 
-namespace cards {
 class SpinnerTurn;
-}
 
 // The shop's "can't open" message, shown when the purchase address is not one the program opens.
 QString purchaseAddressRefusedText();
@@ -48,7 +46,7 @@ private:
 
     DashboardCardServices& m_services;
     NetworkCardState m_state;
-    cards::SpinnerTurn* m_spinner;
+    SpinnerTurn* m_spinner;
     std::vector<Subscription> m_subscriptions;
 };
 

@@ -47,7 +47,7 @@ qreal markSize(UpdateBarState::Mark mark) {
 NodeUpdateTimeBar::NodeUpdateTimeBar(DashboardCardServices& services, QWidget* parent)
     : QWidget(parent)
     , m_services(services)
-    , m_spinner(new cards::SpinnerTurn(this)) {
+    , m_spinner(new SpinnerTurn(this, cards::kSpinnerTurn)) {
     setObjectName(QStringLiteral("nodeUpdateTimeBar"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_profileWatch =

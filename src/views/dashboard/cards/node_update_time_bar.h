@@ -14,9 +14,7 @@ namespace velyn {
 
 class DashboardCardServices;
 
-namespace cards {
 class SpinnerTurn;
-}
 
 // The one-line bar under the node card that tells how old the node list is ("Node list updated 3 hours
 // ago", amber once older than a day) and, for a profile downloaded from an address, updates it on a tap.
@@ -53,7 +51,7 @@ private:
     DashboardCardServices& m_services;
     std::optional<Profile> m_profile;
     UpdateBarState m_state;
-    cards::SpinnerTurn* m_spinner;
+    SpinnerTurn* m_spinner;
     bool m_pressed = false;
     Subscription m_profileWatch;
     Subscription m_updatingWatch;

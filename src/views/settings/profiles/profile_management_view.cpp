@@ -94,8 +94,10 @@ ProfileManagementView::ProfileManagementView(std::shared_ptr<const SettingsServi
     column->addWidget(m_cardsHost);
     column->addSpacing(20);
 
-    m_refresh = new SheetButton(SheetButton::Kind::filled, QColor(kBlue), 48, content);
+    m_refresh = sheetButton(BusyButton::Kind::filled, QColor(kBlue), 48, content);
     m_refresh->setObjectName(QStringLiteral("refresh"));
+    // Busy, the spinner takes the icon's place.
+    m_refresh->setLeadingIcon(settingsIconPainter(SettingsIcon::refresh));
     column->addWidget(m_refresh);
     column->addStretch(1);
     setRefreshing(false);
@@ -206,7 +208,6 @@ QStringList ProfileManagementView::shownTexts() const {
 void ProfileManagementView::setRefreshing(bool refreshing) {
     m_refreshing = refreshing;
     m_refresh->setBusy(refreshing);
-    m_refresh->setIcon(refreshing ? std::nullopt : std::optional<SettingsIcon>(SettingsIcon::refresh));
     m_refresh->setText(refreshing ? QStringLiteral("正在刷新…") : QStringLiteral("刷新订阅"));
 }
 

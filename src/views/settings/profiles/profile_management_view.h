@@ -15,8 +15,8 @@ class QVBoxLayout;
 
 namespace velyn {
 
+class BusyButton;
 class DraggableSheetLayer;
-class SheetButton;
 
 // The subscription sheet: who is signed in, whether a subscription profile is stored, and a button that
 // downloads the subscription again and keeps it as the one profile.
@@ -31,7 +31,7 @@ public:
     ~ProfileManagementView() override;
 
     bool isRefreshing() const { return m_refreshing; }
-    SheetButton* refreshButton() const { return m_refresh; }
+    BusyButton* refreshButton() const { return m_refresh; }
     // The texts the cards show now, top to bottom.
     QStringList shownTexts() const;
     bool showsAccountCard() const { return m_account != nullptr; }
@@ -50,7 +50,7 @@ private:
     QVBoxLayout* m_cards = nullptr;
     QWidget* m_cardsHost = nullptr;
     QWidget* m_account = nullptr;
-    SheetButton* m_refresh = nullptr;
+    BusyButton* m_refresh = nullptr;
     std::vector<Subscription> m_subscriptions;
     OwnerLifetime m_lifetime; // last: ends first
 };

@@ -135,15 +135,15 @@ AddRuleSheet::AddRuleSheet(QWidget* parent)
     const struct {
         const char* name;
         const char* label;
-        SheetButton::Kind kind;
+        BusyButton::Kind kind;
         RouteTarget target;
     } choices[] = {
-        {"proxy", "代理", SheetButton::Kind::filled, RouteTarget::proxy},
-        {"direct", "直连", SheetButton::Kind::outlined, RouteTarget::direct},
-        {"reject", "拦截", SheetButton::Kind::outlined, RouteTarget::reject},
+        {"proxy", "代理", BusyButton::Kind::filled, RouteTarget::proxy},
+        {"direct", "直连", BusyButton::Kind::outlined, RouteTarget::direct},
+        {"reject", "拦截", BusyButton::Kind::outlined, RouteTarget::reject},
     };
     for (const auto& choice : choices) {
-        auto* button = new SheetButton(choice.kind, QColor(kBlue), 44, this);
+        auto* button = sheetButton(choice.kind, QColor(kBlue), 44, this);
         button->setObjectName(QString::fromLatin1(choice.name));
         button->setText(QString::fromUtf8(choice.label));
         const RouteTarget target = choice.target;
