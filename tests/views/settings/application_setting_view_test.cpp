@@ -12,7 +12,7 @@ class ApplicationSettingViewTest : public SettingsTest {
 protected:
     ApplicationSettingView* openPage() {
         page = new ApplicationSettingView(fake.services(), root.get());
-        rootLayout->addWidget(page);
+        layout->addWidget(page);
         flush();
         return page;
     }

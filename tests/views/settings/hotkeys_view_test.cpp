@@ -45,7 +45,7 @@ class HotkeysTest : public SettingsTest {
 protected:
     HotkeysView* openPage() {
         page = new HotkeysView(fake.services(), root.get());
-        rootLayout->addWidget(page);
+        layout->addWidget(page);
         flush();
         return page;
     }
@@ -95,7 +95,7 @@ class ApplicationExtrasTest : public SettingsTest {
 protected:
     ApplicationSettingView* openPage() {
         page = new ApplicationSettingView(fake.services(), root.get());
-        rootLayout->addWidget(page);
+        layout->addWidget(page);
         flush();
         return page;
     }

@@ -59,7 +59,7 @@ protected:
 
 TEST_F(LaunchAtLoginTest, TheRowSwitchesLaunchAtLoginOnAndItReadsBackOn) {
     auto* page = new ApplicationSettingView(fake.services(), root.get());
-    rootLayout->addWidget(page);
+    layout->addWidget(page);
     flush();
     ListItem* row = page->row(QStringLiteral("autoLaunch"));
     ASSERT_NE(row, nullptr);

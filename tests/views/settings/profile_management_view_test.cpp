@@ -169,7 +169,7 @@ class RawSourceTest : public SettingsTest {
 protected:
     RawSubscriptionSourceView* openPage() {
         page = new RawSubscriptionSourceView(fake.services(), root.get());
-        rootLayout->addWidget(page);
+        layout->addWidget(page);
         flush();
         return page;
     }
