@@ -4,6 +4,7 @@
 // in the main thread's CPU time, so that other work on a shared machine does not count against them.
 
 #include "bench_support.h"
+#include "still_services.h"
 #include "common/completer.h"
 #include "common/detached.h"
 #include "l10n/app_localizations.h"
@@ -55,17 +56,6 @@ QList<Group> manyGroups() {
     return groups;
 }
 
-class IdleQuickConnectHost final : public QuickConnectHost {
-public:
-    QList<Group> groups() const override { return {}; }
-    DelayMap delayMap() const override { return {}; }
-    QString testUrl() const override { return kTestUrl; }
-    QCoro::Task<void> delayTest(QList<Proxy>) override { co_return; }
-    void updateCurrentSelectedMap(const QString&, const QString&) override {}
-    QCoro::Task<void> changeProxy(QString, QString) override { co_return; }
-    void updateGroupsDebounce() override {}
-};
-
 // The selector's services over a container of their own; the latency test the sheet starts stays running
 // until the services go, so that the tiles show as being tested.
 class BenchServices final : public NodeSelectorServices {
@@ -102,7 +92,7 @@ private:
     Completer<void> m_gate;
     ProviderContainer m_container;
     Subscription m_keepSettings = m_container.listen(configProvider, [](const Config&, const Config&) {});
-    QuickConnect m_quickConnect{std::make_unique<IdleQuickConnectHost>()};
+    QuickConnect m_quickConnect{std::make_unique<screenshots::StillQuickConnectHost>(kTestUrl)};
 };
 
 void deliverPosted() {

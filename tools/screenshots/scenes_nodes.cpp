@@ -2,6 +2,7 @@
 // once or stays running for the shot.
 
 #include "scenes.h"
+#include "still_services.h"
 
 #include "common/completer.h"
 #include "common/detached.h"
@@ -26,18 +27,6 @@ namespace velyn::screenshots {
 namespace {
 
 const QString kTestUrl = QStringLiteral("https://www.gstatic.com/generate_204");
-
-// Quick connect with nothing behind it: the shots only read its switch.
-class StillQuickConnectHost final : public QuickConnectHost {
-public:
-    QList<Group> groups() const override { return {}; }
-    DelayMap delayMap() const override { return {}; }
-    QString testUrl() const override { return kTestUrl; }
-    QCoro::Task<void> delayTest(QList<Proxy>) override { co_return; }
-    void updateCurrentSelectedMap(const QString&, const QString&) override {}
-    QCoro::Task<void> changeProxy(QString, QString) override { co_return; }
-    void updateGroupsDebounce() override {}
-};
 
 struct NodeSceneSetup {
     bool withGroups = true;
@@ -149,7 +138,7 @@ private:
     ProviderContainer m_container;
     // The settings live only while watched.
     Subscription m_keepSettings = m_container.listen(configProvider, [](const Config&, const Config&) {});
-    QuickConnect m_quickConnect{std::make_unique<StillQuickConnectHost>()};
+    QuickConnect m_quickConnect{std::make_unique<StillQuickConnectHost>(kTestUrl)};
 };
 
 // A page under the sheet, holding the selector's services for as long as it lives.
