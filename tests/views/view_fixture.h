@@ -12,6 +12,8 @@
 // `TearDown` takes the root down while the clock still drives what it leaves behind; a fixture that
 // releases more (gates, message hosts) does so after calling `closeRoot()` itself.
 
+#include "support/ui_flush.h"
+
 #include "l10n/app_localization_delegate.h"
 #include "l10n/app_localizations.h"
 #include "l10n/message_locale.h"
@@ -32,15 +34,6 @@
 #include <optional>
 
 namespace velyn::test {
-
-// Delivers what is queued (posted events, deferred deletions), without moving time: Qt starts a new
-// animation's ticking from the event loop, and layers and pages end there.
-inline void flushQueued() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 // The locale the screens are tested in unless a test picks another.
 inline MessageLocale englishLocale() { return MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt}; }
