@@ -188,13 +188,15 @@ protected:
         flush();
     }
 
-    // Builds the settings view into the root.
-    SettingsView* openView() {
-        view = new SettingsView(fake.services(), root.get());
-        layout->addWidget(view);
+    // Builds a settings page over the recorded services into the root.
+    template <typename Page> Page* addPage() {
+        auto* page = new Page(fake.services(), root.get());
+        layout->addWidget(page);
         flush();
-        return view;
+        return page;
     }
+    // Builds the settings view into the root.
+    SettingsView* openView() { return view = addPage<SettingsView>(); }
 
     // The settings' sheets and dialogs take a little longer than the default step.
     void settle() { ViewTest::settle(std::chrono::milliseconds(500)); }
