@@ -58,27 +58,15 @@ QList<Group> manyGroups() {
 
 // The selector's services over a container of their own; the latency test the sheet starts stays running
 // until the services go, so that the tiles show as being tested.
-class BenchServices final : public NodeSelectorServices {
+class BenchServices final : public screenshots::QuietNodeSelectorServices {
 public:
     BenchServices()
-        : m_container(buildConfigOverrides(startConfig())) {
+        : QuietNodeSelectorServices(startConfig(), true) {
         Profile profile;
         profile.id = 1;
         profile.selectedMap.insert(QStringLiteral("Group 0"), nodeName(3));
-        m_container.notifier(profilesProvider).setState({profile});
-        m_container.notifier(groupsProvider).setState(manyGroups());
-    }
-    ~BenchServices() override { m_gate.complete(); }
-
-    ProviderContainer& ref() override { return m_container; }
-    Notifier<bool>& quickConnectAuto() override { return m_quickConnect.autoFlag(); }
-    void setQuickConnectAuto(bool value) override { m_quickConnect.setAuto(value); }
-    QCoro::Task<void> applyLeaf(QString, QList<Group>) override { co_return; }
-    QCoro::Task<void> pickAndApply() override { co_return; }
-    QCoro::Task<void> refreshSubscriptionManually() override { co_return; }
-    QCoro::Task<void> delayTest(QList<Proxy>) override {
-        const Completer<void> gate = m_gate;
-        co_await gate.future();
+        container.notifier(profilesProvider).setState({profile});
+        container.notifier(groupsProvider).setState(manyGroups());
     }
 
 private:
@@ -88,11 +76,6 @@ private:
         config.appSettingProps.testUrl = kTestUrl;
         return config;
     }
-
-    Completer<void> m_gate;
-    ProviderContainer m_container;
-    Subscription m_keepSettings = m_container.listen(configProvider, [](const Config&, const Config&) {});
-    QuickConnect m_quickConnect{std::make_unique<screenshots::StillQuickConnectHost>(kTestUrl)};
 };
 
 void deliverPosted() {

@@ -4,11 +4,15 @@
 // arranged by the caller, whose operations do nothing.
 
 #include "models/clash_config.h"
+#include "common/completer.h"
+#include "models/config.h"
 #include "providers/settings_providers.h"
 #include "providers/state_container.h"
 #include "services/quick_connect.h"
 #include "views/dashboard/cards/card_services.h"
+#include "views/proxies/node_selector_services.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -60,6 +64,40 @@ public:
     // The settings live only while watched; in the program the settings saver watches them.
     Subscription keepConfig =
         container.listen(patchClashConfigProvider, [](const ClashConfig&, const ClashConfig&) {});
+};
+
+// The node selector's services over a container of their own, made from `start`, and quick connect with
+// nothing behind it. The operations do nothing; while `holdTests`, a latency test the sheet starts stays
+// running until the services go, so that the tiles show as being tested.
+class QuietNodeSelectorServices : public NodeSelectorServices {
+public:
+    QuietNodeSelectorServices(const Config& start, bool holdTests)
+        : container(buildConfigOverrides(start))
+        , quickConnect(std::make_unique<StillQuickConnectHost>(start.appSettingProps.testUrl))
+        , m_holdTests(holdTests) {}
+    ~QuietNodeSelectorServices() override { m_gate.complete(); }
+
+    ProviderContainer& ref() override { return container; }
+    Notifier<bool>& quickConnectAuto() override { return quickConnect.autoFlag(); }
+    void setQuickConnectAuto(bool value) override { quickConnect.setAuto(value); }
+    QCoro::Task<void> applyLeaf(QString, QList<Group>) override { co_return; }
+    QCoro::Task<void> pickAndApply() override { co_return; }
+    QCoro::Task<void> refreshSubscriptionManually() override { co_return; }
+    QCoro::Task<void> delayTest(QList<Proxy>) override {
+        if (m_holdTests) {
+            const Completer<void> gate = m_gate;
+            co_await gate.future();
+        }
+    }
+
+    ProviderContainer container;
+    // The settings live only while watched; in the program the settings saver watches them.
+    Subscription keepSettings = container.listen(configProvider, [](const Config&, const Config&) {});
+    QuickConnect quickConnect;
+
+private:
+    bool m_holdTests;
+    Completer<void> m_gate;
 };
 
 } // namespace velyn::screenshots
