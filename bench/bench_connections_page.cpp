@@ -16,7 +16,6 @@
 #include "widgets/ui_clock.h"
 
 #include <QApplication>
-#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -72,11 +71,8 @@ void runRefresh(benchmark::State& state, int changedEvery) {
     ManualUiClock clock;
     BenchServices services;
     QWidget root;
-    root.resize(420, 860);
-    auto* layout = new QVBoxLayout(&root);
-    layout->setContentsMargins(0, 0, 0, 0);
     auto* view = new ConnectionsView(services);
-    layout->addWidget(view);
+    bench::fillRoot(root, view);
     services.next = connections(0, changedEvery);
     root.show();
     clock.advance(std::chrono::milliseconds(0));

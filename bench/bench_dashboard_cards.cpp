@@ -12,6 +12,7 @@
 #include "providers/settings_providers.h"
 #include "providers/state_container.h"
 #include "theme/theme_manager.h"
+#include "still_services.h"
 #include "ui_bench_support.h"
 #include "views/dashboard/cards/card_services.h"
 #include "views/dashboard/cards/dashboard_cards.h"
@@ -34,30 +35,15 @@ using namespace velyn;
 using namespace velyn::bench;
 using namespace std::chrono_literals;
 
-class BenchCardServices final : public DashboardCardServices {
+// The cards on a signed-in account with two notices; their operations do nothing.
+class BenchCardServices final : public screenshots::QuietCardServices {
 public:
-    ProviderContainer& ref() override { return container; }
-    Notifier<std::optional<ClientInfo>>& clientInfo() override { return info; }
-    Notifier<AuthStatus>& authState() override { return auth; }
-    std::optional<AuthUser> currentUser() override {
-        AuthUser user;
-        user.email = QStringLiteral("bench@example.com");
-        return user;
+    BenchCardServices() {
+        email = QStringLiteral("bench@example.com");
+        info.setState(ClientInfo(Json{{"tips", Json::array({"本周五 23:00–24:00 线路维护，期间可能短暂断线",
+                                                            "邀请好友注册，双方各得 7 天会员"})}}));
+        auth.setState(AuthStatus::authenticated);
     }
-    QCoro::Task<void> addCheckIp() override { co_return; }
-    QCoro::Task<void> openBuyPage() override { co_return; }
-    QCoro::Task<void> changeMode(Mode) override { co_return; }
-    QCoro::Task<void> updateTun() override { co_return; }
-    QCoro::Task<void> updateProfile(Profile) override { co_return; }
-    void showNotifier(const QString&) override {}
-
-    ProviderContainer container;
-    Notifier<std::optional<ClientInfo>> info{
-        ClientInfo(Json{{"tips", Json::array({"本周五 23:00–24:00 线路维护，期间可能短暂断线",
-                                              "邀请好友注册，双方各得 7 天会员"})}})};
-    Notifier<AuthStatus> auth{AuthStatus::authenticated};
-    Subscription keepConfig =
-        container.listen(patchClashConfigProvider, [](const ClashConfig&, const ClashConfig&) {});
 };
 
 // Every card of this area in one shown column, on a running connection with a current profile.

@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -58,11 +57,8 @@ void BM_LogFloodWithPageOpen(benchmark::State& state) {
         ManualUiClock clock;
         BenchServices services;
         QWidget root;
-        root.resize(420, 860);
-        auto* layout = new QVBoxLayout(&root);
-        layout->setContentsMargins(0, 0, 0, 0);
         auto* view = new LogsView(services);
-        layout->addWidget(view);
+        bench::fillRoot(root, view);
         root.show();
         QApplication::processEvents();
         auto paints = std::make_unique<bench::PaintCounter>(view->listView()->viewport());

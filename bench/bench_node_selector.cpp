@@ -4,6 +4,7 @@
 // in the main thread's CPU time, so that other work on a shared machine does not count against them.
 
 #include "bench_support.h"
+#include "still_services.h"
 #include "common/completer.h"
 #include "common/detached.h"
 #include "l10n/app_localizations.h"
@@ -55,40 +56,17 @@ QList<Group> manyGroups() {
     return groups;
 }
 
-class IdleQuickConnectHost final : public QuickConnectHost {
-public:
-    QList<Group> groups() const override { return {}; }
-    DelayMap delayMap() const override { return {}; }
-    QString testUrl() const override { return kTestUrl; }
-    QCoro::Task<void> delayTest(QList<Proxy>) override { co_return; }
-    void updateCurrentSelectedMap(const QString&, const QString&) override {}
-    QCoro::Task<void> changeProxy(QString, QString) override { co_return; }
-    void updateGroupsDebounce() override {}
-};
-
 // The selector's services over a container of their own; the latency test the sheet starts stays running
 // until the services go, so that the tiles show as being tested.
-class BenchServices final : public NodeSelectorServices {
+class BenchServices final : public screenshots::QuietNodeSelectorServices {
 public:
     BenchServices()
-        : m_container(buildConfigOverrides(startConfig())) {
+        : QuietNodeSelectorServices(startConfig(), true) {
         Profile profile;
         profile.id = 1;
         profile.selectedMap.insert(QStringLiteral("Group 0"), nodeName(3));
-        m_container.notifier(profilesProvider).setState({profile});
-        m_container.notifier(groupsProvider).setState(manyGroups());
-    }
-    ~BenchServices() override { m_gate.complete(); }
-
-    ProviderContainer& ref() override { return m_container; }
-    Notifier<bool>& quickConnectAuto() override { return m_quickConnect.autoFlag(); }
-    void setQuickConnectAuto(bool value) override { m_quickConnect.setAuto(value); }
-    QCoro::Task<void> applyLeaf(QString, QList<Group>) override { co_return; }
-    QCoro::Task<void> pickAndApply() override { co_return; }
-    QCoro::Task<void> refreshSubscriptionManually() override { co_return; }
-    QCoro::Task<void> delayTest(QList<Proxy>) override {
-        const Completer<void> gate = m_gate;
-        co_await gate.future();
+        container.notifier(profilesProvider).setState({profile});
+        container.notifier(groupsProvider).setState(manyGroups());
     }
 
 private:
@@ -98,11 +76,6 @@ private:
         config.appSettingProps.testUrl = kTestUrl;
         return config;
     }
-
-    Completer<void> m_gate;
-    ProviderContainer m_container;
-    Subscription m_keepSettings = m_container.listen(configProvider, [](const Config&, const Config&) {});
-    QuickConnect m_quickConnect{std::make_unique<IdleQuickConnectHost>()};
 };
 
 void deliverPosted() {

@@ -1,12 +1,16 @@
 #pragma once
 
-// What the screen benchmarks share beyond bench_support.h: the process's CPU time and a paint counter.
+// What the screen benchmarks share beyond bench_support.h: the process's CPU time, a paint counter and the
+// root a page is measured in.
 
 #include "bench_support.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QSize>
+#include <QVBoxLayout>
+#include <QWidget>
 
 namespace velyn::bench {
 
@@ -36,5 +40,13 @@ protected:
 private:
     QObject* m_watched;
 };
+
+// Lays the page out edge to edge in a root of the narrow window size (not shown yet).
+inline void fillRoot(QWidget& root, QWidget* page, QSize size = QSize(420, 860)) {
+    root.resize(size);
+    auto* layout = new QVBoxLayout(&root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+}
 
 } // namespace velyn::bench

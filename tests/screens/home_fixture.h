@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ui_flush.h"
+
 #include "common/completer.h"
 #include "l10n/app_localizations.h"
 #include "pages/home/nav_bar.h"
@@ -59,12 +61,7 @@ protected:
         flush();
     }
 
-    static void flush() {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    static void flush() { flushQueued(); }
 
     void tick(std::chrono::milliseconds by) {
         flush();

@@ -1,5 +1,7 @@
 #include "screens/screen_harness.h"
 
+#include "support/ui_flush.h"
+
 #include "common/error_text.h"
 #include "enum/enum_support.h"
 #include "l10n/app_localization_delegate.h"
@@ -213,10 +215,7 @@ void ScreenHarness::signOut() {
 }
 
 void ScreenHarness::flush() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    flushQueued();
 }
 
 void ScreenHarness::tick(std::chrono::milliseconds by) {

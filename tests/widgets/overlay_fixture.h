@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ui_flush.h"
+
 #include "l10n/app_localizations.h"
 #include "widgets/overlay_host.h"
 #include "widgets/ui_clock.h"
@@ -61,12 +63,7 @@ protected:
     }
 
     // Runs what is queued: Qt starts a new animation's ticking from the event loop, and layers end there.
-    static void flush() {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    static void flush() { flushQueued(); }
 
     // Moves the toolkit's time once what was just started is ticking.
     void tick(std::chrono::milliseconds by) {

@@ -1,4 +1,5 @@
 #include "scenes.h"
+#include "still_services.h"
 
 #include "common/clock.h"
 #include "common/detached.h"
@@ -32,25 +33,8 @@ constexpr qint64 kDay = 24 * kHour;
 
 // The cards' services for a still picture: state of their own, set up by the scene, and operations that
 // do nothing.
-class StillCardServices final : public DashboardCardServices {
+class StillCardServices final : public QuietCardServices {
 public:
-    ProviderContainer& ref() override { return container; }
-    Notifier<std::optional<ClientInfo>>& clientInfo() override { return info; }
-    Notifier<AuthStatus>& authState() override { return auth; }
-    std::optional<AuthUser> currentUser() override {
-        if (email.isEmpty())
-            return std::nullopt;
-        AuthUser user;
-        user.email = email;
-        return user;
-    }
-    QCoro::Task<void> addCheckIp() override { co_return; }
-    QCoro::Task<void> openBuyPage() override { co_return; }
-    QCoro::Task<void> changeMode(Mode) override { co_return; }
-    QCoro::Task<void> updateTun() override { co_return; }
-    QCoro::Task<void> updateProfile(Profile) override { co_return; }
-    void showNotifier(const QString&) override {}
-
     // ---- Arranging the state
 
     void tips(std::initializer_list<const char*> texts) {
@@ -93,14 +77,6 @@ public:
         email = address;
         auth.setState(AuthStatus::authenticated);
     }
-
-    ProviderContainer container;
-    Notifier<std::optional<ClientInfo>> info{std::nullopt};
-    Notifier<AuthStatus> auth{AuthStatus::unauthenticated};
-    QString email;
-    // The settings live only while watched; in the program the settings saver watches them.
-    Subscription keepConfig =
-        container.listen(patchClashConfigProvider, [](const ClashConfig&, const ClashConfig&) {});
 };
 
 using CardFactory = QWidget* (*)(DashboardCardServices&, QWidget*);

@@ -2,6 +2,7 @@
 // once or stays running for the shot.
 
 #include "scenes.h"
+#include "still_services.h"
 
 #include "common/completer.h"
 #include "common/detached.h"
@@ -26,18 +27,6 @@ namespace velyn::screenshots {
 namespace {
 
 const QString kTestUrl = QStringLiteral("https://www.gstatic.com/generate_204");
-
-// Quick connect with nothing behind it: the shots only read its switch.
-class StillQuickConnectHost final : public QuickConnectHost {
-public:
-    QList<Group> groups() const override { return {}; }
-    DelayMap delayMap() const override { return {}; }
-    QString testUrl() const override { return kTestUrl; }
-    QCoro::Task<void> delayTest(QList<Proxy>) override { co_return; }
-    void updateCurrentSelectedMap(const QString&, const QString&) override {}
-    QCoro::Task<void> changeProxy(QString, QString) override { co_return; }
-    void updateGroupsDebounce() override {}
-};
 
 struct NodeSceneSetup {
     bool withGroups = true;
@@ -92,47 +81,32 @@ QList<Group> subscription(bool manyNotices) {
             group(QStringLiteral("自动选择"), GroupType::URLTest, nodes.mid(0, 6))};
 }
 
-class StillNodeSelectorServices final : public NodeSelectorServices {
+// The selector's services for a shot; a test held open for it ends when they go, after the sheet.
+class StillNodeSelectorServices final : public QuietNodeSelectorServices {
 public:
     explicit StillNodeSelectorServices(const NodeSceneSetup& setup)
-        : m_testing(setup.testing)
-        , m_container(buildConfigOverrides(startConfig(setup.showTypes))) {
+        : QuietNodeSelectorServices(startConfig(setup.showTypes), setup.testing) {
         Profile profile;
         profile.id = 1;
         profile.label = QStringLiteral("Velyn");
         if (setup.withGroups)
             profile.selectedMap.insert(QStringLiteral("节点选择"), QStringLiteral("日本 东京 01"));
-        m_container.notifier(profilesProvider).setState({profile});
-        m_quickConnect.setAuto(setup.autoOn);
+        container.notifier(profilesProvider).setState({profile});
+        quickConnect.setAuto(setup.autoOn);
         if (!setup.withGroups)
             return;
-        m_container.notifier(groupsProvider).setState(subscription(setup.manyNotices));
+        container.notifier(groupsProvider).setState(subscription(setup.manyNotices));
         const std::pair<const char*, qint64> measured[] = {
             {"香港 01 | IPLC 专线", 48},   {"香港 02 | IPLC 专线", 62},    {"HK 03 Premium", 0},
             {"日本 东京 01", 96},          {"日本 大阪 02", 131},          {"新加坡 01", 188},
             {"台湾 01 | 家宽", -1},        {"美国 洛杉矶 01", 412},        {"韩国 首尔 01", 140},
             {"英国 伦敦 01", 1650},        {"<b>Bold?</b> 土耳其 01", -1}, {"澳大利亚 悉尼 01", 520},
         };
-        DelayDataSource& delays = m_container.notifier(delayDataSourceProvider);
+        DelayDataSource& delays = container.notifier(delayDataSourceProvider);
         // While testing only the first few answers are in.
         const int answered = setup.testing ? 4 : int(std::size(measured));
         for (int i = 0; i < answered; ++i)
             delays.setDelay(Delay{QString::fromUtf8(measured[i].first), kTestUrl, measured[i].second});
-    }
-    // A test held open for the shot ends here, after the sheet has gone.
-    ~StillNodeSelectorServices() override { m_gate.complete(); }
-
-    ProviderContainer& ref() override { return m_container; }
-    Notifier<bool>& quickConnectAuto() override { return m_quickConnect.autoFlag(); }
-    void setQuickConnectAuto(bool value) override { m_quickConnect.setAuto(value); }
-    QCoro::Task<void> applyLeaf(QString, QList<Group>) override { co_return; }
-    QCoro::Task<void> pickAndApply() override { co_return; }
-    QCoro::Task<void> refreshSubscriptionManually() override { co_return; }
-    QCoro::Task<void> delayTest(QList<Proxy>) override {
-        if (m_testing) {
-            const Completer<void> gate = m_gate;
-            co_await gate.future();
-        }
     }
 
 private:
@@ -143,13 +117,6 @@ private:
         config.appSettingProps.showNodeType = showTypes;
         return config;
     }
-
-    bool m_testing;
-    Completer<void> m_gate;
-    ProviderContainer m_container;
-    // The settings live only while watched.
-    Subscription m_keepSettings = m_container.listen(configProvider, [](const Config&, const Config&) {});
-    QuickConnect m_quickConnect{std::make_unique<StillQuickConnectHost>()};
 };
 
 // A page under the sheet, holding the selector's services for as long as it lives.

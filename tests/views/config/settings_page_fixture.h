@@ -5,6 +5,7 @@
 // the core settings and resources pages.
 
 #include "controller/empty_storage.h"
+#include "views/view_fixture.h"
 
 #include "common/clock.h"
 #include "common/completer.h"
@@ -69,59 +70,30 @@ public:
     bool isMobile(const QWidget&) const override { return false; }
 };
 
-class SettingsPageTest : public ::testing::Test {
+class SettingsPageTest : public ViewTest {
 protected:
     void SetUp() override {
-        AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
+        AppLocalizations::load(englishLocale());
         markScriptsLoaded(container);
-        root = std::make_unique<QWidget>();
-        root->resize(800, 640);
-        auto* layout = new QVBoxLayout(root.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        overlay = new OverlayHost(*root);
+        showRoot({.size = QSize(800, 640)});
         messages.overlay = overlay;
         globalState().setMessageHost(&messages);
         setControllerLink(&link);
-        root->show();
-        flush();
     }
 
     void TearDown() override {
-        // What is left (layers closing, objects waiting for deletion) goes while the manual clock drives it.
-        root.reset();
-        flush();
+        closeRoot();
         globalState().setMessageHost(nullptr);
         setControllerLink(nullptr);
     }
 
     // Puts the page into the root view.
     template <typename Page> Page* show(Page* page) {
-        root->layout()->addWidget(page);
+        layout->addWidget(page);
         flush();
         return page;
     }
 
-    static void flush() {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-    void tick(std::chrono::milliseconds by) {
-        flush();
-        clock.advance(by);
-        flush();
-    }
-    // Opening and closing transitions end, queued work runs.
-    void settle() {
-        tick(std::chrono::milliseconds(400));
-        tick(std::chrono::milliseconds(400));
-    }
-    void click(QWidget* widget) {
-        ASSERT_NE(widget, nullptr);
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-        flush();
-    }
     // Replaces the field's text as typing would (the field checks itself from the first change on).
     static void typeInto(OutlinedField* field, const QString& text) {
         ASSERT_NE(field, nullptr);
@@ -172,7 +144,6 @@ protected:
         });
     }
 
-    ManualUiClock clock;                                          // first: outlives every timer and animation
     ManualClock wallClock = ManualClock::atMillis(1735689600000); // 2025-01-01T00:00:00Z
     ScopedClock scopedWallClock{wallClock};
     ProviderContainer container{emptyStorageOverrides()};
@@ -180,8 +151,6 @@ protected:
     Subscription keepSettings = container.listen(configProvider, [](const Config&, const Config&) {});
     PageMessageHost messages;
     WideLink link;
-    std::unique_ptr<QWidget> root;
-    OverlayHost* overlay = nullptr;
 };
 
 } // namespace velyn::test

@@ -37,6 +37,20 @@ protected:
         ASSERT_TRUE(button->isCheckArmed());
     }
 
+    // A shown button whose check after a reconnect finds no address: failed.
+    void failTheCheck() {
+        showButton();
+        runningAndReconnected();
+        setDetection(false);
+        tick(8s);
+    }
+    // The same, and the failure dialog has come up.
+    void openIssueDialog() {
+        failTheCheck();
+        tick(400ms);
+        ASSERT_NE(dialog(), nullptr);
+    }
+
     ConnectionIssueDialog* dialog() const {
         return root ? root->findChild<ConnectionIssueDialog*>() : nullptr;
     }
@@ -54,46 +68,26 @@ TEST_F(ConnectionButtonTest, ThePhaseFollowsTheRulesInOrder) {
     };
     using C = CoreStatus;
     using S = ConnectStage;
+    using P = ConnectPhase;
+    // The inputs as flags; the core connected and no scripted stage unless a case says otherwise.
+    enum Flag : unsigned { Started = 1, IpKnown = 2, Detecting = 4, Failure = 8, Latched = 16 };
+    const auto in = [](unsigned flags, S stage = S::none, C core = C::connected) {
+        return PhaseInputs{(flags & Started) != 0, core,  (flags & IpKnown) != 0, (flags & Detecting) != 0,
+                           (flags & Failure) != 0, stage, (flags & Latched) != 0};
+    };
     const Case cases[] = {
-        {"failure shown while started",
-         {true, C::connected, false, false, true, S::connecting, false},
-         ConnectPhase::failed,
-         false},
-        {"failure hidden while stopped",
-         {false, C::connected, false, false, true, S::none, false},
-         ConnectPhase::idle,
-         false},
-        {"scripted connecting",
-         {false, C::connected, true, false, false, S::connecting, false},
-         ConnectPhase::connecting,
-         false},
-        {"scripted testing latches a found IP",
-         {true, C::connected, true, false, false, S::testing, false},
-         ConnectPhase::testing,
-         true},
-        {"scripted testing while detecting",
-         {true, C::connected, true, true, false, S::testing, false},
-         ConnectPhase::testing,
-         false},
-        {"core connecting",
-         {true, C::connecting, true, false, false, S::none, true},
-         ConnectPhase::connecting,
-         true},
-        {"stopped", {false, C::connected, true, false, false, S::none, false}, ConnectPhase::idle, false},
-        {"detecting", {true, C::connected, true, true, false, S::none, false}, ConnectPhase::testing, false},
-        {"IP found", {true, C::connected, true, false, false, S::none, false}, ConnectPhase::connected, true},
-        {"IP lost but latched",
-         {true, C::connected, false, false, false, S::none, true},
-         ConnectPhase::connected,
-         true},
-        {"IP lost, core gone, latched",
-         {true, C::disconnected, false, false, false, S::none, true},
-         ConnectPhase::testing,
-         true},
-        {"nothing known",
-         {true, C::connected, false, false, false, S::none, false},
-         ConnectPhase::testing,
-         false},
+        {"failure shown while started", in(Started | Failure, S::connecting), P::failed, false},
+        {"failure hidden while stopped", in(Failure), P::idle, false},
+        {"scripted connecting", in(IpKnown, S::connecting), P::connecting, false},
+        {"scripted testing latches a found IP", in(Started | IpKnown, S::testing), P::testing, true},
+        {"scripted testing, detecting", in(Started | IpKnown | Detecting, S::testing), P::testing, false},
+        {"core connecting", in(Started | IpKnown | Latched, S::none, C::connecting), P::connecting, true},
+        {"stopped", in(IpKnown), P::idle, false},
+        {"detecting", in(Started | IpKnown | Detecting), P::testing, false},
+        {"IP found", in(Started | IpKnown), P::connected, true},
+        {"IP lost but latched", in(Started | Latched), P::connected, true},
+        {"IP lost, core gone, latched", in(Started | Latched, S::none, C::disconnected), P::testing, true},
+        {"nothing known", in(Started), P::testing, false},
     };
     for (const Case& c : cases) {
         const PhaseResult result = derivePhase(c.in);
@@ -209,10 +203,7 @@ TEST_F(ConnectionButtonTest, AButtonRemovedWhileWaitingForThePickStartsNothing) 
 }
 
 TEST_F(ConnectionButtonTest, AStopTapStopsAndClearsTheFailure) {
-    showButton();
-    runningAndReconnected();
-    setDetection(false);
-    tick(8s);
+    ASSERT_NO_FATAL_FAILURE(failTheCheck());
     ASSERT_TRUE(button->failureFlag());
     actions->events.clear();
     tap();
@@ -278,12 +269,7 @@ TEST_F(ConnectionButtonTest, OnlyAReconnectArmsTheCheckAndAFoundAddressEndsIt) {
 }
 
 TEST_F(ConnectionButtonTest, TryAnotherNodeKeepsTheFailureUntilAnAddressIsSeen) {
-    showButton();
-    runningAndReconnected();
-    setDetection(false);
-    tick(8s);
-    tick(400ms);
-    ASSERT_NE(dialog(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(openIssueDialog());
     EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("connectionIssueTitle"))->text(),
               QStringLiteral("Connection Issue"));
     click(dialog()->anotherNodeButton());
@@ -304,12 +290,7 @@ TEST_F(ConnectionButtonTest, TryAnotherNodeKeepsTheFailureUntilAnAddressIsSeen) 
 }
 
 TEST_F(ConnectionButtonTest, TheDialogsDisconnectStopsTheProxyAndClearsTheFailure) {
-    showButton();
-    runningAndReconnected();
-    setDetection(false);
-    tick(8s);
-    tick(400ms);
-    ASSERT_NE(dialog(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(openIssueDialog());
     click(dialog()->disconnectButton());
     tick(400ms);
     EXPECT_EQ(count("stop"), 1);

@@ -4,6 +4,7 @@
 // and the toolkit's manual clock, inside a shown root with an overlay for dialogs.
 
 #include "controller/empty_storage.h"
+#include "views/view_fixture.h"
 
 #include "common/completer.h"
 #include "common/error_text.h"
@@ -147,7 +148,7 @@ inline std::vector<Override> dashboardOverrides() {
     return overrides;
 }
 
-class DashboardTest : public ::testing::Test {
+class DashboardTest : public ViewTest {
 protected:
     void SetUp() override { useLanguage(QStringLiteral("en")); }
 
@@ -158,8 +159,7 @@ protected:
             actions->pickGate->complete();
         if (actions->loadingGate)
             actions->loadingGate->complete();
-        root.reset();
-        flush();
+        closeRoot();
         clock.advance(1000ms);
         flush();
     }
@@ -172,35 +172,10 @@ protected:
 
     // Puts the widget into a shown root of that size, under an overlay for its dialogs.
     template <typename W> W* show(W* widget, QSize size = QSize(420, 760)) {
-        root = std::make_unique<QWidget>();
-        root->resize(size);
-        new LocalizationScope(MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt}, root.get());
-        auto* layout = new QVBoxLayout(root.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(widget, 0, Qt::AlignTop);
-        overlay = new OverlayHost(*root);
-        root->show();
-        flush();
+        showRoot({.size = size,
+                  .scope = englishLocale(),
+                  .fill = [widget](QVBoxLayout& into) { into.addWidget(widget, 0, Qt::AlignTop); }});
         return widget;
-    }
-
-    static void flush() {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-
-    void tick(std::chrono::milliseconds by) {
-        flush();
-        clock.advance(by);
-        flush();
-    }
-
-    static void click(QWidget* widget) {
-        ASSERT_NE(widget, nullptr);
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-        flush();
     }
 
     // ---- State ----
@@ -239,11 +214,8 @@ protected:
         return g;
     }
 
-    ManualUiClock clock;
     ProviderContainer container{dashboardOverrides()};
     std::shared_ptr<FakeDashboardActions> actions = std::make_shared<FakeDashboardActions>(container);
-    std::unique_ptr<QWidget> root;
-    OverlayHost* overlay = nullptr;
 };
 
 } // namespace velyn::test

@@ -5,6 +5,7 @@
 // browser, and a shown root (420 × 760) with an overlay over it, into which `place` puts a card.
 
 #include "controller/empty_storage.h"
+#include "views/view_fixture.h"
 
 #include "common/clock.h"
 #include "common/completer.h"
@@ -162,23 +163,11 @@ public:
     QStringList notices;
 };
 
-class CardTest : public ::testing::Test {
+class CardTest : public ViewTest {
 protected:
     CardTest() {
-        AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
-        root = std::make_unique<QWidget>();
-        root->resize(420, 760);
-        layout = new QVBoxLayout(root.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        overlay = new OverlayHost(*root);
-        root->show();
-        flush();
-    }
-
-    void TearDown() override {
-        // Everything left goes while the manual clock still drives it.
-        root.reset();
-        flush();
+        AppLocalizations::load(englishLocale());
+        showRoot({.size = QSize(420, 760)});
     }
 
     // Puts a card into the root, above a stretch, and lets it lay out.
@@ -192,36 +181,16 @@ protected:
         return card;
     }
 
-    static void flush() {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-    void tick(std::chrono::milliseconds by) {
-        flush();
-        clock.advance(by);
-        flush();
-    }
-    void click(QWidget* widget, std::optional<QPoint> at = std::nullopt) {
-        ASSERT_NE(widget, nullptr);
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.value_or(widget->rect().center()));
-        flush();
-    }
     // Milliseconds since the epoch of a moment in the test's time zone.
     static qint64 at(int year, int month, int day, int hour = 12, int minute = 0) {
         return QDateTime(QDate(year, month, day), QTime(hour, minute)).toMSecsSinceEpoch();
     }
 
     // Members in the order they are made (and the reverse of the order they go).
-    ManualUiClock clock;
     ManualClock wallClock = ManualClock::atMillis(at(2025, 5, 20));
     ScopedClock scopedWallClock{wallClock};
     RecordingOpener browser;
     RecordingCardServices services;
-    std::unique_ptr<QWidget> root;
-    QVBoxLayout* layout = nullptr;
-    OverlayHost* overlay = nullptr;
     bool stretched = false;
 };
 

@@ -5,6 +5,8 @@
 // (bounded as at start-up), a shown root with an overlay host for pages, sheets and dialogs, and the
 // clipboard and the message dialogs recorded.
 
+#include "views/view_fixture.h"
+
 #include "common/app_path.h"
 #include "common/clock.h"
 #include "common/completer.h"
@@ -84,7 +86,7 @@ inline TrackerInfo tracker(const QString& id, const QString& host, QList<QString
     return info;
 }
 
-class ListFixture : public ::testing::Test {
+class ListFixture : public ViewTest {
 protected:
     ListFixture()
         : wallClock(ManualClock::atMillis(1735689600000))
@@ -92,34 +94,16 @@ protected:
                                dir.filePath(QStringLiteral("downloads"))})
         , container({logsProvider.overrideWithValue(FixedList<Log>(AppState::kLogsCapacity)),
                      requestsProvider.overrideWithValue(FixedList<TrackerInfo>(AppState::kRequestsCapacity))}) {
-        AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
+        AppLocalizations::load(englishLocale());
         motion::setEnabled(true);
-        root = std::make_unique<QWidget>();
-        root->resize(420, 760);
-        layout = new QVBoxLayout(root.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        overlay = new OverlayHost(*root);
-        root->show();
-        flush();
+        showRoot({.size = QSize(420, 760)});
     }
 
+    // The root stays up to the end: the tests' own members (services with held fetches) go before it.
+    void TearDown() override {}
     ~ListFixture() override {
         // Whatever the test left goes while the manual clock still drives it.
-        root.reset();
-        flush();
-    }
-
-    static void flush() {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-
-    void tick(std::chrono::milliseconds by) {
-        flush();
-        clock.advance(by);
-        flush();
+        closeRoot();
     }
 
     // Puts a page into the root, shown.
@@ -133,7 +117,6 @@ protected:
     void addLog(const Log& log) { container.notifier(logsProvider).addLog(log); }
     void addRequest(const TrackerInfo& info) { container.notifier(requestsProvider).addRequest(info); }
 
-    ManualUiClock clock;
     ManualClock wallClock;
     ScopedClock scopedWallClock{wallClock};
     QTemporaryDir dir;
@@ -141,9 +124,6 @@ protected:
     ProviderContainer container;
     ListClipboard clipboard;
     ListMessageHost messages;
-    std::unique_ptr<QWidget> root;
-    QVBoxLayout* layout = nullptr;
-    OverlayHost* overlay = nullptr;
 };
 
 // The connections and request pages' services: the answers set by the test, every call recorded.

@@ -5,6 +5,8 @@
 // over a recording host (so a pick goes all the way to the node switches in the core), and a shown root of
 // the narrow layout with the overlay over it, on the toolkit's manual clock.
 
+#include "views/view_fixture.h"
+
 #include "common/completer.h"
 #include "l10n/app_localization_delegate.h"
 #include "l10n/app_localizations.h"
@@ -157,39 +159,21 @@ public:
     QuickConnect quick{std::make_unique<RecordingQuickConnectHost>(container, events, switches)};
 };
 
-class NodeSelectorTest : public ::testing::Test {
+class NodeSelectorTest : public ViewTest {
 protected:
     void SetUp() override {
-        AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
+        AppLocalizations::load(englishLocale());
         NodeSelectorView::setSavedScrollOffset(0);
-        root = std::make_unique<QWidget>();
-        root->resize(420, 760);
-        new LocalizationScope(MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt}, root.get());
-        overlay = new OverlayHost(*root);
-        root->show();
-        flush();
+        showRoot({.size = QSize(420, 760), .scope = englishLocale()});
     }
 
     void TearDown() override {
-        root.reset();
-        flush();
+        closeRoot();
         // Anything still held open finds the sheet gone when it resumes.
         if (services.refreshGate)
             services.refreshGate->complete();
         if (services.testGate)
             services.testGate->complete();
-        flush();
-    }
-
-    static void flush() {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-    void tick(std::chrono::milliseconds by) {
-        flush();
-        clock.advance(by);
         flush();
     }
 
@@ -248,10 +232,7 @@ protected:
     }
 
     // Members in the order they are made (and the reverse of the order they go).
-    ManualUiClock clock;
     FakeNodeSelectorServices services;
-    std::unique_ptr<QWidget> root;
-    OverlayHost* overlay = nullptr;
     bool closed = false;
 
 private:

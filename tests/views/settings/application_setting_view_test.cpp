@@ -10,12 +10,7 @@ namespace {
 
 class ApplicationSettingViewTest : public SettingsTest {
 protected:
-    ApplicationSettingView* openPage() {
-        page = new ApplicationSettingView(fake.services(), root.get());
-        rootLayout->addWidget(page);
-        flush();
-        return page;
-    }
+    ApplicationSettingView* openPage() { return page = addPage<ApplicationSettingView>(); }
     // The switch at the end of a row.
     QAbstractButton* switchOf(const QString& row) const {
         ListItem* item = page->row(row);

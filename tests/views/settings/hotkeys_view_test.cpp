@@ -43,12 +43,7 @@ TEST(HotkeyKeys, KeysMapToTheirUsageCodesAndBackToTheirLabels) {
 
 class HotkeysTest : public SettingsTest {
 protected:
-    HotkeysView* openPage() {
-        page = new HotkeysView(fake.services(), root.get());
-        rootLayout->addWidget(page);
-        flush();
-        return page;
-    }
+    HotkeysView* openPage() { return page = addPage<HotkeysView>(); }
     QList<HotKeyAction> stored() { return fake.container.read(hotKeyActionsProvider); }
 
     HotkeysView* page = nullptr;
@@ -93,12 +88,7 @@ TEST_F(HotkeysTest, AKeyWithoutModifierOrTakenByAnotherActionIsRefused) {
 
 class ApplicationExtrasTest : public SettingsTest {
 protected:
-    ApplicationSettingView* openPage() {
-        page = new ApplicationSettingView(fake.services(), root.get());
-        rootLayout->addWidget(page);
-        flush();
-        return page;
-    }
+    ApplicationSettingView* openPage() { return page = addPage<ApplicationSettingView>(); }
     QString subtitleOf(ListItem* row) const {
         const QList<QLabel*> labels = row->findChildren<QLabel*>();
         return labels.size() >= 2 ? labels[1]->text() : QString();

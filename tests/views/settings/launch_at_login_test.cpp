@@ -58,9 +58,7 @@ protected:
 };
 
 TEST_F(LaunchAtLoginTest, TheRowSwitchesLaunchAtLoginOnAndItReadsBackOn) {
-    auto* page = new ApplicationSettingView(fake.services(), root.get());
-    rootLayout->addWidget(page);
-    flush();
+    auto* page = addPage<ApplicationSettingView>();
     ListItem* row = page->row(QStringLiteral("autoLaunch"));
     ASSERT_NE(row, nullptr);
 

@@ -167,12 +167,7 @@ TEST_F(ProfileManagementTest, ASignInOrOutWhileOpenRebuildsTheAccountCard) {
 
 class RawSourceTest : public SettingsTest {
 protected:
-    RawSubscriptionSourceView* openPage() {
-        page = new RawSubscriptionSourceView(fake.services(), root.get());
-        rootLayout->addWidget(page);
-        flush();
-        return page;
-    }
+    RawSubscriptionSourceView* openPage() { return page = addPage<RawSubscriptionSourceView>(); }
     void makeCurrent(const Profile& profile) {
         fake.container.notifier(profilesProvider).update([&](QList<Profile> list) {
             list.removeIf([&](const Profile& p) { return p.id == profile.id; });

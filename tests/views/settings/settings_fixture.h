@@ -4,6 +4,7 @@
 // toolkit's and the wall clock's time under the test's control.
 
 #include "controller/empty_storage.h"
+#include "views/view_fixture.h"
 
 #include "common/clock.h"
 #include "common/completer.h"
@@ -172,70 +173,45 @@ private:
     QPointer<OverlayHost> m_host;
 };
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public ViewTest {
 protected:
     void SetUp() override {
         AppLocalizations::load(locale);
-        root = std::make_unique<QWidget>();
-        root->resize(420, 760);
-        new LocalizationScope(locale, root.get());
-        rootLayout = new QVBoxLayout(root.get());
-        rootLayout->setContentsMargins(0, 0, 0, 0);
-        overlay = new OverlayHost(*root);
+        showRoot({.size = QSize(420, 760), .scope = locale});
         messageHost = std::make_unique<SettingsMessageHost>(*overlay);
-        root->show();
-        flush();
     }
 
     void TearDown() override {
         // Everything left goes while the manual clocks still drive it, sheets and dialogs still open included.
-        overlay = nullptr;
-        root.reset();
-        flush();
+        closeRoot();
         messageHost.reset();
         flush();
     }
 
+    // Builds a settings page over the recorded services into the root.
+    template <typename Page> Page* addPage() {
+        auto* page = new Page(fake.services(), root.get());
+        layout->addWidget(page);
+        flush();
+        return page;
+    }
     // Builds the settings view into the root.
-    SettingsView* openView() {
-        view = new SettingsView(fake.services(), root.get());
-        rootLayout->addWidget(view);
-        flush();
-        return view;
-    }
+    SettingsView* openView() { return view = addPage<SettingsView>(); }
 
-    static void flush() {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-    void tick(std::chrono::milliseconds by) {
-        flush();
-        clock.advance(by);
-        flush();
-    }
-    void settle() {
-        tick(std::chrono::milliseconds(500));
-        tick(std::chrono::milliseconds(500));
-    }
+    // The settings' sheets and dialogs take a little longer than the default step.
+    void settle() { ViewTest::settle(std::chrono::milliseconds(500)); }
+    // Only what the user can see can be clicked.
     void click(QWidget* widget) {
         ASSERT_NE(widget, nullptr);
         ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-        flush();
+        ViewTest::click(widget);
     }
-    template <typename T = QWidget> T* find(const QString& name) const { return root->findChild<T*>(name); }
     AppSettingProps appSetting() { return fake.container.read(appSettingProvider); }
 
-    MessageLocale locale{QStringLiteral("en"), std::nullopt, std::nullopt};
-    ManualUiClock clock;
+    MessageLocale locale = englishLocale();
     ManualClock wallClock = ManualClock::atMillis(1735689600000);
     ScopedClock scopedWallClock{wallClock};
     RecordingSettings fake;
-    std::unique_ptr<QWidget> root;
-    QVBoxLayout* rootLayout = nullptr;
-    OverlayHost* overlay = nullptr;
     std::unique_ptr<SettingsMessageHost> messageHost;
     SettingsView* view = nullptr;
 };
