@@ -396,9 +396,7 @@ void ConnectionLogView::rebuild(bool reset) {
     QList<TrackerInfo> shown = filterConnectionLog(newestFirst, m_query, m_filter);
     std::reverse(shown.begin(), shown.end());
     m_count->setText(QStringLiteral("共 ") + QString::number(shown.size()) + QStringLiteral(" 条"));
-    if (reset)
-        m_model->setItems({});
-    m_model->setItems(std::move(shown));
+    m_model->showItems(std::move(shown), reset);
 }
 
 void ConnectionLogView::paintEvent(QPaintEvent*) {

@@ -279,14 +279,7 @@ void RequestsView::setAutoScrollToEnd(bool on) {
 }
 
 void RequestsView::showList(bool reset) {
-    QList<TrackerInfo> shown = m_state.list();
-    std::optional<qsizetype> inserted;
-    if (reset) {
-        m_model->setItems({});
-        m_model->setItems(std::move(shown));
-    } else {
-        inserted = m_model->setItems(std::move(shown));
-    }
+    const std::optional<qsizetype> inserted = m_model->showItems(m_state.list(), reset);
     showEmptyWhen(m_model->rowCount() == 0);
     if (m_followNewest)
         m_followNewest->rowsArrived(inserted);

@@ -331,15 +331,7 @@ void LogsView::setState(LogsState next, bool logsChanged) {
 }
 
 void LogsView::rebuildList(bool reset) {
-    QList<Log> shown = m_state.list();
-    std::optional<qsizetype> inserted;
-    if (reset) {
-        // An empty model first, so that the new selection is taken whole.
-        m_model->setItems({});
-        m_model->setItems(std::move(shown));
-    } else {
-        inserted = m_model->setItems(std::move(shown));
-    }
+    const std::optional<qsizetype> inserted = m_model->showItems(m_state.list(), reset);
     m_stack->setCurrentWidget(m_model->rowCount() == 0 ? m_empty : static_cast<QWidget*>(m_list));
     m_followNewest->rowsArrived(inserted);
 }

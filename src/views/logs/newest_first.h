@@ -105,6 +105,16 @@ public:
         return move->appended;
     }
 
+    // `setItems`, or when `reset` a fresh start: the model is emptied first, so that a new selection (a new
+    // search, another filter) is taken whole and never read as rows arriving at the top.
+    std::optional<qsizetype> showItems(QList<T> items, bool reset) {
+        if (!reset)
+            return setItems(std::move(items));
+        setItems({});
+        setItems(std::move(items));
+        return std::nullopt;
+    }
+
 private:
     QList<T> m_items;
 };
