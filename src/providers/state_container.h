@@ -385,9 +385,13 @@ public:
     using State = NotifierState<N>;
     using Factory = std::function<std::unique_ptr<N>(ProviderContainer&)>;
 
+    // The notifier made from the state type's default, made anew for every container: a default made once
+    // would be shared by all of them when copies share their contents (a bounded list's items).
+    NotifierProvider(QString name, Lifetime lifetime) requires std::constructible_from<N, State>
+        : NotifierProvider(std::move(name), lifetime,
+                           [](ProviderContainer&) { return std::make_unique<N>(State{}); }) {}
     // The notifier made from its initial state.
-    explicit NotifierProvider(QString name, Lifetime lifetime,
-                              State initial = State{}) requires std::constructible_from<N, State>
+    NotifierProvider(QString name, Lifetime lifetime, State initial) requires std::constructible_from<N, State>
         : NotifierProvider(std::move(name), lifetime, fromValue(std::move(initial))) {}
 
     template <typename F>

@@ -90,6 +90,18 @@ TEST(AppStateProviders, TrafficSamplesKeepTheLastThirtyAndClear) {
     EXPECT_EQ(heard.count, 1);
 }
 
+// A bounded list's copies share their items: a start value made once for the provider would be one list
+// for every container.
+TEST(AppStateProviders, EachContainerStartsWithBoundedListsOfItsOwn) {
+    ProviderContainer first;
+    ProviderContainer second;
+    first.notifier(trafficsProvider).addTraffic(Traffic{1, 1});
+    first.notifier(logsProvider).addLog(Log{});
+    EXPECT_EQ(first.read(trafficsProvider).size(), 1);
+    EXPECT_TRUE(second.read(trafficsProvider).isEmpty());
+    EXPECT_TRUE(second.read(logsProvider).isEmpty());
+}
+
 TEST(AppStateProviders, CountersYieldTheValueBeforeRaising) {
     ProviderContainer container;
     EXPECT_EQ(container.notifier(sortNumProvider).add(), 0);
