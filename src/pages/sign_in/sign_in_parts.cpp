@@ -1,6 +1,7 @@
 #include "pages/sign_in/sign_in_parts.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/spinner.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -9,7 +10,6 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <QtMath>
 
@@ -322,46 +322,20 @@ void ErrorBox::paintEvent(QPaintEvent*) {
 
 PrimaryButton::PrimaryButton(QWidget* parent)
     : QAbstractButton(parent)
-    , m_spinner(new QVariantAnimation(this)) {
+    , m_spinner(new SpinnerTurn(this)) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // Qt's animation timer, so the toolkit's clock drives it; it runs only while busy and shown.
-    m_spinner->setStartValue(0.0);
-    m_spinner->setEndValue(360.0);
-    m_spinner->setDuration(900);
-    m_spinner->setLoopCount(-1);
-    connect(m_spinner, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
-PrimaryButton::~PrimaryButton() {
-    m_spinner->stop();
-}
+PrimaryButton::~PrimaryButton() = default;
 
 void PrimaryButton::setBusy(bool busy, const QString& busyText) {
     m_busy = busy;
     m_busyText = busy ? busyText : QString();
     setEnabled(!busy);
-    syncSpinner();
+    // The turn runs only while busy and shown.
+    m_spinner->setActive(busy);
     update();
-}
-
-void PrimaryButton::syncSpinner() {
-    if (m_busy && isVisible()) {
-        if (m_spinner->state() != QAbstractAnimation::Running)
-            m_spinner->start();
-    } else {
-        m_spinner->stop();
-    }
-}
-
-void PrimaryButton::showEvent(QShowEvent* event) {
-    QAbstractButton::showEvent(event);
-    syncSpinner();
-}
-
-void PrimaryButton::hideEvent(QHideEvent* event) {
-    QAbstractButton::hideEvent(event);
-    syncSpinner();
 }
 
 QSize PrimaryButton::sizeHint() const {
@@ -403,9 +377,7 @@ void PrimaryButton::paintEvent(QPaintEvent*) {
     const int total = spinner + gap + metrics.horizontalAdvance(label);
     const qreal left = (width() - total) / 2.0;
     const QRectF arc(left + 1, (height() - spinner) / 2.0 + 1, spinner - 2, spinner - 2);
-    const qreal angle = m_spinner->currentValue().toReal();
-    painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(arc, qRound((90 - angle) * 16), -270 * 16);
+    paintSpinnerArc(painter, arc, Qt::white, 2, m_spinner->value(), SpinnerLook::open);
     painter.drawText(QRectF(left + spinner + gap, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
                      label);
 }

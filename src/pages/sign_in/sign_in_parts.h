@@ -11,10 +11,13 @@
 #include <functional>
 
 class QLabel;
-class QVariantAnimation;
 
 // The pieces of the pages shown before sign-in, each painted by hand so that sizes and colours stay those of
 // the design in both themes.
+
+namespace velyn {
+class SpinnerTurn;
+}
 
 namespace velyn::signin {
 
@@ -147,15 +150,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
-    void syncSpinner();
-
     bool m_busy = false;
     QString m_busyText;
-    QVariantAnimation* m_spinner;
+    SpinnerTurn* m_spinner;
 };
 
 // A text link in the accent colour; elided when the room is short.
