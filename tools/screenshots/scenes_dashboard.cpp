@@ -13,6 +13,9 @@
 #include "providers/settings_providers.h"
 #include "providers/state_container.h"
 #include "theme/theme_manager.h"
+#include "views/connections/connection_log.h"
+#include "views/dashboard/cards/card_services.h"
+#include "views/dashboard/cards/dashboard_cards.h"
 #include "views/dashboard/connection_button.h"
 #include "views/dashboard/dashboard_actions.h"
 #include "views/dashboard/dashboard_view.h"
@@ -169,9 +172,49 @@ void connected(ProviderContainer& ref, StillDashboardActions& actions) {
     ref.notifier(networkDetectionProvider).setState(NetworkDetectionState{false, address()});
 }
 
+// The cards of the column over the dashboard's own state; their operations do nothing.
+class ColumnCardServices final : public DashboardCardServices {
+public:
+    explicit ColumnCardServices(std::shared_ptr<DashboardActions> actions)
+        : m_actions(std::move(actions)) {}
+
+    ProviderContainer& ref() override { return m_actions->ref(); }
+    Notifier<std::optional<ClientInfo>>& clientInfo() override { return m_info; }
+    Notifier<AuthStatus>& authState() override { return m_auth; }
+    std::optional<AuthUser> currentUser() override {
+        AuthUser user;
+        user.email = QStringLiteral("demo@velyn.example");
+        return user;
+    }
+    QCoro::Task<void> addCheckIp() override { co_return; }
+    QCoro::Task<void> openBuyPage() override { co_return; }
+    QCoro::Task<void> changeMode(Mode) override { co_return; }
+    QCoro::Task<void> updateTun() override { co_return; }
+    QCoro::Task<void> updateProfile(Profile) override { co_return; }
+    void showNotifier(const QString&) override {}
+
+private:
+    std::shared_ptr<DashboardActions> m_actions;
+    Notifier<std::optional<ClientInfo>> m_info{std::nullopt};
+    Notifier<AuthStatus> m_auth{AuthStatus::authenticated};
+};
+
+// The whole column as the program fills it.
 Make dashboard() {
-    return
-        [](const std::shared_ptr<DashboardActions>& actions) { return new TavoDashboardView(actions, {}); };
+    return [](const std::shared_ptr<DashboardActions>& actions) {
+        auto cards = std::make_shared<ColumnCardServices>(actions);
+        DashboardCardServices& services = *cards;
+        DashboardSlots parts;
+        parts.notices = [&services] { return makeNoticesCarousel(services); };
+        parts.nodeUpdateTime = [&services] { return makeNodeUpdateTimeBar(services); };
+        parts.proxyMode = [&services] { return makeProxyModeCard(services); };
+        parts.tunToggle = [&services] { return makeTunToggleCard(services); };
+        parts.infoCards = [&services] { return makeInfoCardsScroll(services); };
+        parts.statistics = [&services] { return makeStatisticsView(services); };
+        parts.connectionLog = [actions] { return new ConnectionLogButton(actions->ref()); };
+        parts.keepAlive = std::move(cards);
+        return new TavoDashboardView(actions, std::move(parts));
+    };
 }
 
 Make header() {
