@@ -5,6 +5,7 @@
 #include "models/config.h"
 #include "providers/settings_providers.h"
 #include "views/network/sheet_page_layer.h"
+#include "views/network/switch_setting.h"
 #include "widgets/editors/editor_page.h"
 #include "widgets/list/delegates.h"
 
@@ -40,16 +41,10 @@ SwitchSettingItem::SwitchSettingItem(ProviderContainer& ref, const QString& titl
                                      const std::optional<QString>& subtitle, QWidget* parent)
     : NetworkSettingItem(ref, title, subtitle, parent) {}
 
-// `field` reaches the setting in a record, const or not, so one accessor serves both the watch and the
-// write: a row cannot read one field and write another.
+// One accessor serves both the watch and the write: a row cannot show one field and store another.
 template <typename P, typename Field> void SwitchSettingItem::follow(const P& provider, Field field) {
     using State = typename P::State;
-    m_write = [&provider, field](ProviderContainer& container, bool enable) {
-        container.notifier(provider).update([field, enable](State state) {
-            field(state) = enable;
-            return state;
-        });
-    };
+    m_write = switchWriter(provider, field);
     m_watch = m_ref.watch(provider, [this, field](const State& state) { show(field(state)); });
 }
 
