@@ -5,6 +5,7 @@
 #include "models/config.h"
 #include "providers/settings_providers.h"
 #include "views/network/sheet_page_layer.h"
+#include "views/network/switch_setting.h"
 #include "widgets/editors/editor_page.h"
 #include "widgets/list/delegates.h"
 
@@ -40,13 +41,11 @@ SwitchSettingItem::SwitchSettingItem(ProviderContainer& ref, const QString& titl
                                      const std::optional<QString>& subtitle, QWidget* parent)
     : NetworkSettingItem(ref, title, subtitle, parent) {}
 
-template <typename P>
-void SwitchSettingItem::follow(const P& provider, std::function<bool(const typename P::State&)> read,
-                               Write write) {
-    m_write = std::move(write);
-    m_watch = m_ref.watch(provider, [this, read = std::move(read)](const typename P::State& state) {
-        show(read(state));
-    });
+// One accessor serves both the watch and the write: a row cannot show one field and store another.
+template <typename P, typename Field> void SwitchSettingItem::follow(const P& provider, Field field) {
+    using State = typename P::State;
+    m_write = switchWriter(provider, field);
+    m_watch = m_ref.watch(provider, [this, field](const State& state) { show(field(state)); });
 }
 
 // The switch is rebuilt only when the value moved, so a change elsewhere in the same record leaves the
@@ -63,62 +62,27 @@ void SwitchSettingItem::show(bool value) {
 
 TUNItem::TUNItem(ProviderContainer& ref, QWidget* parent)
     : SwitchSettingItem(ref, appLocalizations().tun(), appLocalizations().tunDesc(), parent) {
-    follow(
-        patchClashConfigProvider, [](const ClashConfig& config) { return config.tun.enable; },
-        [](ProviderContainer& container, bool enable) {
-            container.notifier(patchClashConfigProvider).update([enable](ClashConfig config) {
-                config.tun.enable = enable;
-                return config;
-            });
-        });
+    follow(patchClashConfigProvider, [](auto& config) -> auto& { return config.tun.enable; });
 }
 
 AutoSetSystemDnsItem::AutoSetSystemDnsItem(ProviderContainer& ref, QWidget* parent)
     : SwitchSettingItem(ref, appLocalizations().autoSetSystemDns(), std::nullopt, parent) {
-    follow(
-        networkSettingProvider, [](const NetworkProps& props) { return props.autoSetSystemDns; },
-        [](ProviderContainer& container, bool enable) {
-            container.notifier(networkSettingProvider).update([enable](NetworkProps props) {
-                props.autoSetSystemDns = enable;
-                return props;
-            });
-        });
+    follow(networkSettingProvider, [](auto& props) -> auto& { return props.autoSetSystemDns; });
 }
 
 SystemProxyItem::SystemProxyItem(ProviderContainer& ref, QWidget* parent)
     : SwitchSettingItem(ref, appLocalizations().systemProxy(), appLocalizations().systemProxyDesc(), parent) {
-    follow(
-        networkSettingProvider, [](const NetworkProps& props) { return props.systemProxy; },
-        [](ProviderContainer& container, bool enable) {
-            container.notifier(networkSettingProvider).update([enable](NetworkProps props) {
-                props.systemProxy = enable;
-                return props;
-            });
-        });
+    follow(networkSettingProvider, [](auto& props) -> auto& { return props.systemProxy; });
 }
 
 VPNItem::VPNItem(ProviderContainer& ref, QWidget* parent)
     : SwitchSettingItem(ref, QStringLiteral("VPN"), appLocalizations().vpnEnableDesc(), parent) {
-    follow(
-        vpnSettingProvider, [](const VpnProps& props) { return props.enable; },
-        [](ProviderContainer& container, bool enable) {
-            container.notifier(vpnSettingProvider).update([enable](VpnProps props) {
-                props.enable = enable;
-                return props;
-            });
-        });
+    follow(vpnSettingProvider, [](auto& props) -> auto& { return props.enable; });
 }
 
 VpnSystemProxyItem::VpnSystemProxyItem(ProviderContainer& ref, QWidget* parent)
     : SwitchSettingItem(ref, appLocalizations().systemProxy(), appLocalizations().systemProxyDesc(), parent) {
-    follow(
-        vpnSettingProvider, [](const VpnProps& props) { return props.systemProxy; },
-        [](ProviderContainer& container, bool enable) {
-            container.notifier(vpnSettingProvider).update([enable](VpnProps props) {
-                props.systemProxy = enable;
-                return props;
-            });
-        });
+    follow(vpnSettingProvider, [](auto& props) -> auto& { return props.systemProxy; });
 }
 
 // ---- TunStackItem

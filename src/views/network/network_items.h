@@ -44,7 +44,6 @@ protected:
 class SwitchSettingItem : public NetworkSettingItem {
     Q_OBJECT
 public:
-    using Read = std::function<bool(ProviderContainer&)>;
     using Write = std::function<void(ProviderContainer&, bool)>;
 
     // The value the row shows now.
@@ -53,9 +52,9 @@ public:
 protected:
     SwitchSettingItem(ProviderContainer& ref, const QString& title, const std::optional<QString>& subtitle,
                       QWidget* parent);
-    // Starts following the setting; called once by each row's constructor.
-    template <typename P> void follow(const P& provider, std::function<bool(const typename P::State&)> read,
-                                      Write write);
+    // Starts following the setting that `field` reaches in the provider's record and writes the switch's
+    // value back to it; called once by each row's constructor.
+    template <typename P, typename Field> void follow(const P& provider, Field field);
 
 private:
     void show(bool value);

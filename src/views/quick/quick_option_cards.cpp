@@ -8,6 +8,7 @@
 #include "providers/settings_providers.h"
 #include "theme/theme_manager.h"
 #include "views/network/network_items.h"
+#include "views/network/switch_setting.h"
 #include "views/quick/card_frame.h"
 #include "views/quick/card_glyphs.h"
 #include "views/quick/quick_services.h"
@@ -138,12 +139,8 @@ TUNButton::TUNButton(QuickCardServices& services, QWidget* parent)
     : QuickOptionCard(services,
                       Topic{[] { return appLocalizations().tun(); }, &card_glyphs::stackedLineChart,
                             [](ProviderContainer& ref) { return ref.read(patchClashConfigProvider).tun.enable; },
-                            [](ProviderContainer& ref, bool enable) {
-                                ref.notifier(patchClashConfigProvider).update([enable](ClashConfig config) {
-                                    config.tun.enable = enable;
-                                    return config;
-                                });
-                            },
+                            switchWriter(patchClashConfigProvider,
+                                         [](auto& state) -> auto& { return state.tun.enable; }),
                             watching(patchClashConfigProvider),
                             {rowOf<TUNItem>(), rowOf<AutoSetSystemDnsItem>(), rowOf<TunStackItem>()}},
                       parent) {}
@@ -152,12 +149,8 @@ SystemProxyButton::SystemProxyButton(QuickCardServices& services, QWidget* paren
     : QuickOptionCard(services,
                       Topic{[] { return appLocalizations().systemProxy(); }, &card_glyphs::shuffle,
                             [](ProviderContainer& ref) { return ref.read(networkSettingProvider).systemProxy; },
-                            [](ProviderContainer& ref, bool enable) {
-                                ref.notifier(networkSettingProvider).update([enable](NetworkProps props) {
-                                    props.systemProxy = enable;
-                                    return props;
-                                });
-                            },
+                            switchWriter(networkSettingProvider,
+                                         [](auto& state) -> auto& { return state.systemProxy; }),
                             watching(networkSettingProvider),
                             {rowOf<SystemProxyItem>(), rowOf<BypassDomainItem>()}},
                       parent) {}
@@ -166,12 +159,7 @@ VpnButton::VpnButton(QuickCardServices& services, QWidget* parent)
     : QuickOptionCard(services,
                       Topic{[] { return QStringLiteral("VPN"); }, &card_glyphs::stackedLineChart,
                             [](ProviderContainer& ref) { return ref.read(vpnSettingProvider).enable; },
-                            [](ProviderContainer& ref, bool enable) {
-                                ref.notifier(vpnSettingProvider).update([enable](VpnProps props) {
-                                    props.enable = enable;
-                                    return props;
-                                });
-                            },
+                            switchWriter(vpnSettingProvider, [](auto& state) -> auto& { return state.enable; }),
                             watching(vpnSettingProvider),
                             {rowOf<VPNItem>(), rowOf<VpnSystemProxyItem>(), rowOf<TunStackItem>()}},
                       parent) {}

@@ -71,32 +71,7 @@ ApplicationSettingView::ApplicationSettingView(std::shared_ptr<const SettingsSer
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(0);
-    for (const Row& row : rows()) {
-        const bool value = props.*row.field;
-        ListItem::Options options;
-        options.title = ListItem::titleText(row.title());
-        options.subtitle = ListItem::subtitleText(row.subtitle());
-        auto* item = new ListItem(std::move(options), switchFor(value, m_services, row.field), list);
-        item->setObjectName(QString::fromLatin1(row.name));
-        if (!m_items.empty()) {
-            // The zero-height divider between rows.
-            auto* divider = new QFrame(list);
-            divider->setFrameShape(QFrame::HLine);
-            divider->setFixedHeight(1);
-            divider->setFrameShadow(QFrame::Plain);
-            QPalette palette = divider->palette();
-            QColor line = palette.color(QPalette::WindowText);
-            line.setAlphaF(0.06f);
-            palette.setColor(QPalette::WindowText, line);
-            divider->setPalette(palette);
-            column->addWidget(divider);
-        }
-        column->addWidget(item);
-        m_items.push_back(item);
-        m_shown.push_back(value);
-    }
-
-    // The text scale and the hotkeys, after the switches.
+    // The 1 px faint line between two rows.
     const auto divider = [list, column] {
         auto* line = new QFrame(list);
         line->setFrameShape(QFrame::HLine);
@@ -109,6 +84,21 @@ ApplicationSettingView::ApplicationSettingView(std::shared_ptr<const SettingsSer
         line->setPalette(palette);
         column->addWidget(line);
     };
+    for (const Row& row : rows()) {
+        const bool value = props.*row.field;
+        ListItem::Options options;
+        options.title = ListItem::titleText(row.title());
+        options.subtitle = ListItem::subtitleText(row.subtitle());
+        auto* item = new ListItem(std::move(options), switchFor(value, m_services, row.field), list);
+        item->setObjectName(QString::fromLatin1(row.name));
+        if (!m_items.empty())
+            divider();
+        column->addWidget(item);
+        m_items.push_back(item);
+        m_shown.push_back(value);
+    }
+
+    // The text scale and the hotkeys, after the switches.
     divider();
     {
         ListItem::Options options;
