@@ -22,35 +22,43 @@ QPointF at(const QRectF& box, qreal x, qreal y) {
     return {box.left() + box.width() * x / 24.0, box.top() + box.height() * y / 24.0};
 }
 
+// Every glyph is an outline in one round-capped stroke; the painter's state is kept for the caller.
+class Stroke {
+public:
+    Stroke(QPainter& painter, const QRectF& box, const QColor& color)
+        : m_painter(painter) {
+        m_painter.save();
+        m_painter.setRenderHint(QPainter::Antialiasing);
+        m_painter.setPen(strokeOf(box, color));
+        m_painter.setBrush(Qt::NoBrush);
+    }
+    ~Stroke() { m_painter.restore(); }
+    Stroke(const Stroke&) = delete;
+    Stroke& operator=(const Stroke&) = delete;
+
+private:
+    QPainter& m_painter;
+};
+
 } // namespace
 
 void block(QPainter& painter, const QRectF& box, const QColor& color) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(strokeOf(box, color));
-    painter.setBrush(Qt::NoBrush);
+    const Stroke stroke(painter, box, color);
     const qreal r = box.width() * 8.5 / 24.0;
     painter.drawEllipse(box.center(), r, r);
     painter.drawLine(at(box, 6, 6), at(box, 18, 18));
-    painter.restore();
 }
 
 void verticalAlignTop(QPainter& painter, const QRectF& box, const QColor& color) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(strokeOf(box, color));
+    const Stroke stroke(painter, box, color);
     painter.drawLine(at(box, 5, 4), at(box, 19, 4));
     painter.drawLine(at(box, 12, 20), at(box, 12, 8));
     painter.drawLine(at(box, 7, 13), at(box, 12, 8));
     painter.drawLine(at(box, 17, 13), at(box, 12, 8));
-    painter.restore();
 }
 
 void saveAs(QPainter& painter, const QRectF& box, const QColor& color) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(strokeOf(box, color));
-    painter.setBrush(Qt::NoBrush);
+    const Stroke stroke(painter, box, color);
     QPainterPath tray;
     tray.moveTo(at(box, 4, 14));
     tray.lineTo(at(box, 4, 20));
@@ -60,19 +68,15 @@ void saveAs(QPainter& painter, const QRectF& box, const QColor& color) {
     painter.drawLine(at(box, 12, 3), at(box, 12, 15));
     painter.drawLine(at(box, 7, 10), at(box, 12, 15));
     painter.drawLine(at(box, 17, 10), at(box, 12, 15));
-    painter.restore();
 }
 
 void clearAll(QPainter& painter, const QRectF& box, const QColor& color) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(strokeOf(box, color));
+    const Stroke stroke(painter, box, color);
     painter.drawLine(at(box, 3, 7), at(box, 15, 7));
     painter.drawLine(at(box, 5, 12), at(box, 17, 12));
     painter.drawLine(at(box, 7, 17), at(box, 19, 17));
     painter.drawLine(at(box, 17, 4), at(box, 21, 8));
     painter.drawLine(at(box, 21, 4), at(box, 17, 8));
-    painter.restore();
 }
 
 } // namespace list_glyphs
