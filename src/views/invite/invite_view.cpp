@@ -168,21 +168,18 @@ protected:
     }
 };
 
-QString moneyOr(const Json& stats, const char* key) {
+// A figure as the reply gives it, or `empty` when the reply leaves it out, so a card never shows a blank.
+QString textOr(const Json& stats, const char* key, const QString& empty) {
     const QString text = textAt(stats, key);
-    return text.isEmpty() ? QStringLiteral("0.00") : text;
+    return text.isEmpty() ? empty : text;
+}
+
+QString moneyOr(const Json& stats, const char* key) {
+    return textOr(stats, key, QStringLiteral("0.00"));
 }
 
 QString countOr(const Json& stats, const char* key) {
-    const QString text = textAt(stats, key);
-    return text.isEmpty() ? QStringLiteral("0") : text;
-}
-
-Json objectAt(const Json& document, const char* key) {
-    if (!document.is_object())
-        return Json::object();
-    const auto found = document.find(key);
-    return found != document.end() && found->is_object() ? *found : Json::object();
+    return textOr(stats, key, QStringLiteral("0"));
 }
 
 } // namespace
