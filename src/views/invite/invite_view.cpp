@@ -240,32 +240,12 @@ InviteView::InviteView(InviteServices services, QWidget* parent)
     m_stack = new QStackedWidget(this);
     outer->addWidget(m_stack);
 
-    m_loadingBody = new QWidget;
-    auto* loadingLayout = new QVBoxLayout(m_loadingBody);
-    auto* spinner = shopSpinner(32, accent(), 3, m_loadingBody);
-    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    m_loadingBody = loadingBody(accent());
     m_stack->addWidget(m_loadingBody);
 
-    m_errorBody = new QWidget;
-    auto* errorLayout = new QVBoxLayout(m_errorBody);
-    errorLayout->setContentsMargins(24, 24, 24, 24);
-    errorLayout->addStretch(1);
-    m_errorText = plainLabel(QString(), m_errorBody);
-    m_errorText->setObjectName(QStringLiteral("errorText"));
-    m_errorText->setFont(shopFont(15));
-    m_errorText->setWordWrap(true);
-    m_errorText->setAlignment(Qt::AlignCenter);
-    errorLayout->addWidget(m_errorText);
-    errorLayout->addSpacing(16);
-    auto* retry =
-        shopButton(BusyButton::Kind::outlined, accent(), QStringLiteral("重试"), 44, m_errorBody);
-    retry->setObjectName(QStringLiteral("retry"));
-    retry->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    retry->setFixedWidth(140);
-    connect(retry, &QAbstractButton::clicked, this,
-            [this] { runDetached(load(), QStringLiteral("invite")); });
-    errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
-    errorLayout->addStretch(1);
+    const ErrorBody error = errorBody(accent(), [this] { runDetached(load(), QStringLiteral("invite")); });
+    m_errorBody = error.body;
+    m_errorText = error.text;
     m_stack->addWidget(m_errorBody);
 
     m_closedBody = new QWidget;
