@@ -127,33 +127,14 @@ PurchasePage::PurchasePage(PurchaseServices services, QWidget* parent)
     m_stack = new QStackedWidget(this);
     outer->addWidget(m_stack, 1);
 
-    // Loading.
-    m_loadingBody = new QWidget;
-    auto* loadingLayout = new QVBoxLayout(m_loadingBody);
-    auto* spinner = shopSpinner(32, QColor::fromRgba(kBlue), 3, m_loadingBody);
-    spinner->setObjectName(QStringLiteral("loadingSpinner"));
-    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    m_loadingBody = loadingBody(QColor::fromRgba(kBlue));
     m_stack->addWidget(m_loadingBody);
 
     // The plans could not be fetched.
-    m_errorBody = new QWidget;
-    auto* errorLayout = new QVBoxLayout(m_errorBody);
-    errorLayout->setContentsMargins(24, 24, 24, 24);
-    errorLayout->addStretch(1);
-    m_errorText = textLabel(QString(), 15, 400, m_errorBody);
-    m_errorText->setObjectName(QStringLiteral("errorText"));
-    m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setWordWrap(true);
-    errorLayout->addWidget(m_errorText);
-    errorLayout->addSpacing(16);
-    auto* retry = shopButton(BusyButton::Kind::outlined, QColor::fromRgba(kBlue), QStringLiteral("重试"),
-                                 44, m_errorBody);
-    retry->setObjectName(QStringLiteral("retry"));
-    retry->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    retry->setFixedWidth(140);
-    connect(retry, &QAbstractButton::clicked, this, [this] { runDetached(load(), QStringLiteral("plans")); });
-    errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
-    errorLayout->addStretch(1);
+    const ErrorBody error =
+        errorBody(QColor::fromRgba(kBlue), [this] { runDetached(load(), QStringLiteral("plans")); });
+    m_errorBody = error.body;
+    m_errorText = error.text;
     m_stack->addWidget(m_errorBody);
 
     // Nothing on sale.

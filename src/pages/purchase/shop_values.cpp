@@ -60,6 +60,13 @@ double numberAt(const Json& object, const char* key) {
     return found == object.end() ? 0.0 : numberOf(*found);
 }
 
+Json objectAt(const Json& object, const char* key) {
+    if (!object.is_object())
+        return Json::object();
+    const auto found = object.find(key);
+    return found != object.end() && found->is_object() ? *found : Json::object();
+}
+
 std::vector<Json> objectsAt(const Json& object, const char* key) {
     std::vector<Json> out;
     if (!object.is_object())

@@ -26,6 +26,8 @@ double numberAt(const Json& object, const char* key);
 // The same, but none when the value does not read as a finite number.
 std::optional<double> readNumber(const Json& value);
 
+// `object[key]` when that is an object, else an empty object (also when `object` is none).
+Json objectAt(const Json& object, const char* key);
 // The objects of `object[key]` when that is an array, in order; entries that are not objects are skipped.
 std::vector<Json> objectsAt(const Json& object, const char* key);
 // True only when `object[key]` is the boolean true.

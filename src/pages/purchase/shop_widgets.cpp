@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 namespace velyn::shop {
 
@@ -118,6 +119,37 @@ BusyButton* shopButton(BusyButton::Kind kind, QColor color, const QString& label
     button->setDisabledOpacity(0.4);
     button->setSpinnerLook(SpinnerLook::tracked);
     return button;
+}
+
+QWidget* loadingBody(QColor color) {
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    auto* spinner = shopSpinner(32, color, 3, body);
+    spinner->setObjectName(QStringLiteral("loadingSpinner"));
+    layout->addWidget(spinner, 0, Qt::AlignCenter);
+    return body;
+}
+
+ErrorBody errorBody(QColor color, std::function<void()> retry) {
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addStretch(1);
+    QLabel* text = plainLabel(QString(), body);
+    text->setObjectName(QStringLiteral("errorText"));
+    text->setFont(shopFont(15));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    layout->addSpacing(16);
+    auto* button = shopButton(BusyButton::Kind::outlined, color, QStringLiteral("重试"), 44, body);
+    button->setObjectName(QStringLiteral("retry"));
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->setFixedWidth(140);
+    QObject::connect(button, &QAbstractButton::clicked, button, std::move(retry));
+    layout->addWidget(button, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return {body, text};
 }
 
 BusyButton::IconPainter shopIconPainter(ShopIcon icon) {

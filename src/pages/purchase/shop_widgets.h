@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 
 class QPainter;
 
@@ -51,6 +52,16 @@ BusyButton* shopButton(BusyButton::Kind kind, QColor color, const QString& label
                        QWidget* parent = nullptr);
 // One of the shop's icons, for a button's leading icon.
 BusyButton::IconPainter shopIconPainter(ShopIcon icon);
+
+// The body a page shows while its first reply is awaited: a spinner (object name loadingSpinner) centred.
+QWidget* loadingBody(QColor color);
+// The body a page shows when its reply could not be fetched: the failure in `text` (object name
+// errorText, centred and wrapped) over a retry button (object name retry) that calls `retry`.
+struct ErrorBody {
+    QWidget* body;
+    QLabel* text;
+};
+ErrorBody errorBody(QColor color, std::function<void()> retry);
 
 // The whole tappable area of a row: radius 14; a highlighted card has a blue border 1.6 wide over a blue
 // fill (8 % light, 18 % dark), any other a hairline border on the card colour. Its children are laid out

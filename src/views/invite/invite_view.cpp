@@ -168,21 +168,18 @@ protected:
     }
 };
 
-QString moneyOr(const Json& stats, const char* key) {
+// A figure as the reply gives it, or `empty` when the reply leaves it out, so a card never shows a blank.
+QString textOr(const Json& stats, const char* key, const QString& empty) {
     const QString text = textAt(stats, key);
-    return text.isEmpty() ? QStringLiteral("0.00") : text;
+    return text.isEmpty() ? empty : text;
+}
+
+QString moneyOr(const Json& stats, const char* key) {
+    return textOr(stats, key, QStringLiteral("0.00"));
 }
 
 QString countOr(const Json& stats, const char* key) {
-    const QString text = textAt(stats, key);
-    return text.isEmpty() ? QStringLiteral("0") : text;
-}
-
-Json objectAt(const Json& document, const char* key) {
-    if (!document.is_object())
-        return Json::object();
-    const auto found = document.find(key);
-    return found != document.end() && found->is_object() ? *found : Json::object();
+    return textOr(stats, key, QStringLiteral("0"));
 }
 
 } // namespace
@@ -243,32 +240,12 @@ InviteView::InviteView(InviteServices services, QWidget* parent)
     m_stack = new QStackedWidget(this);
     outer->addWidget(m_stack);
 
-    m_loadingBody = new QWidget;
-    auto* loadingLayout = new QVBoxLayout(m_loadingBody);
-    auto* spinner = shopSpinner(32, accent(), 3, m_loadingBody);
-    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    m_loadingBody = loadingBody(accent());
     m_stack->addWidget(m_loadingBody);
 
-    m_errorBody = new QWidget;
-    auto* errorLayout = new QVBoxLayout(m_errorBody);
-    errorLayout->setContentsMargins(24, 24, 24, 24);
-    errorLayout->addStretch(1);
-    m_errorText = plainLabel(QString(), m_errorBody);
-    m_errorText->setObjectName(QStringLiteral("errorText"));
-    m_errorText->setFont(shopFont(15));
-    m_errorText->setWordWrap(true);
-    m_errorText->setAlignment(Qt::AlignCenter);
-    errorLayout->addWidget(m_errorText);
-    errorLayout->addSpacing(16);
-    auto* retry =
-        shopButton(BusyButton::Kind::outlined, accent(), QStringLiteral("重试"), 44, m_errorBody);
-    retry->setObjectName(QStringLiteral("retry"));
-    retry->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    retry->setFixedWidth(140);
-    connect(retry, &QAbstractButton::clicked, this,
-            [this] { runDetached(load(), QStringLiteral("invite")); });
-    errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
-    errorLayout->addStretch(1);
+    const ErrorBody error = errorBody(accent(), [this] { runDetached(load(), QStringLiteral("invite")); });
+    m_errorBody = error.body;
+    m_errorText = error.text;
     m_stack->addWidget(m_errorBody);
 
     m_closedBody = new QWidget;

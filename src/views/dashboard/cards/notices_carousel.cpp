@@ -96,6 +96,7 @@ void NoticesCarousel::markLoaded(QStringList notices) {
     const QString shown = currentText();
     const int previousIndex = m_index;
     m_notices = std::move(notices);
+    m_paintedLines.clear();
     m_loaded = true;
     m_index = 0;
     // The row is known by its place: back at the first place from another, the old row fades out; at the
@@ -188,7 +189,15 @@ void NoticesCarousel::paintRow(QPainter& painter, const QRectF& box, const QStri
     const QFontMetricsF metrics(font);
     const qreal line = metrics.lineSpacing();
     const qreal textWidth = textWidthFor(box.width());
-    const QStringList lines = elidedLines(text, font, textWidth, NoticeStyle::maxLines);
+    if (textWidth != m_paintedWidth || font != m_paintedFont) {
+        m_paintedLines.clear();
+        m_paintedWidth = textWidth;
+        m_paintedFont = font;
+    }
+    auto cached = m_paintedLines.constFind(text);
+    if (cached == m_paintedLines.constEnd())
+        cached = m_paintedLines.insert(text, elidedLines(text, font, textWidth, NoticeStyle::maxLines));
+    const QStringList lines = *cached;
     const qreal textHeight = qreal(lines.size()) * line;
     const qreal top = box.top() + (box.height() - textHeight) / 2;
 

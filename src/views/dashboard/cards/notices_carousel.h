@@ -2,6 +2,8 @@
 
 #include "common/notifier.h"
 
+#include <QFont>
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 
@@ -72,6 +74,11 @@ private:
     UiTimer* m_rotation;
     motion::AnimationController* m_fade;
     Subscription m_clientInfo;
+    // The wrapped lines of the notices painted at the last text width and font: a fade repaints both rows
+    // every frame, and wrapping is the costly part of it.
+    mutable QHash<QString, QStringList> m_paintedLines;
+    mutable qreal m_paintedWidth = -1;
+    mutable QFont m_paintedFont;
 };
 
 } // namespace velyn
