@@ -4,6 +4,7 @@
 // Run: build/bench/bench_config_build. After the table it prints how much faster the YAML encoder is than
 // yaml-cpp's emitter on the same tree, from the same run.
 
+#include "bench_support.h"
 #include "common/profile_patch.h"
 #include "common/script_evaluator.h"
 #include "common/yaml.h"
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <yaml-cpp/yaml.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -26,11 +28,11 @@ using velyn::bench::stressConfig;
 // ---- Patch step
 // ---------------------------------------------------------------------------------------------
 
-velyn::MakeRealProfileState stressState() {
+velyn::MakeRealProfileState stressState(double scale = 1) {
     velyn::MakeRealProfileState state;
     state.profilesPath = QStringLiteral("/Users/u/Library/Application Support/Velyn/profiles");
     state.profileId = 7379894305591369728;
-    state.rawConfig = stressConfig();
+    state.rawConfig = stressConfig(scale);
     state.realPatchConfig.hosts = {
         {QStringLiteral("router.lan"), QStringLiteral("192.168.1.1, 192.168.1.2")}};
     state.appendSystemDns = true;
@@ -62,6 +64,32 @@ void BM_MakeRealProfileWithInputCopy(benchmark::State& state) {
         benchmark::DoNotOptimize(velyn::makeRealProfile(input));
 }
 BENCHMARK(BM_MakeRealProfileWithInputCopy)->Unit(benchmark::kMillisecond);
+
+// Growth of the step with the profile: 0.1×, 1× and 4× the stress profile (argument: tenths); "ms_x" is
+// the ratio to 0.1×.
+void BM_MakeRealProfileGrowth(benchmark::State& state) {
+    const double scale = static_cast<double>(state.range(0)) / 10.0;
+    const velyn::MakeRealProfileState input = stressState(scale);
+    double ms = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        velyn::MakeRealProfileState copy = input;
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(velyn::makeRealProfile(std::move(copy)));
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    ms /= static_cast<double>(state.iterations());
+    state.counters["scale"] = scale;
+    velyn::bench::reportGrowth(state, "BM_MakeRealProfileGrowth", "ms", ms);
+}
+BENCHMARK(BM_MakeRealProfileGrowth)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(40)
+    ->ArgName("tenths")
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // ---- YAML ----------------------------------------------------------------------------------------------
 

@@ -36,6 +36,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -62,7 +63,7 @@ QCoro::Task<QString> startCore() {
 // a fresh state container with that profile current.
 class ConnectRig {
 public:
-    ConnectRig() {
+    explicit ConnectRig(double scale = 1) {
         for (const char* name : {"home", "tmp", "downloads"})
             QDir(m_dirs.path()).mkpath(QString::fromLatin1(name));
         m_paths =
@@ -76,7 +77,7 @@ public:
         probe.listen(QHostAddress::LocalHost, 0);
         mixedPort = probe.serverPort();
         probe.close();
-        Json config = bench::stressConfig();
+        Json config = bench::stressConfig(scale);
         config["mixed-port"] = mixedPort;
         const QString profileFile = AppPath::profileFileIn(path("home"), QString::number(kProfileId));
         QDir().mkpath(QFileInfo(profileFile).absolutePath());
@@ -201,8 +202,9 @@ private:
     std::unique_ptr<ScopedAppPath> m_paths;
 };
 
-void runConnect(benchmark::State& state, std::chrono::milliseconds debounce) {
-    ConnectRig rig;
+void runConnect(benchmark::State& state, std::chrono::milliseconds debounce, double scale = 1,
+                const std::string& family = {}) {
+    ConnectRig rig(scale);
     if (const QString failure = rig.start(); !failure.isEmpty()) {
         state.SkipWithError(failure.toStdString().c_str());
         return;
@@ -218,6 +220,12 @@ void runConnect(benchmark::State& state, std::chrono::milliseconds debounce) {
     const double rounds = static_cast<double>(state.iterations());
     state.counters["core_ms"] = coreMs / rounds;
     state.counters["program_ms"] = (wallMs - coreMs) / rounds;
+    if (!family.empty()) {
+        state.counters["scale"] = scale;
+        bench::reportGrowth(state, family, "wall_ms", wallMs / rounds);
+        bench::reportGrowth(state, family, "program_ms", (wallMs - coreMs) / rounds);
+        bench::reportGrowth(state, family, "core_ms", coreMs / rounds);
+    }
 }
 
 // As the connect button does it: the profile is applied through the 600 ms debounce.
@@ -231,6 +239,20 @@ void BM_ConnectWorkToSetupReply(benchmark::State& state) {
     runConnect(state, 0ms);
 }
 BENCHMARK(BM_ConnectWorkToSetupReply)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Growth of the work with the profile: 0.25×, 1× and 4× the stress profile (argument: hundredths); the
+// "_x" figures are ratios to 0.25×.
+void BM_ConnectWorkGrowth(benchmark::State& state) {
+    runConnect(state, 0ms, static_cast<double>(state.range(0)) / 100.0, "BM_ConnectWorkGrowth");
+}
+BENCHMARK(BM_ConnectWorkGrowth)
+    ->Arg(25)
+    ->Arg(100)
+    ->Arg(400)
+    ->ArgName("hundredths")
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The stand-in's share: its parse of the stored profile, and its handling of the setup command.
 void BM_StandInCoreShare(benchmark::State& state) {

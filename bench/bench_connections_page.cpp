@@ -1,11 +1,14 @@
 // The connections page with 2,000 open connections refreshed once a second: the CPU time of one refresh,
 // from the core's reply to the repainted page (model update with only the changed rows reported, the
 // filter, the view's layout and paint), offscreen at the narrow window size. At one refresh a second, the
-// share of one core is the refresh's CPU milliseconds divided by 10.
+// share of one core is the refresh's CPU milliseconds divided by 10. End to end, the same page polls the
+// stand-in core with 200, 2,000 and 20,000 connections: the command, the transport and the decoding
+// included.
 
 #include "ui_bench_support.h"
 
 #include "common/fixed_list.h"
+#include "core/core_service.h"
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
 #include "models/app_state.h"
@@ -19,7 +22,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -131,6 +136,98 @@ void BM_ConnectionsReplyDecode(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ConnectionsReplyDecode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// ---- End to end, through the stand-in core ---------------------------------------------------------------
+
+// The page's services over the real core bridge: the "getConnections" command, its transport and the
+// decoding of the reply, as the program's services reach them through the controller.
+class CoreTrackerServices final : public TrackerServices {
+public:
+    explicit CoreTrackerServices(CoreController& core)
+        : m_core(core) {}
+    ProviderContainer& ref() override { return container; }
+    QCoro::Task<QList<TrackerInfo>> getConnections() override {
+        QList<TrackerInfo> connections = co_await m_core.getConnections();
+        ++fetched;
+        co_return connections;
+    }
+    QCoro::Task<void> closeConnection(QString) override { co_return; }
+    QCoro::Task<void> closeConnections() override { co_return; }
+
+    ProviderContainer container;
+    int fetched = 0;
+
+private:
+    CoreController& m_core;
+};
+
+// The page on its own one-second poll against the stand-in core holding `range(0)` connections (every
+// one of which changes between polls: the stand-in stamps them anew). One refresh is the poll's fetch, the
+// reply's transport and decoding, the model update and the repainted page; its CPU is taken for the main
+// thread and for the whole process (the decoding workers included; the stand-in is a process of its own).
+// At one refresh a second, a refresh's CPU milliseconds divided by 10 is the share of one core in percent.
+// "refresh_ms" is the wall time from the poll's start to the repainted page: it must stay well under the
+// interval, or the refreshes fall behind.
+void BM_ConnectionsEndToEnd(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const QByteArray scenario = QByteArray::fromStdString(Json{{"extraConnections", count}}.dump());
+    bench::StandInCore core(scenario);
+    if (!core.failure().isEmpty()) {
+        state.SkipWithError(core.failure().toStdString().c_str());
+        return;
+    }
+    CoreController controller(core.service(), CoreFiles{});
+    ManualUiClock clock;
+    CoreTrackerServices services(controller);
+    QWidget root;
+    auto* view = new ConnectionsView(services);
+    bench::fillRoot(root, view);
+    root.show();
+    clock.advance(std::chrono::milliseconds(0));
+    bench::spinUntil([&] { return services.fetched >= 1; }, std::chrono::seconds(30));
+    QApplication::processEvents();
+
+    double mainCpu = 0;
+    double processCpu = 0;
+    double worstRefreshMs = 0;
+    double refreshMs = 0;
+    for (auto _ : state) {
+        const int before = services.fetched;
+        const double mainStart = bench::cpuSeconds();
+        const double processStart = bench::processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        clock.advance(ConnectionsView::kInterval);
+        bench::spinUntil([&] { return services.fetched > before; }, std::chrono::seconds(30));
+        QApplication::processEvents();
+        const double ms = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+        refreshMs += ms;
+        worstRefreshMs = std::max(worstRefreshMs, ms);
+        mainCpu += bench::cpuSeconds() - mainStart;
+        processCpu += bench::processCpuSeconds() - processStart;
+        state.SetIterationTime(ms / 1000.0);
+    }
+    const double rounds = double(state.iterations());
+    const std::string family = "BM_ConnectionsEndToEnd";
+    state.counters["connections"] = count;
+    state.counters["rows"] = view->model()->rowCount();
+    bench::reportGrowth(state, family, "main_cpu_ms_per_refresh", mainCpu * 1000.0 / rounds);
+    bench::reportGrowth(state, family, "process_cpu_ms_per_refresh", processCpu * 1000.0 / rounds);
+    state.counters["process_core_pct_at_1Hz"] = processCpu * 1000.0 / rounds / 10.0;
+    state.counters["main_core_pct_at_1Hz"] = mainCpu * 1000.0 / rounds / 10.0;
+    state.counters["refresh_ms"] = refreshMs / rounds;
+    state.counters["refresh_worst_ms"] = worstRefreshMs;
+    delete view;
+    QApplication::processEvents();
+}
+BENCHMARK(BM_ConnectionsEndToEnd)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->ArgName("connections")
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,8 @@
 // Node lists at scale against the stand-in core:
-// - a latency test of 1,000 nodes of which 10% never answer: wall time, how late each answered node's
-//   result landed after its own delay, when the unanswered ones were given up, and the longest stall of
-//   the main thread's event loop meanwhile;
+// - latency tests of 1,000 to 20,000 nodes of which 10% never answer: wall time, the main thread's and the
+//   process's CPU, how late each answered node's result landed after its own delay, when the unanswered
+//   ones were given up, and the longest stall of the main thread's event loop meanwhile; the same with the
+//   answers arriving in small and in large groups;
 // - loading 5,000 nodes in 100 groups through the controller into the state (`updateGroups`).
 
 #include "bench_support.h"
@@ -64,7 +65,9 @@ private:
 // A stand-in core started in a home folder of its own, running the given configuration.
 class RunningCore {
 public:
-    RunningCore(const Json& config, const Json& scenario, std::chrono::milliseconds delayAnswerWait) {
+    RunningCore(const Json& config, const Json& scenario, std::chrono::milliseconds delayAnswerWait)
+        : RunningCore(config, scenario.dump(), delayAnswerWait) {}
+    RunningCore(const Json& config, const std::string& scenario, std::chrono::milliseconds delayAnswerWait) {
         Json withPort = config;
         withPort["mixed-port"] = 0;
         QFile configFile(m_dir.filePath("config.yaml"));
@@ -75,7 +78,7 @@ public:
         const auto tune = [delayAnswerWait](CoreServiceOptions& options) {
             options.commands.delayTestTimeout = delayAnswerWait;
         };
-        standIn = std::make_unique<bench::StandInCore>(QByteArray::fromStdString(scenario.dump()),
+        standIn = std::make_unique<bench::StandInCore>(QByteArray::fromStdString(scenario),
                                                        [](const CoreEvent&) {}, tune);
         error = standIn->failure();
         if (!error.isEmpty())
@@ -132,8 +135,6 @@ Json ssNode(const std::string& name) {
     return Json{{"name", name}, {"type", "ss"}, {"server", "127.0.0.1"}, {"port", 8388}};
 }
 
-// ---- Latency test of 1,000 nodes, 10% silent ----------------------------------------------------------
-
 class BenchLatencyHost final : public LatencyTestHost {
 public:
     BenchLatencyHost(CoreController& core, QString url)
@@ -146,19 +147,31 @@ public:
     OrderedMap<QString, QString> selectedMap() const override { return {}; }
     QString testUrl() const override { return m_url; }
     QCoro::Task<Delay> getDelay(QString url, QString proxyName) override {
+        if (++asked == expectedAsks) {
+            allAskedMs = clock.elapsed();
+            allAskedCpuMs = bench::cpuSeconds() * 1e3;
+        }
         return m_core.getDelay(std::move(url), std::move(proxyName));
     }
-    void setDelay(const Delay& delay) override {
-        delays.setDelay(delay);
+    void setDelays(const QList<Delay>& batch) override {
+        ++stores;
+        delays.setDelays(batch);
+        const qint64 now = clock.elapsed();
         // The first record of a node marks it as being tested; the second is its result.
-        if (++records[delay.name] == 2)
-            answeredAt.insert(delay.name, clock.elapsed());
+        for (const Delay& delay : batch)
+            if (++records[delay.name] == 2)
+                answeredAt.insert(delay.name, now);
     }
     void addSortNum() override {}
 
     DelayDataSource delays;
     QHash<QString, qint64> answeredAt; // when the final result landed, in ms since the run started
     QHash<QString, int> records;
+    int stores = 0;
+    int asked = 0;
+    int expectedAsks = 0;
+    qint64 allAskedMs = 0;      // when the last test was started
+    double allAskedCpuMs = 0;   // the main thread's CPU then
     QElapsedTimer clock;
 
 private:
@@ -166,19 +179,30 @@ private:
     QString m_url;
 };
 
-void BM_LatencyTest1000NodesTenPercentSilent(benchmark::State& state) {
+// ---- Latency tests, 10% of the nodes silent ------------------------------------------------------------
+
+struct LatencyRig {
+    int nodes = 1000;
+    std::chrono::milliseconds answerWait{1000};
+    // 0: each answer when its node's delay has passed; n: every answer at once, n to a millisecond.
+    int burst = 0;
+};
+
+// Runs the whole test through the stand-in core each iteration: the commands, the transport, the
+// decoding of each answer and the results into the delay store. The main thread's CPU and the process's
+// (the stand-in is a process of its own and not counted) are reported apart.
+void runLatencyTest(benchmark::State& state, const LatencyRig& rig, const std::string& family) {
     if (!QFile::exists(bench::standInCorePath())) {
         state.SkipWithError("the stand-in core is not built");
         return;
     }
-    const std::chrono::milliseconds answerWait{state.range(0)};
-    constexpr int kNodes = 1000;
     Json proxies = Json::array();
-    Json delays = Json::object();
-    Json silent = Json::array();
+    // Keyed, not ordered: an ordered object of 20,000 keys takes seconds to build.
+    nlohmann::json delays = nlohmann::json::object();
+    nlohmann::json silent = nlohmann::json::array();
     std::map<QString, int> expected;
     QList<Proxy> nodes;
-    for (int i = 0; i < kNodes; ++i) {
+    for (int i = 0; i < rig.nodes; ++i) {
         const std::string name = "Node " + std::to_string(i);
         proxies.push_back(ssNode(name));
         const int delay = 40 + (i * 37) % 400;
@@ -186,12 +210,16 @@ void BM_LatencyTest1000NodesTenPercentSilent(benchmark::State& state) {
         if (i % 10 == 3)
             silent.push_back(name);
         else
-            expected[QString::fromStdString(name)] = delay;
+            expected[QString::fromStdString(name)] = rig.burst > 0 ? 0 : delay;
         nodes.append(Proxy{QString::fromStdString(name), "Shadowsocks", std::nullopt});
     }
     const Json config{{"proxies", proxies}, {"proxy-groups", Json::array()}};
-    const Json scenario{{"delays", delays}, {"delaysTakeTime", true}, {"silentNodes", silent}};
-    RunningCore core(config, scenario, answerWait);
+    const nlohmann::json scenario{{"delays", delays},
+                                  {"delaysTakeTime", rig.burst == 0},
+                                  {"answerBurst", rig.burst},
+                                  {"silentNodes", silent},
+                                  {"fixed", true}};
+    RunningCore core(config, scenario.dump(), rig.answerWait);
     if (!core.error.isEmpty()) {
         state.SkipWithError(core.error.toStdString().c_str());
         return;
@@ -199,17 +227,20 @@ void BM_LatencyTest1000NodesTenPercentSilent(benchmark::State& state) {
 
     for (auto _ : state) {
         BenchLatencyHost host(*core.controller, QStringLiteral("https://test.example/204"));
+        host.expectedAsks = rig.nodes;
         LatencyTestOptions options;
-        options.answerWait = answerWait;
+        options.answerWait = rig.answerWait;
         LoopStallProbe probe;
+        const double mainCpu = bench::cpuSeconds();
+        const double processCpu = bench::cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         QElapsedTimer wall;
         wall.start();
-        QElapsedTimer startPhase;
-        startPhase.start();
         QCoro::Task<void> run = delayTest(nodes, host, options); // runs until every test is in flight
-        const double startMs = static_cast<double>(startPhase.nsecsElapsed()) / 1e6;
+        const double startMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
         QCoro::waitFor(std::move(run));
         const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+        const double mainCpuMs = (bench::cpuSeconds() - mainCpu) * 1e3;
+        const double processCpuMs = (bench::cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpu) * 1e3;
         state.SetIterationTime(wallMs / 1000.0);
 
         qint64 latestAnswered = 0;
@@ -228,8 +259,15 @@ void BM_LatencyTest1000NodesTenPercentSilent(benchmark::State& state) {
                 worstLateness = std::max(worstLateness, it.value() - own->second);
             }
         }
-        state.counters["wall_ms"] = wallMs;
-        state.counters["start_all_ms"] = startMs;
+        state.counters["nodes"] = rig.nodes;
+        bench::reportGrowth(state, family, "wall_ms", wallMs);
+        bench::reportGrowth(state, family, "main_cpu_ms", mainCpuMs);
+        bench::reportGrowth(state, family, "process_cpu_ms", processCpuMs);
+        state.counters["main_cpu_us_per_node"] = mainCpuMs * 1e3 / rig.nodes;
+        state.counters["first_slice_ms"] = startMs;
+        state.counters["all_started_ms"] = static_cast<double>(host.allAskedMs);
+        state.counters["all_started_main_cpu_ms"] = host.allAskedCpuMs - mainCpu * 1e3;
+        state.counters["stores"] = host.stores;
         state.counters["answered"] = answered;
         state.counters["answered_last_ms"] = static_cast<double>(latestAnswered);
         state.counters["answered_worst_late_ms"] = static_cast<double>(worstLateness);
@@ -238,11 +276,46 @@ void BM_LatencyTest1000NodesTenPercentSilent(benchmark::State& state) {
         state.counters["loop_longest_stall_ms"] = static_cast<double>(probe.longestStallMs());
     }
 }
+
+void BM_LatencyTest1000NodesTenPercentSilent(benchmark::State& state) {
+    runLatencyTest(state, LatencyRig{1000, std::chrono::milliseconds(state.range(0)), 0},
+                   "BM_LatencyTest1000NodesTenPercentSilent/" + std::to_string(state.range(0)));
+}
 // The wait for one answer: 1 s keeps the run short; 15 s is the program's own.
 BENCHMARK(BM_LatencyTest1000NodesTenPercentSilent)
     ->Arg(1000)
     ->Arg(15000)
     ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Growth with the number of nodes, a 1 s wait for each answer; "_x" figures are ratios to 1,000 nodes.
+void BM_LatencyTestGrowth(benchmark::State& state) {
+    runLatencyTest(state, LatencyRig{int(state.range(0)), std::chrono::milliseconds(1000), 0},
+                   "BM_LatencyTestGrowth");
+}
+BENCHMARK(BM_LatencyTestGrowth)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->ArgName("nodes")
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// 5,000 nodes whose answers come in groups of 10 or of 50 a millisecond, so that each turn of the event
+// loop brings about that many: the main thread's CPU should not depend on it.
+void BM_LatencyTestArrivalBursts(benchmark::State& state) {
+    runLatencyTest(state, LatencyRig{5000, std::chrono::milliseconds(1000), int(state.range(0))},
+                   "BM_LatencyTestArrivalBursts");
+}
+BENCHMARK(BM_LatencyTestArrivalBursts)
+    ->Arg(10)
+    ->Arg(50)
+    ->ArgName("per_turn")
+    ->Iterations(1)
+    ->Repetitions(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

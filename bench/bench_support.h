@@ -20,7 +20,9 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace velyn::bench {
 
@@ -95,6 +97,22 @@ inline const QString& proxiesReplyLine() {
         return dumpJson(reply);
     }();
     return line;
+}
+
+// Growth read in one run: a figure divided by the same figure of the family's smallest size, which is
+// the size its benchmark runs first (a family reporting growth runs a fixed number of iterations, so that
+// the first run is a measured one). Kept per family and figure for the life of the process.
+inline double ratioToSmallest(const std::string& family, const std::string& figure, double value) {
+    static std::map<std::string, double> smallest;
+    const auto [entry, first] = smallest.emplace(family + "/" + figure, value);
+    return entry->second > 0 ? value / entry->second : 0;
+}
+
+// Sets `figure` and `figure`_x (its ratio to the smallest size of `family`) on the benchmark's counters.
+inline void reportGrowth(benchmark::State& state, const std::string& family, const std::string& figure,
+                         double value) {
+    state.counters[figure] = value;
+    state.counters[figure + "_x"] = ratioToSmallest(family, figure, value);
 }
 
 inline QString standInCorePath() {

@@ -1,11 +1,14 @@
 #pragma once
 
 // The stress configuration of the benchmarks: a large profile as the core hands its parse back, with
-// 5,000 nodes, 100 groups whose member lists name up to every node, 30,000 rules and 10 providers.
+// 5,000 nodes, 100 groups whose member lists name up to every node, 30,000 rules and 10 providers. Scaled
+// versions multiply the nodes, the groups and the rules (0.25× has 1,250 nodes, 25 groups, 7,500 rules).
 
 #include "common/json.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 
 namespace velyn::bench {
@@ -53,10 +56,10 @@ inline Json node(int index) {
     return node;
 }
 
-inline Json group(int index) {
+inline Json group(int index, int nodes = kNodes) {
     Json members = Json::array({"DIRECT"});
     // the first group names every node, the others every (index + 1)-th one
-    for (int n = 0; n < kNodes; n += index + 1)
+    for (int n = 0; n < nodes; n += index + 1)
         members.push_back(nodeName(n));
     Json group = Json::object();
     group["name"] = groupName(index);
@@ -69,9 +72,9 @@ inline Json group(int index) {
     return group;
 }
 
-inline std::string rule(int index) {
+inline std::string rule(int index, int groups = kGroups) {
     const std::string type = kRuleTypes[index % 6];
-    const std::string target = groupName(index % kGroups);
+    const std::string target = groupName(index % groups);
     if (type == "IP-CIDR")
         return type + ",10." + std::to_string(index % 256) + ".0.0/16," + target + ",no-resolve";
     if (type == "GEOIP")
@@ -91,8 +94,15 @@ inline Json provider(int index) {
     return provider;
 }
 
-// A profile as the core hands its parse back.
-inline Json buildStressConfig() {
+inline int scaled(int count, double scale) {
+    return std::max(1, static_cast<int>(count * scale + 0.5));
+}
+
+// A profile as the core hands its parse back, `scale` times the stress profile's size.
+inline Json buildStressConfig(double scale = 1) {
+    const int nodeCount = scaled(kNodes, scale);
+    const int groupCount = scaled(kGroups, scale);
+    const int ruleCount = scaled(kRules, scale);
     Json config = Json::object();
     config["mixed-port"] = 7890;
     config["allow-lan"] = false;
@@ -102,20 +112,20 @@ inline Json buildStressConfig() {
                      {"enhanced-mode", "fake-ip"},
                      {"nameserver", {"https://dns.example.com/dns-query", "223.5.5.5"}}};
     Json nodes = Json::array();
-    for (int i = 0; i < kNodes; ++i)
+    for (int i = 0; i < nodeCount; ++i)
         nodes.push_back(node(i));
     config["proxies"] = std::move(nodes);
     Json groups = Json::array();
-    for (int i = 0; i < kGroups; ++i)
-        groups.push_back(group(i));
+    for (int i = 0; i < groupCount; ++i)
+        groups.push_back(group(i, nodeCount));
     config["proxy-groups"] = std::move(groups);
     Json providers = Json::object();
     for (int i = 0; i < kProviders; ++i)
         providers["provider-" + std::to_string(i)] = provider(i);
     config["proxy-providers"] = std::move(providers);
     Json rules = Json::array();
-    for (int i = 0; i < kRules - 1; ++i)
-        rules.push_back(rule(i));
+    for (int i = 0; i < ruleCount - 1; ++i)
+        rules.push_back(rule(i, groupCount));
     rules.push_back("MATCH,Proxy");
     config["rules"] = std::move(rules);
     return config;
@@ -123,10 +133,13 @@ inline Json buildStressConfig() {
 
 } // namespace stress
 
-// Built once per process.
-inline const Json& stressConfig() {
-    static const Json config = stress::buildStressConfig();
-    return config;
+// Built once per process (and per scale).
+inline const Json& stressConfig(double scale = 1) {
+    static std::map<double, Json> configs;
+    auto found = configs.find(scale);
+    if (found == configs.end())
+        found = configs.emplace(scale, stress::buildStressConfig(scale)).first;
+    return found->second;
 }
 
 } // namespace velyn::bench

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End to end for the dashboard in a real window, as `make run` starts the program (stand-in backend, core
-# and macOS tools) on a virtual display: sign in; the connect button starts the proxy and the stand-in
-# Mac's record shows the system proxy set; the node card opens the node selector, another node is picked
-# and the dashboard names it; the selector's latency test runs; the button stops the proxy and the record
-# shows it off. A screenshot of every step.
+# and macOS tools) on a virtual display, driven through its accessibility tree: sign in; the connect button
+# starts the proxy and the stand-in Mac's record shows the system proxy set; the node card opens the node
+# selector, whose latency test reaches the core and leaves a latency on every node tile; another node is
+# picked, the node card names it and the core is told to change to it; the button stops the proxy and the
+# record shows it off. A screenshot of every step.
 #
 # Usage: scripts/e2e-dashboard.sh [screenshot folder]   (default build-run/e2e-dashboard)
 # Settings (environment): RUN_BUILD_DIR, RUN_PORT, BUILD_TYPE, JOBS as for `make run`; E2E_LIMIT.
@@ -17,37 +18,46 @@ e2e_start_signed_in
 snap dashboard
 e2e_proxy_is off || fail "the system proxy is on before connecting"
 
-# Points in the window's coordinates (680 × 580, the side-bar layout): the connect button floats 20 px from
-# the lower right corner; the node card is the third card of the column; in the node selector sheet the
-# node tiles start under the automatic-choice row and the latency test is at the top right.
-connect_button=(615 515)
-node_card=(370 160)
-second_node=(257 421)
-latency_test=(626 218)
-
-click "${connect_button[@]}"
+press "push button" "$connect_idle"
 wait_until 15 e2e_proxy_is on || fail "the system proxy is not on in $machine/state.json after the connect button"
-sleep 2
 snap connected
 
-click "${node_card[@]}"
-sleep 1.5
+# The node card names the node in use; quick connect has picked one by now.
+node_card=".*(自动|Auto|点击选择节点|Tap to select node).*"
+see "push button" "$node_card" 15
+press "push button" "$node_card"
+see dialog "选择节点|Select node"
+e2e_dump_tree node-selector
 snap node-selector
-click "${second_node[@]}"
-sleep 2
+mapfile -t nodes < <(atspi names "list item" | grep -v '自动选择最快节点\|Auto' | sed -E 's/ ([0-9]+ms|待测速|检测中|检测失败)$//')
+[ "${#nodes[@]}" -ge 2 ] || fail "the node selector lists ${#nodes[@]} nodes, expected the subscription's two"
+
+tiles_measured() { [ "$(atspi names "list item" | grep -c '[0-9]ms$')" -ge "${#nodes[@]}" ]; }
+tests_before="$(core_commands asyncTestDelay)"
+press "push button" "节点测速|Test latency"
+wait_until 10 tiles_measured ||
+  fail "the node tiles show no latency after the test: $(atspi names 'list item' | tr '\n' ';')"
+tests_after="$(core_commands asyncTestDelay)"
+[ "$tests_after" -ge "$((tests_before + ${#nodes[@]}))" ] ||
+  fail "the latency test sent $((tests_after - tests_before)) delay tests to the core for ${#nodes[@]} nodes"
+snap latency-test-done
+
+# The node not in use; the node card names the one in use.
+current="$(atspi names "push button" | grep -E "$node_card" | head -n1)"
+picked=""
+for node in "${nodes[@]}"; do
+  case "$current" in *"$node"*) ;; *) picked="$node" ;; esac
+done
+[ -n "$picked" ] || fail "no node other than the one in use (\"$current\")"
+changes_before="$(core_commands changeProxy proxy-name "$picked")"
+picked_reached_core() { [ "$(core_commands changeProxy proxy-name "$picked")" -gt "$changes_before" ]; }
+press "list item" "$picked( .*)?"
+see "push button" ".*$picked.*" 10
+wait_until 10 picked_reached_core || fail "the stand-in core's record shows no changeProxy to \"$picked\""
 snap other-node-picked
 
-click "${node_card[@]}"
-sleep 1.5
-click "${latency_test[@]}"
-snap latency-test-running
-sleep 4
-snap latency-test-done
-xdotool key Escape
-sleep 1
-
-click "${connect_button[@]}"
+press "push button" "$connect_active"
 wait_until 10 e2e_proxy_is off || fail "the system proxy is still on after the connect button stopped the proxy"
-sleep 1
+see "push button" "$connect_idle"
 snap disconnected
-echo "PASSED: connect, the system proxy set, a node picked, latencies tested, disconnect, the proxy off."
+echo "PASSED: connect sets the system proxy; the latency test reaches the core for every node and each tile shows a latency; the picked node \"$picked\" is named by the node card and sent to the core with changeProxy; disconnect clears the system proxy."

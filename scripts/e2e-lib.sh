@@ -1,14 +1,34 @@
 # Shared by the end-to-end scripts (sourced, not run): a virtual display with a tray host, the program as
-# `make run` starts it in a fresh home of its own, screenshots, and an ending that leaves nothing running.
+# `make run` starts it in a fresh home of its own, its window read and driven through the accessibility
+# tree (by role and name, as a screen reader finds it), screenshots, and an ending that leaves nothing
+# running.
+#
+# Each run is a world of its own, so that nothing on the machine can change its outcome: its own network
+# (a namespace with only a loopback device, so ports such as the core's 7890 and the backend's are free
+# even when another core or backend runs on the machine) and its own session bus (no secret service or
+# other desktop service of the machine can stop the program at a prompt nobody answers). The script runs
+# itself again inside both on its first line here.
 #
 # Expects `root` (the repository) and `shots` (the screenshot folder) to be set; sets `work`, `log`, `home`,
-# `DISPLAY`, `run` and, once found, `window`.
+# `DISPLAY`, `run` and, once found, `window` and `program`.
+
+if [ -z "${VELYN_E2E_ISOLATED:-}" ]; then
+  "$root/scripts/install-deps.sh" "$root/scripts/packages.txt" "$root/scripts/e2e-packages.txt"
+  export VELYN_E2E_ISOLATED=1
+  # The accessibility bus's socket goes into the runtime folder (the home's cache without one): one per run.
+  XDG_RUNTIME_DIR="$(mktemp -d /tmp/velyn-e2e-runtime.XXXXXX)"
+  export XDG_RUNTIME_DIR
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(--map-root-user)
+  exec unshare "${as_root[@]}" --net -- bash -c 'ip link set lo up && exec dbus-run-session -- "$@"' \
+    e2e "$0" "$@"
+fi
 
 build="$(realpath -m "${RUN_BUILD_DIR:-$root/build-run}")"
 machine="$build/stand-in-mac"
 limit="${E2E_LIMIT:-900}"
-
-"$root/scripts/install-deps.sh" "$root/scripts/packages.txt" "$root/scripts/e2e-packages.txt"
+# Every wait of the scripts is this many times longer (CI's sanitizer build runs the program slower).
+scale="${E2E_TIME_SCALE:-1}"
 
 work="$(mktemp -d /tmp/velyn-e2e.XXXXXX)"
 log="$work/run.log"
@@ -16,7 +36,7 @@ home="$work/home"
 mkdir -p "$shots"
 rm -f "$shots"/*.png
 
-xvfb="" tray="" run="" window=""
+xvfb="" tray="" run="" window="" program=""
 e2e_stop() {
   # The run script turns SIGTERM into the program's exit sequence and ends the backend after it.
   if [ -n "$run" ]; then
@@ -29,16 +49,25 @@ e2e_stop() {
   [ -z "$tray" ] || kill "$tray" 2>/dev/null || true
   [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
   wait 2>/dev/null || true
+  case "${XDG_RUNTIME_DIR:-}" in /tmp/velyn-e2e-runtime.*) rm -rf "$XDG_RUNTIME_DIR" ;; esac
 }
 trap e2e_stop EXIT
 fail() {
   echo "FAILED: $*" >&2
+  # What the window showed and the program said last: all a CI log keeps of a failed run.
+  if [ -n "$program" ] && kill -0 "$program" 2>/dev/null; then
+    echo "The window's controls at the failure:" >&2
+    atspi dump 2>&1 | tee "$work/tree-failure.txt" | grep -E "button|check box|dialog|list item" | head -n 40 >&2 || true
+  fi
+  echo "The run's last lines:" >&2
+  tail -n 25 "$log" 2>/dev/null | cut -c1-300 >&2 || true
   echo "The run's log: $log; screenshots: $shots" >&2
   exit 1
 }
 
-# A display of its own (Xvfb picks a free number and says it on the descriptor it is given) with a tray
-# host in its top right corner.
+# A display of its own (Xvfb picks a free number and says it on the descriptor it is given), and a tray host
+# on the run's session bus: the program publishes its tray icon and menu there, where the scripts read and
+# drive them by label (scripts/e2e-tray.py).
 e2e_display() {
   exec 3>"$work/display"
   Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -47,10 +76,19 @@ e2e_display() {
   for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
   [ -s "$work/display" ] || fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$work/display")"
-  trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 24 \
-    >"$work/trayer.log" 2>&1 &
+  "$root/scripts/e2e-tray.py" host "$tray_items" >"$work/tray.log" 2>&1 &
   tray=$!
+  # The program looks for the host once, as it starts: the host's name is taken first.
+  wait_until 5 tray_host_up || fail "the tray host did not start: $(cat "$work/tray.log")"
 }
+
+# The tray host's items (one "service path" a line) and the tray menu, read and driven by label.
+tray_items="$work/tray-items"
+tray_host_up() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner org.kde.StatusNotifierWatcher 2>/dev/null | grep true >/dev/null
+}
+tray_menu() { "$root/scripts/e2e-tray.py" "$tray_items" "$@"; }
 
 shot=0
 snap() {
@@ -61,18 +99,26 @@ snap() {
   echo "screenshot: $file"
 }
 
-# The program through `make run`'s script, in a session of its own.
+# Every command the stand-in core receives, one JSON line each, as it arrived.
+core_record="$work/core-commands.jsonl"
+printf '{"record": "%s"}\n' "$core_record" >"$work/core-scenario.json"
+
+# The program through `make run`'s script, in a session of its own, with its accessibility tree published
+# on the session's bus whether or not a screen reader runs.
 e2e_start() {
   (
     cd "$root"
     export RUN_HOME="$home"
+    export VELYN_FAKE_CORE_SCENARIO="$work/core-scenario.json"
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
     exec setsid ./scripts/run-stand-ins.sh
   ) </dev/null >"$log" 2>&1 &
   run=$!
 }
 
-# The program's process (the run script's child).
-e2e_program_pid() { pgrep -f -n "^$build/runner/Velyn( |$)" || true; }
+# The program's process: the run script's own child of that name (not another run's program, nor one
+# still ending from the script before).
+e2e_program_pid() { pgrep -n -P "$run" -f "^$build/runner/Velyn( |$)" || true; }
 
 # The main window: the visible top-level window named "Velyn" (Qt's helper windows are 1 to 3 px wide).
 e2e_find_window() {
@@ -87,30 +133,56 @@ e2e_find_window() {
 e2e_wait_window() {
   for _ in $(seq "$((limit * 10))"); do
     kill -0 "$run" 2>/dev/null || fail "the run ended before the window appeared"
-    window="$(e2e_find_window)" && return 0
+    if window="$(e2e_find_window)"; then
+      program="$(e2e_program_pid)"
+      [ -n "$program" ] || fail "a window but no program process"
+      # Keys typed go to the program's window (there is no window manager to give it the focus).
+      xdotool windowfocus "$window" 2>/dev/null || true
+      return 0
+    fi
     sleep 0.1
   done
   fail "no program window within ${limit} s"
 }
 
-# A left click at a point in the window's coordinates, then a moment for what it starts.
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.4; }
+# The program's window as a screen reader reads it (scripts/e2e-atspi.py): atspi COMMAND [ARGS...].
+# Roles are AT-SPI's ("push button", "check box", "text", "label", "list item", ...); names are regular
+# expressions the whole name must match, so one step can name both languages ("Continue|继续").
+atspi() { /usr/bin/python3 "$root/scripts/e2e-atspi.py" "$program" "$@"; }
+# see ROLE NAME [SECONDS]: fails the run unless such an object is shown within the time (default 10 s).
+see() { atspi wait "$1" "$2" "$((${3:-10} * scale))" || fail "no $1 named \"$2\" is shown"; }
+# unseen ROLE NAME [SECONDS]: fails the run unless no such object is left within the time.
+unseen() { atspi gone "$1" "$2" "$((${3:-10} * scale))" || fail "a $1 named \"$2\" is still shown"; }
+# press ROLE NAME: its press action, as a screen reader's user gives it, then a moment for what it starts.
+press() { atspi press "$1" "$2" "$((10 * scale))" || fail "no $1 named \"$2\" to press"; sleep 0.4; }
+# type_into ROLE NAME TEXT: the text entered into the field through the tree (a run has no window manager
+# to give the window the keyboard).
+type_into() { atspi settext "$1" "$2" "$3" || fail "no $1 named \"$2\" to type into"; }
+# A text as a regular expression that matches it alone.
+regex_quote() { /usr/bin/python3 -c 'import re, sys; print(re.escape(sys.argv[1]))' "$1"; }
+# shown_texts: every name, description and value the window shows, one a line.
+shown_texts() { atspi texts; }
+# The tree of the window in the run's folder, for the reader of a failure.
+e2e_dump_tree() { atspi dump >"$work/tree-$1.txt" 2>&1 || true; }
 
 # The program's environment as the run script gives it, for a second start of the same program.
 e2e_program_env() {
   env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" "$@"
 }
 
-# Fills the welcome page's form with the demo account and presses Continue. Points in the window's
-# coordinates: the form's column starts at the same place in both languages; the English hero text is one
-# line longer, which moves the form down by 11 px, so each point lies inside its control in both.
+# Fills the welcome page's form with the demo account and presses Continue, in either language.
 e2e_fill_sign_in() {
-  click 337 352
-  xdotool type --delay 15 "demo@velyn.example"
-  click 337 438
-  xdotool type --delay 15 "velyn-demo"
+  type_into text "EMAIL|邮箱" "demo@velyn.example"
+  type_into "password text" "PASSWORD|密码" "velyn-demo"
 }
-e2e_continue() { click 337 555; }
+e2e_continue() { press "push button" "$sign_in_button"; }
+
+# Names the scripts find controls by, in both languages.
+sign_in_button="Continue|继续"
+connect_idle="未连接|Off"
+connect_active="已连接|Connected|正在连接|Connecting|测试连接|Testing|连接异常|Error"
+home_tab="首页|Home"
+settings_tab="设置|Settings"
 
 # Waits until the subscription is stored as a profile (20 s at most).
 e2e_wait_profile() {
@@ -122,15 +194,43 @@ e2e_wait_profile() {
   fail "no profile stored in $profiles within 20 s"
 }
 
-# The colour of one pixel of the screen, as #RRGGBB.
-e2e_pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1; }
-
 # Runs a command every 0.1 s until it succeeds or the seconds are up: wait_until SECONDS COMMAND...
 wait_until() {
-  local tenths=$(($1 * 10))
+  local tenths=$(($1 * 10 * scale))
   shift
   for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
   return 1
+}
+
+# How many commands of a method the stand-in core received, with a field of their data equal to a value when
+# given: core_commands METHOD [FIELD VALUE].
+core_commands() {
+  /usr/bin/python3 - "$core_record" "$@" <<'PY'
+import json, sys
+path, method = sys.argv[1], sys.argv[2]
+field, value = (sys.argv[3], sys.argv[4]) if len(sys.argv) > 4 else (None, None)
+count = 0
+try:
+    lines = open(path).read().splitlines()
+except FileNotFoundError:
+    lines = []
+for line in lines:
+    try:
+        command = json.loads(line)
+    except ValueError:
+        continue
+    if command.get("method") != method:
+        continue
+    data = command.get("data")
+    if isinstance(data, str):
+        try:
+            data = json.loads(data)
+        except ValueError:
+            data = {}
+    if field is None or (isinstance(data, dict) and str(data.get(field)) == value):
+        count += 1
+print(count)
+PY
 }
 
 # The stand-in Mac's system proxy for its one network service (the record the macOS tools keep):
@@ -157,9 +257,9 @@ e2e_start_signed_in() {
   e2e_display
   e2e_start
   e2e_wait_window
-  sleep 4
+  see "push button" "$sign_in_button" 20
   e2e_fill_sign_in
   e2e_continue
   e2e_wait_profile
-  sleep 3
+  see "push button" "$connect_idle" 20
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End to end for the connections, requests and logs pages in a real window, as `make run` starts the
-# program (stand-in backend, core and macOS tools) on a virtual display: sign in and connect; hold three
-# connections open through the core's mixed port and send requests through it; the connections page shows
-# them, closes one and then all; the requests page lists the requests; the logs page exports its lines
-# through the save dialog into a file whose text is redacted. A screenshot of every step.
+# program (stand-in backend, core and macOS tools) on a virtual display, driven through its accessibility
+# tree: sign in and connect; hold three connections open through the core's mixed port; the connections
+# page lists the three, closes one (two left, its socket closed), then all (none left, every socket closed);
+# five requests through the proxy are listed on the requests page; the logs page exports its lines through
+# the save dialog into a file whose text is redacted. A screenshot of every step.
 #
 # Usage: scripts/e2e-logs.sh [screenshot folder]   (default build-run/e2e-logs)
 # Settings (environment): RUN_BUILD_DIR, RUN_PORT, BUILD_TYPE, JOBS as for `make run`; E2E_LIMIT.
@@ -15,24 +16,14 @@ source "$root/scripts/e2e-lib.sh"
 port="${RUN_PORT:-18480}"
 
 e2e_start_signed_in
-
-# Points in the window's coordinates (680 × 580, the side-bar layout).
-connect_button=(615 515)
-settings_tab=(32 215)
-connections_tile=(370 355)
-requests_tile=(370 422)
-logs_tile=(370 140) # with the settings scrolled to their end
-close_first=(648 132)
-page_action=(640 28) # close all on the connections page, export on the logs page
-back=(27 28)
-
-click "${connect_button[@]}"
+press "push button" "$connect_idle"
 wait_until 15 e2e_proxy_is on || fail "the proxy did not start"
 mixed_port="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["proxies"]["Wi-Fi"]["web"]["port"])' "$machine/state.json")"
 
-# Three tunnels through the core's mixed port to the stand-in backend, held open until the script ends.
+# Three tunnels through the core's mixed port to the stand-in backend, held open until the core closes them;
+# the holder says how many the other side has closed.
 python3 - "$mixed_port" "$port" >"$work/tunnels.log" 2>&1 <<'PY' &
-import socket, sys, time
+import select, socket, sys, time
 proxy, target = int(sys.argv[1]), sys.argv[2]
 held = []
 for _ in range(3):
@@ -41,53 +32,78 @@ for _ in range(3):
     s.recv(128)
     held.append(s)
 print("held", flush=True)
-time.sleep(120)
+closed = 0
+end = time.monotonic() + 120
+while held and time.monotonic() < end:
+    readable, _, _ = select.select(held, [], [], 0.2)
+    for s in readable:
+        if not s.recv(4096):
+            held.remove(s)
+            closed += 1
+            print(f"closed {closed}", flush=True)
 PY
 tunnels=$!
 trap 'kill $tunnels 2>/dev/null || true; e2e_stop' EXIT
 wait_until 10 grep -q held "$work/tunnels.log" || fail "no tunnel through the mixed port $mixed_port"
+sockets_closed() { grep -q "^closed $1\$" "$work/tunnels.log"; }
+tunnel_rows() { atspi names "list item" | grep -c "127.0.0.1:$port" || true; }
+rows_are() { [ "$(tunnel_rows)" -eq "$1" ]; }
 
-click "${settings_tab[@]}"
-sleep 1
-click "${connections_tile[@]}"
-sleep 3
+press "page tab" "$settings_tab"
+press "push button" "连接|Connections"
+see panel "连接|Connections"
+wait_until 10 rows_are 3 || fail "the connections page lists $(tunnel_rows) of the three held connections"
+e2e_dump_tree connections
 snap connections
-click "${close_first[@]}"
-sleep 2.5
-snap one-closed
-click "${page_action[@]}"
-sleep 2.5
-snap all-closed
-click "${back[@]}"
-sleep 1
 
+rows="$(atspi names "list item")"
+first="$(grep -m1 "127.0.0.1:$port" <<<"$rows")"
+atspi act "list item" "$(regex_quote "$first")" close || fail "the row \"$first\" has no close action"
+wait_until 10 rows_are 2 || fail "the connections page lists $(tunnel_rows) connections after one was closed, expected 2"
+wait_until 10 sockets_closed 1 || fail "the closed connection's socket is still open"
+sockets_closed 2 && fail "closing one connection closed more than one socket"
+snap one-closed
+
+press "push button" "关闭全部连接|Close all connections"
+wait_until 10 rows_are 0 || fail "the connections page lists $(tunnel_rows) connections after closing all"
+wait_until 10 sockets_closed 3 || fail "not every held socket was closed: $(tail -n1 "$work/tunnels.log")"
+snap all-closed
+press "push button" "返回|Back"
+
+# The requests already listed (the tunnels'), then five more through the proxy.
+request_rows() { atspi names "list item" | grep -c "127.0.0.1:$port" || true; }
+press "push button" "请求|Requests"
+see panel "请求|Requests"
+sleep 1
+listed_before="$(request_rows)"
+press "push button" "返回|Back"
 for _ in $(seq 5); do
   curl -s -o /dev/null -x "http://127.0.0.1:$mixed_port" "http://127.0.0.1:$port/api/client/app-version" || true
 done
-click "${requests_tile[@]}"
-sleep 2
+press "push button" "请求|Requests"
+see panel "请求|Requests"
+requests_listed() { [ "$(request_rows)" -ge "$((listed_before + 5))" ]; }
+wait_until 10 requests_listed ||
+  fail "the requests page lists $(request_rows) requests, $listed_before before the five requests were sent"
+e2e_dump_tree requests
 snap requests
-click "${back[@]}"
-sleep 1
+press "push button" "返回|Back"
 
-xdotool mousemove --window "$window" 370 400
-for _ in $(seq 20); do xdotool click 5; done
-sleep 1
-click "${logs_tile[@]}"
-sleep 2
+press "push button" "诊断日志|Diagnostic logs|Logs"
+see panel ".*(日志|Logs).*"
 snap logs
-click "${page_action[@]}"
-sleep 2
+press "push button" "导出日志|Export logs"
+see "push button" "Save|保存" 10
 snap save-dialog
-xdotool key Return
-sleep 2
+press "push button" "Save|保存"
+exported_log() { find "$home" -maxdepth 2 -name 'Velyn_*.log' | grep -q .; }
+wait_until 10 exported_log || fail "no exported log under $home ($(grep '导出日志\|cannot save' "$log" | tail -n1))"
 snap exported
 exported="$(find "$home" -maxdepth 2 -name 'Velyn_*.log' | head -n1)"
-[ -n "$exported" ] || fail "no exported log under $home ($(grep '导出日志\|cannot save' "$log" | tail -n1))"
 [ -s "$exported" ] || fail "the exported log $exported is empty"
 grep -q '\[APP\]' "$exported" || fail "the exported log holds none of the program's lines"
 if grep -Eq '(token|password|secret)=[^<&[:space:]]' "$exported"; then
   fail "the exported log holds a secret in the clear"
 fi
 echo "exported: $exported ($(wc -l <"$exported") lines)"
-echo "PASSED: connections shown and closed, requests listed, logs exported redacted through the save dialog."
+echo "PASSED: the connections page listed the three held connections, then two with one socket closed, then none with all three closed; the requests page listed the five requests; the logs were exported redacted through the save dialog."

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end for the application executable in a real window, as `make run` starts it (stand-in backend,
-# core and macOS tools) on a virtual display with a tray host:
-#   1. the window and the tray icon appear; the program is signed in with the demo account;
-#   2. a right click on the tray icon opens the tray menu with its entries;
+# core and macOS tools) on a virtual display with a tray host on the run's session bus:
+#   1. the window and the tray icon appear (the program registers its item with the host); the program is
+#      signed in with the demo account;
+#   2. the tray menu lists its entries, read by label from the host's side;
 #   3. the menu's launch-at-login entry writes the session's autostart entry (through the runner's
 #      channel), and its start entry connects: the stand-in Mac's record shows the system proxy set;
 #      the program's resident memory is measured then;
@@ -25,11 +26,10 @@ e2e_start
 e2e_wait_window
 program="$(e2e_program_pid)"
 [ -n "$program" ] || fail "no program process"
-sleep 4
-snap window-and-tray-icon
-# The tray host sits at the screen's top right with the program's icon at its right end.
-tray_icon=(1268 12)
-[ "$(e2e_pixel "${tray_icon[@]}")" != "$(e2e_pixel 1180 12)" ] || fail "no tray icon in the tray host"
+wait_until 15 grep -q . "$tray_items" || fail "the program registered no tray icon with the tray host"
+# The splash gives way to the welcome page.
+see "push button" "$sign_in_button" 20
+snap window
 
 e2e_fill_sign_in
 e2e_continue
@@ -37,27 +37,22 @@ e2e_wait_profile
 sleep 2
 snap signed-in
 
-# The tray menu, by a real right click on the icon. Its entries, top to bottom: Show, Start, Speed
-# statistics, Rule, Global, Direct, Proxy, Auto launch, Copying environment variables, Exit.
-menu_item() { # the entry's row in the menu
-  xdotool mousemove "${tray_icon[@]}" click 3
-  sleep 0.6
-  xdotool mousemove 1200 "$1" click 1
-  sleep 0.6
-}
-xdotool mousemove "${tray_icon[@]}" click 3
-sleep 0.8
-snap tray-menu
-[ "$(e2e_pixel 1200 150)" != "#000000" ] || fail "no tray menu under the icon after a right click"
-xdotool key Escape
-sleep 0.3
+# The tray menu as the tray host reads it, by label: after sign-in it holds the entries of a signed-in
+# program, Start among them.
+# (grep reads the whole list: one that stops at the first match would end the reader early and fail the pipe.)
+menu_has() { tray_menu labels | grep -xE "$1" >/dev/null; }
+wait_until 10 menu_has "启动|Start" || fail "the tray menu has no Start entry: $(tray_menu labels | tr '\n' '|')"
+for entry in "显示|Show" "自启动|Auto launch" "退出|Exit"; do
+  menu_has "$entry" || fail "the tray menu has no \"$entry\" entry: $(tray_menu labels | tr '\n' '|')"
+done
+tray_menu labels >"$shots/tray-menu.txt"
 
 autostart="$home/config/autostart/Velyn.desktop"
-menu_item 212 # Auto launch
+tray_menu click "自启动|Auto launch"
 wait_until 5 test -f "$autostart" || fail "no autostart entry at $autostart after the launch-at-login entry"
 grep -qx "Exec=$build/runner/Velyn" "$autostart" || fail "the autostart entry does not start $build/runner/Velyn"
 
-menu_item 50 # Start
+tray_menu click "启动|Start"
 wait_until 15 e2e_proxy_is on || fail "the system proxy is not on in $machine/state.json after Start"
 sleep 3
 snap connected
@@ -65,7 +60,7 @@ rss_kb="$(sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$program/statu
 echo "resident memory, signed in and connected: $((rss_kb / 1024)) MB ($rss_kb kB)"
 
 # The close key hides the window; the process keeps running.
-xdotool mousemove --window "$window" 300 300
+xdotool windowfocus --sync "$window"
 xdotool key --window "$window" ctrl+w
 wait_until 5 hidden || fail "the window is still visible after the close key"
 kill -0 "$program" || fail "the program ended when its window was closed"

@@ -19,80 +19,44 @@ in_config() { grep -q -- "$1" "$config"; }
 e2e_start_signed_in
 config="$home/data/Velyn/config.yaml"
 
-# Points in the window's coordinates (680 × 580, the side-bar layout).
-settings_tab=(32 215)
-dashboard_tab=(32 95)
-route_rules_tile=(370 200)
-add_rule=(639 214)
-rule_field=(340 449)
-direct_button=(340 533)
-general_config_tile=(370 510)
-port_row=(340 383)
-port_field=(340 289)
-port_submit=(462 353)
-back=(27 28)
-global_mode=(470 270)
-connect_button=(615 515)
-language_tile=(370 296) # with the settings scrolled to their end
-english=(85 477)
-chinese=(100 529)
-
-click "${settings_tab[@]}"
-sleep 1
+press "page tab" "$settings_tab"
 snap settings
 
-click "${route_rules_tile[@]}"
-sleep 1
-click "${add_rule[@]}"
-sleep 1
-click "${rule_field[@]}"
-xdotool type --delay 15 "example.org"
+press "push button" "路由规则|Route rules"
+press "push button" "添加规则|Add rule"
+type_into text "域名或 IP|Domain or IP" "example.org"
 snap route-rule-typed
-click "${direct_button[@]}"
-sleep 1
-snap route-rule-added
+press "push button" "直连|Direct"
 wait_until 10 in_config "DOMAIN-SUFFIX,example.org,DIRECT" || fail "the route rule is not in $config"
-xdotool key Escape
-sleep 1
+see any ".*example.org.*" 5
+snap route-rule-added
+atspi act dialog ".*" close || fail "the route rules page does not close"
 
-click "${general_config_tile[@]}"
-sleep 1.5
-click "${port_row[@]}"
-sleep 1.5
-xdotool mousemove --window "$window" "${port_field[@]}" click --repeat 3 1
-xdotool key ctrl+a
-xdotool type --delay 15 "7891"
+press "push button" "通用配置|General.*"
+press "push button" "(端口|Port) .*"
+e2e_dump_tree port-dialog
 snap port-dialog
-click "${port_submit[@]}"
-sleep 1.5
+type_into text "混合端口|Mixed port" "7891"
+press "push button" "提交|Submit"
+see "push button" "(端口|Port) 7891" 5
 snap port-changed
-click "${back[@]}"
-sleep 1
+press "push button" "返回|Back"
 
-click "${dashboard_tab[@]}"
-sleep 1.5
-click "${global_mode[@]}"
-sleep 1
-click "${connect_button[@]}"
+press "page tab" "$home_tab"
+press "push button" "全局模式|Global.*"
+press "push button" "$connect_idle"
 wait_until 15 e2e_web_proxy_port_is 7891 || fail "the system proxy is not on port 7891 after connecting"
 wait_until 5 in_config '^mode: "global"' || fail "the configuration is not in global mode"
 in_config '^mixed-port: 7891' || fail "the configuration's mixed port is not 7891"
-sleep 2
 snap connected-global-7891
 
-click "${settings_tab[@]}"
-sleep 1
-xdotool mousemove --window "$window" 370 400
-for _ in $(seq 20); do xdotool click 5; done
-sleep 1
-click "${language_tile[@]}"
-sleep 1
-click "${english[@]}"
-sleep 2
+press "page tab" "$settings_tab"
+press "push button" "语言|Language"
+press "push button" "英语|English"
+see "page tab" "Settings" 5
 snap english
-click "${language_tile[@]}"
-sleep 1
-click "${chinese[@]}"
-sleep 2
+press "push button" "Language"
+press "push button" "Chinese|中文"
+see "page tab" "设置" 5
 snap chinese-again
-echo "PASSED: a route rule, the mixed port and the outbound mode reach the core's configuration and the system proxy; English and back."
+echo "PASSED: a route rule reached the core's configuration and the rules page; the mixed port 7891 reached the port row, the configuration and the system proxy; global mode reached the configuration; the tabs read in English, then in Chinese again."

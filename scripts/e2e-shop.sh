@@ -18,39 +18,29 @@ subscriptions() { grep -c '^backend: GET /sub/' "$log" || true; }
 
 e2e_start_signed_in
 
-# Points in the window's coordinates (680 × 580, the side-bar layout).
-renew=(350 450)        # the subscription card of the dashboard's information strip
-pay=(525 543)
-invitation_tab=(32 150)
-withdraw=(607 418)
-account_field=(340 348)
-submit=(453 414)
-
-click "${renew[@]}"
-sleep 2
+press "push button" ".*(续费|Renew).*"
+see "push button" "去支付|Pay.*" 10
 snap purchase-page
 before="$(subscriptions)"
-click "${pay[@]}"
-sleep 1.5
+press "push button" "去支付|Pay.*"
 snap waiting-for-payment
-saw "POST /api/client/order" || fail "no order was created"
+wait_until 5 saw "POST /api/client/order" || fail "no order was created"
 # The order number holds a slash: it must travel as one percent-encoded path segment.
 wait_until 20 saw "GET /api/client/order/V2026%2F0001" || fail "the order was not checked under its encoded number"
-wait_until 30 bash -c "[ \"\$(grep -c '^backend: GET /sub/' '$log')\" -gt $before ]" ||
-  fail "the subscription was not refreshed after the order was paid"
-sleep 2
+refreshed() { [ "$(subscriptions)" -gt "$before" ]; }
+wait_until 30 refreshed || fail "the subscription was not refreshed after the order was paid"
+unseen "push button" "去支付|Pay.*" 10
 snap paid-and-closed
 
-click "${invitation_tab[@]}"
-sleep 2
+press "page tab" "邀请.*|Invit.*"
+see "push button" ".*(提现|Withdraw).*" 10
+e2e_dump_tree invitation
 snap invitation
-click "${withdraw[@]}"
-sleep 1.5
-click "${account_field[@]}"
-xdotool type --delay 15 "TXyz-demo-address"
+press "push button" ".*(提现|Withdraw).*"
+type_into text "USDT 地址.*|.*USDT.*" "TXyz-demo-address"
+e2e_dump_tree withdrawal-dialog
 snap withdrawal-dialog
-click "${submit[@]}"
+press "push button" "提交|确认.*|Submit|Confirm"
 wait_until 10 saw "POST /api/client/invite/withdraw" || fail "no withdrawal request reached the backend"
-sleep 1
 snap withdrawal-submitted
-echo "PASSED: a plan bought and paid with the subscription refreshed, and a withdrawal requested."
+echo "PASSED: the purchase page created an order, checked it under its encoded number and closed once it was paid, with the subscription refreshed; a withdrawal reached the backend."

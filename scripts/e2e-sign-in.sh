@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # End to end in a real window: the program as `make run` starts it (stand-in backend, stand-in core,
-# stand-ins for the macOS tools) on a virtual display with a tray host, driven by synthetic clicks and
-# keys from the splash through the welcome page and sign-in with the demo account to the home shell.
+# stand-ins for the macOS tools) on a virtual display with a tray host, driven through its accessibility
+# tree from the splash through the welcome page, two failed sign-ins and sign-in with the demo account to
+# the home shell.
 #
 # Usage: scripts/e2e-sign-in.sh [zh|en] [screenshot folder]
 #   zh (default) keeps the language the program starts in; en picks English in the welcome page's
 #   language menu first. Screenshots of every step go to the folder (default build-run/e2e-<language>).
 #
-# It passes when the home shell is reached and the subscription is stored as the program's one profile.
+# It passes when both sign-in failures show their text, the home shell is reached (its tabs and the connect
+# button in the accessibility tree) and the subscription is stored as the program's one profile.
 # The program gets a fresh home of its own for the run, so a stored session never skips the sign-in.
 #
 # Settings (environment): RUN_BUILD_DIR, RUN_PORT, BUILD_TYPE, JOBS as for `make run`; E2E_LIMIT, the
@@ -27,15 +29,33 @@ e2e_wait_window
 snap splash
 
 # The splash leaves at most 3 s after it appears.
-sleep 4
+see "push button" "$sign_in_button" 20
 snap welcome
 
 if [ "$language" = en ]; then
-  click 521 39   # the language pill
+  press "push button" "语言|Language"
   snap language-menu
-  click 554 122  # "English"
+  # The menu is a popup, which Qt leaves out of the tree it publishes; it holds the keyboard while open,
+  # so its rows are chosen by key: the second, "English".
+  xdotool key Down
+  sleep 0.2
+  xdotool key Down Return
+  see "push button" "Continue" 5
   snap welcome-english
 fi
+
+# Each failure the form shows, as a row of text a screen reader reads: nothing filled in, then the
+# backend's answer to a wrong password.
+e2e_continue
+see any "Please fill in all fields|请填写所有字段" 5
+snap empty-form-failure
+type_into text "EMAIL|邮箱" "demo@velyn.example"
+type_into "password text" "PASSWORD|密码" "not-the-password"
+e2e_continue
+see any ".*邮箱或密码错误.*" 15
+grep -q "^backend: POST /api/client/login" "$log" || fail "the backend saw no sign-in request"
+snap wrong-password-failure
+
 e2e_fill_sign_in
 snap filled
 e2e_continue
@@ -43,21 +63,13 @@ snap signing-in
 
 e2e_wait_profile
 profiles="$home/data/Velyn/profiles"
-sleep 2
+see "page tab" "$home_tab" 20
+see "page tab" "$settings_tab"
+see "push button" "$connect_idle"
 snap home
 
 count="$(find "$profiles" -name '*.yaml' | wc -l)"
 [ "$count" -eq 1 ] || fail "$count profiles stored, expected the one subscription profile"
-grep -q "^backend: POST /api/client/login" "$log" || fail "the backend saw no sign-in request"
+[ "$(grep -c "^backend: POST /api/client/login" "$log")" -ge 2 ] || fail "the backend saw no second sign-in request"
 grep -q "^backend: GET /sub/" "$log" || fail "the backend saw no subscription download"
-# The home shell's side bar (the window is wider than 500 px) is the only thing in its bar colour at the
-# window's left edge: 0x1A1F29 in the dark theme, 0xFAFBFD in the light one.
-origin="$(xdotool getwindowgeometry --shell "$window")"
-x="$(sed -n 's/^X=//p' <<<"$origin")"
-y="$(sed -n 's/^Y=//p' <<<"$origin")"
-pixel="$(e2e_pixel "$((x + 32))" "$((y + 400))")"
-case "$pixel" in
-  '#1A1F29' | '#FAFBFD') ;;
-  *) fail "the window's left edge is $pixel, not the home shell's side bar" ;;
-esac
-echo "PASSED ($language): the home shell is shown and $(basename "$(ls "$profiles"/*.yaml)") is the one profile."
+echo "PASSED ($language): the empty-form and wrong-password failures were shown as text; signed in, the home shell shows its tabs and the connect button, and $(basename "$(ls "$profiles"/*.yaml)") is the one profile."

@@ -19,9 +19,13 @@ port="${RUN_PORT:-18480}"
 machine="$build/stand-in-mac"
 home="$(realpath -m "${RUN_HOME:-$build/home}")"
 
-cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
-  -DVELYN_BUILD_TESTS=OFF -DVELYN_BUILD_BENCH=OFF \
+# A build folder made for this is set up without tests; one that already holds a build (the tests' own, so
+# that CI builds once for both) keeps its type, its tests and its other settings, and only the origin and
+# the tools folder change, which rebuilds the few files that read them.
+fresh=()
+[ -f "$build/CMakeCache.txt" ] ||
+  fresh=(-G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DVELYN_BUILD_TESTS=OFF -DVELYN_BUILD_BENCH=OFF)
+cmake -S "$root" -B "$build" "${fresh[@]}" \
   -DVELYN_SITE_ORIGIN="http://127.0.0.1:$port" \
   -DVELYN_MAC_TOOLS_DIR="$machine"
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target Velyn velyn-fake-core velyn-fake-backend fake-macos
@@ -40,6 +44,10 @@ if [ ! -f "$machine/state.json" ]; then
  "proxies": {}}
 JSON
 fi
+
+# The emulated Mac knows the core executable beside the program, as a download leaves it: TUN mode's grant
+# of administrator rights (through the stand-in osascript) then has a file to change.
+"$build/tools/fake-macos/fake-macos" --machine "$machine" --add-file "$build/runner/VelynCore"
 
 # The repository carries no geo-data files; the stand-in core never reads them, so empty ones beside the
 # program let the core be initialised.

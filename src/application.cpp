@@ -8,8 +8,6 @@
 #include "controller_core.h"
 #include "controller_desktop.h"
 #include "controller_ports.h"
-#include "controller_setup.h"
-#include "providers/network_detection.h"
 #include "controller_profiles.h"
 #include "controller_proxies.h"
 #include "controller_setup.h"
@@ -29,20 +27,22 @@
 #include "manager/window_manager.h"
 #include "pages/invalid_account_view.h"
 #include "pages/purchase/purchase_program.h"
-#include "pages/screen_services.h"
 #include "pages/splash_page.h"
 #include "pages/top_level_pages.h"
 #include "plugins/window_ext.h"
 #include "providers/app_state_providers.h"
 #include "providers/derived_providers.h"
+#include "providers/network_detection.h"
 #include "providers/settings_providers.h"
 #include "providers/state_container.h"
-#include "theme/theme_layer.h"
+#include "theme_layer.h"
 #include "views/logs/program_picker.h"
+#include "views/screen_services.h"
 #include "widgets/common_dialog.h"
+#include "widgets/message_bar.h"
+#include "widgets/motion/render.h"
 #include "widgets/overlay_host.h"
 #include "widgets/status_manager.h"
-#include "widgets/motion/render.h"
 
 #include <QCoroSignal>
 #include <QGuiApplication>
@@ -84,6 +84,11 @@ RootMessageHost::~RootMessageHost() {
 void RootMessageHost::showNotifier(const QString& text, const std::optional<MessageAction>& action) {
     if (m_overlay)
         m_overlay->statusManager().message(text, action);
+}
+
+void RootMessageHost::showBottomMessage(const QString& text, std::chrono::milliseconds duration) {
+    if (m_overlay)
+        m_overlay->messageBar().showMessage(text, MessageBar::Mode::replace, duration);
 }
 
 QCoro::Task<std::optional<bool>> RootMessageHost::showMessage(QString message, MessageOptions options) {
@@ -258,9 +263,13 @@ Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppCo
         }));
 
     if (desktop.tray() && desktop.trayPlatform()) {
+        // The start sequence shows the tray first thing; before it the controller has no state to show.
         m_trayManager = std::make_unique<TrayManager>(
             *desktop.trayPlatform(), *desktop.tray(), desktop.trayActions(),
-            [this] { runDetached(m_app.system().updateTray(), QStringLiteral("tray")); },
+            [this] {
+                if (m_app.hasRef())
+                    runDetached(m_app.system().updateTray(), QStringLiteral("tray"));
+            },
             [] { velyn::render().active(); });
         m_subscriptions.push_back(
             ref.listen(trayStateProvider, [this](const TrayState&, const TrayState& next) {
@@ -413,6 +422,8 @@ QCoro::Task<void> Application::start() {
     co_await m_app.attach(m_ref);
     if (!self)
         co_return;
+    // Its reactions act through the controller, which has only now taken the state.
+    m_coreManager->watchState();
     m_themeLayer->reportViewSize();
     autoUpdateProfilesTask();
     m_app.system().initLink();

@@ -43,8 +43,8 @@ class ThemeLayer;
 class TrayManager;
 class WindowManager;
 
-// The in-app messages of the root view, shown on its overlay: the notice cards, the confirmation dialog and
-// any other modal dialog.
+// The in-app messages of the root view, shown on its overlay: the notice cards, the message bar, the
+// confirmation dialog and any other modal dialog.
 class RootMessageHost final : public QObject, public MessageHost {
     Q_OBJECT
 public:
@@ -52,6 +52,7 @@ public:
     ~RootMessageHost() override;
 
     void showNotifier(const QString& text, const std::optional<MessageAction>& action) override;
+    void showBottomMessage(const QString& text, std::chrono::milliseconds duration) override;
     QCoro::Task<std::optional<bool>> showMessage(QString message, MessageOptions options) override;
     QCoro::Task<std::optional<std::any>> showCommonDialog(DialogBuilder build) override;
 

@@ -13,6 +13,7 @@
 #include "common/request.h"
 #include "common/utils.h"
 #include "models/log.h"
+#include "providers/state_container.h"
 
 #include <stdexcept>
 
@@ -57,6 +58,12 @@ void AppController::attachWithoutInit(ProviderContainer& ref) {
     if (m_ref)
         throw std::logic_error("the application controller is already attached");
     m_ref = &ref;
+    // Pending work waits on the container (a start-time apply for the setup state to load); when it goes,
+    // that work unwinds on this controller's checks, which must not find the container in their way.
+    m_containerEnd = ref.onEnd([this] {
+        m_lifetime.end();
+        m_ref = nullptr;
+    });
     // Profile downloads send the user agent chosen in the core settings, else the package's own.
     downloadAgentSource = this;
     Request::instance().setDownloadUserAgent([this] { return m_state->ua(); });

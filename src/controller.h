@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/lifetime.h"
+#include "common/notifier.h"
 
 #include <QCoroTask>
 
@@ -39,7 +40,8 @@ public:
     // Throws like `attach` when a container is already kept.
     void attachWithoutInit(ProviderContainer& ref);
 
-    // The state container; throws before `attach`.
+    // The state container; throws before `attach` and once the container has gone. When it goes, so does
+    // everything this controller acts on: its lifetime ends with it, so work still pending unwinds.
     ProviderContainer& ref() const;
     bool hasRef() const { return m_ref != nullptr; }
     // True once the start sequence has returned; log lines reach the in-app list only from then on.
@@ -80,6 +82,7 @@ private:
     std::unique_ptr<LogsControllerExt> m_logs;
     std::unique_ptr<StoreControllerExt> m_store;
     std::unique_ptr<BackBlockControllExt> m_backBlock;
+    Subscription m_containerEnd;
     OwnerLifetime m_lifetime;
 };
 

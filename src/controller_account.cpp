@@ -64,7 +64,7 @@ struct RefreshFailure {
     QString message;
 };
 
-RefreshFailure describe(std::exception_ptr failure) {
+RefreshFailure describeRefreshFailure(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const SubscriptionException& error) {
@@ -145,7 +145,7 @@ QCoro::Task<void> InitControllerExt::_refreshSubscription(bool force) {
         failure = std::current_exception();
     }
 
-    const RefreshFailure what = describe(failure);
+    const RefreshFailure what = describeRefreshFailure(failure);
     if (!what.code) {
         commonPrint().log(QStringLiteral("refreshSubscription failed: ") + what.message, LogLevel::error);
         globalState().showNotifier(appLocalizations().subscriptionRefreshFailed());

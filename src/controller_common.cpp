@@ -119,9 +119,14 @@ QCoro::Task<void> CommonControllerExt::updateTraffic() {
     const bool onlyProxy = ref.read(appSettingProvider).onlyStatisticsProxy;
     const Traffic traffic = co_await m_app.core().coreController().getTraffic(onlyProxy);
     alive.check();
+    // A sample that comes back after the proxy stopped belongs to a run that has ended.
+    if (!globalState().startTime())
+        co_return;
     ref.notifier(trafficsProvider).addTraffic(traffic);
     const Traffic total = co_await m_app.core().coreController().getTotalTraffic(onlyProxy);
     alive.check();
+    if (!globalState().startTime())
+        co_return;
     ref.notifier(totalTrafficProvider).setState(total);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "enum/enums.h"
+#include "models/safe_run_options.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -12,13 +13,6 @@
 namespace velyn {
 
 class AppController;
-
-struct SafeRunOptions {
-    bool silence = true;
-    std::optional<QString> title;
-    std::function<void()> onStart;
-    std::function<void()> onEnd;
-};
 
 // Guarded runners, the page switch and the small operations the dashboard, tray and hotkeys share.
 class CommonControllerExt {

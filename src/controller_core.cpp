@@ -1,5 +1,6 @@
 #include "controller_core.h"
 
+#include "common/clock.h"
 #include "common/error_text.h"
 #include "common/print.h"
 #include "controller.h"
@@ -23,7 +24,7 @@ namespace velyn {
 namespace {
 
 // A failure as text; one that is not a standard exception says "unknown error".
-QString failureText(std::exception_ptr error) {
+QString coreFailureText(std::exception_ptr error) {
     return velyn::errorText(std::move(error), QStringLiteral("unknown error"));
 }
 
@@ -34,7 +35,7 @@ QCoro::Task<QString> preloadText(CoreController& core) {
         co_return error;
     } catch (...) {
         rethrowIfOwnerGone();
-        co_return failureText(std::current_exception());
+        co_return coreFailureText(std::current_exception());
     }
 }
 
@@ -140,6 +141,68 @@ QCoro::Task<void> CoreControllerExt::restartCore(bool start) {
     }
 }
 
+bool UseBudget::take() {
+    const qint64 now = (m_clock ? *m_clock : Clock::instance()).nowMillis();
+    m_uses.removeIf([this, now](qint64 use) { return now - use >= m_window.count(); });
+    if (m_uses.size() >= m_count)
+        return false;
+    m_uses.append(now);
+    return true;
+}
+
+QCoro::Task<void> CoreControllerExt::recoverLostCore() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
+    ProviderContainer& ref = m_app.ref();
+    // Without a running proxy nothing depends on the core: the next start brings it up. A restart under
+    // way decides for itself whether the core came back.
+    if (m_recovering || !ref.read(isStartProvider))
+        co_return;
+    if (!m_restarts.take()) {
+        commonPrint().log(QStringLiteral("the core keeps ending: it is not started again"), LogLevel::warning);
+        co_await giveUpCore();
+        co_return;
+    }
+    commonPrint().log(QStringLiteral("the core ended while the proxy ran: starting it again"), LogLevel::warning);
+    m_recovering = true;
+    bool restarted = true;
+    try {
+        // The proxy counts as started, so the restart starts it again (unless the user stops it meanwhile).
+        co_await restartCore();
+        alive.check();
+    } catch (const std::exception& error) {
+        commonPrint().log(QStringLiteral("the core could not be started again: ") + QString::fromUtf8(error.what()),
+                          LogLevel::warning);
+        restarted = false;
+    }
+    alive.check();
+    m_recovering = false;
+    const bool failed = ref.read(startFailedProvider);
+    if (!ref.read(isStartProvider) && !failed)
+        co_return;
+    if (!restarted || failed || ref.read(coreStatusProvider) != CoreStatus::connected)
+        co_await giveUpCore();
+}
+
+QCoro::Task<void> CoreControllerExt::giveUpCore() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
+    // The network first, as the exit does: every other application of the user depends on it.
+    try {
+        co_await m_app.system().restoreNetwork();
+        alive.check();
+    } catch (const std::exception& error) {
+        commonPrint().log(QStringLiteral("network settings not restored: ") + QString::fromUtf8(error.what()),
+                          LogLevel::warning);
+    }
+    alive.check();
+    ProviderContainer& ref = m_app.ref();
+    // A restart that could not set the core up has stopped the proxy already.
+    if (ref.read(isStartProvider)) {
+        co_await m_app.setup().updateStatus(false);
+        alive.check();
+    }
+    ref.notifier(startFailedProvider).setState(true);
+}
+
 QCoro::Task<bool> CoreControllerExt::tryStartCore() {
     const LifetimeWatch alive = m_app.lifetime().watch();
     if (coreController().isCompleted())
@@ -170,11 +233,14 @@ QCoro::Task<Result<bool>> CoreControllerExt::_requestAdmin(bool enable) {
                 co_return Result<bool>::error(QString());
             }
             commonPrint().log(QStringLiteral("core rights still missing after the grant"), LogLevel::warning);
-            globalState().showNotifier(QStringLiteral("TUN: ") + appLocalizations().tunDesc());
             enable = false;
         } else if (code == AuthorizeCode::error) {
             enable = false;
         }
+        // TUN was asked for and stays off: the user is told why, the setting keeps the wish for the next
+        // apply, and the TUN card shows it off.
+        if (!enable)
+            globalState().showNotifier(appLocalizations().tunRightsFailed());
     }
     ref.notifier(realTunEnableProvider).setState(enable);
     co_return Result<bool>::success(enable);

@@ -6,16 +6,39 @@
 
 #include <QCoroTask>
 
+#include <QList>
+
 #include <chrono>
 #include <optional>
 
 namespace velyn {
 
 class AppController;
+class Clock;
 class CoreController;
 
 // The failure of a geo-data sync that the core never answered.
 QString geoDataNoReplyText();
+
+// Allows at most `count` uses within any span of `window`, on the program's wall clock unless given
+// another.
+class UseBudget {
+public:
+    UseBudget(int count, std::chrono::milliseconds window)
+        : m_count(count)
+        , m_window(window) {}
+
+    // Counts a use and says yes while the window holds fewer than `count` earlier ones.
+    bool take();
+    void reset() { m_uses.clear(); }
+    void setClock(const Clock* clock) { m_clock = clock; }
+
+private:
+    int m_count;
+    std::chrono::milliseconds m_window;
+    const Clock* m_clock = nullptr;
+    QList<qint64> m_uses; // milliseconds since the epoch
+};
 
 // Connecting, initialising and restarting the core, and the administrator rights TUN needs.
 class CoreControllerExt {
@@ -24,6 +47,9 @@ public:
         // The connecting state lasts at least this long, so that it can be seen.
         std::chrono::milliseconds minConnecting = std::chrono::milliseconds(300);
     };
+    // A core lost while the proxy runs is started again at most this often within this span.
+    static constexpr int kMaxRestarts = 3;
+    static constexpr std::chrono::milliseconds kRestartWindow{60000};
 
     explicit CoreControllerExt(AppController& app)
         : m_app(app) {}
@@ -43,6 +69,16 @@ public:
     QCoro::Task<void> restartCore(bool start = false);
     // True when it had to restart the core.
     QCoro::Task<bool> tryStartCore();
+    // The core's connection ended without the program asking. While the proxy runs, the core is started
+    // again and set up at once with the system proxy left on (at most `kMaxRestarts` within
+    // `kRestartWindow`); a core that cannot come back stops the proxy, puts the system proxy and DNS back and
+    // leaves the failure for the dashboard to show.
+    QCoro::Task<void> recoverLostCore();
+    bool isRecovering() const { return m_recovering; }
+    // A start the user asked for begins with the full allowance of restarts.
+    void resetRestarts() { m_restarts.reset(); }
+    // The clock the restarts are counted on (tests); the program's wall clock when none.
+    void setRestartClock(const Clock* clock) { m_restarts.setClock(clock); }
     QCoro::Task<Result<bool>> _requestAdmin(bool enable);
     // Has the core download one geo-data file again. Fails with the core's error text, and with
     // `geoDataNoReplyText` when the core did not answer (none connected, or no reply in time): a sync that
@@ -63,9 +99,13 @@ public:
     QCoro::Task<void> requestGc();
 
 private:
+    QCoro::Task<void> giveUpCore();
+
     AppController& m_app;
     CoreController* m_core = nullptr;
     Timings m_timings;
+    UseBudget m_restarts{kMaxRestarts, kRestartWindow};
+    bool m_recovering = false;
 };
 
 } // namespace velyn

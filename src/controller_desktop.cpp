@@ -6,6 +6,8 @@
 #include "controller_setup.h"
 #include "controller_state.h"
 #include "controller_system.h"
+#include "common/error_text.h"
+#include "common/print.h"
 #include "providers/derived_providers.h"
 #include "providers/settings_providers.h"
 #include "providers/state_container.h"
@@ -15,7 +17,7 @@
 namespace velyn {
 
 namespace {
-DesktopServices*& installed() {
+DesktopServices*& installedServices() {
     static DesktopServices* services = nullptr;
     return services;
 }
@@ -131,8 +133,8 @@ DesktopServices::DesktopServices(AppController& app, Platforms platforms, Option
     , m_trayActions(app)
     , m_hotKeyActions(app)
     , m_system(options.corePath, platforms.device, options.tools)
-    , m_macOS(options.tools)
-    , m_proxy(options.tools)
+    , m_macOS(options.tools, QString::fromLatin1(MacOS::defaultPublicResolver), options.dnsUndoFilePath)
+    , m_proxy(options.tools, options.proxyUndoFilePath)
     , m_window(platforms.window, Window::Options{options.showRequestFilePath, std::chrono::seconds(1),
                                                  options.render, options.exitProcess})
     , m_autoLaunch(platforms.messenger)
@@ -140,19 +142,30 @@ DesktopServices::DesktopServices(AppController& app, Platforms platforms, Option
     if (m_platforms.tray)
         m_tray = std::make_unique<Tray>(*m_platforms.tray, m_trayActions, m_trayLabels);
     m_system.setWindow(&m_window);
-    m_previous = std::exchange(installed(), this);
+    m_previous = std::exchange(installedServices(), this);
     m_app.system().setDesktop(this);
 }
 
 DesktopServices::~DesktopServices() {
     if (m_app.system().desktop() == this)
         m_app.system().setDesktop(nullptr);
-    if (installed() == this)
-        installed() = m_previous;
+    if (installedServices() == this)
+        installedServices() = m_previous;
+}
+
+QCoro::Task<void> DesktopServices::undoLeftoverChanges() {
+    try {
+        co_await m_macOS.updateDns(true);
+    } catch (const std::exception& error) {
+        commonPrint().log(QStringLiteral("putting back the DNS servers an earlier run left failed: ") +
+                              errorText(error),
+                          LogLevel::error);
+    }
+    co_await m_proxy.undoLeftover();
 }
 
 DesktopServices* desktopServices() {
-    return installed();
+    return installedServices();
 }
 
 MacToolPaths macToolPathsIn(const QString& folder) {

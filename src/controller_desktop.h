@@ -96,6 +96,9 @@ public:
         QString corePath;
         // The file a later start writes to ask this one to show its window.
         QString showRequestFilePath;
+        // The undo records of the DNS and system-proxy changes (empty: kept in memory only).
+        QString dnsUndoFilePath;
+        QString proxyUndoFilePath;
         // Ends the process with the code; the program leaves its event loop, tests record the call.
         std::function<void(int)> exitProcess;
         RenderHooks render;
@@ -108,6 +111,9 @@ public:
 
     System& system() { return m_system; }
     MacOS& macOS() { return m_macOS; }
+    // Puts back the DNS servers and switches off the system proxy when an earlier run that ended without
+    // its exit sequence (a crash, a kill) left them changed. Failures are logged; the start goes on.
+    QCoro::Task<void> undoLeftoverChanges();
     proxy::ProxyPlatform& proxy() { return m_proxy; }
     Window& window() { return m_window; }
     WindowPlatform& windowPlatform() { return m_platforms.window; }

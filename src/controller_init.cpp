@@ -105,6 +105,11 @@ QCoro::Task<void> InitControllerExt::_init() {
         }
     }
 
+    // Before anything may change them again; the single-instance lock is held, so no other run owns them.
+    if (desktop) {
+        co_await desktop->undoLeftoverChanges();
+        alive.check();
+    }
     co_await _handleFailedPreference();
     alive.check();
     if (m_app.system().exitStarted())

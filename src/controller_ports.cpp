@@ -1,7 +1,9 @@
 #include "controller_ports.h"
 
 #include "common/error_text.h"
+#include "common/detached.h"
 #include "controller.h"
+#include "controller_core.h"
 #include "controller_proxies.h"
 #include "controller_setup.h"
 #include "providers/app_state_providers.h"
@@ -29,8 +31,12 @@ void ControllerSetupPort::updateConfigDebounce() {
     m_app.setup().updateConfigDebounce();
 }
 
-void ControllerProxiesPort::setDelay(const Delay& delay) {
-    m_app.proxies().setDelay(delay);
+void ControllerSetupPort::coreLost() {
+    runDetached(m_app.core().recoverLostCore(), QStringLiteral("core lost"));
+}
+
+void ControllerProxiesPort::setDelays(const QList<Delay>& delays) {
+    m_app.proxies().setDelays(delays);
 }
 
 void ControllerProxiesPort::updateGroupsDebounce() {

@@ -17,6 +17,7 @@ public:
         : m_app(app) {}
     void fullSetup() override;
     void updateConfigDebounce() override;
+    void coreLost() override;
 
 private:
     AppController& m_app;
@@ -26,7 +27,7 @@ class ControllerProxiesPort final : public CoreProxiesPort {
 public:
     explicit ControllerProxiesPort(AppController& app)
         : m_app(app) {}
-    void setDelay(const Delay& delay) override;
+    void setDelays(const QList<Delay>& delays) override;
     void updateGroupsDebounce() override;
 
 private:

@@ -35,7 +35,7 @@ struct ErrorDescription {
     QString kind;
 };
 
-ErrorDescription describe(const std::exception_ptr& error) {
+ErrorDescription describeProxiesError(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
@@ -104,7 +104,7 @@ QCoro::Task<void> ProxiesControllerExt::updateGroups() {
     if (!failure)
         co_return;
 
-    const ErrorDescription error = describe(failure);
+    const ErrorDescription error = describeProxiesError(failure);
     commonPrint().log(QStringLiteral("updateGroups failed (proxy list cleared): ") + error.text +
                           QLatin1Char('\n') + error.kind,
                       LogLevel::error);
@@ -224,6 +224,10 @@ void ProxiesControllerExt::changeProxyDebounce(const QString& groupName, const Q
 
 void ProxiesControllerExt::setDelay(const Delay& delay) {
     m_app.ref().notifier(delayDataSourceProvider).setDelay(delay);
+}
+
+void ProxiesControllerExt::setDelays(const QList<Delay>& delays) {
+    m_app.ref().notifier(delayDataSourceProvider).setDelays(delays);
 }
 
 QCoro::Task<void> ProxiesControllerExt::updateProviders() {

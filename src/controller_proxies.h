@@ -48,6 +48,8 @@ public:
     QCoro::Task<void> changeProxy(QString groupName, QString proxyName);
     void changeProxyDebounce(const QString& groupName, const QString& proxyName);
     void setDelay(const Delay& delay);
+    // Stores results in order as one change of the delay map.
+    void setDelays(const QList<Delay>& delays);
     QCoro::Task<void> updateProviders();
     void addSortNum();
     DelayMap delayMap() const;

@@ -80,46 +80,90 @@ QCoro::Task<void> SetupControllerExt::updateStatus(bool isStart, bool isInit) {
     const LifetimeWatch alive = m_app.lifetime().watch();
     ProviderContainer& ref = m_app.ref();
     if (!isStart) {
-        co_await globalState().handleStop(m_app.core().coreController());
-        alive.check();
-        m_app.core().coreController().resetTraffic();
-        ref.notifier(trafficsProvider).clear();
-        ref.notifier(totalTrafficProvider).setState(Traffic{});
-        // With the run time gone the system proxy manager takes the system proxy down.
-        ref.notifier(runTimeProvider).setState(std::nullopt);
-        addCheckIp();
+        ref.notifier(startFailedProvider).setState(false);
+        co_await stopRunning();
         co_return;
     }
     if (accountStatusNotifier().state() != AccountStatus::normal)
         co_return;
     if (isInit) {
         globalState().needInitStatus = false;
-        // The proxy counts as started from the moment the configuration goes to the core.
-        const QList<UpdateTask> tasks = updateTasks();
-        CoreController* core = &m_app.core().coreController();
-        PreloadInvoke startTasks = [core, tasks] {
-            runDetached(globalState().handleStart(*core, tasks), QStringLiteral("handleStart"));
-        };
-        QCoro::Task<void> applying = applyProfile(true, false, std::move(startTasks));
-        co_await std::move(applying);
-        alive.check();
+        co_await startRunning();
         co_return;
     }
+    // A start the user asked for: earlier restarts of a failing core no longer count against this one.
+    m_app.core().resetRestarts();
     const bool restarted = co_await m_app.core().tryStartCore();
     alive.check();
     if (restarted)
         co_return;
     if (!ref.read(initProvider))
         co_return;
+    co_await startRunning();
+}
+
+QCoro::Task<void> SetupControllerExt::startRunning() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
+    ProviderContainer& ref = m_app.ref();
+    ref.notifier(startFailedProvider).setState(false);
+    // The proxy counts as started (and the system proxy goes on) only once the core has taken the
+    // configuration and listens: until then the system proxy would point at nothing. A refusal is told in a
+    // notice; the connect button shows the failure with its own dialog.
+    QCoro::Task<bool> applying = queueApply(true, true, {});
+    const bool accepted = co_await std::move(applying);
+    alive.check();
+    if (!accepted) {
+        co_await failStart();
+        co_return;
+    }
     QCoro::Task<void> starting = globalState().handleStart(m_app.core().coreController(), updateTasks());
     co_await std::move(starting);
+}
+
+QCoro::Task<void> SetupControllerExt::failStart() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
+    // A proxy that ran (a core brought back that refused the configuration) is stopped, which puts the
+    // system proxy back.
+    if (globalState().startTime()) {
+        co_await stopRunning();
+        alive.check();
+    }
+    m_app.ref().notifier(startFailedProvider).setState(true);
+}
+
+QCoro::Task<void> SetupControllerExt::stopRunning() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
+    ProviderContainer& ref = m_app.ref();
+    CoreController& core = m_app.core().coreController();
+    // The state goes first: with the run time gone the managers put the system proxy and DNS back at once,
+    // whatever the core does. The core is told afterwards.
+    QCoro::Task<bool> telling = globalState().handleStop(core, m_timings.stopAnswerLimit);
+    ref.notifier(trafficsProvider).clear();
+    ref.notifier(totalTrafficProvider).setState(Traffic{});
+    ref.notifier(runTimeProvider).setState(std::nullopt);
+    addCheckIp();
+    const bool answered = co_await std::move(telling);
     alive.check();
-    applyProfileDebounce(true);
+    if (answered) {
+        core.resetTraffic();
+        co_return;
+    }
+    // A core that no longer answers is ended; the next start brings up a new one.
+    if (core.isCompleted()) {
+        commonPrint().log(QStringLiteral("the core did not answer the stop: it is ended"), LogLevel::warning);
+        ref.notifier(coreStatusProvider).setState(CoreStatus::disconnected);
+        co_await core.shutdown(false);
+    }
 }
 
 // ---- Applying the profile --------------------------------------------------------------------------------
 
 QCoro::Task<void> SetupControllerExt::applyProfile(bool force, bool silence, PreloadInvoke preloadInvoke) {
+    QCoro::Task<bool> queued = queueApply(force, silence, std::move(preloadInvoke));
+    co_await std::move(queued);
+}
+
+QCoro::Task<bool> SetupControllerExt::queueApply(bool force, bool silence, PreloadInvoke preloadInvoke) {
     if (!m_pending) {
         m_pending = PendingApply{force, silence, {}};
     } else {
@@ -130,7 +174,8 @@ QCoro::Task<void> SetupControllerExt::applyProfile(bool force, bool silence, Pre
         m_pending->preloads.append(std::move(preloadInvoke));
     LatestWinsQueue::Job job = [this] { return runPendingApply(); };
     QCoro::Task<bool> queued = m_applies.run(std::move(job));
-    co_await std::move(queued);
+    const bool applied = co_await std::move(queued);
+    co_return applied;
 }
 
 QCoro::Task<bool> SetupControllerExt::runPendingApply() {
@@ -146,11 +191,12 @@ QCoro::Task<bool> SetupControllerExt::runPendingApply() {
                 each();
         };
     }
-    QCoro::Task<void> applying = applyNow(pending.force, pending.silence, std::move(preload));
+    QCoro::Task<bool> applying = applyNow(pending.force, pending.silence, std::move(preload));
     m_applying = true;
     std::exception_ptr failure;
+    bool applied = false;
     try {
-        co_await std::move(applying);
+        applied = co_await std::move(applying);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -158,7 +204,7 @@ QCoro::Task<bool> SetupControllerExt::runPendingApply() {
     endApply();
     if (failure)
         std::rethrow_exception(failure);
-    co_return true;
+    co_return applied;
 }
 
 // Outside the coroutine on purpose: GCC 12 corrupts a range-for over a list taken inside a coroutine frame.
@@ -178,7 +224,7 @@ void SetupControllerExt::runAfterApply(AfterApply work) {
     runDetached(work(), QStringLiteral("after apply"));
 }
 
-QCoro::Task<void> SetupControllerExt::applyNow(bool force, bool silence, PreloadInvoke preloadInvoke) {
+QCoro::Task<bool> SetupControllerExt::applyNow(bool force, bool silence, PreloadInvoke preloadInvoke) {
     const LifetimeWatch alive = m_app.lifetime().watch();
     if (!force) {
         bool needed = false;
@@ -190,14 +236,18 @@ QCoro::Task<void> SetupControllerExt::applyNow(bool force, bool silence, Preload
             reportUnhandledError(QStringLiteral("needSetup"), std::current_exception());
         }
         if (!needed)
-            co_return;
+            co_return true;
     }
     std::optional<LoadingTag> tag;
     if (!silence)
         tag = LoadingTag::proxies;
     std::function<QCoro::Task<void>()> steps = [this, preloadInvoke] { return applySteps(preloadInvoke); };
+    m_configTaken = false;
     QCoro::Task<bool> running = m_app.common().loadingRun(std::move(steps), tag, true);
     co_await std::move(running);
+    alive.check();
+    // The groups and providers that follow may still fail: the core runs the configuration all the same.
+    co_return m_configTaken;
 }
 
 QCoro::Task<void> SetupControllerExt::applySteps(PreloadInvoke preloadInvoke) {
@@ -205,6 +255,7 @@ QCoro::Task<void> SetupControllerExt::applySteps(PreloadInvoke preloadInvoke) {
     QCoro::Task<void> setup = _setupConfig(std::move(preloadInvoke));
     co_await std::move(setup);
     alive.check();
+    m_configTaken = true;
     co_await m_app.proxies().updateGroups();
     alive.check();
     co_await m_app.proxies().updateProviders();

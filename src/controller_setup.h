@@ -28,6 +28,8 @@ public:
     struct Timings {
         std::chrono::milliseconds applyProfileDebounce{600};
         std::chrono::milliseconds updateConfigDebounce{600};
+        // How long a stop waits for the core to answer before the core is ended.
+        std::chrono::milliseconds stopAnswerLimit{2000};
     };
 
     explicit SetupControllerExt(AppController& app)
@@ -50,7 +52,9 @@ public:
     // Runs once the setup command has been sent, before the core's reply.
     using PreloadInvoke = std::function<void()>;
 
-    // Starts (isStart) or stops the proxy; never fails.
+    // Starts (isStart) or stops the proxy; never fails. A start counts once the core has accepted the
+    // configuration; when it refuses it, the proxy stays stopped and `startFailedProvider` is set. A stop
+    // takes effect at once and tells the core afterwards, ending a core that does not answer in time.
     QCoro::Task<void> updateStatus(bool isStart, bool isInit = false);
 
     // Applies the current profile to the core (configuration, groups, providers) when a setup is needed or
@@ -92,9 +96,15 @@ private:
         QList<PreloadInvoke> preloads;
     };
 
+    QCoro::Task<void> startRunning();
+    QCoro::Task<void> failStart();
+    QCoro::Task<void> stopRunning();
+    // `applyProfile` that yields whether the core took the configuration of the apply that served it (or
+    // already had it); a restart for rights that were just granted takes it over and counts as taken.
+    QCoro::Task<bool> queueApply(bool force, bool silence, PreloadInvoke preloadInvoke);
     QCoro::Task<bool> runPendingApply();
     void endApply();
-    QCoro::Task<void> applyNow(bool force, bool silence, PreloadInvoke preloadInvoke);
+    QCoro::Task<bool> applyNow(bool force, bool silence, PreloadInvoke preloadInvoke);
     QCoro::Task<void> applySteps(PreloadInvoke preloadInvoke);
     QCoro::Task<void> updateConfig();
     QList<UpdateTask> updateTasks();
@@ -105,6 +115,8 @@ private:
     LatestWinsQueue m_applies;
     std::optional<PendingApply> m_pending;
     bool m_applying = false;
+    // The apply under way has had its configuration taken by the core.
+    bool m_configTaken = false;
     QList<AfterApply> m_afterApply;
     std::function<NetworkDetectionState()> m_networkDetection;
     std::optional<ProfileFileServices> m_profileFiles;

@@ -27,6 +27,23 @@ namespace velyn {
 
 namespace {
 
+// Awaits every task, each even when an earlier one failed; then passes the first failure on.
+QCoro::Task<void> awaitEach(QList<QCoro::Task<void>*> tasks) {
+    std::exception_ptr failure;
+    // By index: GCC 12 corrupts a range-for over a list held in a coroutine frame.
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        try {
+            co_await std::move(*tasks[i]);
+        } catch (...) {
+            rethrowIfOwnerGone();
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 // Ends every core process still alive at once. The exit's own shutdown asks the core to end and gives it a
 // grace period; when the exit is forced, that period is over, and a core left behind would keep running
 // without its client (and keep TUN routes and ports). A process object kills and reaps its process when
@@ -55,11 +72,16 @@ QCoro::Task<void> SystemControllerExt::handleExit() {
     QObject::connect(m_forcedExit.get(), &QTimer::timeout, [this] { forceExit(); });
     m_forcedExit->start(m_timings.forcedExit);
 
+    // A settings change made just before the exit is still held back by the save's debounce: it is saved
+    // now, alongside the rest of the exit, which waits for it no longer than its own time limit.
+    QCoro::Task<void> saving = m_app.store().flushPendingSave(m_timings.forcedExit);
     std::exception_ptr failure;
     try {
         co_await restoreSystem();
         alive.check();
         co_await m_app.core().coreController().destroy();
+        alive.check();
+        co_await std::move(saving);
         alive.check();
         commonPrint().log(QStringLiteral("exit"));
     } catch (...) {
@@ -78,32 +100,27 @@ QCoro::Task<void> SystemControllerExt::restoreSystem() {
     DesktopServices* desktop = m_desktop;
     if (!desktop)
         co_return;
-    // The three are started together; each is awaited before the core goes.
-    QCoro::Task<void> dns = desktop->macOS().updateDns(true);
-    QCoro::Task<bool> proxyOff = desktop->proxy().stopProxy();
+    // Started together; each is awaited before the core goes.
+    QCoro::Task<void> network = restoreNetwork();
     Tray* tray = desktop->tray();
     QCoro::Task<void> trayOff = tray ? tray->destroy() : []() -> QCoro::Task<void> { co_return; }();
-    std::exception_ptr failure;
-    for (QCoro::Task<void>* step : {&dns, &trayOff}) {
-        try {
-            co_await std::move(*step);
-            alive.check();
-        } catch (...) {
-            rethrowIfOwnerGone();
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    try {
-        co_await std::move(proxyOff);
-        alive.check();
-    } catch (...) {
-        rethrowIfOwnerGone();
-        if (!failure)
-            failure = std::current_exception();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    QList<QCoro::Task<void>*> steps{&network, &trayOff};
+    co_await awaitEach(std::move(steps));
+    alive.check();
+}
+
+QCoro::Task<void> SystemControllerExt::restoreNetwork() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
+    DesktopServices* desktop = m_desktop;
+    if (!desktop)
+        co_return;
+    QCoro::Task<void> dns = desktop->macOS().updateDns(true);
+    QCoro::Task<void> proxyOff = [](proxy::ProxyPlatform& proxy) -> QCoro::Task<void> {
+        co_await proxy.stopProxy();
+    }(desktop->proxy());
+    QList<QCoro::Task<void>*> steps{&dns, &proxyOff};
+    co_await awaitEach(std::move(steps));
+    alive.check();
 }
 
 QCoro::Task<void> SystemControllerExt::endProcess() {

@@ -39,6 +39,8 @@ public:
     bool exitStarted() const { return m_exitStarted; }
     // The exit sequence has run to its end (the process may have been ended earlier by the forced exit).
     bool exitFinished() const { return m_exitFinished; }
+    // Puts the system proxy and DNS back as the exit does, without ending anything.
+    QCoro::Task<void> restoreNetwork();
     QCoro::Task<void> handleBackOrExit();
     QCoro::Task<void> updateTray();
     void updateAutoLaunch();

@@ -52,15 +52,22 @@ QString describe(std::exception_ptr error) {
 QCoro::Task<void> runApp(Program& program, StartObserver observer) {
     // C++ keeps no stack trace of an exception; the steps passed stand in for it on the error page.
     QStringList steps;
+    const auto step = [&steps, &observer](const QString& name) {
+        steps << name;
+        if (observer.stepStarted)
+            observer.stepStarted(name);
+    };
     try {
-        steps << QStringLiteral("system version");
+        step(QStringLiteral("system version"));
         const int version = co_await program.device.majorVersion();
 
-        steps << QStringLiteral("desktop services");
+        step(QStringLiteral("desktop services"));
         DesktopServices::Options options;
         options.tools.paths = macToolPathsIn(QString::fromUtf8(build::macToolsDir));
         options.corePath = appPath().corePath();
         options.showRequestFilePath = co_await appPath().showRequestFilePath();
+        options.dnsUndoFilePath = co_await appPath().dnsUndoFilePath();
+        options.proxyUndoFilePath = co_await appPath().proxyUndoFilePath();
         options.exitProcess = [](int code) { QCoreApplication::exit(code); };
         program.desktop = std::make_unique<DesktopServices>(
             appController(),
@@ -68,18 +75,18 @@ QCoro::Task<void> runApp(Program& program, StartObserver observer) {
                                        ChannelMessenger::instance()},
             options);
 
-        steps << QStringLiteral("global state");
+        step(QStringLiteral("global state"));
         globalState().setWindow(&program.desktop->window());
         program.container = co_await globalState().init(version);
 
-        steps << QStringLiteral("HTTP settings");
+        step(QStringLiteral("HTTP settings"));
         VelynHttpOverrides::install([] {
             ProviderContainer& ref = appController().ref();
             return ProxyRouteState{static_cast<int>(ref.read(patchClashConfigProvider).mixedPort),
                                    ref.read(isStartProvider)};
         });
 
-        steps << QStringLiteral("root view");
+        step(QStringLiteral("root view"));
         program.hotKeys = makeSystemHotKeyBackend();
         Application::Options rootOptions;
         rootOptions.hotKeys = program.hotKeys.get();
@@ -92,8 +99,11 @@ QCoro::Task<void> runApp(Program& program, StartObserver observer) {
     } catch (...) {
         const QString error = describe(std::current_exception());
         commonPrint().log(QStringLiteral("start-up failed: ") + error, LogLevel::error);
-        program.window.setCentralWidget(new InitErrorScreen(error, steps.join(QStringLiteral("\n"))));
+        auto* page = new InitErrorScreen(error, steps.join(QStringLiteral("\n")));
+        program.window.setCentralWidget(page);
         program.window.show();
+        if (observer.startFailed)
+            observer.startFailed(*page);
     }
 }
 

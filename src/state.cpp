@@ -169,19 +169,9 @@ namespace {
 
 // The listener only feeds the request list; a core that answers its switch wrongly must not keep the proxy
 // from starting or stopping, so its failure is logged and the caller goes on.
-QCoro::Task<void> switchListener(CoreController& core, bool on) {
-    std::optional<QString> failure;
-    try {
-        if (on) {
-            co_await core.startListener();
-        } else {
-            co_await core.stopListener();
-        }
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    if (failure)
-        commonPrint().log(QStringLiteral("core listener not switched: ") + *failure, LogLevel::warning);
+void logListenerFailure(const std::exception& error) {
+    commonPrint().log(QStringLiteral("core listener not switched: ") + QString::fromUtf8(error.what()),
+                      LogLevel::warning);
 }
 
 } // namespace
@@ -190,17 +180,30 @@ QCoro::Task<void> GlobalState::handleStart(CoreController& core, QList<UpdateTas
     const LifetimeWatch alive = m_lifetime.watch();
     if (!m_startTime)
         m_startTime = Clock::instance().nowLocal();
-    co_await switchListener(core, true);
+    try {
+        co_await core.startListener();
+    } catch (const std::exception& error) {
+        logListenerFailure(error);
+    }
     alive.check();
     runDetached(startUpdateTasks(std::move(tasks)), QStringLiteral("update tasks"));
 }
 
-QCoro::Task<void> GlobalState::handleStop(CoreController& core) {
+QCoro::Task<bool> GlobalState::handleStop(CoreController& core, std::chrono::milliseconds answerLimit) {
     const LifetimeWatch alive = m_lifetime.watch();
+    // The proxy stops now, not when a core that may hang has answered.
     m_startTime.reset();
-    co_await switchListener(core, false);
-    alive.check();
     stopUpdateTasks();
+    bool answered = true;
+    try {
+        const std::optional<bool> answer = co_await core.stopListener(answerLimit);
+        answered = answer.has_value();
+    } catch (const std::exception& error) {
+        // A wrong answer is an answer all the same.
+        logListenerFailure(error);
+    }
+    alive.check();
+    co_return answered;
 }
 
 void GlobalState::showNotifier(const QString& text, const std::optional<MessageAction>& action) {
@@ -211,9 +214,24 @@ void GlobalState::showNotifier(const QString& text, const std::optional<MessageA
         m_messageHost->showNotifier(text, action);
 }
 
+void GlobalState::showBottomMessage(const QString& text, std::chrono::milliseconds duration) {
+    if (!text.isEmpty() && m_messageHost)
+        m_messageHost->showBottomMessage(text, duration);
+}
+
 QCoro::Task<std::optional<std::any>> MessageHost::showCommonDialog(DialogBuilder) {
     throw NoRootViewError();
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<std::any>> GlobalState::showAnyDialog(DialogBuilder build) {
+    const LifetimeWatch alive = m_lifetime.watch();
+    if (!m_messageHost)
+        throw NoRootViewError();
+    QCoro::Task<std::optional<std::any>> shown = m_messageHost->showCommonDialog(std::move(build));
+    std::optional<std::any> result = co_await std::move(shown);
+    alive.check();
+    co_return result;
 }
 
 QCoro::Task<std::optional<bool>> GlobalState::showMessage(QString message, MessageOptions options) {

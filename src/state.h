@@ -1,8 +1,9 @@
 #pragma once
 
-#include "common/lifetime.h"
 #include "common/json.h"
+#include "common/lifetime.h"
 #include "common/locale.h"
+#include "common/message_types.h"
 #include "common/script_evaluator.h"
 #include "enum/enums.h"
 #include "models/config.h"
@@ -41,18 +42,6 @@ struct PackageInfo {
     bool operator==(const PackageInfo&) const = default;
 };
 
-// The standard confirmation dialog's optional texts. A missing title reads "tip", missing button labels
-// "cancel" and "confirm" in the current language.
-struct MessageOptions {
-    std::optional<QString> title;
-    std::optional<QString> confirmText;
-    std::optional<QString> cancelText;
-    bool cancelable = true;
-};
-
-// Builds a dialog's view when the root view shows it; the view closes itself with its result.
-using DialogBuilder = std::function<QWidget*()>;
-
 // What the root view offers for in-app messages and dialogs. The root view installs itself while it exists;
 // without it, messages are only logged and dialogs fail.
 class MessageHost {
@@ -60,6 +49,9 @@ public:
     virtual ~MessageHost() = default;
     // Queues a short message, with an optional action, on the root view.
     virtual void showNotifier(const QString& text, const std::optional<MessageAction>& action) = 0;
+    // Shows a confirmation on the message bar at the bottom of the window for `duration`, replacing the
+    // one that shows. A host without the bar does nothing.
+    virtual void showBottomMessage(const QString& /*text*/, std::chrono::milliseconds /*duration*/) {}
     // The confirmation dialog: true on confirm, false on cancel, none when dismissed by a tap outside.
     virtual QCoro::Task<std::optional<bool>> showMessage(QString message, MessageOptions options) = 0;
     // Any modal dialog: the value it closes with, none when dismissed. A host without dialogs throws
@@ -147,28 +139,29 @@ public:
 
     // Sets the start time (keeping an earlier one), starts the core's event listener and the update loop.
     QCoro::Task<void> handleStart(CoreController& core, QList<UpdateTask> tasks);
-    // Clears the start time, stops the listener and the update loop.
-    QCoro::Task<void> handleStop(CoreController& core);
+    // Clears the start time and stops the update loop at once, then tells the core to stop its listener,
+    // waiting at most `answerLimit`: false when the core did not answer within it.
+    QCoro::Task<bool> handleStop(CoreController& core, std::chrono::milliseconds answerLimit);
 
     // A short in-app message, logged at warning level; an empty text does nothing at all.
     void showNotifier(const QString& text, const std::optional<MessageAction>& action = std::nullopt);
+    // A confirmation on the message bar at the bottom of the window, for `duration`; without a root view,
+    // or with an empty text, nothing shows.
+    void showBottomMessage(const QString& text, std::chrono::milliseconds duration);
     // The confirmation dialog; throws NoRootViewError without a root view.
     QCoro::Task<std::optional<bool>> showMessage(QString message, MessageOptions options = {});
     // A modal dialog over the root view: the value of type T it closes with, none when dismissed (or closed
     // with a value of another type). Throws NoRootViewError without a root view.
     template <typename T> QCoro::Task<std::optional<T>> showCommonDialog(DialogBuilder build) {
-        const LifetimeWatch alive = m_lifetime.watch();
-        if (!m_messageHost)
-            throw NoRootViewError();
-        QCoro::Task<std::optional<std::any>> shown = m_messageHost->showCommonDialog(std::move(build));
-        const std::optional<std::any> result = co_await std::move(shown);
-        alive.check();
+        const std::optional<std::any> result = co_await showAnyDialog(std::move(build));
         if (!result || !result->has_value())
             co_return std::nullopt;
         if (const T* value = std::any_cast<T>(&*result))
             co_return *value;
         co_return std::nullopt;
     }
+    // The same with the value as it was closed with.
+    QCoro::Task<std::optional<std::any>> showAnyDialog(DialogBuilder build);
     // Installed by the root view while it exists; null removes it.
     void setMessageHost(MessageHost* host) { m_messageHost = host; }
     MessageHost* messageHost() const { return m_messageHost; }

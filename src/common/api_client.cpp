@@ -184,6 +184,7 @@ void ApiClient::init(AuthService& service) {
     options.connectTimeout = m_timeouts.connect;
     options.sendTimeout = m_timeouts.send;
     options.receiveTimeout = m_timeouts.receive;
+    m_timeouts.api.applyTo(options);
     options.validateStatus = &HttpClientOptions::acceptEveryStatus;
     auto client = HttpClient::create(options);
     client->addInterceptor(std::make_shared<FailoverInterceptor>(m_resolver, *client));

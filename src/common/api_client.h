@@ -16,6 +16,9 @@ struct AccountTimeouts {
     std::chrono::milliseconds connect = std::chrono::seconds(6);
     std::chrono::milliseconds send = std::chrono::seconds(20);
     std::chrono::milliseconds receive = std::chrono::seconds(25);
+    // The overall limits of an API reply and of a subscription download.
+    TransferLimits api = TransferLimits::apiReply();
+    TransferLimits subscription = TransferLimits::download();
 };
 
 // Request extras of the API client.

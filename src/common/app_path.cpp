@@ -13,7 +13,7 @@ namespace velyn {
 
 namespace {
 
-AppPath* installed = nullptr;
+AppPath* installedAppPath = nullptr;
 
 AppDirectories platformDirectories() {
     AppDirectories directories{
@@ -129,6 +129,14 @@ QCoro::Task<QString> AppPath::lockFilePath() const {
     co_return join(co_await homeDirPath(), QLatin1String(lockFileName));
 }
 
+QCoro::Task<QString> AppPath::dnsUndoFilePath() const {
+    co_return join(co_await homeDirPath(), QLatin1String(dnsUndoFileName));
+}
+
+QCoro::Task<QString> AppPath::proxyUndoFilePath() const {
+    co_return join(co_await homeDirPath(), QLatin1String(proxyUndoFileName));
+}
+
 QCoro::Task<QString> AppPath::tempFilePath() const {
     co_return join((co_await directories()).temporary, QStringLiteral("temp") + Ids::id());
 }
@@ -142,16 +150,16 @@ QString AppPath::corePath() const {
 }
 
 AppPath& appPath() {
-    if (installed)
-        return *installed;
+    if (installedAppPath)
+        return *installedAppPath;
     static const std::unique_ptr<AppPath> platform = AppPath::fromPlatform();
     return *platform;
 }
 
 ScopedAppPath::ScopedAppPath(std::unique_ptr<AppPath> path)
     : m_path(std::move(path))
-    , m_previous(installed) {
-    installed = m_path.get();
+    , m_previous(installedAppPath) {
+    installedAppPath = m_path.get();
 }
 
 ScopedAppPath::ScopedAppPath(const AppDirectories& directories)
@@ -160,7 +168,7 @@ ScopedAppPath::ScopedAppPath(const AppDirectories& directories)
 }
 
 ScopedAppPath::~ScopedAppPath() {
-    installed = m_previous;
+    installedAppPath = m_previous;
 }
 
 } // namespace velyn

@@ -49,6 +49,9 @@ public:
     QCoro::Task<QString> sharedPreferencesPath() const { return preferencesFilePath(); }
     QCoro::Task<QString> showRequestFilePath() const;
     QCoro::Task<QString> lockFilePath() const;
+    // What is needed to undo the DNS and system-proxy changes, kept while they are in place.
+    QCoro::Task<QString> dnsUndoFilePath() const;
+    QCoro::Task<QString> proxyUndoFilePath() const;
     // A new name in the temporary folder on every call.
     QCoro::Task<QString> tempFilePath() const;
 
@@ -71,6 +74,8 @@ public:
     static constexpr const char* preferencesFileName = "preferences.json";
     static constexpr const char* showRequestFileName = "Velyn.show";
     static constexpr const char* lockFileName = "Velyn.lock";
+    static constexpr const char* dnsUndoFileName = "dns-undo.json";
+    static constexpr const char* proxyUndoFileName = "proxy-undo.json";
     static constexpr const char* coreName = "VelynCore";
 
 private:

@@ -140,24 +140,24 @@ QCoro::Task<void> FailClosedCredentialStore::remove(const QString& key) {
 // ---- The process-wide store -----------------------------------------------------------------------------
 
 namespace {
-CredentialStore* installed = nullptr;
+CredentialStore* installedStore = nullptr;
 } // namespace
 
 CredentialStore& credentialStore() {
-    if (installed)
-        return *installed;
+    if (installedStore)
+        return *installedStore;
     static FailClosedCredentialStore platform(
         std::make_unique<KeychainCredentialStore>(QStringLiteral("Velyn")));
     return platform;
 }
 
 ScopedCredentialStore::ScopedCredentialStore(CredentialStore& store)
-    : m_previous(installed) {
-    installed = &store;
+    : m_previous(installedStore) {
+    installedStore = &store;
 }
 
 ScopedCredentialStore::~ScopedCredentialStore() {
-    installed = m_previous;
+    installedStore = m_previous;
 }
 
 } // namespace velyn

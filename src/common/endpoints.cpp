@@ -94,6 +94,7 @@ QCoro::Task<void> probeOne(QString origin, std::chrono::milliseconds limit, Prob
                            std::shared_ptr<int> remaining) {
     HttpClientOptions options;
     options.connectTimeout = options.sendTimeout = options.receiveTimeout = limit;
+    TransferLimits::apiReply().applyTo(options);
     options.validateStatus = &HttpClientOptions::acceptEveryStatus;
     const auto client = HttpClient::create(options);
     try {
@@ -159,8 +160,10 @@ bool EndpointResolver::isConnectionError(const std::exception& error) {
         case HttpFailureKind::connectionTimeout:
         case HttpFailureKind::sendTimeout:
         case HttpFailureKind::receiveTimeout:
+        case HttpFailureKind::tooSlow:
         case HttpFailureKind::connectionError:
             return true;
+        case HttpFailureKind::tooLarge:
         case HttpFailureKind::badCertificate:
         case HttpFailureKind::badResponse:
         case HttpFailureKind::cancel:

@@ -1,8 +1,12 @@
 #include "common/error_text.h"
 
+#include "l10n/app_localizations.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 #include <initializer_list>
 
 namespace velyn {
@@ -42,6 +46,28 @@ QString statusMessage(const QString& detail) {
     return QStringLiteral("服务器暂时不可用，请稍后重试");
 }
 
+// The catalogue's text for a cause the program names itself; none for any other text, and none before a
+// language is loaded (the row table answers then).
+std::optional<QString> ownCause(const QString& lower) {
+    using Text = QString (AppLocalizations::*)() const;
+    Text text = nullptr;
+    if (containsAny(lower, {"no space left on device", "disk may be full", "disk quota exceeded"}))
+        text = &AppLocalizations::diskFull;
+    else if (lower.contains(QLatin1String("the core answered ")) && lower.contains(QLatin1String(" was expected")))
+        text = &AppLocalizations::coreMisbehaved;
+    else if (lower.contains(QLatin1String("[too slow]")))
+        text = &AppLocalizations::downloadTooSlow;
+    else if (lower.contains(QLatin1String("[response too large]")))
+        text = &AppLocalizations::responseTooLarge;
+    if (!text)
+        return std::nullopt;
+    try {
+        return (appLocalizations().*text)();
+    } catch (const std::logic_error&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 QString zhError(const QString& errorText) {
@@ -57,6 +83,11 @@ QString zhError(const QString& errorText) {
                                                   QRegularExpression::UseUnicodePropertiesOption);
     const QString detail = QString(text).remove(genericPrefix);
     const QString lower = detail.toLower();
+
+    // Causes the program names itself, in the user's language. They come first: a file path or a command
+    // in the text ("config.yaml", "validateConfig") must not pass for the words the rows below look for.
+    if (const std::optional<QString> own = ownCause(lower))
+        return *own;
 
     if (containsAny(lower, {"timeout", "timed out", "deadline exceeded"}))
         return QStringLiteral("连接超时，请检查网络后重试");

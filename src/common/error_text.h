@@ -23,7 +23,9 @@ QString errorText(std::exception_ptr error, const QString& whenSilent = {});
 
 // One short Chinese message for the user from any failure: a text that is already a user message comes
 // back as it is; anything else is matched against known causes (time-outs, refused or reset connections,
-// name resolution, certificates, HTTP statuses, ...).
+// name resolution, certificates, HTTP statuses, ...). The causes the program itself names (a full disk, a
+// core reply of the wrong kind, a transfer over its time or size limit) get the catalogue's text in the
+// current language instead.
 QString zhError(const QString& errorText);
 QString zhError(const std::exception& error);
 QString zhError(std::exception_ptr error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/completer.h"
+#include "common/deadline_queue.h"
 #include "common/print.h"
 
 #include <QCoroTask>
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 
@@ -66,30 +68,30 @@ void settleWithTimeoutValue(Completer<T>& outcome, const std::function<T()>& onT
 // case.
 template <typename T>
 QCoro::Task<T> withTimeout(QCoro::Task<T> operation, TimeoutOptions<std::type_identity_t<T>> options = {}) {
+    // Both waits go on the thread's deadline queue rather than on timers of their own: thousands of calls
+    // may wait at once (one per node of a latency test).
     if (options.onCleanup) {
-        QTimer::singleShot(options.timeout + options.cleanupMargin, Qt::PreciseTimer,
-                           [cleanup = std::move(options.onCleanup)] {
-                               try {
-                                   cleanup();
-                               } catch (...) {
-                                   reportUnhandledError(QStringLiteral("withTimeout clean-up"),
-                                                        std::current_exception());
-                               }
-                           });
+        DeadlineQueue::forThisThread().add(options.timeout + options.cleanupMargin,
+                                           [cleanup = std::move(options.onCleanup)] {
+                                               try {
+                                                   cleanup();
+                                               } catch (...) {
+                                                   reportUnhandledError(QStringLiteral("withTimeout clean-up"),
+                                                                        std::current_exception());
+                                               }
+                                           });
     }
 
     Completer<T> outcome;
     auto running = detail::settleFrom(std::move(operation), outcome);
 
-    // Lives in this frame, so it stops as soon as the outcome is known and holds nothing for the rest
-    // of a long time-out.
-    QTimer timeoutTimer;
-    timeoutTimer.setSingleShot(true);
-    timeoutTimer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timeoutTimer, &QTimer::timeout,
-                     [&outcome, &options] { detail::settleWithTimeoutValue(outcome, options.onTimeout); });
+    // Lives in this frame, so it is cancelled as soon as the outcome is known and holds nothing for the
+    // rest of a long time-out.
+    std::optional<ScheduledCall> timeoutCall;
     if (!outcome.isCompleted())
-        timeoutTimer.start(options.timeout);
+        timeoutCall.emplace(options.timeout, [&outcome, &options] {
+            detail::settleWithTimeoutValue(outcome, options.onTimeout);
+        });
 
     if constexpr (std::is_void_v<T>) {
         co_await outcome;

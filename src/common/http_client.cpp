@@ -1,5 +1,6 @@
 #include "common/http_client.h"
 
+#include "common/clock.h"
 #include "common/http_overrides.h"
 
 #include <QNetworkAccessManager>
@@ -151,6 +152,10 @@ QString httpFailureKindText(HttpFailureKind kind) {
         return QStringLiteral("request cancelled");
     case HttpFailureKind::connectionError:
         return QStringLiteral("connection error");
+    case HttpFailureKind::tooSlow:
+        return QStringLiteral("too slow");
+    case HttpFailureKind::tooLarge:
+        return QStringLiteral("response too large");
     case HttpFailureKind::unknown:
         return QStringLiteral("unknown");
     }
@@ -197,18 +202,25 @@ QCoro::Task<std::optional<HttpResponse>> HttpInterceptor::onError(HttpException&
 namespace {
 
 // Watches one reply through its phases (connecting, sending the body, receiving) and aborts it when the
-// phase's limit passes. The abort is queued: the reply's finish resumes the waiting coroutine, which must
-// not happen inside this watch's own timer signal.
+// phase's limit passes, when the whole request outlasts its overall limit, or when the body grows past the
+// size limit. The overall limit is measured on the program's clock at every piece that arrives (so a
+// trickle is caught however steady it is) and by a timer for a reply that goes quiet; the size at every
+// piece, and against the declared length as soon as the head is in.
 class ReplyWatch {
 public:
     ReplyWatch(QNetworkReply* reply, const HttpClientOptions& options, bool hasBody)
         : m_reply(reply)
         , m_options(options)
-        , m_hasBody(hasBody) {
+        , m_hasBody(hasBody)
+        , m_startedAt(Clock::instance().nowMillis()) {
         // Every connection has the timer as its context, so the reply, which lives on until its deferred
         // deletion, reaches nothing of a watch that is gone.
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { expire(); });
+        m_overall.setSingleShot(true);
+        QObject::connect(&m_overall, &QTimer::timeout, &m_timer, [this] { give(HttpFailureKind::tooSlow); });
+        if (m_options.totalTimeout.count() > 0)
+            m_overall.start(m_options.totalTimeout);
         QObject::connect(reply, &QNetworkReply::encrypted, &m_timer, [this] { connected(); });
         QObject::connect(reply, &QNetworkReply::uploadProgress, &m_timer, [this](qint64 sent, qint64 total) {
             if (m_phase == Phase::connecting)
@@ -221,9 +233,18 @@ public:
                 arm();
         });
         QObject::connect(reply, &QNetworkReply::requestSent, &m_timer, [this] { enter(Phase::receiving); });
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_timer, [this] { receivedSomething(); });
-        QObject::connect(reply, &QNetworkReply::readyRead, &m_timer, [this] { receivedSomething(); });
-        QObject::connect(reply, &QNetworkReply::downloadProgress, &m_timer, [this] { receivedSomething(); });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_timer, [this] {
+            receivedSomething();
+            checkDeclaredLength();
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, &m_timer, [this] {
+            receivedSomething();
+            checkBody(m_reply->bytesAvailable());
+        });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &m_timer, [this](qint64 received, qint64) {
+            receivedSomething();
+            checkBody(received);
+        });
         QObject::connect(reply, &QNetworkReply::sslErrors, &m_timer,
                          [this](const QList<QSslError>& errors) { m_sslErrors += errors; });
         enter(Phase::connecting);
@@ -236,6 +257,12 @@ public:
     const QList<QSslError>& sslErrors() const { return m_sslErrors; }
 
     QString abortMessage() const {
+        if (m_abortReason == HttpFailureKind::tooSlow)
+            return QStringLiteral("Too slow: the request did not complete within %1 ms")
+                .arg(m_options.totalTimeout.count());
+        if (m_abortReason == HttpFailureKind::tooLarge)
+            return QStringLiteral("Response too large: the body is over the limit of %1 bytes")
+                .arg(m_options.maxBodyBytes);
         switch (m_phase) {
         case Phase::connecting:
             return QStringLiteral("Connection timeout: no connection within %1 ms").arg(limit().count());
@@ -260,6 +287,20 @@ private:
             enter(Phase::receiving);
         else
             arm();
+        const qint64 elapsed = Clock::instance().nowMillis() - m_startedAt;
+        if (m_options.totalTimeout.count() > 0 && elapsed > m_options.totalTimeout.count())
+            give(HttpFailureKind::tooSlow);
+    }
+
+    void checkDeclaredLength() {
+        const QVariant declared = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (declared.isValid())
+            checkBody(declared.toLongLong());
+    }
+
+    void checkBody(qint64 bytes) {
+        if (m_options.maxBodyBytes > 0 && bytes > m_options.maxBodyBytes)
+            give(HttpFailureKind::tooLarge);
     }
 
     void enter(Phase phase) {
@@ -291,23 +332,39 @@ private:
     void expire() {
         switch (m_phase) {
         case Phase::connecting:
-            m_abortReason = HttpFailureKind::connectionTimeout;
+            give(HttpFailureKind::connectionTimeout);
             break;
         case Phase::sending:
-            m_abortReason = HttpFailureKind::sendTimeout;
+            give(HttpFailureKind::sendTimeout);
             break;
         case Phase::receiving:
-            m_abortReason = HttpFailureKind::receiveTimeout;
+            give(HttpFailureKind::receiveTimeout);
             break;
         }
-        QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+
+    // The first reason wins; the reply is aborted once. A body over its size limit is aborted at once, so
+    // that nothing more piles up behind it; that is safe inside the reply's signals, since its finish only
+    // queues the waiting coroutine's resumption.
+    void give(HttpFailureKind reason) {
+        if (m_abortReason)
+            return;
+        m_abortReason = reason;
+        m_timer.stop();
+        m_overall.stop();
+        if (reason == HttpFailureKind::tooLarge)
+            m_reply->abort();
+        else
+            QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
     }
 
     QNetworkReply* m_reply;
     const HttpClientOptions& m_options;
     bool m_hasBody;
+    qint64 m_startedAt;
     Phase m_phase = Phase::connecting;
     QTimer m_timer;
+    QTimer m_overall;
     std::optional<HttpFailureKind> m_abortReason;
     QList<QSslError> m_sslErrors;
 };

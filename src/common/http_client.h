@@ -114,6 +114,10 @@ enum class HttpFailureKind {
     badResponse, // a status that the client does not accept
     cancel,
     connectionError,
+    // The whole request took longer than its overall limit, however steadily pieces of it arrived.
+    tooSlow,
+    // The body is larger than the client accepts for its kind of request.
+    tooLarge,
     unknown,
 };
 
@@ -168,12 +172,34 @@ struct HttpClientOptions {
     std::chrono::milliseconds connectTimeout{0};
     std::chrono::milliseconds sendTimeout{0};
     std::chrono::milliseconds receiveTimeout{0};
+    // Zero: no limit. The whole request, from sending it to the last byte of the reply: a server that
+    // keeps sending a trickle never trips the limits above, but trips this one.
+    std::chrono::milliseconds totalTimeout{0};
+    // Zero: no limit. The largest body accepted, checked while it arrives (a declared length above it fails
+    // at once), so a body that never ends costs no more memory than this.
+    qint64 maxBodyBytes = 0;
     // Which statuses are answers; any other is a bad-response failure. Unset: 200 to 299.
     std::function<bool(int status)> validateStatus;
     HttpHeaders headers;
 
     static bool acceptEveryStatus(int) { return true; }
     static bool acceptSuccess(int status) { return status >= 200 && status <= 299; }
+};
+
+// The overall limits of one kind of transfer: how long it may take in all and how large its body may be.
+struct TransferLimits {
+    std::chrono::milliseconds total{0};
+    qint64 maxBodyBytes = 0;
+
+    // Account and API replies are small JSON documents.
+    static TransferLimits apiReply() { return {std::chrono::seconds(45), qint64(2) << 20}; }
+    // Subscriptions and profiles may list thousands of nodes, but not without end.
+    static TransferLimits download() { return {std::chrono::seconds(120), qint64(16) << 20}; }
+
+    void applyTo(HttpClientOptions& options) const {
+        options.totalTimeout = total;
+        options.maxBodyBytes = maxBodyBytes;
+    }
 };
 
 // One HTTP client of the program on Qt's network access. It follows the process-wide proxy rule (see

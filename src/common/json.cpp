@@ -1,5 +1,7 @@
 #include "common/json.h"
 
+#include "common/json_plain_reader.h"
+
 namespace velyn {
 
 namespace {
@@ -66,6 +68,9 @@ void checkNesting(std::string_view text) {
 } // namespace
 
 Json parseJson(std::string_view text) {
+    Json value;
+    if (detail::readPlainJson(text, value))
+        return value;
     checkNesting(text);
     try {
         return Json::parse(text);

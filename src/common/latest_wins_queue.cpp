@@ -2,27 +2,20 @@
 
 #include "common/print.h"
 
-#include <QCoroFuture>
-
 namespace velyn {
 
 LatestWinsQueue::~LatestWinsQueue() {
     m_lifetime.end();
-    if (m_waiting) {
-        m_waiting->promise->addResult(false);
-        m_waiting->promise->finish();
-    }
+    if (m_waiting)
+        m_waiting->done.complete(false);
 }
 
 QCoro::Task<bool> LatestWinsQueue::run(Job job) {
-    if (m_waiting) {
+    if (m_waiting)
         m_waiting->job = std::move(job);
-    } else {
-        auto promise = std::make_shared<QPromise<bool>>();
-        promise->start();
-        m_waiting = Waiting{std::move(job), std::move(promise)};
-    }
-    QFuture<bool> result = m_waiting->promise->future();
+    else
+        m_waiting = Waiting{std::move(job), Completer<bool>()};
+    const Completer<bool> result = m_waiting->done;
     if (!m_running)
         drain();
     co_return co_await result;
@@ -42,8 +35,8 @@ QCoro::Task<void> LatestWinsQueue::drain() {
         } catch (...) {
             reportUnhandledError(QStringLiteral("queued job"), std::current_exception());
         }
-        next.promise->addResult(result);
-        next.promise->finish();
+        // Its waiters resume here and now; one may have ended this queue's owner meanwhile.
+        next.done.complete(result);
         if (!alive.alive())
             co_return;
     }

@@ -1,21 +1,19 @@
 #pragma once
 
-#include <QFuture>
-#include <QPromise>
-
+#include "common/completer.h"
 #include "common/lifetime.h"
 
 #include <QCoroTask>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace velyn {
 
 // Runs jobs one after another. A job that is still waiting when a newer one arrives is dropped: only the
 // newest request matters, and everybody who waited for a dropped job gets the result of the job that ran
-// in its place. So overlapping requests always end in the state of the last one.
+// in its place. So overlapping requests always end in the state of the last one. Waiters are answered as
+// soon as their job has ended, without a turn of the event loop: at the program's end there is none.
 class LatestWinsQueue {
 public:
     using Job = std::function<QCoro::Task<bool>()>;
@@ -32,7 +30,7 @@ public:
 private:
     struct Waiting {
         Job job;
-        std::shared_ptr<QPromise<bool>> promise;
+        Completer<bool> done;
     };
 
     QCoro::Task<void> drain();

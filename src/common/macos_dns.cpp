@@ -83,9 +83,10 @@ QStringList parseDnsServers(const QString& getDnsOutput) {
     return servers;
 }
 
-MacOS::MacOS(MacTools tools, QString publicResolver)
+MacOS::MacOS(MacTools tools, QString publicResolver, QString undoRecordPath)
     : m_tools(std::move(tools))
-    , m_publicResolver(std::move(publicResolver)) {}
+    , m_publicResolver(std::move(publicResolver))
+    , m_undo(std::move(undoRecordPath)) {}
 
 QCoro::Task<std::optional<QString>> MacOS::defaultServiceName() {
     // A brace list straight inside a co_await expression trips the compiler, hence the named lists.
@@ -128,23 +129,85 @@ QCoro::Task<void> MacOS::setServers(const QString& service, const QStringList& s
     }
 }
 
-QCoro::Task<void> MacOS::updateDns(bool restore) {
+namespace {
+
+std::optional<QString> textIn(const Json& record, const char* key) {
+    const auto found = record.find(key);
+    if (found == record.end() || !found->is_string())
+        return std::nullopt;
+    return fromStd(found->get_ref<const std::string&>());
+}
+
+std::optional<QStringList> textsIn(const Json& record, const char* key) {
+    const auto found = record.find(key);
+    if (found == record.end() || !found->is_array())
+        return std::nullopt;
+    QStringList texts;
+    for (const Json& item : *found) {
+        if (!item.is_string())
+            return std::nullopt;
+        texts << fromStd(item.get_ref<const std::string&>());
+    }
+    return texts;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<MacOS::Change>> MacOS::recordedChange() {
+    const std::optional<Json> record = co_await m_undo.read();
+    if (!record)
+        co_return std::nullopt;
+    const std::optional<QString> service = textIn(*record, "service");
+    const std::optional<QStringList> original = textsIn(*record, "original");
+    const std::optional<QString> added = textIn(*record, "added");
+    if (service && original && added)
+        co_return Change{*service, *original, *added};
+    commonPrint().log(QStringLiteral("the DNS undo record is not usable"), LogLevel::warning);
+    co_await m_undo.clear();
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> MacOS::undo(Change change) {
+    // Servers the user set since then are theirs: only a list that still holds the added server goes back.
+    const QStringList current = co_await readServers(change.service);
+    if (current.contains(change.added))
+        co_await setServers(change.service, change.original);
+    co_await m_undo.clear();
+}
+
+QCoro::Task<void> MacOS::addResolver() {
     const std::optional<QString> service = co_await defaultServiceName();
     if (!service)
         co_return;
-    QStringList servers;
-    if (restore) {
-        if (!m_saved)
-            co_return;
-        servers = *m_saved;
-    } else {
-        const std::optional<QStringList> current = co_await systemDns();
-        if (!current || current->contains(m_publicResolver))
-            co_return;
-        servers = *current;
-        servers << m_publicResolver;
-    }
+    const std::optional<QStringList> current = co_await systemDns();
+    // Already listed: added earlier (the record says what to put back) or set by the user (nothing to undo).
+    if (!current || current->contains(m_publicResolver))
+        co_return;
+    // Awaited into a variable: GCC 12 corrupts the frame of a coroutine that co_awaits inside a condition.
+    std::optional<Change> earlier = co_await recordedChange();
+    // The default route moved to another service: the first one gets its own servers back.
+    if (earlier && earlier->service != *service)
+        co_await undo(std::move(*earlier));
+    Change change{*service, *current, m_publicResolver};
+    Json original = Json::array();
+    for (const QString& server : change.original)
+        original.push_back(toStd(server));
+    Json record{{"service", toStd(change.service)}, {"original", std::move(original)},
+                {"added", toStd(change.added)}};
+    co_await m_undo.write(std::move(record));
+    QStringList servers = *current;
+    servers << m_publicResolver;
     co_await setServers(*service, servers);
+}
+
+QCoro::Task<void> MacOS::updateDns(bool restore) {
+    if (!restore) {
+        co_await addResolver();
+        co_return;
+    }
+    std::optional<Change> change = co_await recordedChange();
+    if (change)
+        co_await undo(std::move(*change));
 }
 
 } // namespace velyn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/mac_tools.h"
+#include "common/undo_record.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,28 +31,45 @@ QStringList parseDnsServers(const QString& getDnsOutput);
 
 // Finds the network service that carries the default route and reads, extends and restores its DNS
 // servers. Tool failures are not caught here; they reach the caller.
+//
+// What an added server needs to be undone (the service, its servers before, the server added) is kept in an
+// undo record from before the change until the restore, so a process started after a crash puts back what
+// the crashed one left, and a restore only ever takes away the server this program added.
 class MacOS {
 public:
     static constexpr const char* defaultPublicResolver = "1.1.1.1";
 
-    explicit MacOS(MacTools tools = {}, QString publicResolver = QString::fromLatin1(defaultPublicResolver));
+    // `undoRecordPath` names the file of the undo record; empty keeps it in memory only.
+    explicit MacOS(MacTools tools = {}, QString publicResolver = QString::fromLatin1(defaultPublicResolver),
+                   QString undoRecordPath = {});
 
     QCoro::Task<std::optional<QString>> defaultServiceName();
     // The default service's servers (empty when none are set), which become the saved list; nothing when
     // there is no default service.
     QCoro::Task<std::optional<QStringList>> systemDns();
-    // restore: put the saved list back; otherwise add the public resolver to the current list.
+    // restore: put back the servers of the service the resolver was added to, as they were before, when it
+    // still lists the resolver; otherwise add the public resolver to the default service's servers.
     QCoro::Task<void> updateDns(bool restore);
 
     const std::optional<QStringList>& savedServers() const { return m_saved; }
 
 private:
+    struct Change {
+        QString service;
+        QStringList original;
+        QString added;
+    };
+
     QCoro::Task<QStringList> readServers(const QString& service);
     QCoro::Task<void> setServers(const QString& service, const QStringList& servers);
+    QCoro::Task<std::optional<Change>> recordedChange();
+    QCoro::Task<void> undo(Change change);
+    QCoro::Task<void> addResolver();
 
     MacTools m_tools;
     QString m_publicResolver;
     std::optional<QStringList> m_saved;
+    UndoRecord m_undo;
 };
 
 } // namespace velyn

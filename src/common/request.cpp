@@ -12,6 +12,8 @@
 
 #include "buildconfig.h"
 
+#include <QCoreApplication>
+
 namespace velyn {
 
 const QList<IpLookupService>& defaultIpLookupServices() {
@@ -36,12 +38,14 @@ Request::Request(EndpointResolver& resolver, TextSource downloadUserAgent, TextS
     HttpClientOptions lookups;
     lookups.connectTimeout = m_options.connectTimeout;
     lookups.sendTimeout = lookups.receiveTimeout = m_options.inactivityTimeout;
+    m_options.lookups.applyTo(lookups);
     lookups.headers.set("User-Agent", kBrowserUserAgent);
     m_client = HttpClient::create(lookups);
 
     // Profile downloads accept only 2xx as well; every phase is bounded by the inactivity limit.
     HttpClientOptions downloads;
     downloads.connectTimeout = downloads.sendTimeout = downloads.receiveTimeout = m_options.inactivityTimeout;
+    m_options.downloads.applyTo(downloads);
     m_downloadClient = HttpClient::create(downloads);
 }
 
@@ -49,7 +53,19 @@ Request& Request::instance() {
     static Request request(
         EndpointResolver::instance(), [] { return packageInfoUa(); },
         [] { return QString::fromUtf8(build::version); });
+    static const bool closesAtQuit = [] {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { request.closeForQuit(); });
+        return true;
+    }();
+    Q_UNUSED(closesAtQuit);
     return request;
+}
+
+void Request::closeForQuit() {
+    m_quitting = true;
+    m_client->close();
+    m_downloadClient->close();
 }
 
 QCoro::Task<HttpResponse> Request::getFileResponseForUrl(QString url) {
@@ -135,6 +151,8 @@ QCoro::Task<void> lookUp(std::shared_ptr<HttpClient> client, IpLookupService ser
 } // namespace
 
 QCoro::Task<Result<IpInfo>> Request::checkIp(std::optional<CancelToken> token) {
+    if (m_quitting)
+        co_return Result<IpInfo>::error(QStringLiteral("cancelled"));
     CancelToken cancel = token.value_or(CancelToken());
     auto race = std::make_shared<IpRace>();
     race->rows = static_cast<int>(m_options.ipServices.size());

@@ -37,6 +37,9 @@ struct RequestOptions {
     std::chrono::milliseconds connectTimeout = std::chrono::seconds(6);
     // A server that stops sending for this long ends the profile download or the version check.
     std::chrono::milliseconds inactivityTimeout = std::chrono::seconds(25);
+    // The overall limits of the lookups and the version check, and of a profile download.
+    TransferLimits lookups = TransferLimits::apiReply();
+    TransferLimits downloads = TransferLimits::download();
 };
 
 // The program's HTTP traffic outside the account requests: profile downloads, the public IP lookup and
@@ -66,6 +69,12 @@ public:
     // all fail; the error "cancelled" when the token is cancelled meanwhile. Never fails.
     QCoro::Task<Result<IpInfo>> checkIp(std::optional<CancelToken> token = std::nullopt);
 
+    // The application is quitting: every running request and lookup is aborted now, while Qt's network
+    // still works, and no lookup starts after (checkIp yields "cancelled"). The program's instance does it
+    // when the event loop quits; otherwise requests in flight would end during the process's teardown,
+    // where Qt can no longer find its TLS backend and says so on the console.
+    void closeForQuit();
+
     // The backend's version reply when it names a newer version than the program's; nothing otherwise.
     // Never fails.
     QCoro::Task<std::optional<Json>> checkAppVersionConfig();
@@ -77,6 +86,7 @@ private:
     RequestOptions m_options;
     std::shared_ptr<HttpClient> m_client;
     std::shared_ptr<HttpClient> m_downloadClient;
+    bool m_quitting = false;
 };
 
 } // namespace velyn

@@ -1,5 +1,6 @@
 #include "common/system_proxy.h"
 
+#include "common/file_ext.h"
 #include "common/print.h"
 
 #include <vector>
@@ -49,23 +50,57 @@ QList<QStringList> proxyOffCommands(const QString& service) {
     };
 }
 
-Proxy::Proxy(MacTools tools)
-    : m_tools(std::move(tools)) {}
+Proxy::Proxy(MacTools tools, QString undoRecordPath)
+    : m_tools(std::move(tools))
+    , m_undo(std::move(undoRecordPath)) {}
 
 // Plain functions, not coroutines: GCC 12 destroys a lambda's captures twice when the lambda is a
 // temporary inside a co_await expression.
 QCoro::Task<bool> Proxy::startProxy(int port, QStringList bypassDomains) {
-    return m_queue.run([this, port, bypassDomains] {
-        return walk([port, bypassDomains](
-                        const QString& service) { return proxyOnCommands(service, port, bypassDomains); },
-                    OnLaunchFailure::stopWalk);
-    });
+    return m_queue.run([this, port, bypassDomains] { return switchOn(port, bypassDomains); });
 }
 
 QCoro::Task<bool> Proxy::stopProxy() {
+    return m_queue.run([this] { return switchOff(); });
+}
+
+QCoro::Task<bool> Proxy::undoLeftover() {
+    const std::optional<Json> record = co_await m_undo.read();
+    if (!record)
+        co_return true;
+    commonPrint().log(QStringLiteral("system proxy: switching off what an earlier run left on"));
+    co_return co_await stopProxy();
+}
+
+QCoro::Task<bool> Proxy::switchOn(int port, QStringList bypassDomains) {
+    try {
+        Json record{{"port", port}};
+        co_await m_undo.write(std::move(record));
+    } catch (const FileError& error) {
+        // Switched on all the same: the proxy manager switches every service off at the next start anyway,
+        // so a crash now leaves the proxies on only until then.
+        logProblem(QStringLiteral("the undo record cannot be written: ") + QString::fromUtf8(error.what()));
+    }
+    // Named: GCC 12 destroys a lambda's captures twice when it is a temporary inside a co_await expression.
+    std::function<QList<QStringList>(const QString&)> commands = [port, bypassDomains](const QString& service) {
+        return proxyOnCommands(service, port, bypassDomains);
+    };
+    co_return co_await walk(std::move(commands), OnLaunchFailure::stopWalk);
+}
+
+QCoro::Task<bool> Proxy::switchOff() {
     // Switching off goes on past a broken service: every other service should still lose a proxy that
     // points at a core that may be gone.
-    return m_queue.run([this] { return walk(&proxyOffCommands, OnLaunchFailure::goOn); });
+    std::function<QList<QStringList>(const QString&)> commands = &proxyOffCommands;
+    const bool clean = co_await walk(std::move(commands), OnLaunchFailure::goOn);
+    if (clean) {
+        try {
+            co_await m_undo.clear();
+        } catch (const FileError& error) {
+            logProblem(QString::fromUtf8(error.what())); // the next start switches off once more
+        }
+    }
+    co_return clean;
 }
 
 QCoro::Task<bool> Proxy::walk(std::function<QList<QStringList>(const QString&)> commandsFor,

@@ -2,6 +2,7 @@
 
 #include "common/latest_wins_queue.h"
 #include "common/mac_tools.h"
+#include "common/undo_record.h"
 
 #include <QString>
 #include <QStringList>
@@ -36,21 +37,29 @@ QList<QStringList> proxyOffCommands(const QString& service);
 // The macOS implementation through `networksetup`. Services are handled one after the other, the
 // commands of one service at once. Overlapping calls never interleave: they run one after the other, and
 // a call still waiting when a newer one comes is dropped in its favour, so the settings left on every
-// service are those of the last call.
+// service are those of the last call. That the proxies were switched on is kept in an undo record from
+// before the first command until they have been switched off again, so that a process started after a
+// crash switches them off.
 class Proxy final : public ProxyPlatform {
 public:
-    explicit Proxy(MacTools tools = {});
+    // `undoRecordPath` names the file of the undo record; empty keeps it in memory only.
+    explicit Proxy(MacTools tools = {}, QString undoRecordPath = {});
 
     QCoro::Task<bool> startProxy(int port, QStringList bypassDomains) override;
     QCoro::Task<bool> stopProxy() override;
+    // Switches the proxies off when an earlier process left them on; true when nothing is left to undo.
+    QCoro::Task<bool> undoLeftover();
 
 private:
     enum class OnLaunchFailure { stopWalk, goOn };
 
+    QCoro::Task<bool> switchOn(int port, QStringList bypassDomains);
+    QCoro::Task<bool> switchOff();
     QCoro::Task<bool> walk(std::function<QList<QStringList>(const QString&)> commandsFor,
                            OnLaunchFailure policy);
 
     MacTools m_tools;
+    UndoRecord m_undo;
     LatestWinsQueue m_queue;
 };
 

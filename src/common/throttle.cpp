@@ -94,6 +94,14 @@ void Debouncer::call(FunctionTag tag, std::function<void()> function, std::chron
     m_timers.start(tag, duration);
 }
 
+bool Debouncer::flush(FunctionTag tag) {
+    if (!m_pending.contains(tag))
+        return false;
+    m_timers.stop(tag);
+    onFire(tag);
+    return true;
+}
+
 void Debouncer::onFire(FunctionTag tag) {
     const auto it = m_pending.find(tag);
     if (it == m_pending.end())

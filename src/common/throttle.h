@@ -75,6 +75,10 @@ public:
     void call(FunctionTag tag, std::function<void()> function,
               std::chrono::milliseconds duration = std::chrono::milliseconds(600));
 
+    // Runs the tag's pending call now rather than at the end of its wait (work that must not be lost when
+    // the program ends); false when none is pending.
+    bool flush(FunctionTag tag);
+
 private:
     void onFire(FunctionTag tag);
 

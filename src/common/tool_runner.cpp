@@ -96,7 +96,7 @@ QCoro::Task<ToolOutput> ToolRunner::run(const QString& program, const QStringLis
     return run(program, arguments, m_timeLimit);
 }
 
-QCoro::Task<ToolOutput> ToolRunner::run(const QString& program, const QStringList& arguments,
+QCoro::Task<ToolOutput> ToolRunner::run(QString program, QStringList arguments,
                                         std::chrono::milliseconds timeLimit) const {
     ProcessHandle process(new QProcess);
     process->setProgram(program);

@@ -42,8 +42,8 @@ public:
 
     // Throws ToolError when the tool gives no answer; a non-zero exit code is an answer, left to the caller.
     QCoro::Task<ToolOutput> run(const QString& program, const QStringList& arguments) const;
-    QCoro::Task<ToolOutput> run(const QString& program, const QStringList& arguments,
-                                std::chrono::milliseconds timeLimit) const;
+    // Takes its own copies: the run may outlive whatever named the tool (the exit's services going first).
+    QCoro::Task<ToolOutput> run(QString program, QStringList arguments, std::chrono::milliseconds timeLimit) const;
 
     // The command as a person would read it in a log line.
     static QString describe(const QString& program, const QStringList& arguments);

@@ -1,5 +1,6 @@
 #include "core/core_connection.h"
 
+#include <QElapsedTimer>
 #include <QLocalSocket>
 
 namespace velyn {
@@ -41,22 +42,45 @@ void CoreConnection::close() {
 }
 
 void CoreConnection::readAvailable() {
-    while (!m_ended && m_socket->bytesAvailable() > 0) {
-        const QByteArray chunk = m_socket->readAll();
-        for (const CoreInputLine& line : m_reader.feed(chunk)) {
-            // A handler may close this connection; what follows is no longer wanted then.
-            if (m_ended)
-                return;
-            emit lineReceived(line);
+    while (!m_ended && m_socket->bytesAvailable() > 0)
+        m_backlog.append(m_reader.feed(m_socket->readAll()));
+    handOn(true);
+}
+
+void CoreConnection::handOn(bool withinBudget) {
+    QElapsedTimer spent;
+    spent.start();
+    while (m_next < m_backlog.size()) {
+        // A handler may close this connection; what follows is no longer wanted then.
+        if (m_ended)
+            return;
+        if (withinBudget && spent.elapsed() >= kTurnBudget.count()) {
+            if (!m_continuing) {
+                m_continuing = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_continuing = false;
+                        handOn(true);
+                    },
+                    Qt::QueuedConnection);
+            }
+            return;
         }
+        const CoreInputLine line = m_backlog[m_next++];
+        emit lineReceived(line);
     }
+    m_backlog.clear();
+    m_next = 0;
 }
 
 void CoreConnection::endInput(bool handTail) {
     if (m_ended)
         return;
     if (handTail) {
-        readAvailable();
+        while (m_socket->bytesAvailable() > 0)
+            m_backlog.append(m_reader.feed(m_socket->readAll()));
+        handOn(false);
         if (m_ended)
             return;
         if (std::optional<CoreInputLine> last = m_reader.finish())

@@ -3,7 +3,10 @@
 #include "core/core_line_reader.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+
+#include <chrono>
 
 class QLocalSocket;
 
@@ -13,6 +16,10 @@ namespace velyn {
 class CoreConnection : public QObject {
     Q_OBJECT
 public:
+    // How long lines are handed on in one turn of the event loop; the rest follow on the next turns, so
+    // that thousands of answers read at once (a latency test's) do not hold up the window.
+    static constexpr std::chrono::milliseconds kTurnBudget{4};
+
     // Takes ownership of the connected socket.
     explicit CoreConnection(QLocalSocket* socket, QObject* parent = nullptr);
     ~CoreConnection() override;
@@ -40,10 +47,15 @@ signals:
 
 private:
     void readAvailable();
+    // Hands on the lines read so far, in order: within the turn's budget, or all of them.
+    void handOn(bool withinBudget);
     void endInput(bool handTail);
 
     QLocalSocket* m_socket;
     CoreLineReader m_reader;
+    QList<CoreInputLine> m_backlog; // read, not yet handed on, from m_next on
+    qsizetype m_next = 0;
+    bool m_continuing = false;      // a hand-on is posted for the next turn
     bool m_ended = false;
 };
 

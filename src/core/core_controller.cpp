@@ -85,12 +85,12 @@ CoreFiles defaultCoreFiles() {
     return files;
 }
 
-Json withRulesKey(const Json& config) {
-    Json copy = config;
-    const auto rule = copy.find("rule");
-    copy["rules"] = rule == copy.end() ? Json() : *rule;
-    copy.erase("rule");
-    return copy;
+Json withRulesKey(Json config) {
+    const auto rule = config.find("rule");
+    Json rules = rule == config.end() ? Json() : std::move(*rule);
+    config.erase("rule");
+    config["rules"] = std::move(rules);
+    return config;
 }
 
 qint64 parseMemory(const QString& text) {
@@ -155,16 +155,17 @@ QCoro::Task<Json> CoreController::getConfig(qint64 profileId) {
     QString id = QString::number(profileId);
     const QString path = co_await m_files.profilePath(std::move(id));
     alive.check();
-    const Result<Json> result = co_await m_service.getConfig(path);
+    Result<Json> result = co_await m_service.getConfig(path);
     alive.check();
     if (!result.isSuccess())
         throw std::runtime_error(result.message.toStdString());
-    const Json config = result.data.value_or(Json());
+    // Moved along, never copied: the parsed profile of a large subscription is tens of megabytes.
+    Json config = result.data ? std::move(*result.data) : Json();
     if (!config.is_object())
         throw JsonReadError(JsonReadError::Kind::WrongType, {},
                             std::string("the core's configuration is not an object but ") +
                                 config.type_name());
-    co_return withRulesKey(config);
+    co_return withRulesKey(std::move(config));
 }
 
 QCoro::Task<QString> CoreController::validateConfig(QString path) {
@@ -277,6 +278,10 @@ QCoro::Task<bool> CoreController::startListener() {
 
 QCoro::Task<bool> CoreController::stopListener() {
     co_return co_await m_service.stopListener();
+}
+
+QCoro::Task<std::optional<bool>> CoreController::stopListener(std::chrono::milliseconds limit) {
+    co_return co_await m_service.stopListener(limit);
 }
 
 void CoreController::startLog() {

@@ -97,6 +97,8 @@ public:
     QCoro::Task<void> requestGc();
     QCoro::Task<bool> startListener();
     QCoro::Task<bool> stopListener();
+    // None when the core did not answer within `limit`.
+    QCoro::Task<std::optional<bool>> stopListener(std::chrono::milliseconds limit);
     void startLog();
     void stopLog();
 
@@ -108,7 +110,7 @@ private:
 
 // The configuration the core reports for a profile, with its rules moved from "rule" to "rules" (which
 // keeps its place when present, else comes last).
-Json withRulesKey(const Json& config);
+Json withRulesKey(Json config);
 
 // A reply text as a decimal whole number; FormatError otherwise.
 qint64 parseMemory(const QString& text);

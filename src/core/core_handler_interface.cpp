@@ -85,8 +85,19 @@ CoreHandlerInterface::call(ActionMethod method, Json data, CoreReplyKind expecte
                            std::optional<std::chrono::milliseconds> timeout) {
     const LifetimeWatch alive = m_lifetime.watch();
     // Awaited into a variable: GCC 12 corrupts the frame of a coroutine that co_awaits inside a condition.
-    const bool connected = co_await waitForConnection(m_timings.connectWait);
-    alive.check();
+    // Connected already (as for all but the first commands), the wait is skipped: it would cost a
+    // coroutine of its own for every one of thousands of commands in a row.
+    bool connected = isConnectedNow();
+    if (!connected && !isCoreGone()) {
+        connected = co_await waitForConnection(m_timings.connectWait);
+        alive.check();
+    }
+    if (!connected && isCoreGone()) {
+        commonPrint().log(
+            QStringLiteral("Invoke pre %1 not sent: the core is not connected").arg(enumQName(method)),
+            LogLevel::error);
+        co_return std::nullopt;
+    }
     if (!connected) {
         commonPrint().log(QStringLiteral("Invoke pre %1 timeout no connection to the core within %2 ms")
                               .arg(enumQName(method))
@@ -156,11 +167,11 @@ QCoro::Task<QString> CoreHandlerInterface::updateConfig(UpdateParams params) {
 
 QCoro::Task<Result<Json>> CoreHandlerInterface::getConfig(QString path) {
     Json data = path.toStdString();
-    const std::optional<ActionResult> reply =
+    std::optional<ActionResult> reply =
         co_await call(ActionMethod::getConfig, std::move(data), CoreReplyKind::any);
     if (!reply)
         throw CoreNoReplyError(ActionMethod::getConfig);
-    co_return reply->toResult();
+    co_return std::move(*reply).toResult();
 }
 
 QCoro::Task<ProxiesData> CoreHandlerInterface::getProxies() {
@@ -246,6 +257,14 @@ QCoro::Task<bool> CoreHandlerInterface::startListener() {
 
 QCoro::Task<bool> CoreHandlerInterface::stopListener() {
     co_return co_await flag(ActionMethod::stopListener, Json());
+}
+
+QCoro::Task<std::optional<bool>> CoreHandlerInterface::stopListener(std::chrono::milliseconds limit) {
+    const std::optional<ActionResult> reply =
+        co_await call(ActionMethod::stopListener, Json(), CoreReplyKind::boolean, limit);
+    if (!reply)
+        co_return std::nullopt;
+    co_return reply->data.get<bool>();
 }
 
 QCoro::Task<QString> CoreHandlerInterface::getMemory() {

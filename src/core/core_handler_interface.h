@@ -74,6 +74,11 @@ public:
                                                             std::optional<std::chrono::milliseconds> timeout,
                                                             CoreReplyKind expected) = 0;
     virtual QCoro::Task<bool> waitForConnection(std::chrono::milliseconds limit) = 0;
+    // The core had connected and is known to be gone (its connection ended or it was shut down) with no
+    // new start under way: nothing can answer, so a command fails at once instead of waiting for it.
+    virtual bool isCoreGone() const { return false; }
+    // Whether the connection is there now, so that no wait is needed; false when unsure.
+    virtual bool isConnectedNow() const { return false; }
 
     QCoro::Task<bool> init(InitParams params);
     QCoro::Task<bool> isInit();
@@ -100,13 +105,16 @@ public:
     void stopLog();
     QCoro::Task<bool> startListener();
     QCoro::Task<bool> stopListener();
+    // The same with a limit of its own: none when the core did not answer within it.
+    QCoro::Task<std::optional<bool>> stopListener(std::chrono::milliseconds limit);
     QCoro::Task<QString> getMemory();
     QCoro::Task<QString> setupConfig(SetupParams params);
     QCoro::Task<QString> deleteFile(QString path);
 
 protected:
     // Waits for the connection (at most the connect wait; without it the command is not sent and an
-    // error line is logged), then sends the command; none when either gives nothing.
+    // error line is logged), then sends the command; none when either gives nothing. With the core known
+    // to be gone it gives none at once.
     QCoro::Task<std::optional<ActionResult>> call(ActionMethod method, Json data, CoreReplyKind expected,
                                                   std::optional<std::chrono::milliseconds> timeout = {});
 

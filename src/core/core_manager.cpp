@@ -16,6 +16,12 @@ CoreManager::CoreManager(CoreController& controller, CoreEventManager& events, D
     , m_ports(ports)
     , m_timings(timings) {
     m_events.addListener(this);
+}
+
+void CoreManager::watchState() {
+    if (m_watching)
+        return;
+    m_watching = true;
     m_profileWatch = m_ports.state.listenSetupProfileId(
         [this](const std::optional<qint64>& previous, const std::optional<qint64>& next) {
             if (previous != next)
@@ -55,7 +61,11 @@ void CoreManager::onLog(const Log& log) {
 }
 
 void CoreManager::onDelay(const Delay& delay) {
-    m_ports.proxies.setDelay(delay);
+    m_delays.add(delay);
+}
+
+void CoreManager::storeDelays(const QList<Delay>& delays) {
+    m_ports.proxies.setDelays(delays);
     m_debouncer.call(
         FunctionTag::updateDelay,
         [this, alive = m_lifetime.watch()] {
@@ -95,8 +105,9 @@ void CoreManager::onCrash(const QString& message) {
     m_ports.status.setCoreError(message);
     if (m_ports.messages.isForeground())
         m_ports.messages.showMessage(m_ports.messages.userText(message));
-    // Not restarted here: the next start of the proxy finds the core disconnected and starts it anew.
     runDetached(m_controller.shutdown(false), QStringLiteral("core manager"));
+    // A proxy that runs has its core brought back at once; otherwise the next start brings it up.
+    m_ports.setup.coreLost();
 }
 
 } // namespace velyn

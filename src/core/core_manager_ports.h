@@ -25,13 +25,17 @@ public:
     virtual void fullSetup() = 0;
     // Pushes the live core settings to the core, debounced.
     virtual void updateConfigDebounce() = 0;
+    // The core's connection ended without the program asking and the core has been shut down: a running
+    // proxy gets its core back, or is stopped.
+    virtual void coreLost() = 0;
 };
 
 // Node delays and the group list.
 class CoreProxiesPort {
 public:
     virtual ~CoreProxiesPort() = default;
-    virtual void setDelay(const Delay& delay) = 0;
+    // Stores results in order, as one change.
+    virtual void setDelays(const QList<Delay>& delays) = 0;
     virtual void updateGroupsDebounce() = 0;
 };
 

@@ -53,6 +53,8 @@ CoreService::~CoreService() {
 
 QCoro::Task<void> CoreService::initServer() {
     const LifetimeWatch alive = m_lifetime.watch();
+    if (!m_options.staleSocketFolder.isEmpty())
+        removeStaleCoreSockets(m_options.staleSocketFolder);
     try {
         // Each attempt draws a new path, so one path that cannot be used does not sink all three.
         auto attempt = [this, alive]() -> QCoro::Task<bool> {
@@ -73,6 +75,10 @@ int CoreService::livingProcessCount() const {
         if (!process->hasEnded())
             ++count;
     return count;
+}
+
+qint64 CoreService::coreProcessId() const {
+    return m_process ? m_process->processId() : 0;
 }
 
 // ---- Connections ---------------------------------------------------------------------------------------
@@ -112,10 +118,17 @@ bool CoreService::destroySocket() {
 void CoreService::handleConnectionEnded(CoreConnection* connection) {
     // Only an end that we did not cause is a crash: a closed or replaced connection was detached
     // before it was closed.
-    if (connection == m_connection)
+    const bool crashed = connection == m_connection;
+    if (crashed)
         handleInvokeCrashEvent();
     m_connectionEnded = true;
     emit connectionEnded();
+    if (!crashed)
+        return;
+    // Nothing can answer on a connection whose input has ended: the calls waiting on it end now, with no
+    // reply, rather than at their time-outs.
+    emit startProgressed();
+    clearCompleter();
 }
 
 void CoreService::handleInvokeCrashEvent() {
@@ -127,11 +140,26 @@ void CoreService::sendEvent(const CoreEvent& event) {
         m_eventSink(event);
 }
 
+bool CoreService::isCoreGone() const {
+    if (!m_everStarted || m_startsUnderWay > 0)
+        return false;
+    return !m_connection || !m_connection->isOpen();
+}
+
 QCoro::Task<bool> CoreService::waitForConnection(std::chrono::milliseconds limit) {
-    if (isConnected())
-        co_return true;
-    const bool attached = co_await waitForSignal(this, &CoreService::connectionAttached, limit);
-    co_return attached;
+    const LifetimeWatch alive = m_lifetime.watch();
+    const QDeadlineTimer deadline(limit);
+    while (true) {
+        if (isCoreGone())
+            co_return false;
+        if (isConnected())
+            co_return true;
+        const qint64 remaining = deadline.remainingTime();
+        if (remaining == 0)
+            co_return false;
+        co_await waitForSignal(this, &CoreService::startProgressed, std::chrono::milliseconds(remaining));
+        alive.check();
+    }
 }
 
 // ---- Lines ---------------------------------------------------------------------------------------------
@@ -185,15 +213,28 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method
     Completer<std::optional<ActionResult>> reply;
     m_pending.insert(id, PendingCall{reply, method, expected});
 
-    // Not awaited: the call waits for its reply, not for the write.
-    [](CoreService* self, QByteArray line, std::chrono::milliseconds limit) -> QCoro::Task<void> {
-        try {
-            co_await self->sendMessage(std::move(line), limit);
-        } catch (const OwnerGone&) {
-        } catch (...) {
-            reportUnhandledError(QStringLiteral("core command"), std::current_exception());
+    QByteArray line = dumpJson(toJson(Action{method, std::move(data), id})).toUtf8();
+    if (isConnected()) {
+        // Written at once, as the wait below would: a latency test sends thousands of these in a row. A
+        // command that could not be written will never be answered, so its call ends at once with none.
+        if (!m_connection->writeLine(line)) {
+            reportUnhandledError(QStringLiteral("core command"),
+                                 std::make_exception_ptr(std::runtime_error("the core connection is closed")));
+            reply.safeCompleter();
         }
-    }(this, dumpJson(toJson(Action{method, std::move(data), id})).toUtf8(), limit);
+    } else {
+        // Not awaited: the call waits for its reply, not for the write.
+        [](CoreService* self, QByteArray line, std::chrono::milliseconds limit,
+           Completer<std::optional<ActionResult>> reply) -> QCoro::Task<void> {
+            try {
+                co_await self->sendMessage(std::move(line), limit);
+            } catch (const OwnerGone&) {
+            } catch (...) {
+                reportUnhandledError(QStringLiteral("core command"), std::current_exception());
+                reply.safeCompleter();
+            }
+        }(this, std::move(line), limit, reply);
+    }
 
     TimeoutOptions<std::optional<ActionResult>> options;
     options.timeout = limit;
@@ -245,6 +286,25 @@ QCoro::Task<QString> CoreService::preload() {
 }
 
 QCoro::Task<void> CoreService::start() {
+    const LifetimeWatch alive = m_lifetime.watch();
+    m_everStarted = true;
+    ++m_startsUnderWay;
+    std::exception_ptr failure;
+    try {
+        co_await launch();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive.alive()) {
+        --m_startsUnderWay;
+        // Commands waiting for this start's connection learn whether a core is coming.
+        emit startProgressed();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> CoreService::launch() {
     const LifetimeWatch alive = m_lifetime.watch();
     if (m_process) {
         co_await shutdown(false);

@@ -30,6 +30,8 @@ QString defaultCorePath();
 // What the transport needs from outside; tests shorten the times.
 struct CoreServiceOptions {
     std::function<QString()> drawSocketPath = drawCoreSocketPath; // one path per bind attempt
+    // Where the sockets of earlier runs are cleared away before binding; none when empty.
+    QString staleSocketFolder = coreSocketFolder();
     QString corePath = defaultCorePath();
     std::chrono::milliseconds replyTimeout = std::chrono::seconds(180);
     std::chrono::milliseconds cleanupGrace = std::chrono::milliseconds(300);
@@ -106,8 +108,12 @@ public:
     // Whether a connection of the started core is current. It stays so after the core's input has
     // ended, until a shutdown or a newer connection replaces it.
     bool isConnected() const { return m_connection != nullptr; }
-    // Waits for the connection; false when it did not come within `limit`.
+    // Waits for the connection; false when it did not come within `limit`, and at once when the core is
+    // known to be gone.
     QCoro::Task<bool> waitForConnection(std::chrono::milliseconds limit) override;
+    // A core had connected, and now no connection is open and no start is under way.
+    bool isCoreGone() const override;
+    bool isConnectedNow() const override { return isConnected(); }
 
     bool isServerReady() const { return m_server.isListening(); }
     // The bound socket file's path; empty when binding failed or after destroy.
@@ -115,17 +121,21 @@ public:
 
     // Core processes not yet reaped, the current one and those being terminated.
     int livingProcessCount() const;
+    // The process id of the current core; 0 when there is none.
+    qint64 coreProcessId() const;
     // Calls still inside their time-out window plus clean-up grace.
     int pendingCallCount() const { return static_cast<int>(m_pending.size()); }
 
 signals:
     void connectionAttached();
     void connectionEnded();
-    // Something a waiting `start` looks at has changed: connected, process ended, shutdown.
+    // Something a waiting `start` or command looks at has changed: connected, process ended, connection
+    // ended, start ended, shutdown.
     void startProgressed();
 
 private:
     QCoro::Task<void> initServer();
+    QCoro::Task<void> launch();
     void attachSocket(class QLocalSocket* socket);
     bool destroySocket();
     void handleConnectionEnded(CoreConnection* connection);
@@ -139,6 +149,9 @@ private:
     CoreSocketServer m_server;
     CoreConnection* m_connection = nullptr;
     bool m_connectionEnded = false;
+    // A start has been made once; starts waiting for their core's connection.
+    bool m_everStarted = false;
+    int m_startsUnderWay = 0;
     struct PendingCall {
         Completer<std::optional<ActionResult>> reply;
         ActionMethod method = ActionMethod::message;

@@ -2,12 +2,16 @@
 
 #include "common/print.h"
 
+#include <QDir>
 #include <QLocalSocket>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace velyn {
@@ -26,11 +30,55 @@ std::optional<QString> removeStaleFile(const QByteArray& path) {
     return systemError("cannot remove the stale file");
 }
 
+// Whether a process still listens on the socket file: connecting to a socket nobody listens on is refused
+// at once, so the check never waits.
+bool someoneListens(const QByteArray& path) {
+    sockaddr_un address{};
+    if (path.size() >= static_cast<qsizetype>(sizeof(address.sun_path)))
+        return true;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return true;
+    const int connected = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    const bool refused = connected != 0 && (errno == ECONNREFUSED || errno == ENOENT);
+    ::close(probe);
+    return !refused;
+}
+
 } // namespace
+
+QString coreSocketFolder() {
+    return QStringLiteral("/tmp");
+}
 
 QString drawCoreSocketPath() {
     const int number = static_cast<int>(QRandomGenerator::global()->bounded(10000));
-    return QStringLiteral("/tmp/VelynSocket_") + QString::number(number) + QStringLiteral(".sock");
+    return coreSocketFolder() + QStringLiteral("/VelynSocket_") + QString::number(number) +
+           QStringLiteral(".sock");
+}
+
+int removeStaleCoreSockets(const QString& folder) {
+    static const QRegularExpression ours(QStringLiteral("^VelynSocket_(0|[1-9][0-9]{0,3})\\.sock$"));
+    int removed = 0;
+    const QStringList names = QDir(folder).entryList(QDir::System | QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        if (!ours.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
+        struct stat info {};
+        // lstat: a link is never followed, and a link is not a socket.
+        if (::lstat(path.constData(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        if (someoneListens(path))
+            continue;
+        if (::unlink(path.constData()) == 0)
+            ++removed;
+    }
+    if (removed > 0)
+        commonPrint().log(QStringLiteral("core socket: removed %1 left by earlier runs").arg(removed));
+    return removed;
 }
 
 CoreSocketServer::CoreSocketServer(QObject* parent)

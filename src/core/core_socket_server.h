@@ -12,8 +12,16 @@ class QLocalSocket;
 
 namespace velyn {
 
+// The folder the core's sockets are bound in.
+QString coreSocketFolder();
+
 // A fresh socket path: "/tmp/VelynSocket_", a pseudo-random number from 0 to 9999, ".sock".
 QString drawCoreSocketPath();
+
+// Removes the core sockets that earlier runs left in `folder` (a killed program cannot delete its own):
+// only sockets named as the program names them and owned by this user, and of those only the ones on
+// which nobody listens any more. Returns how many went.
+int removeStaleCoreSockets(const QString& folder);
 
 // The listening end of the core's socket. It binds owner-only from the first moment, so no other user's
 // process can ever reach it. Closing it deletes the socket file.

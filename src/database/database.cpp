@@ -45,23 +45,23 @@ QCoro::Task<void> Database::restore(const QList<Profile>& profiles, const QList<
 }
 
 namespace {
-Database* installed = nullptr;
+Database* installedDatabase = nullptr;
 } // namespace
 
 Database& database() {
-    if (installed)
-        return *installed;
+    if (installedDatabase)
+        return *installedDatabase;
     static Database instance([] { return appPath().databasePath(); });
     return instance;
 }
 
 ScopedDatabase::ScopedDatabase(Database& database)
-    : m_previous(installed) {
-    installed = &database;
+    : m_previous(installedDatabase) {
+    installedDatabase = &database;
 }
 
 ScopedDatabase::~ScopedDatabase() {
-    installed = m_previous;
+    installedDatabase = m_previous;
 }
 
 } // namespace velyn

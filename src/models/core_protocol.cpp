@@ -2,11 +2,17 @@
 
 namespace velyn {
 
-Result<Json> ActionResult::toResult() const {
+Result<Json> ActionResult::toResult() const& {
     if (code == ResultType::success)
         return Result<Json>::success(data);
     return Result<Json>::error(data.is_string() ? fromStd(data.get_ref<const std::string&>())
                                                 : dumpJson(data));
+}
+
+Result<Json> ActionResult::toResult() && {
+    if (code == ResultType::success)
+        return Result<Json>::success(std::move(data));
+    return std::as_const(*this).toResult();
 }
 
 std::optional<SubscriptionInfo> subscriptionInfoFormCore(const Json& json) {

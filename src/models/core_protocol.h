@@ -43,7 +43,9 @@ struct ActionResult {
     ResultType code = ResultType::success;
 
     // Success holding `data`, or an error whose message is the text form of `data` ("null" for none).
-    Result<Json> toResult() const;
+    Result<Json> toResult() const&;
+    // The same, taking `data` along rather than copying it (a parsed profile is large).
+    Result<Json> toResult() &&;
 
     VELYN_RECORD(ActionResult, VELYN_FIELD_REQUIRED(method), VELYN_FIELD(data), VELYN_FIELD(id),
                  VELYN_FIELD(code))

@@ -50,6 +50,16 @@ public:
         m_entries.append({key, std::move(value)});
     }
 
+    // The value of `key` for changing in place; a missing key is appended with a default value first.
+    // Changing entries one by one this way copies shared entries once, not once per change.
+    V& operator[](const K& key) {
+        const auto it = m_index.constFind(key);
+        if (it != m_index.cend()) return m_entries[*it].second;
+        m_index.insert(key, m_entries.size());
+        m_entries.append({key, V{}});
+        return m_entries.last().second;
+    }
+
     bool remove(const K& key) {
         const auto it = m_index.constFind(key);
         if (it == m_index.cend()) return false;

@@ -2,8 +2,8 @@
 
 #include "common/detached.h"
 #include "l10n/app_localizations.h"
-#include "pages/home/nav_bar.h"
 #include "theme/theme_manager.h"
+#include "views/home/nav_bar.h"
 #include "widgets/navigator.h"
 
 #include <QBoxLayout>

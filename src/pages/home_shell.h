@@ -2,9 +2,9 @@
 
 #include "common/lifetime.h"
 #include "common/notifier.h"
-#include "pages/home/home_style.h"
-#include "pages/home/nav_bar.h"
 #include "services/account_models.h"
+#include "views/home/home_style.h"
+#include "views/home/nav_bar.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "pages/init_error_screen.h"
 
 #include "common/print.h"
-#include "pages/screen_services.h"
+#include "views/screen_services.h"
 #include "widgets/ui_clock.h"
 
 #include <QFontDatabase>
@@ -28,7 +28,7 @@ constexpr QRgb kGreyBox = 0xFFEEEEEE;
 constexpr QRgb kSnackBar = 0xFF322F35;
 constexpr QRgb kOnSnackBar = 0xFFF5EFF7;
 
-QFont pixelFont(int pixels, int weight = QFont::Normal) {
+QFont errorScreenFont(int pixels, int weight = QFont::Normal) {
     QFont font;
     font.setPixelSize(pixels);
     font.setWeight(QFont::Weight(weight));
@@ -107,7 +107,7 @@ public:
     ExtendedFloatingButton(const QString& text, QWidget* parent)
         : QPushButton(text, parent) {
         setCursor(Qt::PointingHandCursor);
-        setFont(pixelFont(14, QFont::DemiBold));
+        setFont(errorScreenFont(14, QFont::DemiBold));
         setFixedHeight(56);
         setFixedWidth(QFontMetrics(font()).horizontalAdvance(text) + 16 + 24 + 12 + 20);
     }
@@ -132,10 +132,10 @@ protected:
     }
 };
 
-QLabel* sectionLabel(const QString& text, QWidget* parent) {
+QLabel* errorSectionLabel(const QString& text, QWidget* parent) {
     // `_buildSectionLabel`: 15-point bold; the 8 px below it come from the layout.
     auto* label = new QLabel(text, parent);
-    label->setFont(pixelFont(15, QFont::Bold));
+    label->setFont(errorScreenFont(15, QFont::Bold));
     setTextColor(label, QColor(kOnSurface));
     return label;
 }
@@ -170,7 +170,7 @@ InitErrorScreen::InitErrorScreen(const QString& error, const QString& stackTrace
     barLayout->setContentsMargins(16, 0, 16, 0);
     auto* title = new QLabel(QStringLiteral("启动失败"), bar);
     title->setObjectName(QStringLiteral("title"));
-    title->setFont(pixelFont(22));
+    title->setFont(errorScreenFont(22));
     setTextColor(title, QColor(kOnError));
     barLayout->addWidget(title);
     layout->addWidget(bar);
@@ -192,21 +192,21 @@ InitErrorScreen::InitErrorScreen(const QString& error, const QString& stackTrace
         new QLabel(QStringLiteral("应用启动时遇到严重错误，无法继续。请复制下方详情发给客服。"), content);
     lead->setObjectName(QStringLiteral("lead"));
     lead->setWordWrap(true);
-    lead->setFont(pixelFont(16, QFont::Bold));
+    lead->setFont(errorScreenFont(16, QFont::Bold));
     setTextColor(lead, QColor(kOnSurface));
     headline->addWidget(lead, 1);
     column->addLayout(headline);
     column->addSpacing(24);
 
-    column->addWidget(sectionLabel(QStringLiteral("错误详情："), content));
+    column->addWidget(errorSectionLabel(QStringLiteral("错误详情："), content));
     column->addSpacing(8);
     auto* errorBox = new TextBox(m_error, QColor(kErrorContainer), QColor(kOnErrorContainer),
-                                 pixelFont(14, QFont::DemiBold), content);
+                                 errorScreenFont(14, QFont::DemiBold), content);
     errorBox->label()->setObjectName(QStringLiteral("error"));
     column->addWidget(errorBox);
     column->addSpacing(24);
 
-    column->addWidget(sectionLabel(QStringLiteral("堆栈信息："), content));
+    column->addWidget(errorSectionLabel(QStringLiteral("堆栈信息："), content));
     column->addSpacing(8);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
@@ -230,7 +230,7 @@ InitErrorScreen::InitErrorScreen(const QString& error, const QString& stackTrace
     messagePalette.setColor(QPalette::Window, QColor(kSnackBar));
     messagePalette.setColor(QPalette::WindowText, QColor(kOnSnackBar));
     m_message->setPalette(messagePalette);
-    m_message->setFont(pixelFont(14));
+    m_message->setFont(errorScreenFont(14));
     m_message->setContentsMargins(16, 14, 16, 14);
     m_message->hide();
     m_messageTimer = new UiTimer(this);

@@ -4,12 +4,12 @@
 #include "common/error_text.h"
 #include "common/print.h"
 #include "common/web_links.h"
-#include "pages/screen_services.h"
 #include "providers/account_providers.h"
 #include "services/auth_service.h"
 #include "theme/color_ext.h"
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
+#include "views/screen_services.h"
 #include "widgets/busy_button.h"
 
 #include <QLabel>
@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kButtonHeight = 52;
 constexpr int kTextButtonHeight = 44;
-constexpr int kColumnWidth = 360;
+constexpr int kNoticeColumnWidth = 360;
 
 // The badge: a tinted circle of 80 px with a 40 px icon in the reason's colour.
 class InvalidAccountBadge final : public QWidget {
@@ -77,7 +77,7 @@ private:
 BusyButton* actionButton(BusyButton::Kind kind, QColor color, QWidget* parent) {
     auto* button = new BusyButton(kind, color, kind == BusyButton::Kind::text ? kTextButtonHeight : kButtonHeight,
                                   parent);
-    button->setPreferredWidth(kColumnWidth);
+    button->setPreferredWidth(kNoticeColumnWidth);
     return button;
 }
 
@@ -96,7 +96,7 @@ InvalidAccountView::InvalidAccountView(ScreenServices& services, InvalidAccountR
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
     auto* column = new QWidget(this);
-    column->setMaximumWidth(kColumnWidth);
+    column->setMaximumWidth(kNoticeColumnWidth);
     outer->addStretch(1);
     outer->addWidget(column, 0, Qt::AlignHCenter);
     outer->addStretch(1);

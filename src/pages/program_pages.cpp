@@ -7,7 +7,6 @@
 #include "controller_init.h"
 #include "controller_system.h"
 #include "pages/home_shell.h"
-#include "pages/screen_services.h"
 #include "pages/top_level_pages.h"
 #include "pages/welcome_page.h"
 #include "providers/account_providers.h"
@@ -15,6 +14,7 @@
 #include "views/dashboard/program_dashboard.h"
 #include "views/invite/invite_nav_button.h"
 #include "views/invite/invite_program.h"
+#include "views/screen_services.h"
 #include "views/settings/program_settings.h"
 
 #include <QPointer>

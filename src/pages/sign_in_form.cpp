@@ -3,12 +3,13 @@
 #include "common/detached.h"
 #include "common/error_text.h"
 #include "common/preferences.h"
+#include "common/print.h"
 #include "l10n/app_localizations.h"
+#include "pages/locale_switcher.h"
 #include "pages/sign_in/sign_in_parts.h"
 #include "providers/account_providers.h"
 #include "theme/tavo_icons.h"
 #include "theme/theme_manager.h"
-#include "widgets/locale_switcher.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -73,11 +74,23 @@ QCoro::Task<void> saveEmailPreference(Preferences& preferences, bool remember, Q
     }
 }
 
-// The failure as the user reads it: the account service's texts and messages as they are, any other
-// failure by its own text.
+// The failure as the user reads it: the account service's texts and messages as they are; any other
+// failure (a core reply of the wrong kind, a file that could not be written) is the program's own text,
+// which goes to the log, while the user reads what happened in the program's language.
 QString failureText(std::exception_ptr failure) {
-    const QString text = errorText(failure);
-    return text.trimmed().isEmpty() ? zhError(text) : text;
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const UserFacingError& error) {
+        if (!error.message().trimmed().isEmpty())
+            return error.message();
+    } catch (const SubscriptionException& error) {
+        if (!error.message().trimmed().isEmpty())
+            return error.message();
+    } catch (...) {
+        commonPrint().log(QStringLiteral("sign-in failed: ") + errorText(failure), LogLevel::warning);
+    }
+    return zhError(failure);
 }
 
 } // namespace
@@ -177,6 +190,8 @@ void LoginForm::setObscured(bool obscured) {
     IconSvg icon = obscured ? TavoIcons::eyeOff(color) : TavoIcons::eye(color);
     icon.size = signin::formStyle().iconSize;
     m_eye->setIcon(icon);
+    m_eye->setAccessibleName(obscured ? preLoginT(QStringLiteral("Show password"), QStringLiteral("显示密码"))
+                                      : preLoginT(QStringLiteral("Hide password"), QStringLiteral("隐藏密码")));
 }
 
 void LoginForm::setBusy(bool busy, const QString& busyText) {

@@ -2,13 +2,13 @@
 
 #include "enum/enum_support.h"
 #include "manager/asset_images.h"
-#include "pages/screen_services.h"
 #include "pages/top_level_pages.h"
 #include "providers/account_providers.h"
 #include "providers/app_state_providers.h"
 #include "providers/state_container.h"
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
+#include "views/screen_services.h"
 #include "widgets/cards/soft_shadow.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
@@ -32,8 +32,8 @@ QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-constexpr qreal kIconSize = 88;
-constexpr qreal kIconRadius = 22;
+constexpr qreal kLogoSize = 88;
+constexpr qreal kLogoRadius = 22;
 constexpr qreal kIconToTitle = 22;
 constexpr qreal kTitleToTagline = 10;
 constexpr qreal kTopMargin = 40;
@@ -248,17 +248,17 @@ void SplashPage::paintEvent(QPaintEvent*) {
         std::max(title.lineHeight(textScale), QFontMetricsF(title.font(textScale)).height());
     const qreal taglineHeight =
         std::max({lead.lineHeight(textScale), leadMetrics.height(), emMetrics.height()});
-    const qreal groupHeight = kIconSize + kIconToTitle + titleHeight + kTitleToTagline + taglineHeight;
+    const qreal groupHeight = kLogoSize + kIconToTitle + titleHeight + kTitleToTagline + taglineHeight;
     qreal y = (h - groupHeight) / 2 + (1.0 - rise()) * riseDistance;
 
-    const QRectF iconBox(centreX - kIconSize / 2, y, kIconSize, kIconSize);
+    const QRectF iconBox(centreX - kLogoSize / 2, y, kLogoSize, kLogoSize);
     QColor shadowColor = accent;
     shadowColor.setAlphaF(0.28f);
-    SoftShadow{shadowColor, QPointF(0, 10), 28}.paint(painter, iconBox, kIconRadius);
+    SoftShadow{shadowColor, QPointF(0, 10), 28}.paint(painter, iconBox, kLogoRadius);
     {
         painter.save();
         QPainterPath clip;
-        clip.addRoundedRect(iconBox, kIconRadius, kIconRadius);
+        clip.addRoundedRect(iconBox, kLogoRadius, kLogoRadius);
         painter.setClipPath(clip);
         if (m_icon.isNull())
             painter.fillRect(iconBox, accent);
@@ -266,7 +266,7 @@ void SplashPage::paintEvent(QPaintEvent*) {
             painter.drawPixmap(iconBox, m_icon, QRectF(m_icon.rect()));
         painter.restore();
     }
-    y += kIconSize + kIconToTitle;
+    y += kLogoSize + kIconToTitle;
     y += drawCentred(painter, productName, title, textScale, centreX, y, theme.text);
     y += kTitleToTagline;
 

@@ -2,6 +2,7 @@
 
 #include "common/print.h"
 #include "widgets/motion/snapshot_transition.h"
+#include "widgets/overlay_host.h"
 
 #include <QVBoxLayout>
 
@@ -57,6 +58,9 @@ void TopLevelPages::show(QWidget* page) {
                                 : SnapshotLayer::of(old, this);
     }
     delete m_transition;
+    // The whole history goes with the page: nothing opened over the old page stays over the new one.
+    if (OverlayHost* overlay = OverlayHost::of(this))
+        overlay->discardLayers();
     if (m_concealment) {
         m_concealment->release();
         m_concealment.reset();

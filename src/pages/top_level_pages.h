@@ -19,7 +19,8 @@ enum class InvalidAccountReason { banned, expired };
 // The root view's page host: one top-level page at a time (splash, welcome, home shell, invalid account),
 // replaced with a fade; any descendant reaches it.
 //
-// Replacing a page is replacing the whole navigation history: there is no way back to the page that left.
+// Replacing a page is replacing the whole navigation history: there is no way back to the page that left,
+// and every page, dialog and sheet opened over it on the overlay goes with it (their openers get none).
 // The new page fades in over a still picture of the old one (the toolkit's page-transition time, 300 ms);
 // the old page is hidden at once and deleted from the event loop, so a page may replace itself from its
 // own handlers and coroutines (which check their lifetime after each wait, as everywhere).

@@ -3,10 +3,10 @@
 #include "manager/asset_images.h"
 
 #include "l10n/app_localizations.h"
+#include "pages/locale_switcher.h"
 #include "pages/sign_in/sign_in_parts.h"
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
-#include "widgets/locale_switcher.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/scroll.h"
@@ -31,10 +31,10 @@ using namespace std::chrono_literals;
 constexpr auto kEntranceDelay = 220ms;
 constexpr auto kEntranceDuration = 1100ms;
 constexpr int kRise = 24;         // how far below its place the content starts
-constexpr int kColumnWidth = 440; // the content's widest; a wide window centres it
+constexpr int kWelcomeColumnWidth = 440; // the content's widest; a wide window centres it
 constexpr int kMargin = 24;
 
-QFont pixelFont(qreal size, int weight) {
+QFont welcomeFont(qreal size, int weight) {
     QFont font;
     font.setPixelSize(qRound(size * ThemeManager::instance().textScale()));
     font.setWeight(QFont::Weight(weight));
@@ -94,7 +94,7 @@ WelcomePage::WelcomePage(Services services, QWidget* parent)
     icon->setPixmap(roundedIcon(devicePixelRatioF()));
     auto* name = new QLabel(QStringLiteral("Velyn"), m_column);
     name->setTextFormat(Qt::PlainText);
-    name->setFont(pixelFont(16, 600));
+    name->setFont(welcomeFont(16, 600));
     setTextColor(*name, theme.text);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
@@ -131,7 +131,7 @@ WelcomePage::WelcomePage(Services services, QWidget* parent)
     column->addWidget(m_buyLink, 0, Qt::AlignLeft);
     column->addSpacing(32);
     column->addWidget(m_form);
-    m_column->setMaximumWidth(kColumnWidth);
+    m_column->setMaximumWidth(kWelcomeColumnWidth);
     m_column->setMinimumWidth(200);
 
     auto* content = new QVBoxLayout(m_content);
@@ -218,7 +218,7 @@ void WelcomePage::retranslate() {
 
     m_kicker->setText(
         preLoginT(QStringLiteral("STREAM  ·  AI  ·  PLAY"), QStringLiteral("看片  ·  AI  ·  游戏")));
-    QFont kicker = pixelFont(12, 600);
+    QFont kicker = welcomeFont(12, 600);
     kicker.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);
     m_kicker->setFont(kicker);
     setTextColor(*m_kicker, theme.scheme.onSurfaceVariant);
@@ -237,7 +237,7 @@ void WelcomePage::retranslate() {
     m_pitch->setText(
         QStringLiteral("%1<span style=\"color:%2; font-weight:600\">%3</span>%4")
             .arg(lead.toHtmlEscaped(), accent.name(), strong.toHtmlEscaped(), tail.toHtmlEscaped()));
-    m_pitch->setFont(pixelFont(15, 400));
+    m_pitch->setFont(welcomeFont(15, 400));
     setTextColor(*m_pitch, theme.scheme.onSurfaceVariant);
 
     m_buyLink->setText(preLoginT(QStringLiteral("New here? Buy a plan on our website →"),

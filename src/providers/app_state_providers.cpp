@@ -3,8 +3,7 @@
 namespace velyn {
 
 namespace {
-constexpr Lifetime kept = Lifetime::kept;
-constexpr Lifetime autoDispose = Lifetime::autoDispose;
+using enum Lifetime;
 } // namespace
 
 const NotifierProvider<Init> initProvider{QStringLiteral("initProvider"), kept};
@@ -42,6 +41,7 @@ const NotifierFamily<SelectedItems, QString> selectedItemsProvider{QStringLitera
 const NotifierFamily<IsUpdating, QString> isUpdatingProvider{QStringLiteral("isUpdatingProvider"),
                                                              autoDispose};
 const NotifierProvider<CoreErrorNotifier> coreErrorProvider{QStringLiteral("coreErrorProvider"), kept};
+const NotifierProvider<StartFailed> startFailedProvider{QStringLiteral("startFailedProvider"), kept};
 
 std::vector<Override> buildAppStateOverrides(const AppState& state) {
     return {

@@ -38,6 +38,9 @@ using CoreStatusNotifier = Notifier<CoreStatus>;
 using SelectedItems = Notifier<QSet<QString>>;
 using IsUpdating = Notifier<bool>;
 using CoreErrorNotifier = Notifier<std::optional<QString>>; // the last error reported about the core
+// The proxy could not be started (the core refused its configuration), or was stopped because its core
+// could not be brought back; cleared by the next start or stop.
+using StartFailed = Notifier<bool>;
 
 extern const NotifierProvider<Init> initProvider;
 extern const NotifierProvider<BackBlock> backBlockProvider;
@@ -69,6 +72,7 @@ extern const NotifierFamily<SelectedItems, QString> selectedItemsProvider;
 // Keyed by "profile_" + the profile's identifier.
 extern const NotifierFamily<IsUpdating, QString> isUpdatingProvider;
 extern const NotifierProvider<CoreErrorNotifier> coreErrorProvider;
+extern const NotifierProvider<StartFailed> startFailedProvider;
 
 // The start values of the 22 notifiers above, one per field of the start-up record (`loading` seeds none).
 std::vector<Override> buildAppStateOverrides(const AppState& state);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/completer.h"
+#include "common/lifetime.h"
 #include "providers/state_container.h"
 
 #include <QCoroTask>
@@ -35,15 +36,18 @@ template <typename T> struct AsyncValue {
 };
 
 namespace detail {
-// Keeps the provider observed (through the subscription) until the value has come.
+// Keeps the provider observed (through the subscription) until the value has come; the container's end
+// settles the wait with OwnerGone.
 template <typename T>
-QCoro::Task<T> awaitLoaded(Completer<T> loaded, [[maybe_unused]] Subscription subscription) {
+QCoro::Task<T> awaitLoaded(Completer<T> loaded, [[maybe_unused]] Subscription subscription,
+                           [[maybe_unused]] Subscription containerEnd) {
     co_return co_await loaded;
 }
 } // namespace detail
 
 // The provider's value once it has loaded; its failure is rethrown. Does not wait when it has already
-// loaded. The provider stays alive while this waits.
+// loaded. The provider stays alive while this waits. A container that goes before the value has come ends
+// the wait with OwnerGone, so that the waiting coroutines unwind rather than stay suspended for good.
 template <typename P>
 QCoro::Task<typename P::State::Value> loadedValue(ProviderContainer& container, const P& provider) {
     using T = typename P::State::Value;
@@ -56,10 +60,14 @@ QCoro::Task<typename P::State::Value> loadedValue(ProviderContainer& container, 
     };
     settle(container.read(provider));
     Subscription subscription;
-    if (!loaded.isCompleted())
+    Subscription containerEnd;
+    if (!loaded.isCompleted()) {
         subscription = container.listen(
             provider, [settle](const AsyncValue<T>&, const AsyncValue<T>& next) mutable { settle(next); });
-    return detail::awaitLoaded(std::move(loaded), std::move(subscription));
+        containerEnd = container.onEnd(
+            [loaded]() mutable { loaded.completeError(std::make_exception_ptr(OwnerGone{})); });
+    }
+    return detail::awaitLoaded(std::move(loaded), std::move(subscription), std::move(containerEnd));
 }
 
 } // namespace velyn

@@ -12,8 +12,7 @@ namespace velyn {
 
 namespace {
 
-constexpr Lifetime kept = Lifetime::kept;
-constexpr Lifetime autoDispose = Lifetime::autoDispose;
+using enum Lifetime;
 
 constexpr double kMobileMaxWidth = 600;
 constexpr double kLaptopMaxWidth = 840;

@@ -30,16 +30,23 @@ void Providers::setProvider(const std::optional<ExternalProvider>& provider) {
 }
 
 void DelayDataSource::setDelay(const Delay& delay) {
-    update([&](const DelayMap& delays) -> std::optional<DelayMap> {
-        const auto* byName = delays.find(delay.url);
-        const auto* stored = byName ? byName->find(delay.name) : nullptr;
-        const std::optional<qint64> current = stored ? *stored : std::nullopt;
-        if (current == delay.value)
-            return std::nullopt;
-        DelayMap next = delays;
-        OrderedMap<QString, std::optional<qint64>> names = next.valueOr(delay.url, {});
-        names.insert(delay.name, delay.value);
-        next.insert(delay.url, std::move(names));
+    setDelays({delay});
+}
+
+void DelayDataSource::setDelays(const QList<Delay>& delays) {
+    update([&](const DelayMap& current) -> std::optional<DelayMap> {
+        std::optional<DelayMap> next;
+        for (const Delay& delay : delays) {
+            const DelayMap& now = next ? *next : current;
+            const auto* byName = now.find(delay.url);
+            const auto* stored = byName ? byName->find(delay.name) : nullptr;
+            if ((stored ? *stored : std::nullopt) == delay.value)
+                continue;
+            if (!next)
+                next = current;
+            // The first change of an address copies its inner map; the batch's later ones change that copy.
+            (*next)[delay.url].insert(delay.name, delay.value);
+        }
         return next;
     });
 }

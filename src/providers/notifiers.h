@@ -98,6 +98,9 @@ public:
 
     // Records one result; the value already stored changes nothing and tells nobody.
     void setDelay(const Delay& delay);
+    // Records results in order (a later one for the same node and address wins) as one change: the map is
+    // copied once for the batch, and the watchers are told once, unless every value was stored already.
+    void setDelays(const QList<Delay>& delays);
 };
 
 // Whether work under one tag is running. Once switched on, the flag stays on for at least the minimum

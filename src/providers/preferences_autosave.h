@@ -13,12 +13,13 @@ namespace velyn {
 
 // The debounced save of the whole settings document (tag `savePreferences`): one save, `delay` after the
 // last request of a burst, of the document as it is then. A request still pending when this object goes is
-// dropped.
+// dropped; the program's exit saves it first (`flush`).
 class DebouncedConfigSave {
 public:
     // The document as it is now.
     using Source = std::function<Config()>;
-    // Writes the document to the preferences store; its outcome is not examined.
+    // Writes the document to the preferences store; it reports its own outcome (the program's saver tells
+    // the user of a failure), nothing here examines it.
     using Saver = std::function<void(const Config&)>;
 
     static constexpr std::chrono::milliseconds kDelay{600};
@@ -31,6 +32,8 @@ public:
     DebouncedConfigSave& operator=(const DebouncedConfigSave&) = delete;
 
     void request();
+    // Saves now what a request still holds back; false when nothing is pending.
+    bool flush() { return m_debouncer.flush(FunctionTag::savePreferences); }
 
 private:
     Source m_current;

@@ -3,8 +3,7 @@
 namespace velyn {
 
 namespace {
-constexpr Lifetime kept = Lifetime::kept;
-constexpr Lifetime autoDispose = Lifetime::autoDispose;
+using enum Lifetime;
 } // namespace
 
 // Without a stored document each piece starts from its record's defaults. The window's geometry is kept

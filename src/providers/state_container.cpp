@@ -71,8 +71,32 @@ ProviderContainer::~ProviderContainer() {
     // followed any more, so the elements can go in any order.
     m_alive.reset();
     m_disposalTimer.stop();
+    endWaiters();
     m_dirty.clear();
     m_elements.clear();
+}
+
+Subscription ProviderContainer::onEnd(std::function<void()> ended) {
+    const quint64 key = m_nextEndKey++;
+    m_endHandlers.emplace(key, std::move(ended));
+    return Subscription([this, key, alive = std::weak_ptr<void>(m_alive)] {
+        if (alive.lock())
+            m_endHandlers.erase(key);
+    });
+}
+
+void ProviderContainer::endWaiters() noexcept {
+    // A waiter told of the end unwinds at once; one that starts to wait meanwhile is told in the next round.
+    while (!m_endHandlers.empty()) {
+        const auto handlers = std::exchange(m_endHandlers, {});
+        for (const auto& [key, ended] : handlers) {
+            try {
+                ended();
+            } catch (...) {
+                reportUnhandledError(QStringLiteral("state container end"), std::current_exception());
+            }
+        }
+    }
 }
 
 detail::ElementBase& ProviderContainer::elementFor(detail::ProviderKey key,

@@ -345,6 +345,12 @@ public:
     // Whether the provider is built at this moment (it was used and has not been disposed).
     template <typename P> bool exists(const P& provider) const { return m_elements.contains(provider.key()); }
 
+    // Work that waits on this container's state (a wait for a provider to load) is told, once, when the
+    // container goes, so that it stops waiting instead of staying suspended for good: `ended` runs first
+    // thing in the destructor, before any state goes, in the order of registration. Nothing runs once the
+    // subscription has ended.
+    [[nodiscard]] Subscription onEnd(std::function<void()> ended);
+
 private:
     friend class detail::ElementBase;
     friend class Ref;
@@ -366,6 +372,7 @@ private:
     void raiseDependants(detail::ElementBase& element);
     void considerDisposal(detail::ElementBase& element);
     void disposeUnobserved();
+    void endWaiters() noexcept;
 
     std::map<const void*, std::any> m_overrides;
     std::map<detail::ProviderKey, std::unique_ptr<detail::ElementBase>> m_elements;
@@ -373,6 +380,8 @@ private:
     bool m_flushing = false;
     std::vector<detail::ProviderKey> m_disposalCandidates;
     QTimer m_disposalTimer;
+    std::map<quint64, std::function<void()>> m_endHandlers;
+    quint64 m_nextEndKey = 0;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 

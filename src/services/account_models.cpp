@@ -8,7 +8,7 @@ namespace velyn {
 
 namespace {
 
-std::optional<QString> optionalText(const Json& object, const char* key) {
+std::optional<QString> optionalTextAt(const Json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null())
         return std::nullopt;
@@ -21,15 +21,15 @@ AuthUser AuthUser::readJson(const Json& json) {
     if (!json.is_object())
         throw JsonReadError(JsonReadError::Kind::WrongType, {}, std::string("AuthUser expects an object"));
     AuthUser user;
-    user.id = optionalText(json, "id").value_or(QString());
+    user.id = optionalTextAt(json, "id").value_or(QString());
     const auto email = json.find("email");
     if (email == json.end() || email->is_null())
         throw JsonReadError(JsonReadError::Kind::MissingRequired, {}, "email is required");
     user.email = fromJson<QString>(*email);
-    user.displayName = optionalText(json, "displayName");
-    user.accessToken = optionalText(json, "accessToken").value_or(QString());
-    user.refreshToken = optionalText(json, "refreshToken").value_or(QString());
-    if (const auto expires = optionalText(json, "expiresAt")) {
+    user.displayName = optionalTextAt(json, "displayName");
+    user.accessToken = optionalTextAt(json, "accessToken").value_or(QString());
+    user.refreshToken = optionalTextAt(json, "refreshToken").value_or(QString());
+    if (const auto expires = optionalTextAt(json, "expiresAt")) {
         const QDateTime parsed = QDateTime::fromString(*expires, Qt::ISODateWithMs);
         if (!parsed.isValid())
             throw JsonReadError(JsonReadError::Kind::WrongType, "expiresAt", "not an ISO-8601 date-time");
@@ -59,7 +59,7 @@ ClientInfo::ClientInfo(Json document)
 namespace {
 
 // The object under `key`: none when absent or null, a failure for any other type.
-std::optional<Json> objectAt(const Json& object, const char* key) {
+std::optional<Json> optionalObjectAt(const Json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null())
         return std::nullopt;
@@ -70,7 +70,7 @@ std::optional<Json> objectAt(const Json& object, const char* key) {
 
 QString textOrEmpty(const Json& object, const char* key) {
     try {
-        return optionalText(object, key).value_or(QString());
+        return optionalTextAt(object, key).value_or(QString());
     } catch (const JsonReadError& error) {
         throw error.under(key);
     }
@@ -79,7 +79,7 @@ QString textOrEmpty(const Json& object, const char* key) {
 } // namespace
 
 std::optional<Json> ClientInfo::sub() const {
-    return objectAt(m_document, "sub");
+    return optionalObjectAt(m_document, "sub");
 }
 
 bool ClientInfo::active() const {
@@ -106,7 +106,7 @@ qint64 ClientInfo::expiresAt() const {
 
 QString ClientInfo::buyUrl() const {
     try {
-        if (const auto url = optionalText(m_document, "buy_url"))
+        if (const auto url = optionalTextAt(m_document, "buy_url"))
             return *url;
     } catch (const JsonReadError& error) {
         throw error.under("buy_url");
@@ -115,7 +115,7 @@ QString ClientInfo::buyUrl() const {
 }
 
 Json ClientInfo::invite() const {
-    return objectAt(m_document, "invite").value_or(Json::object());
+    return optionalObjectAt(m_document, "invite").value_or(Json::object());
 }
 
 QString ClientInfo::inviteTooltip() const {

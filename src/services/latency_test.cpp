@@ -6,8 +6,10 @@
 #include "controller_state.h"
 #include "core/core_controller.h"
 #include "models/view_state.h"
+#include "common/delay_batch.h"
 
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QSet>
 
 #include <exception>
@@ -19,7 +21,8 @@ namespace {
 
 // One node: resolved through the groups to the node that really answers, with its group's test address.
 QCoro::Task<void> testOne(QString name, QList<Group> groups, OrderedMap<QString, QString> selectedMap,
-                          LatencyTestHost& host, std::chrono::milliseconds answerWait) {
+                          LatencyTestHost& host, std::shared_ptr<DelayBatch> records,
+                          std::chrono::milliseconds answerWait) {
     const SelectedProxyState resolved = computeRealSelectedProxyState(name, groups, selectedMap);
     const QString url =
         resolved.testUrl && !resolved.testUrl->trimmed().isEmpty() ? *resolved.testUrl : host.testUrl();
@@ -27,14 +30,28 @@ QCoro::Task<void> testOne(QString name, QList<Group> groups, OrderedMap<QString,
         co_return;
     const QString node = resolved.proxyName;
     const LifetimeWatch alive = host.watch();
-    host.setDelay(Delay{node, url, 0});
+    records->add(Delay{node, url, 0});
     TimeoutOptions<Delay> wait;
     wait.timeout = answerWait;
     wait.onTimeout = [node, url] { return Delay{node, url, 0}; };
     QCoro::Task<Delay> waiting = withTimeout(host.getDelay(url, node), std::move(wait));
     const Delay result = co_await std::move(waiting);
     alive.check();
-    host.setDelay(result);
+    records->add(result);
+}
+
+// The run's records, stored through the host while it lives. Shared with every test of the run: a test
+// still waiting when the run itself has ended (failed) still lands its result.
+std::shared_ptr<DelayBatch> recordsFor(LatencyTestHost& host) {
+    return std::make_shared<DelayBatch>([&host, alive = host.watch()](const QList<Delay>& delays) {
+        if (!alive.alive())
+            return;
+        try {
+            host.setDelays(delays);
+        } catch (const OwnerGone&) {
+            // The host's program has gone: nobody is left to show the results.
+        }
+    });
 }
 
 } // namespace
@@ -53,19 +70,22 @@ QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTe
     const LifetimeWatch alive = host.watch();
     const QList<Group> groups = host.groups();
     const OrderedMap<QString, QString> selectedMap = host.selectedMap();
+    const std::shared_ptr<DelayBatch> records = recordsFor(host);
 
     // Every test is in flight before any is awaited; the batches below only order the waiting, so one
     // node that never answers costs its own wait and holds up nothing else.
     std::vector<QCoro::Task<void>> running;
     running.reserve(static_cast<std::size_t>(names.size()));
-    const qsizetype slice = std::max<qsizetype>(1, options.startSlice);
+    QElapsedTimer slice;
+    slice.start();
     for (const QString& name : std::as_const(names)) {
-        if (!running.empty() && static_cast<qsizetype>(running.size()) % slice == 0) {
+        if (slice.elapsed() >= options.startSlice.count()) {
             QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
             co_await std::move(turn);
             alive.check();
+            slice.restart();
         }
-        running.push_back(testOne(name, groups, selectedMap, host, options.answerWait));
+        running.push_back(testOne(name, groups, selectedMap, host, records, options.answerWait));
     }
 
     const std::size_t batchSize = static_cast<std::size_t>(std::max<qsizetype>(1, options.batchSize));
@@ -80,10 +100,15 @@ QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTe
                     failure = std::current_exception();
             }
         }
-        if (failure)
+        if (failure) {
+            // What the batch did find out is stored before the run reports its failure.
+            if (alive.alive())
+                records->flush();
             std::rethrow_exception(failure);
+        }
     }
     alive.check();
+    records->flush();
     host.addSortNum();
 }
 
@@ -104,7 +129,7 @@ public:
     QCoro::Task<Delay> getDelay(QString url, QString proxyName) override {
         return controller().proxies().core().getDelay(std::move(url), std::move(proxyName));
     }
-    void setDelay(const Delay& delay) override { controller().proxies().setDelay(delay); }
+    void setDelays(const QList<Delay>& delays) override { controller().proxies().setDelays(delays); }
     void addSortNum() override { controller().proxies().addSortNum(); }
 
 private:

@@ -26,7 +26,8 @@ public:
     virtual QString testUrl() const = 0;
     // Asks the core for one node's delay.
     virtual QCoro::Task<Delay> getDelay(QString url, QString proxyName) = 0;
-    virtual void setDelay(const Delay& delay) = 0;
+    // Stores results in order, as one change.
+    virtual void setDelays(const QList<Delay>& delays) = 0;
     // Asks the views that sort by latency to sort again.
     virtual void addSortNum() = 0;
 
@@ -45,17 +46,20 @@ std::unique_ptr<LatencyTestHost> controllerLatencyTestHost(AppController& app);
 struct LatencyTestOptions {
     // The tests all start at once; they are awaited in consecutive batches of this size.
     qsizetype batchSize = 100;
-    // Starting a test costs the main thread a little; between slices of this many starts the event loop
-    // gets a turn, so that starting a thousand tests does not freeze the window.
-    qsizetype startSlice = 50;
+    // Starting a test costs the main thread a little; tests are started for this long at a time, then the
+    // event loop gets a turn, so that starting twenty thousand tests freezes neither the window nor the
+    // handling of the first answers, and yet every test is in flight early (its wait starts with it).
+    std::chrono::milliseconds startSlice{4};
     // The longest the program waits for one node's answer; a test unanswered by then counts as 0 (no
     // answer), whatever the core does later. The core itself gives each measurement 5 s.
     std::chrono::milliseconds answerWait = std::chrono::seconds(15);
 };
 
 // Tests every distinct node of the list through the core. Each node first shows as being tested (a delay
-// of 0 under its test address), then gets the core's result. Completes once every test has answered or
-// timed out, then asks for a re-sort. A test that fails makes the whole run fail once its batch is done.
+// of 0 under its test address), then gets the core's result. The records of one turn of the event loop
+// reach the host together, in order. Completes once every test has answered or timed out and every record
+// has been stored, then asks for a re-sort. A test that fails makes the whole run fail once its batch is
+// done.
 QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTestOptions options = {});
 
 // The same over the process-wide application controller, with the default waits.

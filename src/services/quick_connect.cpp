@@ -18,7 +18,7 @@ namespace velyn {
 namespace {
 
 // A failure as text; one that is not a standard exception says "unknown error".
-QString failureText(const std::exception_ptr& error) {
+QString quickConnectFailureText(const std::exception_ptr& error) {
     return velyn::errorText(error, QStringLiteral("unknown error"));
 }
 
@@ -233,7 +233,7 @@ QCoro::Task<void> QuickConnect::_test(QList<Proxy> nodes) {
     } catch (...) {
         rethrowIfOwnerGone();
         commonPrint().log(QStringLiteral("quick connect: latency test failed: ") +
-                              failureText(std::current_exception()),
+                              quickConnectFailureText(std::current_exception()),
                           LogLevel::warning);
     }
 }
@@ -314,7 +314,7 @@ QCoro::Task<std::optional<QString>> QuickConnect::failover() {
     } catch (...) {
         rethrowIfOwnerGone();
         commonPrint().log(QStringLiteral("quick connect: failover failed: ") +
-                              failureText(std::current_exception()),
+                              quickConnectFailureText(std::current_exception()),
                           LogLevel::warning);
         replacement.reset();
     }

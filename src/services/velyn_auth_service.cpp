@@ -149,11 +149,12 @@ QByteArray VelynAuthService::bearer() const {
     return "Bearer " + m_user->accessToken.toUtf8();
 }
 
-std::shared_ptr<HttpClient> VelynAuthService::newClient() const {
+std::shared_ptr<HttpClient> VelynAuthService::newClient(const TransferLimits& limits) const {
     HttpClientOptions options;
     options.connectTimeout = m_parts.timeouts.connect;
     options.sendTimeout = m_parts.timeouts.send;
     options.receiveTimeout = m_parts.timeouts.receive;
+    limits.applyTo(options);
     options.validateStatus = &HttpClientOptions::acceptEveryStatus;
     options.headers.set("User-Agent", m_parts.userAgent().toUtf8());
     return HttpClient::create(options);
@@ -246,7 +247,7 @@ QCoro::Task<bool> VelynAuthService::login(QString email, QString password) {
     credentials["email"] = email.toStdString();
     credentials["password"] = password.toStdString();
     ApiCall call{"POST", QStringLiteral("/login"), {}, dumpJson(credentials).toUtf8()};
-    const std::shared_ptr<HttpClient> client = newClient();
+    const std::shared_ptr<HttpClient> client = newClient(m_parts.timeouts.api);
     const ApiAnswer answer = co_await sendWithFailover(m_parts.resolver, client, std::move(call));
     alive.check();
     if (!answer.response)
@@ -359,7 +360,7 @@ QCoro::Task<ClientInfo> VelynAuthService::fetchClientInfo() {
         throw SubscriptionException(SubscriptionErrorCode::unauthorized, kSignInFirst);
 
     ApiCall call{"GET", QStringLiteral("/me"), bearer(), std::nullopt};
-    const std::shared_ptr<HttpClient> client = newClient();
+    const std::shared_ptr<HttpClient> client = newClient(m_parts.timeouts.api);
     const ApiAnswer answer = co_await sendWithFailover(m_parts.resolver, client, std::move(call));
     alive.check();
     if (!answer.response)
@@ -399,7 +400,7 @@ QCoro::Task<Json> VelynAuthService::clientApi(QByteArray method, QString path, s
     ApiCall call{std::move(method), std::move(path), bearer(), std::nullopt};
     if (body)
         call.jsonBody = dumpJson(*body).toUtf8();
-    const std::shared_ptr<HttpClient> client = newClient();
+    const std::shared_ptr<HttpClient> client = newClient(m_parts.timeouts.api);
     const ApiAnswer answer = co_await sendWithFailover(m_parts.resolver, client, std::move(call));
     alive.check();
     if (!answer.response)
@@ -451,7 +452,7 @@ QCoro::Task<std::optional<SubscriptionResponse>> VelynAuthService::fetchSubscrip
     try {
         checkedWebAddress(
             address); // only http(s): a backend reply must not make the client read anything else
-        const auto client = newClient();
+        const auto client = newClient(m_parts.timeouts.subscription);
         HttpRequest request = client->newRequest("GET", address);
         request.responseType = ResponseType::plain;
         request.headers.set("User-Agent", ("clash.meta " + m_parts.userAgent()).toUtf8());

@@ -76,7 +76,7 @@ public:
     static QString messageOf(const Json& data, const QString& fallback);
 
 private:
-    std::shared_ptr<HttpClient> newClient() const;
+    std::shared_ptr<HttpClient> newClient(const TransferLimits& limits) const;
     QByteArray bearer() const; // the signed-in user's "Authorization" header
     QCoro::Task<void> applySession(QString token, QString email);
     QCoro::Task<void> restore();

@@ -81,11 +81,14 @@ void fillRounded(QPainter* painter, const QRectF& rect, qreal radius, const QCol
 
 // The filled outlined input: fill, then a border inside the edge that thickens and turns primary with
 // focus.
-void drawInput(QPainter* painter, const QRect& rect, bool focused, bool enabled) {
+void drawInput(QPainter* painter, const QRect& rect, bool focused, bool enabled, bool hovered = false) {
     const TavoTheme& theme = currentTheme();
     const ComponentStyle::Input& input = componentStyle().input;
     const qreal border = focused ? input.focusedBorderWidth : input.borderWidth;
-    const QColor borderColor = focused ? theme.scheme.primary : theme.scheme.outlineVariant;
+    // Under the pointer the border darkens to the outline, as a field that can be clicked.
+    const QColor borderColor = focused   ? theme.scheme.primary
+                               : hovered ? theme.scheme.outline
+                                         : theme.scheme.outlineVariant;
     const QRectF box = QRectF(rect).adjusted(border / 2, border / 2, -border / 2, -border / 2);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -93,6 +96,45 @@ void drawInput(QPainter* painter, const QRect& rect, bool focused, bool enabled)
     painter->setBrush(theme.inputFill);
     painter->setPen(QPen(borderColor, border));
     painter->drawRoundedRect(box, input.radius, input.radius);
+    painter->restore();
+}
+
+QString prefixOf(const QWidget* widget) {
+    return widget ? widget->property(TavoStyle::prefixProperty).toString() : QString();
+}
+
+// The room a line edit's prefix takes at the start of its text: the prefix and a gap after it.
+int prefixRoom(const QWidget* widget) {
+    const QString prefix = prefixOf(widget);
+    if (prefix.isEmpty())
+        return 0;
+    constexpr int gap = 6;
+    return int(std::ceil(QFontMetricsF(widget->font()).horizontalAdvance(prefix))) + gap;
+}
+
+void drawPrefix(QPainter* painter, const QRect& rect, const QWidget* widget, bool enabled) {
+    const QString prefix = prefixOf(widget);
+    if (prefix.isEmpty())
+        return;
+    const QRect area = rect.adjusted(componentStyle().input.horizontalPadding, 0, 0, 0);
+    painter->save();
+    painter->setFont(widget->font());
+    painter->setPen(enabled ? currentTheme().text : opacity38(currentTheme().text));
+    painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, prefix);
+    painter->restore();
+}
+
+// A downward chevron centred in `box`.
+void drawChevron(QPainter* painter, const QRectF& box, const QColor& color) {
+    const QPointF c = box.center();
+    constexpr qreal half = 4.5;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setBrush(Qt::NoBrush);
+    const QPointF points[] = {
+        {c.x() - half, c.y() - half / 2}, {c.x(), c.y() + half / 2}, {c.x() + half, c.y() - half / 2}};
+    painter->drawPolyline(points, 3);
     painter->restore();
 }
 
@@ -136,7 +178,16 @@ void drawSwitch(const QStyleOption* option, QPainter* painter) {
     painter->setBrush(on ? theme.switchTrackSelected : theme.switchTrackUnselected);
     painter->drawRoundedRect(track, track.height() / 2, track.height() / 2);
     painter->setBrush(on ? theme.switchThumbSelected : theme.switchThumbUnselected);
-    painter->drawEllipse(QRectF(thumbX, track.top() + inset, thumb, thumb));
+    const QRectF thumbBox(thumbX, track.top() + inset, thumb, thumb);
+    painter->drawEllipse(thumbBox);
+    // Hover and press: the state layer over the whole switch, in the text colour.
+    const bool pressed = option->state & QStyle::State_Sunken;
+    const bool hovered = option->state & QStyle::State_MouseOver;
+    if (enabled && (pressed || hovered)) {
+        painter->setBrush(
+            withAlpha(theme.scheme.onSurface, pressed ? kPressedOverlayAlpha : kHoverOverlayAlpha));
+        painter->drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    }
     painter->restore();
 }
 
@@ -230,11 +281,19 @@ TavoStyle::TavoStyle()
     setObjectName(QStringLiteral("tavo"));
 }
 
+int TavoStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                         QStyleHintReturn* returnData) const {
+    if (hint == SH_LineEdit_PasswordCharacter)
+        return 0x2022;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 void TavoStyle::polish(QWidget* widget) {
     QProxyStyle::polish(widget);
     if (widget->isWindow())
         widget->setPalette(themePalette(currentTheme()));
-    if (qobject_cast<QPushButton*>(widget) || qobject_cast<QCheckBox*>(widget))
+    if (qobject_cast<QPushButton*>(widget) || qobject_cast<QCheckBox*>(widget) ||
+        qobject_cast<QComboBox*>(widget) || isInputLineEdit(widget))
         widget->setAttribute(Qt::WA_Hover);
     if (qobject_cast<QPushButton*>(widget) && !widget->testAttribute(Qt::WA_SetFont)) {
         widget->setFont(buttonFont());
@@ -293,7 +352,9 @@ void TavoStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
     case PE_PanelLineEdit:
         if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
             frame && frame->lineWidth > 0 && isInputLineEdit(widget)) {
-            drawInput(painter, option->rect, option->state & State_HasFocus, option->state & State_Enabled);
+            drawInput(painter, option->rect, option->state & State_HasFocus, option->state & State_Enabled,
+                      option->state & State_MouseOver);
+            drawPrefix(painter, option->rect, widget, option->state & State_Enabled);
             return;
         }
         break;
@@ -360,6 +421,54 @@ void TavoStyle::drawControl(ControlElement element, const QStyleOption* option, 
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
+void TavoStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                   QPainter* painter, const QWidget* widget) const {
+    if (control == CC_ComboBox) {
+        if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+            combo && combo->frame) {
+            const bool enabled = combo->state & State_Enabled;
+            const bool open = combo->state & State_On;
+            drawInput(painter, combo->rect, open || (combo->state & State_HasFocus), enabled,
+                      combo->state & State_MouseOver);
+            const QRect arrow = subControlRect(CC_ComboBox, combo, SC_ComboBoxArrow, widget);
+            QColor chevron = open ? currentTheme().scheme.primary : currentTheme().scheme.onSurfaceVariant;
+            if (!enabled)
+                chevron = opacity38(currentTheme().scheme.onSurface);
+            drawChevron(painter, QRectF(arrow), chevron);
+            return;
+        }
+    }
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+}
+
+QRect TavoStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                                SubControl subControl, const QWidget* widget) const {
+    if (control == CC_ComboBox) {
+        if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+            combo && combo->frame) {
+            const int padding = componentStyle().input.horizontalPadding;
+            const QRect rect = combo->rect;
+            const QRect arrow(rect.right() + 1 - padding - comboArrowWidth, rect.top(), comboArrowWidth,
+                              rect.height());
+            switch (subControl) {
+            case SC_ComboBoxFrame:
+                return rect;
+            case SC_ComboBoxArrow:
+                return visualRect(combo->direction, rect, arrow);
+            case SC_ComboBoxEditField:
+                return visualRect(combo->direction, rect,
+                                  QRect(rect.left() + padding, rect.top(),
+                                        arrow.left() - rect.left() - padding, rect.height()));
+            case SC_ComboBoxListBoxPopup:
+                return rect;
+            default:
+                break;
+            }
+        }
+    }
+    return QProxyStyle::subControlRect(control, option, subControl, widget);
+}
+
 int TavoStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
     const ComponentStyle& style = componentStyle();
     switch (metric) {
@@ -415,7 +524,13 @@ QSize TavoStyle::sizeFromContents(ContentsType type, const QStyleOption* option,
     }
     case CT_LineEdit:
         if (isInputLineEdit(widget))
-            return {contentsSize.width() + 2 * style.input.horizontalPadding,
+            return {contentsSize.width() + 2 * style.input.horizontalPadding + prefixRoom(widget),
+                    contentsSize.height() + 2 * style.input.verticalPadding};
+        break;
+    case CT_ComboBox:
+        // As high as a line edit beside it, with the chevron's place at the end.
+        if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option); combo && combo->frame)
+            return {contentsSize.width() + 2 * style.input.horizontalPadding + comboArrowWidth,
                     contentsSize.height() + 2 * style.input.verticalPadding};
         break;
     default:
@@ -429,7 +544,7 @@ QRect TavoStyle::subElementRect(SubElement element, const QStyleOption* option, 
         const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
         if (frame && frame->lineWidth > 0) {
             const int padding = componentStyle().input.horizontalPadding;
-            return option->rect.adjusted(padding, 0, -padding, 0);
+            return option->rect.adjusted(padding + prefixRoom(widget), 0, -padding, 0);
         }
     }
     return QProxyStyle::subElementRect(element, option, widget);

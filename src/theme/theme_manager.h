@@ -56,6 +56,11 @@ private:
     std::unique_ptr<Measure> m_measure;
 };
 
+// The text scale the theme applies now, for code that sizes text.
+inline qreal appliedTextScale() {
+    return ThemeManager::instance().textScale();
+}
+
 // Shorthand for the theme in effect.
 inline const TavoTheme& currentTheme() {
     return ThemeManager::instance().theme();

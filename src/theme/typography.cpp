@@ -39,10 +39,15 @@ const QStringList& TavoTypography::serifFallbackFamilies() {
     return families;
 }
 
+QString TavoTypography::monoFamily() {
+    return QStringLiteral("JetBrains Mono");
+}
+
 bool TavoTypography::loadBundledFonts() {
     static const bool loaded = [] {
         bool ok = true;
-        for (const char* path : {":/fonts/SourceSerif4-Medium.ttf", ":/fonts/SourceSerif4-MediumItalic.ttf"})
+        for (const char* path : {":/fonts/SourceSerif4-Medium.ttf", ":/fonts/SourceSerif4-MediumItalic.ttf",
+                                 ":/fonts/JetBrainsMono-Medium.ttf"})
             ok = QFontDatabase::addApplicationFont(QString::fromLatin1(path)) >= 0 && ok;
         return ok;
     }();

@@ -15,6 +15,9 @@ public:
     // Faces tried, in order, for characters the serif face lacks: the CJK serif faces of the platforms.
     static const QStringList& serifFallbackFamilies();
 
+    // The monospace face shipped with the program for figures (weight 500).
+    static QString monoFamily();
+
     // Registers the shipped faces with the font database; at most once per process, before the first
     // window. False when a face could not be loaded (the titles then fall back to a system serif).
     static bool loadBundledFonts();

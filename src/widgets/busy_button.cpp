@@ -3,14 +3,16 @@
 #include "theme/color_ext.h"
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
+#include "widgets/state_layer.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 namespace velyn {
 
 namespace {
 
-constexpr qreal kIconSize = 18;
+constexpr qreal kLeadIconSize = 18;
 constexpr qreal kIconGap = 8;
 constexpr qreal kSpinnerSize = 20;
 
@@ -91,33 +93,29 @@ void BusyButton::paintEvent(QPaintEvent*) {
     if (!isEnabled() && !m_busy)
         painter.setOpacity(m_disabledOpacity);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const bool hover = underMouse() && isEnabled();
     QColor label = m_color;
+    QPainterPath face;
+    face.addRoundedRect(box, m_radius, m_radius);
     switch (m_kind) {
     case Kind::filled:
         painter.setPen(Qt::NoPen);
-        if (!isEnabled())
-            painter.setBrush(withAlphaF(m_color, m_disabledFillAlpha));
-        else
-            painter.setBrush(hover ? m_color.darker(108) : m_color);
-        painter.drawRoundedRect(box, m_radius, m_radius);
+        painter.setBrush(isEnabled() ? m_color : withAlphaF(m_color, m_disabledFillAlpha));
+        painter.drawPath(face);
         label = Qt::white;
         break;
     case Kind::outlined:
         painter.setPen(QPen(withAlphaF(m_color, m_faint ? 0.3 : m_borderAlpha), 1));
-        painter.setBrush(hover ? withAlphaF(m_color, 0.06) : QColor(Qt::transparent));
-        painter.drawRoundedRect(box, m_radius, m_radius);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(face);
         if (m_faint)
             label = withAlphaF(m_color, 0.5);
         break;
     case Kind::text:
-        if (hover) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(withAlphaF(m_color, 0.08));
-            painter.drawRoundedRect(box, m_radius, m_radius);
-        }
         break;
     }
+    // Hover and press tint the face in the label's colour, whatever the kind.
+    if (!m_busy)
+        paintStateLayer(painter, face, label, *this);
 
     if (m_busy && m_busyPlace == BusyPlace::label) {
         const QRectF spinner(box.center().x() - kSpinnerSize / 2, box.center().y() - kSpinnerSize / 2,
@@ -134,13 +132,13 @@ void BusyButton::paintEvent(QPaintEvent*) {
     }
     // The icon (or the spinner in its place) and the label centred together as one group.
     const qreal textWidth = QFontMetricsF(painter.font()).horizontalAdvance(text());
-    const qreal left = box.center().x() - (kIconSize + kIconGap + textWidth) / 2;
-    const QRectF iconBox(left, box.center().y() - kIconSize / 2, kIconSize, kIconSize);
+    const qreal left = box.center().x() - (kLeadIconSize + kIconGap + textWidth) / 2;
+    const QRectF iconBox(left, box.center().y() - kLeadIconSize / 2, kLeadIconSize, kLeadIconSize);
     if (spinnerLeads)
         paintSpinnerArc(painter, iconBox.adjusted(1, 1, -1, -1), label, 2, m_turn->value(), m_spinnerLook);
     else
         m_icon(painter, iconBox, label);
-    painter.drawText(QRectF(left + kIconSize + kIconGap, box.top(), textWidth + 2, box.height()),
+    painter.drawText(QRectF(left + kLeadIconSize + kIconGap, box.top(), textWidth + 2, box.height()),
                      Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 

@@ -2,10 +2,11 @@
 
 #include "l10n/app_localizations.h"
 #include "theme/theme_manager.h"
+#include "widgets/motion/curves.h"
 #include "widgets/overlay_button.h"
 #include "widgets/scroll.h"
+#include "widgets/symbol_text.h"
 #include "widgets/ui_clock.h"
-#include "widgets/motion/curves.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +36,7 @@ struct DialogStyle {
 struct ConfirmStyle {
     static constexpr int width = 300;
     static constexpr int maxHeight = 200;
+    static constexpr int markGap = 8;
 };
 
 } // namespace
@@ -73,6 +75,7 @@ CommonDialog::CommonDialog(const QString& title, QWidget* child, const QList<QWi
     holderLayout->setContentsMargins(contentPadding.value_or(QMargins()));
     holderLayout->addWidget(child);
     m_box->setWidget(holder);
+    holder->installEventFilter(this);
     // The scroll area makes its widget paint the window colour; the dialog's surface shows through instead.
     holder->setAutoFillBackground(false);
     layout->addWidget(m_box);
@@ -118,6 +121,17 @@ void CommonDialog::fitTo(QSize view) {
     adjustSize();
 }
 
+bool CommonDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && m_box && watched == m_box->widget() && m_view.isValid()) {
+        const int width = m_box->width();
+        const int wanted = m_box->widget()->heightForWidth(width) > 0 ? m_box->widget()->heightForWidth(width)
+                                                                      : m_box->widget()->sizeHint().height();
+        if (wanted != m_box->height())
+            emit contentChanged();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void CommonDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -140,6 +154,11 @@ DialogLayer::DialogLayer(QWidget* dialog)
             update();
         }
     });
+    if (auto* frame = qobject_cast<CommonDialog*>(dialog))
+        connect(frame, &CommonDialog::contentChanged, this, [this] {
+            if (!isClosing())
+                relayout();
+        });
     connect(this, &OverlayLayer::closingStarted, this, [this] {
         if (!motion::enabled())
             return;
@@ -196,12 +215,15 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(OverlayHost& host, const QStr
     const AppLocalizations& texts = appLocalizations();
     const TavoTheme& theme = currentTheme();
 
-    auto* text = new QLabel(message);
+    const QFont font = theme.textTheme.labelLarge.font(ThemeManager::instance().textScale());
+    // A leading status symbol that no face can draw becomes the toolkit's own mark beside the text.
+    const LeadingSymbol leading = splitLeadingSymbol(message, font);
+    auto* text = new QLabel(drawableText(leading.text, font));
     // Outside texts (errors, server replies) show as they are, never as markup.
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->setFont(theme.textTheme.labelLarge.font(ThemeManager::instance().textScale()));
+    text->setFont(font);
     QPalette palette = text->palette();
     palette.setColor(QPalette::WindowText, theme.scheme.onSurfaceVariant);
     text->setPalette(palette);
@@ -213,11 +235,24 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(OverlayHost& host, const QStr
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->viewport()->setAutoFillBackground(false);
     CommonScrollBar::install(*box);
-    box->setWidget(text);
-    text->setAutoFillBackground(false); // the dialog's surface shows through, as in any dialog
+    QWidget* body = text;
+    int textWidth = ConfirmStyle::width;
+    if (leading.mark != SymbolMark::none) {
+        body = new QWidget;
+        body->setObjectName(QStringLiteral("markedMessage"));
+        auto* row = new QHBoxLayout(body);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(ConfirmStyle::markGap);
+        const int markSize = QFontMetrics(font).height();
+        row->addWidget(new SymbolMarkView(leading.mark, markSize, body), 0, Qt::AlignTop);
+        row->addWidget(text, 1);
+        textWidth -= markSize + ConfirmStyle::markGap;
+    }
+    box->setWidget(body);
+    body->setAutoFillBackground(false); // the dialog's surface shows through, as in any dialog
     box->setFixedWidth(ConfirmStyle::width);
     box->setMaximumHeight(ConfirmStyle::maxHeight);
-    box->setMinimumHeight(std::min(ConfirmStyle::maxHeight, text->heightForWidth(ConfirmStyle::width)));
+    box->setMinimumHeight(std::min(ConfirmStyle::maxHeight, text->heightForWidth(textWidth)));
 
     QList<QWidget*> actions;
     if (options.cancelable) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state.h"
+#include "common/message_types.h"
 #include "widgets/modal_layer.h"
 
 #include <QMargins>
@@ -34,8 +34,13 @@ public:
     // high as the view less 40 (at most 500).
     void fitTo(QSize view);
 
+signals:
+    // The child asked for another size (a field that grew with its text): the dialog is to fit again.
+    void contentChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLabel* m_title = nullptr;

@@ -1,10 +1,13 @@
 #include "widgets/input_dialog.h"
 
 #include "l10n/app_localizations.h"
+#include "theme/component_style.h"
 #include "theme/tavo_style.h"
 #include "theme/theme_manager.h"
 #include "widgets/overlay_button.h"
+#include "widgets/scroll.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,12 +21,9 @@ namespace velyn {
 
 namespace {
 
+// The frame is the theme's text input (radius, borders, padding from the component style); the label sits
+// above it.
 struct FieldStyle {
-    static constexpr int paddingX = 12;
-    static constexpr int paddingY = 10;
-    static constexpr qreal radius = 4;
-    static constexpr qreal border = 1;
-    static constexpr qreal focusedBorder = 2;
     static constexpr int labelGap = 4;
 };
 
@@ -68,16 +68,22 @@ OutlinedField::OutlinedField(const QString& label, const QString& text, int maxL
 
     m_frame = new QWidget(this);
     auto* row = new QHBoxLayout(m_frame);
-    row->setContentsMargins(FieldStyle::paddingX, FieldStyle::paddingY, FieldStyle::paddingX,
-                            FieldStyle::paddingY);
+    const ComponentStyle::Input& input = componentStyle().input;
+    row->setContentsMargins(input.horizontalPadding, input.verticalPadding, input.horizontalPadding,
+                            input.verticalPadding);
     m_editor = new QPlainTextEdit(m_frame);
+    // The text box is read by the field's label.
+    m_editor->setAccessibleName(label);
+    // One value a field: Tab moves on to the next control, as in a line editor.
+    m_editor->setTabChangesFocus(true);
     m_editor->setProperty(TavoStyle::bareEditorProperty, true);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setPlainText(text);
     m_editor->setFont(theme.textTheme.bodyLarge.font(ThemeManager::instance().textScale()));
     m_editor->document()->setDocumentMargin(0);
-    m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Addresses and keys have no blanks to break at: they wrap anywhere rather than run out of the field.
+    m_editor->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    CommonScrollBar::install(*m_editor);
     m_editor->viewport()->setAutoFillBackground(false);
     m_editor->installEventFilter(this);
     QPalette editorPalette = m_editor->palette();
@@ -98,10 +104,11 @@ OutlinedField::OutlinedField(const QString& label, const QString& text, int maxL
     m_errorLabel->hide();
     layout->addWidget(m_errorLabel);
 
-    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
-        fitHeight();
-        validate();
-    });
+    connect(m_editor, &QPlainTextEdit::textChanged, this, &OutlinedField::validate);
+    // The document knows its lines only once laid out at the editor's width, which comes with the
+    // dialog's layout: the field grows (up to its lines) whenever that count changes.
+    connect(m_editor->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &OutlinedField::fitHeight);
     fitHeight();
 }
 
@@ -117,9 +124,13 @@ bool OutlinedField::validate() {
     return !m_error;
 }
 
+int OutlinedField::shownLines() const {
+    // The plain-text layout counts its size in lines, wrapped ones included.
+    return std::clamp(int(std::ceil(m_editor->document()->size().height())), 1, m_maxLines);
+}
+
 void OutlinedField::fitHeight() {
-    const int lines = std::clamp(int(std::ceil(m_editor->document()->size().height())), 1, m_maxLines);
-    m_editor->setFixedHeight(lines * m_editor->fontMetrics().lineSpacing() + 2);
+    m_editor->setFixedHeight(shownLines() * m_editor->fontMetrics().lineSpacing() + 2);
 }
 
 bool OutlinedField::eventFilter(QObject* watched, QEvent* event) {
@@ -133,6 +144,9 @@ bool OutlinedField::eventFilter(QObject* watched, QEvent* event) {
             }
         } else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
             update();
+        } else if (event->type() == QEvent::Resize) {
+            // The editor lays its lines out again at the new width after this filter: fit once it has.
+            QMetaObject::invokeMethod(this, &OutlinedField::fitHeight, Qt::QueuedConnection);
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -143,16 +157,19 @@ QRect OutlinedField::frameRect() const {
 }
 
 void OutlinedField::paintEvent(QPaintEvent*) {
-    const ColorScheme& scheme = currentTheme().scheme;
+    const TavoTheme& theme = currentTheme();
+    const ComponentStyle::Input& input = componentStyle().input;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool focused = m_editor->hasFocus();
-    const QColor colour = m_error ? scheme.error : focused ? scheme.primary : scheme.outline;
-    const qreal width = focused ? FieldStyle::focusedBorder : FieldStyle::border;
+    const QColor colour = m_error   ? theme.scheme.error
+                          : focused ? theme.scheme.primary
+                                    : theme.scheme.outlineVariant;
+    const qreal width = focused ? input.focusedBorderWidth : input.borderWidth;
     painter.setPen(QPen(colour, width));
-    painter.setBrush(Qt::NoBrush);
+    painter.setBrush(theme.inputFill);
     const QRectF box = QRectF(frameRect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
-    painter.drawRoundedRect(box, FieldStyle::radius, FieldStyle::radius);
+    painter.drawRoundedRect(box, input.radius, input.radius);
 }
 
 // ---- InputDialog ------------------------------------------------------------------------------------------
@@ -185,6 +202,8 @@ CommonDialog* buildInputDialog(const InputDialogProps& props) {
     actions.append(submitButton);
 
     auto* dialog = new CommonDialog(props.title, field, actions);
+    // The field has no label of its own: the dialog's title says what it asks for.
+    field->editor()->setAccessibleName(props.title);
     field->editor()->setFocus();
     return dialog;
 }

@@ -15,8 +15,11 @@ namespace velyn {
 
 using TextValidator = std::function<std::optional<QString>(const QString&)>;
 
-// An outlined text field of up to `maxLines` lines with an optional label above, suffix text at its end and
-// a check whose message shows under it. It checks from the first edit by the user on; Enter submits.
+// An outlined text field of up to `maxLines` lines (the theme's text input: filled, radius 12, a thin
+// outlineVariant border that turns primary and thicker with focus) with an optional label above, suffix
+// text at its end and a check whose message shows under it. It grows with its wrapped text up to its lines
+// and scrolls past them with the program's scroll bar. It checks from the first edit by the user on; Enter
+// submits.
 class OutlinedField final : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +32,8 @@ public:
     std::optional<QString> errorText() const { return m_error; }
     // Runs the check and shows its message; true when the text passes.
     bool validate();
+    // The lines the field is high now: the text's, wrapped at the field's width, up to its maximum.
+    int shownLines() const;
 
 signals:
     void submitted();

@@ -29,6 +29,10 @@ struct NoticeStyle {
     static constexpr int maxLines = 3;
     static constexpr qreal swipeFraction = 1.0 / 3; // of the card's width
     static constexpr std::chrono::milliseconds heightSmoothing{100};
+    // Elevation 10: a soft, slightly lowered shade.
+    static constexpr QRgb shadowColour = 0x47000000;
+    static constexpr QPointF shadowOffset{0, 4};
+    static constexpr qreal shadowBlur = 12;
 };
 
 QFont noticeFont() {
@@ -176,9 +180,9 @@ void NoticeLayer::rebuild() {
         return;
     const int width = cardWidth(m_host.width());
     NoticeCard* next = shown.isEmpty() ? nullptr : new NoticeCard(shown.last(), m_status);
-    m_fromHeight = height();
+    m_fromHeight = cardHeight();
     m_targetHeight = next ? next->heightForWidth(width) : 0;
-    m_box->setGeometry(0, 0, width, std::max(m_fromHeight, m_targetHeight));
+    m_box->setGeometry(kShadowRoom.left(), kShadowRoom.top(), width, std::max(m_fromHeight, m_targetHeight));
     // While nothing is shown the box holds an empty widget, so the last card fades through to nothing.
     if (next)
         m_box->setChild(next, next->message().id);
@@ -192,19 +196,40 @@ void NoticeLayer::rebuild() {
 void NoticeLayer::relayout() {
     const int width = cardWidth(m_host.width());
     const int top = int(std::lround(m_host.topOffset())) + NoticeStyle::topGap;
-    setGeometry(m_host.width() - NoticeStyle::edgeInset - width, top, width, height());
+    const QRect area(m_host.width() - NoticeStyle::edgeInset - width, top, width, cardHeight());
+    setGeometry(area.marginsAdded(kShadowRoom));
     if (NoticeCard* current = card())
         m_targetHeight = current->heightForWidth(width);
-    m_box->setGeometry(0, 0, width, std::max(height(), m_targetHeight));
+    m_box->setGeometry(kShadowRoom.left(), kShadowRoom.top(), width, std::max(cardHeight(), m_targetHeight));
     if (!m_heightProgress.isAnimating())
         setLayerHeight(m_targetHeight);
     emit cardAreaChanged();
 }
 
+int NoticeLayer::cardHeight() const {
+    return isVisibleTo(parentWidget()) ? std::max(0, height() - kShadowRoom.top() - kShadowRoom.bottom()) : 0;
+}
+
 void NoticeLayer::setLayerHeight(int height) {
-    resize(width(), height);
+    resize(width(), height + kShadowRoom.top() + kShadowRoom.bottom());
     setVisible(height > 0);
+    update();
     emit cardAreaChanged();
+}
+
+SoftShadow NoticeLayer::shadow() {
+    return SoftShadow{QColor::fromRgba(NoticeStyle::shadowColour), NoticeStyle::shadowOffset,
+                      NoticeStyle::shadowBlur};
+}
+
+void NoticeLayer::paintEvent(QPaintEvent*) {
+    if (!card())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect panel(kShadowRoom.left(), kShadowRoom.top(),
+                      width() - kShadowRoom.left() - kShadowRoom.right(), cardHeight());
+    shadow().paint(painter, panel, NoticeStyle::radius);
 }
 
 } // namespace velyn

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/cards/soft_shadow.h"
+
 #include "models/view_state.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/switcher_box.h"
@@ -48,14 +50,21 @@ private:
 };
 
 // The notice layer: the shown notice's card near the top right of the overlay, switched with a cross-fade
-// and its height changes smoothed.
+// and its height changes smoothed, standing on its elevation shadow, which the layer paints around it.
 class NoticeLayer final : public QWidget {
     Q_OBJECT
 public:
+    // Room around the card for its shadow.
+    static constexpr QMargins kShadowRoom{18, 14, 18, 22};
+
     NoticeLayer(OverlayHost& host, StatusManager& status);
 
     // The card on screen, or none.
     NoticeCard* card() const;
+    // Where the card lies in the overlay (the layer without its shadow room).
+    QRect cardArea() const { return geometry().marginsRemoved(kShadowRoom); }
+    // The card's shadow: elevation 10.
+    static SoftShadow shadow();
     // The width a card takes in an overlay of `available` width.
     static int cardWidth(int available);
 
@@ -63,10 +72,14 @@ signals:
     // The region the layer covers changed (or it was shown or hidden).
     void cardAreaChanged();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void rebuild();
     void relayout();
     void setLayerHeight(int height);
+    int cardHeight() const;
 
     OverlayHost& m_host;
     StatusManager& m_status;

@@ -1,9 +1,12 @@
 #include "widgets/overlay_button.h"
 
+#include "theme/component_style.h"
 #include "theme/theme_manager.h"
 
 #include <QEnterEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace velyn {
 
@@ -12,12 +15,23 @@ namespace {
 struct ButtonMetrics {
     int height;
     int horizontalPadding;
+    qreal radius; // none: fully rounded ends
 };
 
-constexpr ButtonMetrics kTextButton{40, 12};
-constexpr ButtonMetrics kTonalButton{32, 12};
-constexpr int kHoverAlpha = 20;
-constexpr int kPressedAlpha = 31;
+constexpr ButtonMetrics kTextButton{40, 12, -1};
+
+// The compact filled button: tight padding, the standard button's radius, compact density.
+ButtonMetrics tonalMetrics() {
+    const ComponentStyle& style = componentStyle();
+    return {style.button.height - style.compactFilledButton.densityShrink,
+            style.compactFilledButton.horizontalPadding, style.button.radius};
+}
+
+ButtonMetrics metricsOf(OverlayButton::Variant variant) {
+    return variant == OverlayButton::Variant::tonal ? tonalMetrics() : kTextButton;
+}
+constexpr int kOverlayHoverAlpha = 20;
+constexpr int kOverlayPressedAlpha = 31;
 
 } // namespace
 
@@ -36,7 +50,7 @@ OverlayButton::OverlayButton(Variant variant, const QString& text, QWidget* pare
 }
 
 QSize OverlayButton::sizeHint() const {
-    const ButtonMetrics m = m_variant == Variant::tonal ? kTonalButton : kTextButton;
+    const ButtonMetrics m = metricsOf(m_variant);
     const int textWidth = fontMetrics().horizontalAdvance(text());
     return {textWidth + 2 * m.horizontalPadding, m.height};
 }
@@ -58,7 +72,8 @@ void OverlayButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect();
-    const qreal radius = box.height() / 2;
+    const ButtonMetrics m = metricsOf(m_variant);
+    const qreal radius = m.radius >= 0 ? std::min(m.radius, box.height() / 2) : box.height() / 2;
 
     QColor content = scheme.primary;
     if (m_variant == Variant::tonal) {
@@ -69,7 +84,7 @@ void OverlayButton::paintEvent(QPaintEvent*) {
     }
     if (isDown() || m_hovered) {
         QColor overlay = content;
-        overlay.setAlpha(isDown() ? kPressedAlpha : kHoverAlpha);
+        overlay.setAlpha(isDown() ? kOverlayPressedAlpha : kOverlayHoverAlpha);
         painter.setPen(Qt::NoPen);
         painter.setBrush(overlay);
         painter.drawRoundedRect(box, radius, radius);

@@ -11,7 +11,7 @@ class OverlayButton final : public QAbstractButton {
 public:
     enum class Variant {
         text,  // a dialog action: the label in the primary colour, no fill
-        tonal, // the compact tonal button of a notice
+        tonal, // the compact tonal button of a notice (the compact filled button's size and radius)
     };
 
     OverlayButton(Variant variant, const QString& text, QWidget* parent = nullptr);

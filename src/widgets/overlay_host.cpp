@@ -1,9 +1,11 @@
 #include "widgets/overlay_host.h"
 
 #include "enum/enums.h"
+#include "widgets/message_bar.h"
 #include "widgets/notice_layer.h"
 #include "widgets/status_manager.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -66,6 +68,18 @@ void OverlayLayer::finish() {
     result.complete(std::move(m_value));
 }
 
+void OverlayLayer::discard() {
+    // A closing transition's queued ending finds the layer finished and delivers nothing.
+    m_finished = true;
+    m_closing = true;
+    m_value.reset();
+    hide();
+    if (m_host)
+        m_host->forget(this);
+    m_host = nullptr;
+    deleteLater();
+}
+
 void OverlayLayer::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
         if (!m_closing)
@@ -74,6 +88,22 @@ void OverlayLayer::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool OverlayLayer::focusNextPrevChild(bool next) {
+    QWidget* from = QApplication::focusWidget();
+    if (!from || !isAncestorOf(from))
+        return QWidget::focusNextPrevChild(next);
+    // Along the window's focus chain from the focused control, skipping what lies outside the layer.
+    for (QWidget* at = next ? from->nextInFocusChain() : from->previousInFocusChain(); at && at != from;
+         at = next ? at->nextInFocusChain() : at->previousInFocusChain()) {
+        if (isAncestorOf(at) && at->isVisibleTo(this) && at->isEnabled() && (at->focusPolicy() & Qt::TabFocus)
+            && !at->focusProxy()) {
+            at->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 void closeWith(const QWidget* widget, std::optional<std::any> value) {
@@ -91,6 +121,11 @@ OverlayHost::OverlayHost(QWidget& view)
     m_status = new StatusManager(this);
     m_notices = new NoticeLayer(*this, *m_status);
     connect(m_notices, &NoticeLayer::cardAreaChanged, this, &OverlayHost::updateInputRegion);
+    m_messageBar = new MessageBar(this);
+    connect(m_messageBar, &MessageBar::areaChanged, this, [this] {
+        restack();
+        updateInputRegion();
+    });
     setGeometry(view.rect());
     view.installEventFilter(this);
     updateInputRegion();
@@ -109,6 +144,8 @@ OverlayHost::~OverlayHost() {
     }
     delete m_notices;
     m_notices = nullptr;
+    delete m_messageBar;
+    m_messageBar = nullptr;
 }
 
 OverlayHost* OverlayHost::of(const QWidget* widget) {
@@ -162,6 +199,11 @@ OverlayLayer* OverlayHost::topLayer() const {
     return nullptr;
 }
 
+void OverlayHost::discardLayers() {
+    for (OverlayLayer* layer : layers())
+        layer->discard();
+}
+
 void OverlayHost::forget(OverlayLayer* layer) {
     m_pages.removeAll(layer);
     m_modals.removeAll(layer);
@@ -175,6 +217,8 @@ void OverlayHost::forget(OverlayLayer* layer) {
 void OverlayHost::restack() {
     for (OverlayLayer* layer : layers())
         layer->raise();
+    if (m_messageBar)
+        m_messageBar->raise();
     if (m_notices)
         m_notices->raise();
     raise();
@@ -189,13 +233,17 @@ void OverlayHost::updateInputRegion() {
         raise();
         return;
     }
-    const QRect card = m_notices->isHidden() ? QRect() : m_notices->geometry();
-    if (card.isEmpty()) {
+    QRegion shown;
+    if (!m_notices->isHidden())
+        shown += m_notices->geometry();
+    if (m_messageBar && !m_messageBar->isHidden())
+        shown += m_messageBar->geometry();
+    if (shown.isEmpty()) {
         hide();
         return;
     }
-    // Only the card takes pointer input: clicks elsewhere reach the view below.
-    setMask(QRegion(card));
+    // Only the card and the bar take pointer input: clicks elsewhere reach the view below.
+    setMask(shown);
     show();
     raise();
 }

@@ -12,6 +12,7 @@
 
 namespace velyn {
 
+class MessageBar;
 class OverlayHost;
 class StatusManager;
 class NoticeLayer;
@@ -40,6 +41,9 @@ public:
     void close(std::optional<std::any> value);
     void dismiss() { close(std::nullopt); }
     bool isClosing() const { return m_closing; }
+    // Goes without a transition and without a value, even one it was closing with: hidden now, deleted
+    // from the event loop (the call may come from inside it), and its opener then gets none.
+    void discard();
 
     // A back request (Escape, the back button): dismisses unless the layer says otherwise.
     virtual void handleBack() { dismiss(); }
@@ -61,6 +65,9 @@ protected:
     virtual void relayout() {}
 
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Shift+Tab go round the layer's own controls: nothing behind a dialog, sheet or page is
+    // reached while it is open.
+    bool focusNextPrevChild(bool next) override;
 
     OwnerLifetime& lifetime() { return m_lifetime; }
 
@@ -77,8 +84,9 @@ private:
 };
 
 // The layers over the root view, bottom to top: the pages pushed by the navigator, the modal layers (a
-// barrier with a dialog or a sheet), and the in-app notices. It covers the view and follows its size; while
-// nothing but a notice shows it takes pointer input only where the notice card is.
+// barrier with a dialog or a sheet), the message bar at the bottom of the window and the in-app notices. It
+// covers the view and follows its size; while nothing but a notice or the message bar shows it takes pointer
+// input only where they are.
 class OverlayHost final : public QWidget {
     Q_OBJECT
 public:
@@ -97,6 +105,8 @@ public:
 
     StatusManager& statusManager() const { return *m_status; }
     NoticeLayer& noticeLayer() const { return *m_notices; }
+    // The window's message bar, over every page, dialog and sheet.
+    MessageBar& messageBar() const { return *m_messageBar; }
 
     // Takes the layer, places it by its kind and opens it.
     void push(OverlayLayer* layer);
@@ -104,6 +114,9 @@ public:
     QList<OverlayLayer*> layers() const;
     // The top layer that is not closing, or none.
     OverlayLayer* topLayer() const;
+    // Every page, dialog and sheet goes at once (`OverlayLayer::discard`): the history they were opened
+    // in has been replaced. The notices stay.
+    void discardLayers();
 
     // What is drawn below `layer` right now: the view and the layers under it (the notices left out), at
     // the view's size. Every layer under it when `layer` is none.
@@ -128,6 +141,7 @@ private:
     QList<QPointer<OverlayLayer>> m_modals;
     StatusManager* m_status = nullptr;
     NoticeLayer* m_notices = nullptr;
+    MessageBar* m_messageBar = nullptr;
 };
 
 // A layer's result as the type its opener expects: none when dismissed or when the value is of another type.

@@ -1,12 +1,17 @@
 #include "widgets/scroll.h"
 
 #include "theme/theme_manager.h"
-#include "widgets/ui_clock.h"
+#include "widgets/drag_scroll.h"
 #include "widgets/motion/curves.h"
+#include "widgets/ui_clock.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QTimer>
 
 #include <cmath>
@@ -22,6 +27,30 @@ struct ScrollBarStyle {
     static constexpr int thumbAlpha = 0x66;
 };
 
+// The bar's own style: its scroll area lays it over the content instead of beside it, so a page keeps its
+// width (and its margins) whether or not it scrolls. The rest is Fusion's; the bar paints itself.
+class OverlayBarStyle final : public QProxyStyle {
+public:
+    OverlayBarStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_ScrollView_ScrollBarOverlap)
+            return CommonScrollBar::kThickness;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+QStyle& overlayBarStyle() {
+    // One for the process, made on first use (after the application exists) and owned by it.
+    static QPointer<OverlayBarStyle> style;
+    if (!style) {
+        style = new OverlayBarStyle;
+        style->setParent(qApp);
+    }
+    return *style;
+}
+
 } // namespace
 
 // ---- CommonScrollBar --------------------------------------------------------------------------------------
@@ -29,6 +58,7 @@ struct ScrollBarStyle {
 CommonScrollBar::CommonScrollBar(QWidget* parent)
     : QScrollBar(Qt::Vertical, parent) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setStyle(&overlayBarStyle());
     m_hideTimer = new UiTimer(this);
     m_hideTimer->setSingleShot(true);
     connect(m_hideTimer, &UiTimer::timeout, this, [this] {
@@ -43,6 +73,9 @@ CommonScrollBar* CommonScrollBar::install(QAbstractScrollArea& area) {
     auto* bar = new CommonScrollBar;
     area.setVerticalScrollBar(bar);
     area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Lists scroll by a mouse drag too; in text a drag selects.
+    if (qobject_cast<QAbstractItemView*>(&area))
+        MouseDragScroll::install(area);
     return bar;
 }
 

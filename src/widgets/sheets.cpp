@@ -1,16 +1,21 @@
 #include "widgets/sheets.h"
 
 #include "theme/theme_manager.h"
-#include "widgets/navigator.h"
 #include "widgets/motion/curves.h"
+#include "widgets/navigator.h"
 #include "widgets/scaffold/app_bar_button.h"
+#include "widgets/scaffold/scaffold_app_bar.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <stdexcept>
@@ -29,13 +34,12 @@ struct SheetStyle {
     static constexpr qreal bottomRadius = 20;
 };
 
-struct ScaffoldStyle {
+struct SheetBarStyle {
     static constexpr QSize handle{32, 4};
     static constexpr qreal handleRadius = 2;
     static constexpr int handleTop = 16;
     static constexpr int bottomSheetBarInset = 8;
     static constexpr int barHeight = 56;
-    static constexpr int barStartInset = 16;
     static constexpr int barEndInset = 8;
 };
 
@@ -128,26 +132,27 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget* body, cons
     auto* bar = new QHBoxLayout;
     bar->setSpacing(0);
     if (type == SheetType::bottomSheet) {
-        layout->addSpacing(ScaffoldStyle::handleTop + ScaffoldStyle::handle.height());
-        bar->setContentsMargins(ScaffoldStyle::bottomSheetBarInset, 0, ScaffoldStyle::bottomSheetBarInset, 0);
+        layout->addSpacing(SheetBarStyle::handleTop + SheetBarStyle::handle.height());
+        bar->setContentsMargins(SheetBarStyle::bottomSheetBarInset, 0, SheetBarStyle::bottomSheetBarInset, 0);
         m_title->setAlignment(Qt::AlignCenter);
         bar->addWidget(m_title, 1);
     } else {
-        bar->setContentsMargins(type == SheetType::page ? ScaffoldStyle::barEndInset
-                                                        : ScaffoldStyle::barStartInset,
-                                0, ScaffoldStyle::barEndInset, 0);
+        bar->setContentsMargins(0, 0, SheetBarStyle::barEndInset, 0);
         if (type == SheetType::page) {
             auto* back = new AppBarButton(bar_glyphs::back, this);
+            back->setLabel(bar_labels::back);
             connect(back, &AppBarButton::clicked, this, [this] {
                 if (OverlayLayer* layer = OverlayLayer::of(this))
                     layer->handleBack();
             });
             m_back = back;
-            bar->addWidget(back);
         }
+        // The title starts where a page's does, with or without the back button before it.
+        addBarLeading(*bar, m_back);
         bar->addWidget(m_title, 1);
         if (type == SheetType::sideSheet) {
             auto* close = new AppBarButton(bar_glyphs::close, this);
+            close->setLabel(bar_labels::close);
             connect(close, &AppBarButton::clicked, this, [this] { closeWith(this, std::nullopt); });
             m_close = close;
             bar->addWidget(close);
@@ -157,7 +162,7 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget* body, cons
         bar->addWidget(action);
     auto* barHolder = new QWidget(this);
     barHolder->setLayout(bar);
-    barHolder->setFixedHeight(ScaffoldStyle::barHeight);
+    barHolder->setFixedHeight(SheetBarStyle::barHeight);
     layout->addWidget(barHolder);
     layout->addWidget(body, 1);
 }
@@ -165,8 +170,8 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget* body, cons
 QRect AdaptiveSheetScaffold::dragHandleRect() const {
     if (!hasDragHandle())
         return {};
-    return {(width() - ScaffoldStyle::handle.width()) / 2, ScaffoldStyle::handleTop,
-            ScaffoldStyle::handle.width(), ScaffoldStyle::handle.height()};
+    return {(width() - SheetBarStyle::handle.width()) / 2, SheetBarStyle::handleTop,
+            SheetBarStyle::handle.width(), SheetBarStyle::handle.height()};
 }
 
 void AdaptiveSheetScaffold::paintEvent(QPaintEvent*) {
@@ -179,8 +184,8 @@ void AdaptiveSheetScaffold::paintEvent(QPaintEvent*) {
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(scheme.onSurfaceVariant.isValid() ? scheme.onSurfaceVariant : scheme.onSurface);
-    painter.drawRoundedRect(QRectF(dragHandleRect()), ScaffoldStyle::handleRadius,
-                            ScaffoldStyle::handleRadius);
+    painter.drawRoundedRect(QRectF(dragHandleRect()), SheetBarStyle::handleRadius,
+                            SheetBarStyle::handleRadius);
 }
 
 // ---- Layers -----------------------------------------------------------------------------------------------
@@ -216,6 +221,57 @@ DraggableSheetLayer::DraggableSheetLayer(const std::function<QWidget*(DraggableS
     sheet->onDrag = [this](qreal dy) { dragBy(dy); };
     // Built with the sheet at hand, so the content can follow or set the extent.
     sheet->setContent(builder(*this));
+    // The wheel over any list in the sheet, whenever that list was made: heard before the list scrolls.
+    qApp->installEventFilter(this);
+}
+
+qreal DraggableSheetLayer::takeScroll(qreal dy, bool listAtStart) {
+    if (height() <= 0 || isClosing())
+        return 0;
+    if (dy > 0) {
+        m_pastLowest = 0;
+        const qreal room = (kMaxExtent - m_extent) * height();
+        const qreal taken = std::min(dy, room);
+        if (taken > 0)
+            dragBy(-taken);
+        return taken;
+    }
+    if (!listAtStart)
+        return 0;
+    const qreal room = (m_extent - kMinExtent) * height();
+    const qreal taken = std::min(-dy, room);
+    if (taken > 0)
+        dragBy(taken);
+    const qreal rest = -dy - taken;
+    if (rest > 0) {
+        m_pastLowest += rest;
+        if (m_pastLowest >= kCloseDistance)
+            dismiss();
+    }
+    return -dy;
+}
+
+bool DraggableSheetLayer::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Wheel || !watched->isWidgetType())
+        return ModalLayer::eventFilter(watched, event);
+    auto* widget = static_cast<QWidget*>(watched);
+    auto* area = qobject_cast<QAbstractScrollArea*>(widget->parentWidget());
+    if (!area || area->viewport() != widget || !panel()->isAncestorOf(area))
+        return false;
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPoint delta = wheel->pixelDelta().isNull() ? wheel->angleDelta() / 2 : wheel->pixelDelta();
+    if (delta.y() == 0 || (wheel->modifiers() & Qt::ShiftModifier))
+        return false;
+    QScrollBar* bar = area->verticalScrollBar();
+    // The wheel turned towards the user moves the content towards its end.
+    const qreal dy = -delta.y();
+    const qreal taken = takeScroll(dy, bar->value() <= bar->minimum());
+    if (std::abs(taken) >= std::abs(dy))
+        return true;
+    if (taken == 0)
+        return false;
+    bar->setValue(bar->value() + int(std::lround(dy - taken)));
+    return true;
 }
 
 void DraggableSheetLayer::setExtent(qreal extent) {

@@ -95,11 +95,21 @@ public:
     // Moves the sheet's top by `dy` pixels (down is positive), within its bounds.
     void dragBy(qreal dy);
 
+    // The content's scrolling and the sheet's extent work together. A scroll of a list in the sheet by
+    // `dy` pixels (positive: towards its end) first raises the sheet to its highest extent, and only then
+    // scrolls the list; a scroll towards the start scrolls the list to its top, then lowers the sheet to
+    // its lowest extent, and pulled on from there past `kCloseDistance` the sheet closes. Returns the
+    // pixels the sheet took (the list gets the rest).
+    qreal takeScroll(qreal dy, bool listAtStart);
+    static constexpr qreal kCloseDistance = 96;
+
 protected:
     void placeContent(qreal t) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     qreal m_extent = kInitialExtent;
+    qreal m_pastLowest = 0;
 };
 
 // In the narrow layout a bottom sheet, otherwise a side sheet at most 360 wide over the common blur.

@@ -55,8 +55,11 @@ struct AccountRig {
     }
     ~AccountRig() { polling.stop(); }
 
+    // Overall limits on the program's clock, which tests may run fast.
     AccountTimeouts timeouts{std::chrono::milliseconds(400), std::chrono::milliseconds(400),
-                             std::chrono::milliseconds(400)};
+                             std::chrono::milliseconds(400),
+                             TransferLimits{std::chrono::seconds(30), qint64(256) << 10},
+                             TransferLimits{std::chrono::seconds(30), qint64(1) << 20}};
     FakeDevice device;
     EndpointResolver resolver;
     ClientIdentity identity;

@@ -1,9 +1,27 @@
 #include "common/error_text.h"
+#include "common/file_ext.h"
+#include "core/core_handler_interface.h"
+#include "l10n/app_localizations.h"
 #include "services/account_models.h"
+#include "storage/temp_home.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace velyn {
+
+namespace test {
+// The program's language for as long as this lives.
+class TemporaryLanguage {
+public:
+    explicit TemporaryLanguage(const QString& code) {
+        AppLocalizations::load(MessageLocale{code, std::nullopt, std::nullopt});
+    }
+    ~TemporaryLanguage() { AppLocalizations::resetForTests(); }
+};
+} // namespace test
+
 namespace {
 
 TEST(ZhError, MapsFailuresToUserMessages) {
@@ -45,6 +63,33 @@ TEST(ZhError, ReadsTheTextFormOfFailures) {
     EXPECT_EQ(zhError(std::make_exception_ptr(std::runtime_error("Connection refused"))),
               "连接被拒绝，请稍后重试或换个节点");
     EXPECT_EQ(zhError(std::exception_ptr()), "出错了，请稍后重试");
+}
+
+// Causes the program names itself are told in the current language, whatever words their texts hold.
+TEST(ZhError, AFullDiskAndAMisbehavingCoreAreToldInTheProgramsLanguage) {
+    test::TemporaryLanguage chinese(QStringLiteral("zh_CN"));
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("config.yaml"));
+    std::exception_ptr writeFailure;
+    {
+        test::FileSizeLimit full(16);
+        try {
+            FileExt::writeBytesNow(config, QByteArray(4096, 'x'));
+        } catch (...) {
+            writeFailure = std::current_exception();
+        }
+    }
+    ASSERT_TRUE(writeFailure) << "the write went through";
+    EXPECT_TRUE(errorText(writeFailure).contains(QStringLiteral("config.yaml")));
+    EXPECT_EQ(zhError(writeFailure), QStringLiteral("磁盘空间不足，文件无法保存。请清理空间后重试"));
+    EXPECT_EQ(zhError(QStringLiteral("write /x/config.yaml: no space left on device")), appLocalizations().diskFull());
+
+    const CoreWrongReplyError wrongKind(ActionMethod::validateConfig, CoreReplyKind::text, Json::object());
+    EXPECT_EQ(zhError(wrongKind), QStringLiteral("内核返回了无法识别的应答，请重启应用"));
+
+    test::TemporaryLanguage russian(QStringLiteral("ru"));
+    EXPECT_EQ(zhError(wrongKind), appLocalizations().coreMisbehaved());
+    EXPECT_NE(appLocalizations().coreMisbehaved(), QStringLiteral("内核返回了无法识别的应答，请重启应用"));
 }
 
 } // namespace

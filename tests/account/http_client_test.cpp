@@ -1,9 +1,12 @@
 #include "common/endpoints.h"
+#include "common/error_text.h"
 #include "common/http_client.h"
 #include "common/http_overrides.h"
 #include "fake_backend.h"
 #include "fakes.h"
+#include "l10n/app_localizations.h"
 #include "support/async.h"
+#include "support/running_clock.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -36,6 +39,9 @@ HttpException failureOf(const std::shared_ptr<HttpClient>& client, HttpRequest r
 
 class HttpClientTest : public ::testing::Test {
 protected:
+    void SetUp() override { AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt}); }
+    void TearDown() override { AppLocalizations::resetForTests(); }
+
     FakeBackend backend;
     QString at(const QString& path) const { return backend.origin() + path; }
 };
@@ -130,6 +136,48 @@ TEST_F(HttpClientTest, CancellingTheTokenOrClosingTheClientCancelsRunningRequest
 
     QTimer::singleShot(50ms, [client] { client->close(); });
     EXPECT_EQ(failureOf(client, client->newRequest("GET", at("/stall"))).kind(), HttpFailureKind::cancel);
+}
+
+TEST_F(HttpClientTest, ATrickleThatNeverGoesQuietIsCutAtTheOverallLimit) {
+    // One byte per (program) second, never silent for long enough to trip the receive limit.
+    backend.scenario("/api/client/app-version", {{"dripMs", 10}, {"body", std::string(2000, 'x')}});
+    const test::RunningClock clock(1000ms);
+    HttpClientOptions options;
+    options.connectTimeout = options.sendTimeout = options.receiveTimeout = 2000ms;
+    options.totalTimeout = 30s;
+    const auto client = HttpClient::create(options);
+
+    const qint64 started = clock.nowMillis();
+    const HttpException error = failureOf(client, client->newRequest("GET", at("/api/client/app-version")));
+    EXPECT_EQ(error.kind(), HttpFailureKind::tooSlow) << error.text().toStdString();
+    const qint64 took = clock.nowMillis() - started;
+    EXPECT_GE(took, 30'000);
+    EXPECT_LE(took, 33'000) << "the limit is checked at every piece that arrives";
+    EXPECT_EQ(zhError(error), appLocalizations().downloadTooSlow());
+}
+
+TEST_F(HttpClientTest, ABodyPastTheSizeLimitFailsWhileItArrives) {
+    HttpClientOptions options;
+    // Roomy: on a loaded machine the stand-in may still be busy with the stream cut before; the size
+    // check ends each download long before these.
+    options.connectTimeout = options.sendTimeout = options.receiveTimeout = 10000ms;
+    options.maxBodyBytes = 1 << 20;
+    const auto client = HttpClient::create(options);
+
+    // Without a length it never ends; with one, the length alone says it is too large.
+    for (const Json& endless : {Json{{"endless", true}}, Json{{"endless", true}, {"length", 10'000'000'000}}}) {
+        Json scenario = endless;
+        scenario["times"] = 1;
+        backend.scenario("/sub/sub-demo", scenario);
+        const HttpException error = failureOf(client, client->newRequest("GET", at("/sub/sub-demo")));
+        EXPECT_EQ(error.kind(), HttpFailureKind::tooLarge) << endless.dump();
+        EXPECT_EQ(zhError(error), appLocalizations().responseTooLarge());
+        EXPECT_FALSE(EndpointResolver::isConnectionError(error)) << "another origin would send the same";
+    }
+
+    // A body within the limit is whole.
+    backend.scenario("/ip/1/", {{"body", std::string(1 << 20, 'y')}, {"times", 1}});
+    EXPECT_EQ(test::await(client->fetch(client->newRequest("GET", at("/ip/1/")))).body.size(), 1 << 20);
 }
 
 TEST_F(HttpClientTest, QueryAndHeadersAreSent) {

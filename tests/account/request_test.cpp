@@ -1,3 +1,4 @@
+#include "common/detached.h"
 #include "common/endpoints.h"
 #include "common/error_text.h"
 #include "common/request.h"
@@ -123,6 +124,29 @@ TEST_F(RequestTest, CancellingTheTokenGivesCancelled) {
     const Result<IpInfo> result = test::await(request.checkIp(token));
     EXPECT_EQ(result.type, ResultType::error);
     EXPECT_EQ(result.message, "cancelled");
+}
+
+// Quitting aborts the lookups in flight at once (they would otherwise end during the process's teardown)
+// and starts no new one.
+TEST_F(RequestTest, QuittingAbortsTheLookupsInFlightAndStartsNoOther) {
+    backend.scenario("*", {{"stall", true}});
+    std::optional<Result<IpInfo>> result;
+    runDetached(
+        [](Request& request, std::optional<Result<IpInfo>>& into) -> QCoro::Task<void> {
+            into = co_await request.checkIp();
+        }(request, result),
+        QStringLiteral("test"));
+    test::spin(30ms);
+    ASSERT_FALSE(result.has_value());
+    request.closeForQuit();
+    ASSERT_TRUE(test::spinUntil([&] { return result.has_value(); }, 50ms)) << "the lookups ran on";
+    EXPECT_EQ(result->message, "cancelled");
+
+    // A lookup asked for afterwards does not wait for any service (stalled, they would take the limit).
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(test::await(request.checkIp()).message, "cancelled");
+    EXPECT_LT(elapsed.elapsed(), 100);
 }
 
 TEST_F(RequestTest, TheVersionCheckYieldsOnlyANewerVersion) {

@@ -152,5 +152,24 @@ TEST(Debouncer, TagsAreIndependent) {
     EXPECT_TRUE(test::spinUntil([&] { return ran.size() == 2; }));
 }
 
+// The program's end runs a save still held back at once, and only that tag's call; the timer then has
+// nothing left to run.
+TEST(Debouncer, FlushRunsThePendingCallOfItsTagOnceAndAtOnce) {
+    Debouncer debouncer;
+    std::vector<int> saves;
+    int checks = 0;
+    debouncer.call(FunctionTag::savePreferences, [&] { saves.push_back(1); }, std::chrono::hours(1));
+    debouncer.call(FunctionTag::savePreferences, [&] { saves.push_back(2); }, 20ms);
+    debouncer.call(FunctionTag::checkIp, [&] { ++checks; }, std::chrono::hours(1));
+
+    EXPECT_TRUE(debouncer.flush(FunctionTag::savePreferences));
+    EXPECT_EQ(saves, std::vector<int>{2});
+    EXPECT_FALSE(debouncer.flush(FunctionTag::savePreferences)) << "nothing is pending any more";
+    test::spin(60ms);
+    EXPECT_EQ(saves, std::vector<int>{2}) << "the timer ran the flushed call again";
+    EXPECT_EQ(checks, 0);
+    EXPECT_FALSE(debouncer.flush(FunctionTag::updateGroups));
+}
+
 } // namespace
 } // namespace velyn

@@ -2,9 +2,12 @@
 
 #include "common/clock.h"
 #include "services/subscription_profile.h"
+#include "support/running_clock.h"
 
 namespace velyn::test {
 namespace {
+
+using namespace std::chrono_literals;
 
 const QString kRefreshFailed =
     QStringLiteral("Couldn't refresh subscription. Using the last config for now.");
@@ -175,6 +178,30 @@ TEST_F(SubscriptionRefresh, ANetworkFailureKeepsTheLastConfigurationAndSaysSoOnc
     EXPECT_EQ(rig.status.state(), AccountStatus::normal);
     EXPECT_EQ(rig.host.notices, QStringList{kRefreshFailed});
     EXPECT_EQ(log.count(QStringLiteral("refreshSubscription soft-fail (network): "), LogLevel::warning), 1);
+}
+
+TEST_F(SubscriptionRefresh, ATrickleOrAnEndlessSubscriptionIsCutOffAndTheLastConfigurationStays) {
+    await(rig.app.init().refreshSubscriptionNow());
+    const QList<Profile> before = rig.profiles();
+    ASSERT_EQ(before.size(), 1);
+    // One byte per (program) second, never quiet for long; and a body that never ends.
+    const RunningClock clock(1000ms);
+    for (const Json& sender : {Json{{"dripMs", 10}, {"times", 1}}, Json{{"endless", true}, {"times", 1}}}) {
+        SCOPED_TRACE(sender.dump());
+        rig.host.notices.clear();
+        LevelLog log;
+        rig.serveSubscription(freshYaml());
+        rig.backend.scenario(QStringLiteral("/sub/sub-demo"), sender);
+        const qint64 started = clock.nowMillis();
+
+        await(rig.app.init().refreshSubscriptionNow());
+
+        EXPECT_LE(clock.nowMillis() - started, 35'000) << "past the overall limit of 30 s";
+        EXPECT_EQ(rig.profiles(), before);
+        EXPECT_EQ(ControllerRig::read(rig.profileFile(before.first().id)), yaml.toUtf8());
+        EXPECT_EQ(rig.host.notices, QStringList{kRefreshFailed});
+        EXPECT_EQ(log.count(QStringLiteral("refreshSubscription soft-fail (network): "), LogLevel::warning), 1);
+    }
 }
 
 TEST_F(SubscriptionRefresh, ARefusedSubscriptionLeavesTheStoredProfileAndNoTemporaryFile) {

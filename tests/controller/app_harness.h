@@ -19,6 +19,7 @@
 #include "l10n/app_localizations.h"
 #include "plugins/method_channel.h"
 #include "providers/app_state_providers.h"
+#include "providers/profile_inputs.h"
 #include "providers/settings_providers.h"
 #include "providers/state_container.h"
 #include "state.h"
@@ -109,6 +110,8 @@ public:
         std::chrono::milliseconds killGrace = 300ms;
         // How long a command waits for its reply.
         std::chrono::milliseconds replyTimeout = 3s;
+        // How long a command waits for a core that is not connected (the start goes on without it).
+        std::chrono::milliseconds connectWait = 200ms;
         // Makes the transport (one that watches its calls, say); a plain one when empty.
         std::function<std::unique_ptr<CoreService>(CoreServiceOptions, CoreService::EventSink)> makeService;
         StartOptions start = {};
@@ -136,8 +139,7 @@ public:
         options.connectTimeout = setup.connectTimeout;
         options.killGrace = setup.killGrace;
         options.replyTimeout = setup.replyTimeout;
-        // Commands to a core that is not there wait this long for it (the start goes on without it).
-        options.commands.connectWait = 200ms;
+        options.commands.connectWait = setup.connectWait;
         CoreService::EventSink sink = [this](const CoreEvent& event) { events.sendEvent(event); };
         service = setup.makeService ? setup.makeService(options, std::move(sink))
                                     : std::make_unique<CoreService>(options, std::move(sink));
@@ -200,6 +202,23 @@ public:
 
     ProviderContainer& ref() { return *container; }
     CoreStatus coreStatus() { return container->read(coreStatusProvider); }
+
+    // Stores a profile's file in the program's home and makes it the one current profile.
+    void addProfile(qint64 id, const QString& text, OrderedMap<QString, QString> selections = {}) {
+        const QString path = AppPath::profileFileIn(dir.filePath(QStringLiteral("home")), QString::number(id));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        file.close();
+        Profile profile;
+        profile.id = id;
+        profile.label = QStringLiteral("Test");
+        profile.lastUpdateDate = QDateTime::fromMSecsSinceEpoch(1700000000000);
+        profile.selectedMap = std::move(selections);
+        container->notifier(profilesProvider).setState({profile});
+        container->notifier(currentProfileIdProvider).setState(std::optional<qint64>(id));
+    }
 
     // The stand-in's record: is any web, secure-web or SOCKS proxy still on, and the DNS servers.
     bool anySystemProxyOn() const {

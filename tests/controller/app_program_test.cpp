@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <sys/types.h>
@@ -58,10 +59,17 @@ struct ProgramRun {
     QByteArray output;
 };
 
+// When the signal comes: once the start sequence has ended (its last step listens for links), a moment
+// past the core's connection; or part way through the start, as soon as its output shows `marker`.
+struct SignalPoint {
+    const char* marker = "initAppLinksListen";
+    std::chrono::milliseconds after = std::chrono::milliseconds(500);
+};
+
 // Starts the program in a network namespace of its own, with the scenario in force for its core, waits until
-// it has started a core and `ready` holds for its output so far, then sends it `signal` and waits for its
-// end.
-ProgramRun runAndSignal(int signal, const std::function<bool(const QByteArray&)>& ready) {
+// it has started a core, its output shows the point's marker and `ready` holds for its output so far, then
+// sends it `signal` and waits for its end.
+ProgramRun runAndSignal(int signal, const std::function<bool(const QByteArray&)>& ready, SignalPoint at = {}) {
     ProgramRun run;
     const QString program = QString::fromUtf8(VELYN_PROGRAM_PATH);
     const QString core = QFileInfo(program).dir().filePath(QStringLiteral("VelynCore"));
@@ -100,13 +108,14 @@ ProgramRun runAndSignal(int signal, const std::function<bool(const QByteArray&)>
     EXPECT_TRUE(spinUntil(
         [&] {
             run.output += process.readAll();
-            return !(run.cores = childrenOf(pid)).isEmpty() && ready(run.output);
+            return !(run.cores = childrenOf(pid)).isEmpty() && run.output.contains(at.marker) &&
+                   ready(run.output);
         },
         std::chrono::seconds(15)))
         << "the program did not get going:\n"
         << run.output.toStdString();
-    // Give the start sequence a moment past the core's connection.
-    spin(std::chrono::milliseconds(500));
+    if (at.after > std::chrono::milliseconds::zero())
+        spin(at.after);
 
     QElapsedTimer elapsed;
     elapsed.start();
@@ -129,6 +138,18 @@ void expectNoCoreLeft(const ProgramRun& run) {
             << "core " << corePid << " outlived the program";
 }
 
+// Ended by its exit sequence with status 0, within the exit's limit unless `anyTime`, leaving no core, and
+// (in a sanitizer build) without a leak report.
+void expectEndedWithZero(const ProgramRun& run, bool anyTime = false) {
+    EXPECT_FALSE(run.output.contains("LeakSanitizer")) << run.output.toStdString();
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    if (!anyTime) {
+        EXPECT_LT(run.endTook, 4000) << run.output.toStdString();
+    }
+    expectNoCoreLeft(run);
+}
+
 TEST(Program, ATerminationRequestEndsItWithZeroAndLeavesNoCore) {
     ScenarioFile scenario; // the core the program starts survives SIGTERM: only a kill ends it
     scenario.set("ignoreSigterm", true);
@@ -137,10 +158,21 @@ TEST(Program, ATerminationRequestEndsItWithZeroAndLeavesNoCore) {
     if (run.skipped)
         GTEST_SKIP() << "no private network namespace here; the program would reach out for its backend";
 
-    EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.output.toStdString();
-    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_LT(run.endTook, 4000) << run.output.toStdString();
-    expectNoCoreLeft(run);
+    expectEndedWithZero(run);
+}
+
+// Ended part way through its start, while the start-time apply waits for the setup state to load from the
+// database: the waits end with the state container, and a sanitizer build reports no leak at the end.
+TEST(Program, ATerminationRequestPartWayThroughTheStartEndsItWithZero) {
+    for (const int afterMs : {0, 20, 60}) {
+        SCOPED_TRACE(afterMs);
+        const ProgramRun run = runAndSignal(SIGTERM, [](const QByteArray&) { return true; },
+                                            SignalPoint{"init status", std::chrono::milliseconds(afterMs)});
+        if (run.skipped)
+            GTEST_SKIP() << "no private network namespace here; the program would reach out for its backend";
+
+        expectEndedWithZero(run);
+    }
 }
 
 // The session ending (the terminal closed, the user logged out) is a quit request like any other.
@@ -149,9 +181,7 @@ TEST(Program, AHangUpEndsItWithZeroAndLeavesNoCore) {
     if (run.skipped)
         GTEST_SKIP() << "no private network namespace here; the program would reach out for its backend";
 
-    EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.output.toStdString();
-    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    expectNoCoreLeft(run);
+    expectEndedWithZero(run, true);
 }
 
 // Its core sends lines it cannot use around every reply, and every reply a command checks is of the wrong
@@ -166,10 +196,7 @@ TEST(Program, AnInterruptEndsItWithZeroWhileItsCoreMisbehaves) {
     if (run.skipped)
         GTEST_SKIP() << "no private network namespace here; the program would reach out for its backend";
 
-    EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.output.toStdString();
-    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_LT(run.endTook, 4000) << run.output.toStdString();
-    expectNoCoreLeft(run);
+    expectEndedWithZero(run);
 }
 
 } // namespace

@@ -91,6 +91,28 @@ TEST_F(RootViewTest, ThePageHostShowsTheSplashUntilStartUpCompletes) {
     EXPECT_TRUE(root->isAutoUpdateArmed());
 }
 
+// The stored profiles reach the state after the root view is built and before the controller is attached
+// (they come from the database): the core manager's reactions to them wait for the controller, and the
+// start's log holds no failure of theirs.
+TEST_F(RootViewTest, AStoredProfileBeforeTheStartLeavesNoListenerFailureInTheLog) {
+    LogCapture log;
+    auto root = makeRoot();
+    Profile profile;
+    profile.id = 77;
+    profile.label = QStringLiteral("Stored");
+    harness.ref().notifier(profilesProvider).setState({profile});
+    harness.ref().notifier(currentProfileIdProvider).setState(std::optional<qint64>(profile.id));
+    harness.ref().notifier(patchClashConfigProvider).update([](ClashConfig config) {
+        config.mode = Mode::global;
+        return config;
+    });
+    spin(std::chrono::milliseconds(50));
+    EXPECT_FALSE(log.contains(QStringLiteral("not attached"))) << log.dump().toStdString();
+    await(root->start());
+    EXPECT_FALSE(log.contains(QStringLiteral("not attached"))) << log.dump().toStdString();
+    EXPECT_TRUE(harness.ref().read(initProvider));
+}
+
 TEST_F(RootViewTest, TheProfileAutoUpdateIsReArmedAfterEveryRun) {
     auto root = makeRoot(std::chrono::milliseconds(30));
     await(root->start());

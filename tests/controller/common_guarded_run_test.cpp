@@ -164,7 +164,7 @@ TEST_F(CommonGuardedRunTest, RunTimeCountsFromTheStartTime) {
     clock.advanceMillis(2500);
     common().updateRunTime();
     EXPECT_EQ(container->read(runTimeProvider), 2500);
-    await(globalState().handleStop(coreController()));
+    EXPECT_TRUE(await(globalState().handleStop(coreController(), std::chrono::seconds(2))));
     common().updateRunTime();
     EXPECT_EQ(container->read(runTimeProvider), std::nullopt);
 }

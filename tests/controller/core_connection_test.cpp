@@ -5,6 +5,11 @@
 #include "controller_ports.h"
 #include "controller_setup.h"
 #include "core/core_manager.h"
+#include "views/screen_services.h"
+#include "views/dashboard/cards/card_services.h"
+#include "views/dashboard/cards/mode_cards.h"
+
+#include <QCheckBox>
 
 namespace velyn::test {
 namespace {
@@ -34,6 +39,7 @@ protected:
             *harness.core, harness.events, debouncer,
             CoreManagerPorts{program.setup, program.proxies, program.lists, program.status, foreground,
                              program.state});
+        manager->watchState();
     }
 
     void TearDown() override { manager.reset(); }
@@ -178,7 +184,7 @@ TEST_F(CoreRightsTest, AGrantReportedButNotTakenTurnsTunOffWithOneMessage) {
     EXPECT_EQ(harness.messages.notices.size(), 1);
 }
 
-TEST_F(CoreRightsTest, ARefusedPromptTurnsTunOffWithoutMessage) {
+TEST_F(CoreRightsTest, ARefusedPromptTurnsTunOffAndSaysWhy) {
     harness.mac.changeState([](Json& state) { state["prompt"] = "cancel"; });
 
     harness.messages.notices.clear();
@@ -186,7 +192,44 @@ TEST_F(CoreRightsTest, ARefusedPromptTurnsTunOffWithoutMessage) {
 
     EXPECT_EQ(result, Result<bool>::success(false));
     EXPECT_EQ(connections, 0);
-    EXPECT_TRUE(harness.messages.notices.isEmpty());
+    EXPECT_EQ(harness.messages.notices, QStringList{appLocalizations().tunRightsFailed()});
+}
+
+// The program's TUN card over the controller, the stand-in core and the stand-in Mac: a grant that fails
+// (the Mac does not know the core file, as `make run`'s did not) leaves the card off and says why; once the
+// Mac knows the file, turning the card on asks again, the grant takes and the card shows TUN on.
+TEST_F(CoreRightsTest, AGrantThatFailsLeavesTheCardOffWithTheMessageAndTheSwitchAsksAgain) {
+    harness.mac.changeState([](Json& state) { state["files"].erase(fakeCorePath()); });
+    AppScreenServices screens(harness.app, harness.ref());
+    AppDashboardCardServices services(harness.app, screens);
+    TunToggleCard card(services);
+    harness.messages.notices.clear();
+
+    card.toggle()->click();
+    ASSERT_TRUE(harness.ref().read(patchClashConfigProvider).tun.enable);
+    // What the root view's settings follower does after a change of the settings.
+    harness.app.setup().updateConfigDebounce();
+    ASSERT_TRUE(spinUntil([&] { return !harness.messages.notices.isEmpty(); }, std::chrono::seconds(5)))
+        << "no word on the failed grant";
+    EXPECT_EQ(harness.messages.notices, QStringList{appLocalizations().tunRightsFailed()});
+    EXPECT_EQ(harness.mac.callsOf(QStringLiteral("osascript")).size(), 1);
+    EXPECT_FALSE(card.isInForce());
+    EXPECT_FALSE(card.toggle()->isChecked());
+    EXPECT_EQ(card.stateText(), appLocalizations().disabled());
+    EXPECT_TRUE(harness.ref().read(patchClashConfigProvider).tun.enable) << "the wish is kept";
+
+    harness.mac.changeState([](Json& state) {
+        state["files"][fakeCorePath()] = Json{{"owner", "user"}, {"group", "staff"}, {"mode", "-rwxr-xr-x"}};
+    });
+    card.toggle()->click();
+    ASSERT_TRUE(spinUntil([&] { return card.isInForce(); }, std::chrono::seconds(10)))
+        << harness.mac.callsOf(QStringLiteral("osascript")).size() << " prompts, " << connections
+        << " restarts";
+    EXPECT_TRUE(card.toggle()->isChecked());
+    EXPECT_EQ(card.stateText(), appLocalizations().enabled());
+    EXPECT_EQ(harness.mac.callsOf(QStringLiteral("osascript")).size(), 2);
+    EXPECT_EQ(connections, 1) << "the core restarts once with its rights";
+    EXPECT_EQ(harness.messages.notices.size(), 1);
 }
 
 TEST_F(CoreRightsTest, NoTunWantedAsksNothing) {

@@ -31,6 +31,7 @@ protected:
         ports = std::make_unique<ControllerCorePorts>(*app, *container);
         manager =
             std::make_unique<CoreManager>(coreController(), coreEventManager(), debouncer, ports->ports());
+        manager->watchState();
     }
 
     Debouncer debouncer;

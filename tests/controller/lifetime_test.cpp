@@ -83,5 +83,48 @@ TEST_F(ControllerGoesWithWorkPending, AnOperationInASignalWaitEndsQuietly) {
     EXPECT_EQ(container->read(providersProvider).size(), 1) << "the state must not hear from a gone controller";
 }
 
+// The program ended part way through its start: the start-time apply waits for the setup state, whose added
+// rules never load. At the program's end the container goes first, then the controller, and no turn of the
+// event loop comes after.
+class StartCutShort : public ControllerFixture {
+protected:
+    std::vector<Override> storedDataOverrides() override {
+        std::vector<Override> overrides;
+        overrides.push_back(addedRuleStreamProvider.overrideWith([](ProviderContainer&, const qint64&) {
+            return std::make_unique<AddedRulesInput>(AsyncValue<QList<Rule>>::loading());
+        }));
+        return overrides;
+    }
+};
+
+TEST_F(StartCutShort, TheContainersEndUnwindsTheStartAtOnce) {
+    addProfile(profileText(mixedPort));
+    struct StartEnd {
+        bool ownerGone = false;
+        bool unwound = false;
+    } end;
+    const auto start = [](AppController& controller, StartEnd& end) -> QCoro::Task<void> {
+        try {
+            co_await controller.setup().updateStatus(true, true);
+        } catch (const OwnerGone&) {
+            end.ownerGone = true;
+        }
+        end.unwound = true;
+    };
+    static_cast<void>(start(*app, end)); // detached, as the start sequence runs it
+    ASSERT_TRUE(spinUntil([&] { return container->exists(setupStateProvider(kProfileId)); }))
+        << "the apply never came to wait for the setup state";
+    spin(50ms);
+    ASSERT_FALSE(end.unwound);
+
+    container.reset();
+    EXPECT_TRUE(end.unwound) << "the start still waits for a container that has gone";
+    EXPECT_TRUE(end.ownerGone);
+    EXPECT_FALSE(app->hasRef()) << "the controller must not reach a container that has gone";
+    EXPECT_EQ(count(QStringLiteral("setupConfig")), 0);
+    EXPECT_TRUE(host.notices.isEmpty()) << host.notices.join(u'\n').toStdString();
+    app.reset();
+}
+
 } // namespace
 } // namespace velyn::test

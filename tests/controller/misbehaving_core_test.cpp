@@ -79,31 +79,20 @@ TimedCoreService& timed(ControllerHarness& harness) {
 
 // One stored profile that the stand-in core can run, with a group of two nodes, made the current one.
 void addProfile(ControllerHarness& harness) {
-    constexpr qint64 id = 77;
-    const QString path =
-        AppPath::profileFileIn(harness.dir.filePath(QStringLiteral("home")), QString::number(id));
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("mode: rule\n"
-               "proxies:\n"
-               "  - {name: node-a, type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: x}\n"
-               "  - {name: node-b, type: ss, server: 127.0.0.1, port: 2, cipher: aes-128-gcm, password: y}\n"
-               "proxy-groups:\n"
-               "  - {name: Proxy, type: select, proxies: [node-a, node-b, DIRECT]}\n"
-               "rules:\n"
-               "  - MATCH,DIRECT\n");
-    file.close();
-    Profile profile;
-    profile.id = id;
-    profile.label = QStringLiteral("Test");
-    profile.lastUpdateDate = QDateTime::fromMSecsSinceEpoch(1700000000000);
-    harness.ref().notifier(profilesProvider).setState({profile});
-    harness.ref().notifier(currentProfileIdProvider).setState(id);
+    harness.addProfile(77, QStringLiteral("mode: rule\n"
+                                          "proxies:\n"
+                                          "  - {name: node-a, type: ss, server: 127.0.0.1, port: 1, cipher: "
+                                          "aes-128-gcm, password: x}\n"
+                                          "  - {name: node-b, type: ss, server: 127.0.0.1, port: 2, cipher: "
+                                          "aes-128-gcm, password: y}\n"
+                                          "proxy-groups:\n"
+                                          "  - {name: Proxy, type: select, proxies: [node-a, node-b, DIRECT]}\n"
+                                          "rules:\n"
+                                          "  - MATCH,DIRECT\n"));
 }
 
 // Runs a step to its end: none when it completed, else the failure it reported.
-std::optional<std::string> failureOf(QCoro::Task<void> step) {
+std::optional<std::string> failureOfStep(QCoro::Task<void> step) {
     try {
         await(std::move(step));
         return std::nullopt;
@@ -128,12 +117,12 @@ TEST(WrongCoreReply, AWrongAnswerToTheListenerKeepsNeitherConnectNorDisconnectFr
     harness.scenario.fault("startListener", {{"kind", "wrongType"}});
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_EQ(failureOf(harness.app.setup().updateStatus(true)), std::nullopt);
+    EXPECT_EQ(failureOfStep(harness.app.setup().updateStatus(true)), std::nullopt);
     EXPECT_TRUE(spinUntil([&] { return started(harness); }, 2s));
     EXPECT_TRUE(harness.ref().read(isStartProvider));
 
     harness.scenario.fault("stopListener", {{"kind", "wrongType"}});
-    EXPECT_EQ(failureOf(harness.app.setup().updateStatus(false)), std::nullopt);
+    EXPECT_EQ(failureOfStep(harness.app.setup().updateStatus(false)), std::nullopt);
     EXPECT_FALSE(started(harness));
     EXPECT_FALSE(harness.ref().read(isStartProvider));
     EXPECT_LT(elapsed.elapsed(), 1500) << "a call waited for its 3 s limit after its answer came";
@@ -157,7 +146,7 @@ TEST(WrongCoreReply, ARestartWhoseInitIsAnsweredWronglyGoesOnAndTellsWhy) {
 
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_EQ(failureOf(harness.app.core().restartCore()), std::nullopt);
+    EXPECT_EQ(failureOfStep(harness.app.core().restartCore()), std::nullopt);
 
     EXPECT_LT(elapsed.elapsed(), 1500);
     EXPECT_EQ(harness.coreStatus(), CoreStatus::connected);
@@ -186,7 +175,7 @@ TEST_P(MisbehavingCoreController, StartConnectAndDisconnectEndOrSayWhyAndNoCallO
 
     QElapsedTimer elapsed;
     elapsed.start();
-    const std::optional<std::string> startFailure = failureOf(harness.app.attach(harness.ref()));
+    const std::optional<std::string> startFailure = failureOfStep(harness.app.attach(harness.ref()));
     const qint64 startTook = elapsed.elapsed();
     EXPECT_EQ(startFailure, std::nullopt) << "the start sequence never fails outwards";
     EXPECT_TRUE(harness.ref().read(initProvider));
@@ -200,17 +189,24 @@ TEST_P(MisbehavingCoreController, StartConnectAndDisconnectEndOrSayWhyAndNoCallO
         }
     }
 
-    // Connect: it completes (the update loop runs) or reports why not.
-    const std::optional<std::string> connectFailure = failureOf(harness.app.setup().updateStatus(true));
+    // Connect: it completes (the update loop runs), or the proxy stays stopped with the failure shown (a
+    // configuration the core did not take), or it reports why not.
+    std::optional<std::string> connectFailure = failureOfStep(harness.app.setup().updateStatus(true));
     if (!connectFailure) {
-        EXPECT_TRUE(spinUntil([&] { return started(harness); }, 3s))
+        EXPECT_TRUE(spinUntil(
+            [&] { return started(harness) || harness.ref().read(startFailedProvider); }, 3s))
             << "connect neither completed nor failed";
+        if (harness.ref().read(startFailedProvider)) {
+            EXPECT_FALSE(started(harness));
+            connectFailure = "refused: the proxy stays stopped";
+        }
     }
     // Let the debounced apply, the update loop and the core's events run against the misbehaving core.
     spin(400ms);
 
     // Disconnect: it completes or reports why not.
-    const std::optional<std::string> disconnectFailure = failureOf(harness.app.setup().updateStatus(false));
+    const std::optional<std::string> disconnectFailure =
+        failureOfStep(harness.app.setup().updateStatus(false));
     if (!disconnectFailure) {
         EXPECT_FALSE(started(harness));
         EXPECT_FALSE(harness.ref().read(isStartProvider));

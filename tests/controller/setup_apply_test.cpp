@@ -253,6 +253,7 @@ protected:
         ports = std::make_unique<ControllerCorePorts>(*app, *container);
         manager =
             std::make_unique<CoreManager>(coreController(), coreEventManager(), debouncer, ports->ports());
+        manager->watchState();
     }
     void TearDown() override {
         manager.reset();

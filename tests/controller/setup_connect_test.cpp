@@ -223,6 +223,7 @@ TEST_F(SetupConnectTest, DISABLED_SoakConnectedWithTrafficAndLogs) {
     Debouncer debouncer;
     ControllerCorePorts ports(*app, *container);
     CoreManager manager(coreController(), coreEventManager(), debouncer, ports.ports());
+    manager.watchState();
     container->notifier(appSettingProvider).update([](AppSettingProps props) {
         props.openLogs = true;
         return props;

@@ -3,6 +3,7 @@
 #include "common/app_path.h"
 #include "common/json.h"
 #include "common/print.h"
+#include "controller/profile_texts.h"
 #include "controller.h"
 #include "controller_common.h"
 #include "controller_setup.h"
@@ -94,22 +95,6 @@ public:
     QStringList notices;
     QList<Dialog> dialogs;
 };
-
-// A profile the stand-in core accepts, with its mixed port, one selectable group and everything direct.
-inline QString profileText(int mixedPort) {
-    return QStringLiteral("mixed-port: %1\n"
-                          "mode: rule\n"
-                          "proxies:\n"
-                          "  - {name: node-a, type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, "
-                          "password: x}\n"
-                          "  - {name: node-b, type: ss, server: 127.0.0.1, port: 2, cipher: aes-128-gcm, "
-                          "password: y}\n"
-                          "proxy-groups:\n"
-                          "  - {name: Proxy, type: select, proxies: [node-a, node-b, DIRECT]}\n"
-                          "rules:\n"
-                          "  - MATCH,DIRECT\n")
-        .arg(mixedPort);
-}
 
 // One recorded command of the stand-in core: its method and its decoded parameters.
 struct RecordedCommand {

@@ -1,6 +1,7 @@
 #include "core_test_support.h"
 
 #include "core/core_controller.h"
+#include "models/values.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -267,13 +268,52 @@ TEST_F(CoreControllerTest, TrafficAndConnectionsOfTheMixedPort) {
     EXPECT_TRUE(await(controller->getConnections()).isEmpty());
 }
 
-TEST_F(CoreControllerTest, TheMixedPortRefusesDestinationsBeyondLoopback) {
+// Closing every connection while tunnels are open: the tunnels end, and the core has nothing to say on its
+// standard error, which the program logs as the core's own lines on the user's log page.
+TEST_F(CoreControllerTest, ClosingOpenTunnelsLeavesNothingOnTheCoresErrorOutput) {
+    LogCapture log;
+    setUpCore();
+    EXPECT_TRUE(await(controller->startListener()));
+    LoopbackOrigin origin;
+    std::vector<std::unique_ptr<QTcpSocket>> tunnels;
+    for (int i = 0; i < 2; ++i) {
+        auto tunnel = std::make_unique<QTcpSocket>();
+        tunnel->connectToHost(QHostAddress::LocalHost, mixedPort);
+        ASSERT_TRUE(spinUntil([&] { return tunnel->state() == QAbstractSocket::ConnectedState; }));
+        tunnel->write(QStringLiteral("CONNECT 127.0.0.1:%1 HTTP/1.1\r\n\r\n").arg(origin.port()).toLatin1());
+        ASSERT_TRUE(spinUntil([&] { return tunnel->bytesAvailable() > 0; }));
+        tunnels.push_back(std::move(tunnel));
+    }
+    ASSERT_EQ(await(controller->getConnections()).size(), 2);
+
+    controller->closeConnections();
+    for (const auto& tunnel : tunnels)
+        EXPECT_TRUE(spinUntil([&] { return tunnel->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(await(controller->getConnections()).isEmpty());
+    // The core's output comes on a pipe of its own, after the reply perhaps.
+    spin(200ms);
+    EXPECT_FALSE(log.contains(QStringLiteral("QIODevice")) || log.contains(QStringLiteral("not open")))
+        << qPrintable(log.dump());
+}
+
+// Beyond loopback the stand-in answers only the address lookup, and nothing at all when offline.
+TEST_F(CoreControllerTest, TheMixedPortAnswersOnlyTheAddressLookupBeyondLoopback) {
     setUpCore();
     QNetworkAccessManager network;
     network.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", mixedPort));
-    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl("http://example.invalid/"))));
-    ASSERT_TRUE(spinUntil([&] { return reply->isFinished(); }));
-    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 403);
+    const auto get = [&](const char* url) {
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(url))));
+        EXPECT_TRUE(spinUntil([&] { return reply->isFinished(); })) << url;
+        return std::pair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll());
+    };
+    EXPECT_EQ(get("http://example.invalid/").first, 403);
+    const auto [status, body] = get("http://ip-api.com/json");
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(IpInfo::fromLookup5Json(Json::parse(body.toStdString())).ip, QString("203.0.113.7"));
+
+    scenario.set("offline", true);
+    await(controller->requestGc()); // the stand-in reads its scenario again at its next command
+    EXPECT_EQ(get("http://ip-api.com/json").first, 403);
 }
 
 TEST_F(CoreControllerTest, LogEventsFlowWhileTheLogIsOn) {

@@ -19,7 +19,11 @@ class FakeApplication : public CoreSetupPort,
 public:
     void fullSetup() override { ++fullSetups; }
     void updateConfigDebounce() override { ++configUpdates; }
-    void setDelay(const Delay& delay) override { delays << delay; }
+    void coreLost() override { ++coreLosses; }
+    void setDelays(const QList<Delay>& batch) override {
+        delays << batch;
+        ++delayStores;
+    }
     void updateGroupsDebounce() override {
         ++groupReloads;
         lastGroupReload.start();
@@ -51,9 +55,11 @@ public:
 
     int fullSetups = 0;
     int configUpdates = 0;
+    int coreLosses = 0;
     int groupReloads = 0;
     QElapsedTimer lastGroupReload;
     QList<Delay> delays;
+    int delayStores = 0;
     QList<Log> logs;
     QList<TrackerInfo> requests;
     QList<std::optional<ExternalProvider>> providers;
@@ -93,6 +99,7 @@ protected:
     void makeManager() {
         manager = std::make_unique<CoreManager>(*controller, eventManager, debouncer, app.ports(),
                                                 CoreManager::Timings{100ms});
+        manager->watchState();
     }
 
     QStringList recordedMethods() const {
@@ -135,6 +142,27 @@ TEST_F(CoreManagerTest, ReconfiguresOnProfileAndSettingChanges) {
     app.updateParams.setState(with(app.updateParams.state(), &UpdateParams::mode, Mode::global));
     EXPECT_EQ(app.configUpdates, 2);
     EXPECT_EQ(app.fullSetups, 2);
+}
+
+// Its reactions act through the application controller: before that is attached (and `watchState` called)
+// a change of the watched state reaches nobody, and the core is told nothing about its log.
+TEST_F(CoreManagerTest, WatchesTheStateOnlyFromWatchStateOn) {
+    manager = std::make_unique<CoreManager>(*controller, eventManager, debouncer, app.ports(),
+                                            CoreManager::Timings{100ms});
+    await(service->start());
+    app.profileId.setState(1);
+    app.updateParams.setState(with(UpdateParams{}, &UpdateParams::mixedPort, qint64(7891)));
+    app.logsSwitch.setState(true);
+    spin(50ms);
+    EXPECT_EQ(app.fullSetups, 0);
+    EXPECT_EQ(app.configUpdates, 0);
+    EXPECT_FALSE(recordedMethods().contains("startLog"));
+
+    manager->watchState();
+    manager->watchState();
+    EXPECT_TRUE(spinUntil([&] { return recordedMethods().count("startLog") == 1; }));
+    app.profileId.setState(2);
+    EXPECT_EQ(app.fullSetups, 1);
 }
 
 TEST_F(CoreManagerTest, FeedsLogsRequestsAndDelaysIntoTheState) {
@@ -183,6 +211,17 @@ TEST_F(CoreManagerTest, ABurstOfDelaysReloadsTheGroupsOnceAfterTheQuietTime) {
     EXPECT_EQ(app.delays[2], (Delay{"n2", "u", 20}));
 }
 
+TEST_F(CoreManagerTest, TheDelaysOfOneTurnAreStoredAsOneChangeInOrder) {
+    makeManager();
+    for (int i = 0; i < 50; ++i)
+        eventManager.sendEvent(
+            CoreEvent{CoreEventType::delay, Json{{"name", "n" + std::to_string(i)}, {"url", "u"}, {"value", i}}});
+    ASSERT_TRUE(spinUntil([&] { return app.delays.size() == 50; }));
+    EXPECT_EQ(app.delayStores, 1);
+    EXPECT_EQ(app.delays.front(), (Delay{"n0", "u", 0}));
+    EXPECT_EQ(app.delays.back(), (Delay{"n49", "u", 49}));
+}
+
 TEST_F(CoreManagerTest, ALoadedProviderIsFetchedAndTheGroupsReloaded) {
     makeManager();
     await(service->start());
@@ -209,6 +248,7 @@ TEST_F(CoreManagerTest, ACrashWhileConnectedDisconnectsAndShutsTheCoreDown) {
     EXPECT_EQ(app.coreError, "socket done");
     EXPECT_EQ(app.messages, QStringList{"user: socket done"});
     EXPECT_TRUE(spinUntil([&] { return !service->isConnected(); })) << "the core was shut down";
+    EXPECT_EQ(app.coreLosses, 1) << "the application hears of the loss once";
 }
 
 TEST_F(CoreManagerTest, ACrashInTheBackgroundShowsNoMessage) {
@@ -235,6 +275,7 @@ TEST_F(CoreManagerTest, ACrashWhileNotConnectedChangesNothing) {
         EXPECT_EQ(app.status, status);
         EXPECT_TRUE(app.coreError.isEmpty());
         EXPECT_TRUE(service->isConnected()) << "the core is not shut down";
+        EXPECT_EQ(app.coreLosses, 0);
         scenario.write(Json::object());
     }
 }

@@ -4,11 +4,13 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velyn::test {
 namespace {
@@ -90,6 +92,68 @@ TEST_F(CoreServiceTest, ThreeFailedBindsLeaveNoServerAndStartFailsAtOnce) {
     EXPECT_THROW(await(service->start()), CoreStartError);
     EXPECT_FALSE(await(service->preload()).isEmpty());
     EXPECT_TRUE(await(service->destroy()));
+}
+
+// A socket file on which nobody listens any more, as a killed program leaves it.
+void leaveStaleSocket(const QString& path) {
+    QLocalServer server;
+    ASSERT_TRUE(server.listen(path));
+    // Closing deletes the file; a second name for it survives, as the file of a killed program does.
+    const QByteArray kept = QFile::encodeName(path) + ".kept";
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), kept.constData()), 0);
+    server.close();
+    ASSERT_EQ(::rename(kept.constData(), QFile::encodeName(path).constData()), 0);
+}
+
+TEST(StaleCoreSockets, OnlyOurOwnSocketsThatNobodyListensOnAreRemoved) {
+    QTemporaryDir folder;
+    const auto at = [&](const char* name) { return folder.filePath(QString::fromLatin1(name)); };
+    leaveStaleSocket(at("VelynSocket_12.sock"));
+    leaveStaleSocket(at("VelynSocket_0.sock"));
+    leaveStaleSocket(at("OtherSocket_3.sock"));
+    leaveStaleSocket(at("VelynSocket_12345.sock"));
+    QLocalServer live;
+    ASSERT_TRUE(live.listen(at("VelynSocket_7.sock")));
+    QFile plain(at("VelynSocket_8.sock"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    leaveStaleSocket(folder.filePath(QStringLiteral("elsewhere.sock")));
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("elsewhere.sock")), at("VelynSocket_9.sock")));
+    // Another user's socket stays, which only a privileged test run can set up.
+    const bool privileged = ::geteuid() == 0;
+    if (privileged) {
+        leaveStaleSocket(at("VelynSocket_10.sock"));
+        ASSERT_EQ(::lchown(QFile::encodeName(at("VelynSocket_10.sock")).constData(), 12345, 12345), 0);
+    }
+
+    EXPECT_EQ(removeStaleCoreSockets(folder.path()), 2);
+
+    const auto exists = [&](const char* name) {
+        return QFileInfo(at(name)).isSymLink() || QFileInfo::exists(at(name));
+    };
+    EXPECT_FALSE(exists("VelynSocket_12.sock"));
+    EXPECT_FALSE(exists("VelynSocket_0.sock"));
+    for (const char* kept : {"OtherSocket_3.sock", "VelynSocket_12345.sock", "VelynSocket_7.sock",
+                             "VelynSocket_8.sock", "VelynSocket_9.sock"})
+        EXPECT_TRUE(exists(kept)) << kept;
+    if (privileged) {
+        EXPECT_TRUE(exists("VelynSocket_10.sock"));
+    }
+    // The live one still takes connections.
+    QLocalSocket client;
+    client.connectToServer(at("VelynSocket_7.sock"));
+    EXPECT_TRUE(client.waitForConnected(1000));
+}
+
+TEST_F(CoreServiceTest, ClearsTheStaleSocketsOfEarlierRunsBeforeBinding) {
+    service.reset();
+    QTemporaryDir folder;
+    leaveStaleSocket(folder.filePath(QStringLiteral("VelynSocket_42.sock")));
+    CoreServiceOptions options = fastOptions(socketPath());
+    options.staleSocketFolder = folder.path();
+    makeService(options);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("VelynSocket_42.sock"))));
+    EXPECT_TRUE(service->isServerReady());
 }
 
 // ---- Start and connection -----------------------------------------------------------------------------
@@ -222,6 +286,53 @@ TEST_F(CoreServiceTest, TheCoreExitingIsACrash) {
     scenario.fault("forceGc", {{"kind", "exit"}, {"code", 1}});
     EXPECT_FALSE(call(ActionMethod::forceGc, nullptr, 300ms));
     EXPECT_TRUE(spinUntil([&] { return socketDoneCount() == 1; }));
+}
+
+// Once the core has gone (its connection ended, or it was shut down) and no start is under way, nothing can
+// answer: calls end at once with no reply, those already waiting included, instead of at their limits.
+TEST_F(CoreServiceTest, CallsEndAtOnceWhileTheCoreIsKnownToBeGone) {
+    service.reset();
+    CoreServiceOptions options = fastOptions(socketPath());
+    options.commands.connectWait = 30s;
+    options.replyTimeout = 30s;
+    makeService(options);
+    EXPECT_FALSE(service->isCoreGone()) << "before any start the core is on its way";
+    startCore();
+    scenario.fault("getMemory", {{"kind", "noReply"}});
+    bool waitingEnded = false;
+    auto waiting = [&]() -> QCoro::Task<void> {
+        co_await service->getMemory();
+        waitingEnded = true;
+    };
+    runDetached(waiting(), QStringLiteral("waiting"));
+    spin(100ms);
+    ASSERT_FALSE(waitingEnded);
+
+    scenario.fault("forceGc", {{"kind", "exit"}, {"code", 1}});
+    runDetached(service->forceGc(), QStringLiteral("crash"));
+    ASSERT_TRUE(spinUntil([&] { return socketDoneCount() == 1; }));
+    EXPECT_TRUE(service->isCoreGone());
+    EXPECT_TRUE(spinUntil([&] { return waitingEnded; }, 1s)) << "a call waited on an ended connection";
+
+    bool ended = false;
+    auto asking = [&]() -> QCoro::Task<void> {
+        co_await service->getTraffic(false);
+        co_await service->stopListener(std::chrono::milliseconds(20000));
+        ended = true;
+    };
+    for (const bool shutDown : {false, true}) {
+        if (shutDown)
+            await(service->shutdown(false));
+        ended = false;
+        runDetached(asking(), QStringLiteral("asking"));
+        EXPECT_TRUE(spinUntil([&] { return ended; }, 1s)) << "shut down: " << shutDown;
+    }
+
+    // A new start makes calls wait for it again, and answers them.
+    scenario.write(Json::object());
+    startCore();
+    EXPECT_FALSE(service->isCoreGone());
+    EXPECT_TRUE(await(service->forceGc()));
 }
 
 TEST_F(CoreServiceTest, ShutdownBeforeAnyStartDoesNothing) {

@@ -127,6 +127,8 @@ private:
 inline CoreServiceOptions fastOptions(const QString& socketPath) {
     CoreServiceOptions options;
     options.drawSocketPath = [socketPath] { return socketPath; };
+    // Other test processes' sockets are none of a test's business.
+    options.staleSocketFolder.clear();
     options.corePath = QString::fromUtf8(fakeCorePath());
     options.replyTimeout = std::chrono::milliseconds(3000);
     options.cleanupGrace = std::chrono::milliseconds(50);

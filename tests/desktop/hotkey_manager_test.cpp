@@ -43,7 +43,7 @@ public:
     QList<velyn::HotKeyRegistration> registered;
 };
 
-class FakeController final : public velyn::HotKeyController {
+class FakeHotKeyController final : public velyn::HotKeyController {
 public:
     QCoro::Task<void> updateStart() override { return note("start"); }
     QCoro::Task<void> updateVisible() override { return note("view"); }
@@ -69,9 +69,9 @@ HotKeyAction binding(HotAction action, std::optional<qint64> key,
     return a;
 }
 
-struct Fixture {
+struct HotKeyFixture {
     FakeHotKeyBackend backend;
-    FakeController controller;
+    FakeHotKeyController controller;
     int nextId = 0;
     velyn::HotKeyManager manager{backend, controller,
                                  [this] { return QStringLiteral("id-%1").arg(++nextId); }};
@@ -80,7 +80,7 @@ struct Fixture {
 } // namespace
 
 TEST(HotKeyManager, RegistersOnlyBindingsWithKeyAndModifiers) {
-    Fixture f;
+    HotKeyFixture f;
     f.manager.onHotKeyActionsChanged(
         {binding(HotAction::start, 4, {KeyboardModifier::meta, KeyboardModifier::alt}),
          binding(HotAction::view, 5, {}), binding(HotAction::mode, std::nullopt, {KeyboardModifier::control}),
@@ -100,7 +100,7 @@ TEST(HotKeyManager, RegistersOnlyBindingsWithKeyAndModifiers) {
 }
 
 TEST(HotKeyManager, UnchangedListChangesNothingAChangedOneReRegistersAllAnew) {
-    Fixture f;
+    HotKeyFixture f;
     const QList<HotKeyAction> list{
         binding(HotAction::start, 4, {KeyboardModifier::meta}),
         binding(HotAction::proxy, 19, {KeyboardModifier::alt, KeyboardModifier::shift})};
@@ -124,7 +124,7 @@ TEST(HotKeyManager, UnchangedListChangesNothingAChangedOneReRegistersAllAnew) {
 }
 
 TEST(HotKeyManager, QuickChangesEndWithExactlyTheLatestSet) {
-    Fixture f;
+    HotKeyFixture f;
     f.backend.delay = 20ms;
     f.manager.onHotKeyActionsChanged({binding(HotAction::start, 4, {KeyboardModifier::meta})});
     f.manager.onHotKeyActionsChanged({binding(HotAction::view, 5, {KeyboardModifier::meta}),

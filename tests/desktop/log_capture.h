@@ -7,18 +7,18 @@
 namespace velyn::test {
 
 // Collects the program's log lines while it exists, so that tests can check that a failure was logged.
-class LogCapture {
+class QtMessageCapture {
 public:
-    LogCapture() {
+    QtMessageCapture() {
         instance() = this;
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
+        m_previous = qInstallMessageHandler(&QtMessageCapture::handle);
     }
-    ~LogCapture() {
+    ~QtMessageCapture() {
         qInstallMessageHandler(m_previous);
         instance() = nullptr;
     }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
+    QtMessageCapture(const QtMessageCapture&) = delete;
+    QtMessageCapture& operator=(const QtMessageCapture&) = delete;
 
     QStringList lines() const {
         QMutexLocker locker(&m_mutex);
@@ -33,12 +33,12 @@ public:
     }
 
 private:
-    static LogCapture*& instance() {
-        static LogCapture* current = nullptr;
+    static QtMessageCapture*& instance() {
+        static QtMessageCapture* current = nullptr;
         return current;
     }
     static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-        if (LogCapture* capture = instance()) {
+        if (QtMessageCapture* capture = instance()) {
             QMutexLocker locker(&capture->m_mutex);
             capture->m_lines << message;
         }

@@ -4,6 +4,9 @@
 #include "qt_print.h"
 #include "support/async.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using velyn::Json;
@@ -97,10 +100,12 @@ TEST(MacOSDns, AddingKeepsTheOrderAndASecondAddChangesNothing) {
 
     await(macOS.updateDns(false));
     EXPECT_EQ(setDnsCalls(mac).size(), 1);
-    // The second read saved the list with the resolver in it, so a restore keeps it.
+    // The list read before the first add is what goes back, however often the add is asked for.
     await(macOS.updateDns(true));
-    EXPECT_EQ(setDnsCalls(mac).last(),
-              (QStringList{"-setdnsservers", "Wi-Fi", "192.168.1.1", "8.8.4.4", "9.9.9.9"}));
+    EXPECT_EQ(setDnsCalls(mac).last(), (QStringList{"-setdnsservers", "Wi-Fi", "192.168.1.1", "8.8.4.4"}));
+    // Once put back there is nothing left to undo: a second restore changes nothing.
+    await(macOS.updateDns(true));
+    EXPECT_EQ(setDnsCalls(mac).size(), 2);
 }
 
 TEST(MacOSDns, NothingHappensWithoutADefaultServiceOrBeforeAnyRead) {
@@ -137,11 +142,79 @@ TEST(MacOSDns, ToolFailuresReachTheCallerAndChangeNothing) {
     EXPECT_EQ(mac.state()["dns"]["Wi-Fi"], Json::array({"192.168.1.1"}));
 
     mac.changeState([](Json& s) {
-        s["faults"] = Json::array({{{"command", {"route"}}, {"effect", "hang"}, {"times", 1}}});
+        s["faults"] = Json::array(
+            {{{"command", {"networksetup", "-getdnsservers"}}, {"effect", "hang"}, {"times", 1}}});
     });
     EXPECT_THROW(await(macOS.updateDns(true)), velyn::ToolError);
 
-    // With the tools behaving again, a restore puts back what was read before the failed write.
+    // With the tools behaving again, a restore finds the failed write left the list as it was: nothing to
+    // put back, and nothing left to undo afterwards.
+    const qsizetype writes = setDnsCalls(mac).size();
     await(macOS.updateDns(true));
-    EXPECT_EQ(setDnsCalls(mac).last(), (QStringList{"-setdnsservers", "Wi-Fi", "192.168.1.1"}));
+    EXPECT_EQ(setDnsCalls(mac).size(), writes);
+    EXPECT_EQ(mac.state()["dns"]["Wi-Fi"], Json::array({"192.168.1.1"}));
+    mac.changeState([](Json& s) { s["dns"]["Wi-Fi"] = Json::array({"192.168.1.1", "1.1.1.1"}); });
+    await(macOS.updateDns(true));
+    EXPECT_EQ(mac.state()["dns"]["Wi-Fi"], Json::array({"192.168.1.1", "1.1.1.1"}));
+}
+
+namespace {
+
+QFileDevice::Permissions permissionBits(const QString& path) {
+    return QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+} // namespace
+
+TEST(MacOSDns, ARunThatEndsWithoutRestoringHasItsServersPutBackByTheNextOne) {
+    FakeMac mac(machine({"192.168.1.1", "8.8.4.4"}));
+    QTemporaryDir home;
+    const QString record = home.filePath(QStringLiteral("dns-undo.json"));
+    {
+        MacOS killed(mac.tools(), QStringLiteral("9.9.9.9"), record);
+        await(killed.updateDns(false));
+        // Written before the change, readable by the owner only.
+        ASSERT_TRUE(QFile::exists(record));
+        EXPECT_EQ(permissionBits(record), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Ends without its restore, as a killed process does.
+    }
+    ASSERT_EQ(mac.state()["dns"]["Wi-Fi"], Json::array({"192.168.1.1", "8.8.4.4", "9.9.9.9"}));
+
+    // The next run's add finds the server in place and keeps the first run's list to put back.
+    MacOS next(mac.tools(), QStringLiteral("9.9.9.9"), record);
+    await(next.updateDns(false));
+    await(next.updateDns(true));
+    EXPECT_EQ(mac.state()["dns"]["Wi-Fi"], Json::array({"192.168.1.1", "8.8.4.4"}));
+    EXPECT_FALSE(QFile::exists(record));
+
+    // A start after a kill restores at once; later restores never bring the added server back.
+    {
+        MacOS killed(mac.tools(), QStringLiteral("9.9.9.9"), record);
+        await(killed.updateDns(false));
+    }
+    MacOS restarted(mac.tools(), QStringLiteral("9.9.9.9"), record);
+    await(restarted.updateDns(true));
+    EXPECT_EQ(mac.state()["dns"]["Wi-Fi"], Json::array({"192.168.1.1", "8.8.4.4"}));
+    await(restarted.updateDns(true));
+    EXPECT_EQ(mac.state()["dns"]["Wi-Fi"], Json::array({"192.168.1.1", "8.8.4.4"}));
+}
+
+TEST(MacOSDns, ARestoreLeavesServersTheUserSetSinceAndAnUnreadableRecord) {
+    FakeMac mac(machine({"192.168.1.1"}));
+    QTemporaryDir home;
+    const QString record = home.filePath(QStringLiteral("dns-undo.json"));
+    MacOS macOS(mac.tools(), QStringLiteral("9.9.9.9"), record);
+    await(macOS.updateDns(false));
+    mac.changeState([](Json& s) { s["dns"]["Wi-Fi"] = Json::array({"10.0.0.53"}); });
+    await(macOS.updateDns(true));
+    EXPECT_EQ(mac.state()["dns"]["Wi-Fi"], Json::array({"10.0.0.53"}));
+    EXPECT_FALSE(QFile::exists(record));
+
+    QFile garbage(record);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("{ not json");
+    garbage.close();
+    MacOS later(mac.tools(), QStringLiteral("9.9.9.9"), record);
+    await(later.updateDns(true));
+    EXPECT_TRUE(setDnsCalls(mac).size() == 1) << "only the first add set servers";
 }

@@ -77,7 +77,7 @@ TEST(SingleInstanceLock, OtherFailuresLetTheStartGoOn) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     SingleInstanceLock lock(dir.filePath(QStringLiteral("file/Velyn.lock"))); // a folder that cannot exist
-    velyn::test::LogCapture log;
+    velyn::test::QtMessageCapture log;
     EXPECT_TRUE(velyn::claimSingleInstance(lock, dir.filePath(QStringLiteral("Velyn.show"))));
     EXPECT_FALSE(lock.isHeld());
     EXPECT_TRUE(log.contains(QStringLiteral("going on without the lock")));

@@ -14,13 +14,13 @@ using velyn::proxy::Proxy;
 using velyn::test::await;
 using velyn::test::FakeMac;
 using velyn::test::kHangLimit;
-using velyn::test::LogCapture;
+using velyn::test::QtMessageCapture;
 
 namespace {
 
 const QString kQuoted = QStringLiteral("Ann's \"Home\" LAN");
 
-Json machine() {
+Json proxyMachine() {
     return {
         {"services",
          {{{"name", "Wi-Fi"}, {"device", "en0"}, {"enabled", true}},
@@ -89,7 +89,7 @@ TEST(NetworkServiceList, KeepsEnabledServicesExactlyAndInOrder) {
 }
 
 TEST(SystemProxy, OnSetsSevenCommandsForEveryEnabledServiceInServiceOrder) {
-    FakeMac mac(machine());
+    FakeMac mac(proxyMachine());
     Proxy proxy(mac.tools());
 
     ASSERT_TRUE(await(proxy.startProxy(7890, {QStringLiteral("localhost"), QStringLiteral("*.local")})));
@@ -124,7 +124,7 @@ TEST(SystemProxy, OnSetsSevenCommandsForEveryEnabledServiceInServiceOrder) {
 }
 
 TEST(SystemProxy, EmptyBypassListPassesAnEmptyArgument) {
-    FakeMac mac(machine());
+    FakeMac mac(proxyMachine());
     Proxy proxy(mac.tools());
     ASSERT_TRUE(await(proxy.startProxy(7891, {})));
     const auto bypass = mac.callsOf(QStringLiteral("networksetup"), QStringLiteral("-setproxybypassdomains"));
@@ -136,7 +136,7 @@ TEST(SystemProxy, EmptyBypassListPassesAnEmptyArgument) {
 }
 
 TEST(SystemProxy, OffClearsEverythingOnEveryService) {
-    FakeMac mac(machine());
+    FakeMac mac(proxyMachine());
     mac.changeState([](Json& s) { s["proxies"]["Wi-Fi"] = {{"auto", true}}; });
     Proxy proxy(mac.tools());
     ASSERT_TRUE(await(proxy.startProxy(7890, {QStringLiteral("localhost")})));
@@ -161,7 +161,7 @@ TEST(SystemProxy, OffClearsEverythingOnEveryService) {
 }
 
 TEST(SystemProxy, OverlappingCallsEndInTheStateOfTheLastOne) {
-    FakeMac mac(machine());
+    FakeMac mac(proxyMachine());
     Proxy proxy(mac.tools());
 
     auto first = proxy.startProxy(7890, {});
@@ -194,12 +194,12 @@ class SystemProxyFaults : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(SystemProxyFaults, AreLoggedAndTheNextOffClearsEverything) {
     const FaultCase& c = GetParam();
-    FakeMac mac(machine());
+    FakeMac mac(proxyMachine());
     mac.changeState([&](Json& s) {
         s["faults"] = Json::array({{{"command", c.command}, {"effect", c.effect}, {"times", 1}}});
     });
     Proxy proxy(mac.tools(kHangLimit));
-    LogCapture log;
+    QtMessageCapture log;
 
     EXPECT_FALSE(await(proxy.startProxy(7890, {QStringLiteral("localhost")})));
     EXPECT_TRUE(log.contains(QStringLiteral("networksetup")))
@@ -223,14 +223,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SystemProxy, OffGoesOnPastABrokenServiceAndReportsIt) {
-    FakeMac mac(machine());
+    FakeMac mac(proxyMachine());
     Proxy proxy(mac.tools(kHangLimit));
     ASSERT_TRUE(await(proxy.startProxy(7890, {})));
     mac.changeState([](Json& s) {
         s["faults"] =
             Json::array({{{"command", {"networksetup", "-setwebproxystate", "Wi-Fi"}}, {"effect", "hang"}}});
     });
-    LogCapture log;
+    QtMessageCapture log;
 
     EXPECT_FALSE(await(proxy.stopProxy()));
 
@@ -245,7 +245,7 @@ TEST(SystemProxy, MissingToolGivesFalse) {
     velyn::MacTools tools;
     tools.paths.networksetup = QStringLiteral("/nonexistent/networksetup");
     Proxy proxy(tools);
-    LogCapture log;
+    QtMessageCapture log;
     EXPECT_FALSE(await(proxy.startProxy(7890, {})));
     EXPECT_FALSE(await(proxy.stopProxy()));
     EXPECT_TRUE(log.contains(QStringLiteral("could not start")));

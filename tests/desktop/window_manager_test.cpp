@@ -22,7 +22,7 @@ using velyn::test::spinUntil;
 
 namespace {
 
-class FakeController final : public velyn::WindowController {
+class FakeWindowController final : public velyn::WindowController {
 public:
     QCoro::Task<void> handleBackOrExit() override {
         calls << QStringLiteral("backOrExit");
@@ -39,8 +39,8 @@ public:
     QList<QSize> sizes;
 };
 
-struct Fixture {
-    Fixture() {
+struct WindowFixture {
+    WindowFixture() {
         loginItems.setMethodCallHandler([this](const MethodCall& call) -> QCoro::Task<MethodResult> {
             if (call.method == QLatin1String("launchAtStartupIsEnabled"))
                 co_return MethodResult::success(loginItem);
@@ -58,7 +58,7 @@ struct Fixture {
     velyn::WindowExtManager windowExt{messenger};
     velyn::Debouncer debouncer;
     velyn::MainWindow window;
-    FakeController controller;
+    FakeWindowController controller;
     QStringList render;
     velyn::WindowManager manager{window,
                                  controller,
@@ -88,7 +88,7 @@ TEST(MainWindow, SetUpAppliesSizeRulesAndInterceptsClosing) {
 }
 
 TEST(WindowManager, WindowEventsReachTheController) {
-    Fixture f;
+    WindowFixture f;
     f.window.setPreventClose(true);
     f.window.show();
 
@@ -112,14 +112,14 @@ TEST(WindowManager, WindowEventsReachTheController) {
 }
 
 TEST(WindowManager, QuitRequestRunsTheExitSequence) {
-    Fixture f;
+    WindowFixture f;
     MethodChannel runner(QStringLiteral("window_ext"), f.messenger);
     await(runner.invokeMethod(QStringLiteral("shouldTerminate")));
     EXPECT_TRUE(spinUntil([&] { return f.controller.calls.contains(QStringLiteral("exit")); }, 1s));
 }
 
 TEST(WindowManager, LaunchAtLoginFollowsTheLastOfQuickChanges) {
-    Fixture f;
+    WindowFixture f;
     f.manager.onAutoLaunchChanged(true);
     f.manager.onAutoLaunchChanged(false);
     f.manager.onAutoLaunchChanged(true);

@@ -13,7 +13,7 @@ using velyn::test::FakeWindowPlatform;
 
 namespace {
 
-struct Fixture {
+struct WindowFrameFixture {
     QTemporaryDir dir;
     FakeWindowPlatform platform;
     QStringList render;
@@ -37,7 +37,7 @@ TEST(Window, SetUpFollowsTheSystemVersionAndTheStoredSize) {
     };
     for (const Case& c : {Case{14, {0, 0}, {680, 580}, true}, Case{10, {900, 700}, {900, 700}, false},
                           Case{11, {900, -1}, {680, 580}, true}}) {
-        Fixture f;
+        WindowFrameFixture f;
         await(f.window.init(c.version, c.stored));
         EXPECT_EQ(f.platform.size(), c.expected);
         EXPECT_EQ(f.platform.minimumSize, QSize(380, 400));
@@ -49,7 +49,7 @@ TEST(Window, SetUpFollowsTheSystemVersionAndTheStoredSize) {
 }
 
 TEST(Window, StoredGeometryGivesTheSizeButNotThePosition) {
-    Fixture f;
+    WindowFrameFixture f;
     velyn::WindowProps props;
     props.width = 900;
     props.height = 700;
@@ -60,7 +60,7 @@ TEST(Window, StoredGeometryGivesTheSizeButNotThePosition) {
 }
 
 TEST(Window, ShowHideAndCloseDriveRenderingDockAndProcess) {
-    Fixture f;
+    WindowFrameFixture f;
     await(f.window.show());
     EXPECT_EQ(f.platform.calls, (QStringList{"show", "focus", "dock=1"}));
     EXPECT_TRUE(await(f.window.isVisible()));

@@ -11,7 +11,7 @@ namespace {
 using test::ReadFailure;
 using Kind = JsonReadError::Kind;
 
-Config read(const char* json) {
+Config readConfig(const char* json) {
     return Config::realFromJson(Json::parse(json));
 }
 
@@ -82,22 +82,24 @@ TEST(Config, DefaultsHaveTheirStatedShapes) {
 }
 
 TEST(Config, ThemePartFallsBackAsAWhole) {
-    const Config emptyTheme = read(R"({"themeProps":{}})");
+    const Config emptyTheme = readConfig(R"({"themeProps":{}})");
     EXPECT_EQ(emptyTheme.themeProps, ThemeProps{});
     EXPECT_EQ(emptyTheme.themeProps.themeMode, ThemeMode::dark);
     EXPECT_EQ(emptyTheme.themeProps.schemeVariant, SchemeVariant::content);
 
-    const Config badMode = read(R"({"themeProps":{"themeMode":"dim","pureBlack":true},"overrideDns":true})");
+    const Config badMode =
+        readConfig(R"({"themeProps":{"themeMode":"dim","pureBlack":true},"overrideDns":true})");
     EXPECT_EQ(badMode.themeProps, defaultThemeProps());
     EXPECT_TRUE(badMode.overrideDns);
-    EXPECT_EQ(read(R"({"themeProps":{"primaryColors":[1,"2"]}})").themeProps, defaultThemeProps());
-    EXPECT_EQ(read(R"({"themeProps":{"primaryColor":4292395203.9,"textScale":{"enable":true,"scale":1}}})")
-                  .themeProps.textScale,
-              (TextScale{true, 1.0}));
+    EXPECT_EQ(readConfig(R"({"themeProps":{"primaryColors":[1,"2"]}})").themeProps, defaultThemeProps());
+    EXPECT_EQ(
+        readConfig(R"({"themeProps":{"primaryColor":4292395203.9,"textScale":{"enable":true,"scale":1}}})")
+            .themeProps.textScale,
+        (TextScale{true, 1.0}));
 }
 
 TEST(Config, DashboardWidgets) {
-    const auto widgets = [](const char* json) { return read(json).appSettingProps.dashboardWidgets; };
+    const auto widgets = [](const char* json) { return readConfig(json).appSettingProps.dashboardWidgets; };
     EXPECT_EQ(widgets(R"({"appSettingProps":{"dashboardWidgets":["memoryInfo","vpnButton"]}})"),
               (QList<DashboardWidget>{DashboardWidget::memoryInfo, DashboardWidget::vpnButton}));
     EXPECT_EQ(widgets(R"({"appSettingProps":{"dashboardWidgets":["memoryInfo","clock"]}})"),
@@ -138,7 +140,7 @@ TEST(Config, UnreadableDocuments) {
         {R"([])", {Kind::WrongType, ""}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(test::readFailure([&] { read(c.json); }), c.failure) << c.json;
+        EXPECT_EQ(test::readFailure([&] { readConfig(c.json); }), c.failure) << c.json;
 }
 
 TEST(Config, WindowSize) {
@@ -148,14 +150,14 @@ TEST(Config, WindowSize) {
     } cases[] = {{0, 500, {680, 580}}, {-10, 600, {680, 580}}, {800, 0, {680, 580}}, {800, 600, {800, 600}}};
     for (const auto& c : cases)
         EXPECT_EQ((WindowProps{c.width, c.height, std::nullopt, std::nullopt}.size()), c.expected) << c.width;
-    const Config config = read(R"({"windowProps":{"width":800,"height":600.5,"top":null}})");
+    const Config config = readConfig(R"({"windowProps":{"width":800,"height":600.5,"top":null}})");
     EXPECT_EQ(config.windowProps.width, 800.0);
     EXPECT_EQ(config.windowProps.height, 600.5);
 }
 
 TEST(Config, HotKeys) {
     const Config config =
-        read(R"({"hotKeyActions":[{"action":"tun","key":4.0,"modifiers":["meta","meta","shift"]}]})");
+        readConfig(R"({"hotKeyActions":[{"action":"tun","key":4.0,"modifiers":["meta","meta","shift"]}]})");
     ASSERT_EQ(config.hotKeyActions.size(), 1);
     const HotKeyAction& hotKey = config.hotKeyActions[0];
     EXPECT_EQ(hotKey.action, HotAction::tun);
@@ -166,14 +168,14 @@ TEST(Config, HotKeys) {
 }
 
 TEST(Config, LargeProfileIdentifiersSurviveAndFractionsTruncate) {
-    const Config config = read(R"({"currentProfileId":7421806616956936193})");
+    const Config config = readConfig(R"({"currentProfileId":7421806616956936193})");
     EXPECT_EQ(config.currentProfileId, 7421806616956936193);
     EXPECT_EQ(fromJsonText<Config>(toJsonText(config)).currentProfileId, 7421806616956936193);
-    EXPECT_EQ(read(R"({"currentProfileId":12345.99})").currentProfileId, 12345);
+    EXPECT_EQ(readConfig(R"({"currentProfileId":12345.99})").currentProfileId, 12345);
 }
 
 TEST(Config, WebDavPasswordIsReadButNeverWritten) {
-    const Config config = read(R"({"davProps":{"uri":"https://dav","user":"u","password":"s3cret!"}})");
+    const Config config = readConfig(R"({"davProps":{"uri":"https://dav","user":"u","password":"s3cret!"}})");
     ASSERT_TRUE(config.davProps);
     EXPECT_EQ(config.davProps->password, QStringLiteral("s3cret!"));
     EXPECT_EQ(config.davProps->fileName, QStringLiteral("backup.zip"));
@@ -186,8 +188,8 @@ TEST(Config, WebDavPasswordIsReadButNeverWritten) {
               QStringLiteral("DAVProps(uri: https://dav, user: u, fileName: backup.zip)"));
     EXPECT_FALSE(toText(config).contains(QStringLiteral("s3cret!")));
 
-    EXPECT_EQ(read(R"({"davProps":{"uri":"https://dav","user":"u"}})").davProps->password, QString());
-    // Written and read back, the document is the same but for the password, which returns through the
+    EXPECT_EQ(readConfig(R"({"davProps":{"uri":"https://dav","user":"u"}})").davProps->password, QString());
+    // Written and readConfig back, the document is the same but for the password, which returns through the
     // credential store.
     EXPECT_EQ(fromJsonText<Config>(written),
               with(config, &Config::davProps, with(*config.davProps, &DAVProps::password, QString())));

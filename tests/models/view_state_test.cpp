@@ -71,7 +71,7 @@ TEST(SetupStates, NeedSetup) {
         EXPECT_EQ(c.current.needSetup(c.last), c.expected) << c.name;
 }
 
-Group group(const char* name, std::optional<bool> hidden, std::optional<QString> now = {}) {
+Group viewGroup(const char* name, std::optional<bool> hidden, std::optional<QString> now = {}) {
     Group g;
     g.name = QString::fromUtf8(name);
     g.hidden = hidden;
@@ -81,9 +81,9 @@ Group group(const char* name, std::optional<bool> hidden, std::optional<QString>
 }
 
 TEST(GroupsStates, PerMode) {
-    const QList<Group> groups{group("GLOBAL", false, QStringLiteral("a")),
-                              group("Proxy", false, QStringLiteral("b")), group("Hidden", true),
-                              group("NoFlag", std::nullopt)};
+    const QList<Group> groups{viewGroup("GLOBAL", false, QStringLiteral("a")),
+                              viewGroup("Proxy", false, QStringLiteral("b")), viewGroup("Hidden", true),
+                              viewGroup("NoFlag", std::nullopt)};
     const auto names = [](const GroupsState& state) {
         QStringList list;
         for (const auto& g : state.value)
@@ -138,10 +138,10 @@ TEST(SelectedProxyStates, FollowTheChainOfGroups) {
     EXPECT_EQ(resolve("n9"), (SelectedProxyState{QStringLiteral("n9"), true, std::nullopt}));
     EXPECT_EQ(resolve("Tested"),
               (SelectedProxyState{QStringLiteral("n5"), true, QStringLiteral("https://tested")}));
-    // The test address comes from the last group passed through, absent when it has none.
+    // The test address comes from the last viewGroup passed through, absent when it has none.
     EXPECT_EQ(resolve("Outer"), (SelectedProxyState{QStringLiteral("n2"), true, std::nullopt}));
     EXPECT_EQ(resolve("Empty"), (SelectedProxyState{QStringLiteral("Empty"), true, std::nullopt}));
-    // Cycles end at the first group met a second time.
+    // Cycles end at the first viewGroup met a second time.
     EXPECT_EQ(resolve("LoopA"),
               (SelectedProxyState{QStringLiteral("LoopA"), true, QStringLiteral("https://b")}));
     EXPECT_EQ(resolve("Self"), (SelectedProxyState{QStringLiteral("Self"), true, std::nullopt}));

@@ -145,6 +145,28 @@ TEST(AppStateProviders, SetDelayStoresByAddressThenNameAndIgnoresTheSameValue) {
     EXPECT_EQ(stored.value(test)->value(QStringLiteral("Tokyo")), std::optional<qint64>(120));
 }
 
+TEST(AppStateProviders, SetDelaysStoresABatchAsOneChangeInOrder) {
+    ProviderContainer container;
+    Heard heard(container, delayDataSourceProvider);
+    const QString test = QStringLiteral("https://test.example/204");
+    auto& delays = container.notifier(delayDataSourceProvider);
+    delays.setDelay(Delay{QStringLiteral("Tokyo"), test, 120});
+    const DelayMap before = container.read(delayDataSourceProvider);
+
+    delays.setDelays({Delay{QStringLiteral("Osaka"), test, 0}, Delay{QStringLiteral("Tokyo"), test, 90},
+                      Delay{QStringLiteral("Osaka"), test, 60}});
+    EXPECT_EQ(heard.count, 2) << "one change for the batch";
+    const DelayMap stored = container.read(delayDataSourceProvider);
+    EXPECT_EQ(stored.value(test)->keys(), (QList<QString>{QStringLiteral("Tokyo"), QStringLiteral("Osaka")}));
+    EXPECT_EQ(stored.value(test)->value(QStringLiteral("Osaka")), std::optional<qint64>(60)) << "the later wins";
+    EXPECT_EQ(stored.value(test)->value(QStringLiteral("Tokyo")), std::optional<qint64>(90));
+    EXPECT_EQ(before.value(test)->value(QStringLiteral("Tokyo")), std::optional<qint64>(120))
+        << "a map read before keeps its values";
+
+    delays.setDelays({Delay{QStringLiteral("Tokyo"), test, 90}, Delay{QStringLiteral("Nagoya"), test, std::nullopt}});
+    EXPECT_EQ(heard.count, 2) << "values stored already tell nobody";
+}
+
 // The loading flag with a minimum visible time of 100 ms; the clock is moved by hand, the timer is real.
 class LoadingFlag : public testing::Test {
 protected:

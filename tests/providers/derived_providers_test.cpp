@@ -14,10 +14,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-template <typename P> struct Heard {
+template <typename P> struct HeardDerived {
     int count = 0;
     Subscription subscription;
-    Heard(ProviderContainer& container, const P& provider)
+    HeardDerived(ProviderContainer& container, const P& provider)
         : subscription(container.listen(provider, [this](const auto&, const auto&) { ++count; })) {}
 };
 
@@ -121,9 +121,9 @@ TEST_F(DerivedProviders, ASelectionAloneReachesTheTrayOnlyThroughTheProfile) {
         .setState({group(QStringLiteral("Proxy"), false, QStringLiteral("Tokyo"))});
     container.notifier(profilesProvider).setState({profile(1)});
     container.notifier(currentProfileIdProvider).setState(1);
-    Heard groups(container, currentGroupsStateProvider);
-    Heard tray(container, trayStateProvider);
-    Heard selections(container, selectedMapProvider);
+    HeardDerived groups(container, currentGroupsStateProvider);
+    HeardDerived tray(container, trayStateProvider);
+    HeardDerived selections(container, selectedMapProvider);
 
     container.notifier(groupsProvider)
         .setState({group(QStringLiteral("Proxy"), false, QStringLiteral("Osaka"))});
@@ -144,7 +144,7 @@ TEST_F(DerivedProviders, ASelectionAloneReachesTheTrayOnlyThroughTheProfile) {
 }
 
 TEST_F(DerivedProviders, UpdateParamsChangeOnlyWithTheirTenFields) {
-    Heard heard(container, updateParamsProvider);
+    HeardDerived heard(container, updateParamsProvider);
     change(container, patchClashConfigProvider,
            [](const ClashConfig& c) { return with(c, &ClashConfig::keepAliveInterval, qint64{60}); });
     change(container, patchClashConfigProvider, [](ClashConfig c) {
@@ -177,14 +177,14 @@ TEST_F(DerivedProviders, RunStateDrivesTheProxyAndTheSystemDns) {
     EXPECT_EQ(proxy.port, 7890);
     EXPECT_EQ(proxy.bassDomain, NetworkProps{}.bypassDomain);
 
-    Heard heard(container, proxyStateProvider);
+    HeardDerived heard(container, proxyStateProvider);
     container.notifier(runTimeProvider).setState(1000); // still running
     EXPECT_EQ(heard.count, 0);
 }
 
 TEST_F(DerivedProviders, TrayTitleShowsTheNewestSample) {
     EXPECT_EQ(container.read(trayTitleStateProvider), (TrayTitleState{Traffic{}, true}));
-    Heard heard(container, trayTitleStateProvider);
+    HeardDerived heard(container, trayTitleStateProvider);
     container.notifier(trafficsProvider).addTraffic(Traffic{1, 2});
     container.notifier(trafficsProvider).addTraffic(Traffic{1, 2});
     EXPECT_EQ(heard.count, 1) << "an equal newest sample changes nothing";
@@ -271,7 +271,7 @@ TEST_F(SetupStateProviders, ItGathersTheProfileItsScriptItsRulesAndTheDnsSetting
 
 TEST_F(SetupStateProviders, ItChangesOnlyWithItsInputs) {
     const auto member = setupStateProvider(1);
-    Heard heard(container, member);
+    HeardDerived heard(container, member);
 
     // Unrelated changes.
     change(container, appSettingProvider,

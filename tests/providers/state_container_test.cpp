@@ -64,6 +64,12 @@ const Provider<int> loopA{QStringLiteral("loopA"), Lifetime::autoDispose,
                           [](Ref& ref) { return ref.watch(loopB) + 1; }};
 
 const NotifierProvider<Notifier<AsyncValue<int>>> loadable{QStringLiteral("loadable"), Lifetime::kept};
+// Loads once `loadable` has.
+const Provider<AsyncValue<int>> loadableTimesTen{
+    QStringLiteral("loadableTimesTen"), Lifetime::autoDispose, [](Ref& ref) {
+        const AsyncValue<int> loaded = ref.watch(loadable);
+        return loaded.hasValue() ? AsyncValue<int>::data(*loaded.value * 10) : loaded;
+    }};
 
 void settle() {
     test::spin(5ms);
@@ -254,6 +260,87 @@ TEST(StateContainer, LoadedValueWaitsForTheFirstValueOrFailure) {
             AsyncValue<int>::failure(std::make_exception_ptr(std::runtime_error("database closed"))));
     });
     EXPECT_THROW(test::await(loadedValue(container, loadable)), std::runtime_error);
+}
+
+// How a chain of waits for a value ended: the program's start waits like this, a detached operation over a
+// step over the load.
+struct ChainEnd {
+    bool ownerGone = false;
+    bool otherFailure = false;
+    bool unwound = false;
+};
+
+using Load = QCoro::Task<int> (*)(ProviderContainer&);
+
+QCoro::Task<int> stepOver(ProviderContainer& container, Load load) {
+    const int value = co_await load(container);
+    co_return value + 1;
+}
+
+QCoro::Task<void> detachedStart(ProviderContainer& container, Load load, ChainEnd& end, bool waitAgain) {
+    struct Unwound {
+        bool& flag;
+        ~Unwound() { flag = true; }
+    } unwound{end.unwound};
+    try {
+        co_await stepOver(container, load);
+    } catch (const OwnerGone&) {
+        end.ownerGone = true;
+    } catch (...) {
+        end.otherFailure = true;
+    }
+    if (waitAgain && end.ownerGone) {
+        // A wait that starts while the container ends is ended as well.
+        end.ownerGone = false;
+        try {
+            co_await stepOver(container, load);
+        } catch (const OwnerGone&) {
+            end.ownerGone = true;
+        }
+    }
+}
+
+TEST(StateContainer, ItsEndUnwindsTheWaitsForValuesThatNeverCame) {
+    struct Case {
+        const char* name;
+        Load load;
+        bool waitAgain;
+    };
+    const Load direct = [](ProviderContainer& container) { return loadedValue(container, loadable); };
+    const Load derived = [](ProviderContainer& container) { return loadedValue(container, loadableTimesTen); };
+    for (const Case& each : {Case{"a notifier's value", direct, false},
+                             Case{"a derived value", derived, false},
+                             Case{"a wait started as the container ends", direct, true}}) {
+        SCOPED_TRACE(each.name);
+        auto container = std::make_unique<ProviderContainer>();
+        container->notifier(loadable).setState(AsyncValue<int>::loading());
+        ChainEnd end;
+        // Dropped as the program's detached start is: only the container's end can resume it.
+        static_cast<void>(detachedStart(*container, each.load, end, each.waitAgain));
+        ASSERT_FALSE(end.unwound) << "nothing has loaded yet";
+
+        container.reset();
+        EXPECT_TRUE(end.ownerGone);
+        EXPECT_FALSE(end.otherFailure);
+        EXPECT_TRUE(end.unwound) << "the chain still waits for a container that has gone";
+    }
+}
+
+TEST(StateContainer, ItsEndTellsTheWaitsStillRegisteredInTheirOrder) {
+    QStringList told;
+    Subscription first;
+    Subscription cancelled;
+    Subscription second;
+    {
+        ProviderContainer container;
+        first = container.onEnd([&] { told << QStringLiteral("first"); });
+        cancelled = container.onEnd([&] { told << QStringLiteral("cancelled"); });
+        second = container.onEnd([&] { told << QStringLiteral("second"); });
+        cancelled.cancel();
+        EXPECT_TRUE(told.isEmpty());
+    }
+    EXPECT_EQ(told, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    first.cancel(); // after the container has gone: harmless
 }
 
 } // namespace

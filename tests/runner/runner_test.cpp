@@ -147,10 +147,21 @@ TEST(PluginRegistry, RegistersEveryPluginOnceInTheFixedOrderWithTheWindowExtensi
     PluginRegistry registry(messenger);
     ASSERT_EQ(WindowExtPlugin::sharedInstance(), nullptr);
     registerGeneratedPlugins(registry);
-    EXPECT_EQ(registry.keys(), generatedPluginKeys());
-    ASSERT_EQ(registry.keys().size(), 21);
-    EXPECT_EQ(registry.keys()[19], QStringLiteral("WindowExtPlugin"));
-    EXPECT_EQ(registry.keys()[20], QStringLiteral("WindowManagerPlugin"));
+    // The order written out, so that a change of the table itself shows here.
+    const QStringList order{
+        QStringLiteral("AppLinksPlugin"),        QStringLiteral("ConnectivityPlugin"),
+        QStringLiteral("DeviceInfoPlugin"),      QStringLiteral("AccentColorPlugin"),
+        QStringLiteral("FilePickerPlugin"),      QStringLiteral("FileSelectorPlugin"),
+        QStringLiteral("WebViewPlugin"),         QStringLiteral("JavaScriptCorePlugin"),
+        QStringLiteral("HotKeyPlugin"),          QStringLiteral("CodeScannerPlugin"),
+        QStringLiteral("PackageInfoPlugin"),     QStringLiteral("PathProviderPlugin"),
+        QStringLiteral("ScreenRetrieverPlugin"), QStringLiteral("CrashReportingPlugin"),
+        QStringLiteral("PreferencesPlugin"),     QStringLiteral("SqliteChannelPlugin"),
+        QStringLiteral("SqliteLibraryPlugin"),   QStringLiteral("TrayManagerPlugin"),
+        QStringLiteral("UrlLauncherPlugin"),     QStringLiteral("WindowExtPlugin"),
+        QStringLiteral("WindowManagerPlugin"),
+    };
+    EXPECT_EQ(registry.keys(), order);
     EXPECT_NE(WindowExtPlugin::sharedInstance(), nullptr);
     WindowExtPlugin::unregister();
 }

@@ -1,12 +1,21 @@
 #include "screens/screen_harness.h"
 
 #include "common/print.h"
+#include "main.h"
 #include "pages/init_error_screen.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLabel>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <stdexcept>
 
 namespace velyn::test {
 namespace {
@@ -82,6 +91,63 @@ TEST_F(InitErrorScreenTest, TheFloatingButtonLeavesTheEndOfTheTextUncovered) {
     EXPECT_EQ(copy->geometry().right(), screen.width() - 16 - 1);
     EXPECT_EQ(copy->geometry().bottom(), screen.height() - 16 - 1);
     EXPECT_LE(copy->height(), 80) << "the 80 px of room at the end must be enough for the button";
+}
+
+// ---- From the start routine
+
+// The start routine runs in a child process of this test binary: the program's entry sets process-wide
+// things (its style, its names) that the other tests here must not inherit.
+constexpr const char* kStartChildVariable = "VELYN_START_FAILURE_CHILD";
+
+TEST(StartRoutine, ChildRunsTheProgramWhoseSecondStepFails) {
+    if (!qEnvironmentVariableIsSet(kStartChildVariable))
+        GTEST_SKIP() << "run by StartRoutine.AFailingStepShowsTheStartUpErrorPageWithTheStepsPassed";
+    StartObserver observer;
+    observer.stepStarted = [](const QString& step) {
+        if (step == QStringLiteral("desktop services"))
+            throw std::runtime_error("the tools folder is missing");
+    };
+    observer.rootCreated = [](QWidget&) { std::printf("ROOT\n"); };
+    observer.startFailed = [](QWidget& page) {
+        for (const char* name : {"title", "error", "trace"}) {
+            const auto* label = page.findChild<QLabel*>(QString::fromLatin1(name));
+            const QString text = label ? label->text() : QStringLiteral("<none>");
+            std::printf("%s=%s\n", name, text.toUtf8().toPercentEncoding().constData());
+        }
+        std::printf("SHOWN=%d\n", page.isVisible() ? 1 : 0);
+        std::fflush(stdout);
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    };
+    EXPECT_EQ(runProgram(std::move(observer)), 0);
+}
+
+TEST(StartRoutine, AFailingStepShowsTheStartUpErrorPageWithTheStepsPassed) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kStartChildVariable), QStringLiteral("1"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=StartRoutine.ChildRunsTheProgramWhoseSecondStepFails")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    QHash<QString, QString> shown;
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            shown.insert(line.left(equals),
+                         QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(equals + 1).toUtf8())));
+    }
+    EXPECT_EQ(shown.value(QStringLiteral("title")), QStringLiteral("启动失败")) << output.toStdString();
+    EXPECT_TRUE(shown.value(QStringLiteral("error")).contains(QStringLiteral("the tools folder is missing")));
+    // The steps passed stand in for the stack trace, the failing one last.
+    EXPECT_EQ(shown.value(QStringLiteral("trace")), QStringLiteral("system version\ndesktop services"));
+    EXPECT_EQ(shown.value(QStringLiteral("SHOWN")), QStringLiteral("1"));
+    EXPECT_FALSE(output.contains(QStringLiteral("ROOT"))) << "the root view was made all the same";
 }
 
 } // namespace

@@ -38,11 +38,11 @@
 #include "common/credential_store.h"
 #include "common/web_links.h"
 #include "l10n/message_locale.h"
-#include "pages/screen_services.h"
 #include "pages/top_level_pages.h"
 #include "providers/account_providers.h"
 #include "providers/state_container.h"
 #include "services/auth_service.h"
+#include "views/screen_services.h"
 #include "widgets/overlay_host.h"
 #include "widgets/ui_clock.h"
 

@@ -1,6 +1,8 @@
 #include "sign_in_fixture.h"
 
 #include "common/error_text.h"
+#include "common/file_ext.h"
+#include "core/core_handler_interface.h"
 #include "providers/settings_providers.h"
 
 #include <QScrollArea>
@@ -45,7 +47,7 @@ std::vector<std::pair<const char*, std::pair<std::function<void(SignInTest&)>, Q
           QStringLiteral("网络连接失败，请检查网络后重试")}},
         {"malformed answer",
          {login(std::make_exception_ptr(std::runtime_error("the reply has no token"))),
-          QStringLiteral("the reply has no token")}},
+          zhError(QStringLiteral("the reply has no token"))}},
         {"backend markup", {login(std::make_exception_ptr(UserFacingError(markup))), markup}},
         {"download failed",
          {fetch(
@@ -80,6 +82,30 @@ TEST_F(SignInFailureTest, EachFailureShowsItsTextAndKeepsTheFormUsable) {
         EXPECT_TRUE(destinations.empty());
         EXPECT_EQ(logins.back().email, QStringLiteral("me@example.com")) << "sent trimmed";
         EXPECT_EQ(logins.back().password, QStringLiteral("secret"));
+    }
+}
+
+// The program's own failures go to the log; the user reads what happened in the page's language.
+TEST_F(SignInFailureTest, TheProgramsOwnFailuresAreToldInThePagesLanguage) {
+    const std::pair<std::exception_ptr, QString> rows[] = {
+        {std::make_exception_ptr(std::runtime_error(
+             CoreWrongReplyError(ActionMethod::validateConfig, CoreReplyKind::text, Json::object()).what())),
+         appLocalizations().coreMisbehaved()},
+        {std::make_exception_ptr(
+             FileError(QStringLiteral("Could not write /home/u/Velyn/config.yaml: the disk may be full"))),
+         appLocalizations().diskFull()},
+    };
+    for (const auto& [failure, text] : rows) {
+        SCOPED_TRACE(text.toStdString());
+        // Each sign-in takes the stand-in's subscription with it.
+        subscription = SubscriptionResponse{QStringLiteral("proxies: []"), 0};
+        destinations.clear();
+        openPage();
+        setSaveFailure(failure);
+        fill(QStringLiteral("me@example.com"), QStringLiteral("secret"));
+        pressContinue();
+        EXPECT_EQ(form().errorText(), text);
+        EXPECT_TRUE(destinations.empty());
     }
 }
 

@@ -9,7 +9,11 @@
 #include "pages/splash_page.h"
 #include "pages/top_level_pages.h"
 #include "providers/derived_providers.h"
+#include "views/settings/settings_services.h"
+#include "widgets/message_bar.h"
 #include "widgets/overlay_host.h"
+#include "widgets/status_manager.h"
+#include "widgets/ui_clock.h"
 
 #include <QTest>
 
@@ -144,6 +148,32 @@ TEST_F(RootViewPagesTest, TheLocalisationScopeAtTheRootFollowsTheLanguageSetting
     });
     EXPECT_EQ(AppLocalizations::of(page).confirm(), QStringLiteral("Confirm"));
     EXPECT_EQ(root->QWidget::locale().name(), QStringLiteral("en_US"));
+}
+
+TEST_F(RootViewPagesTest, ConfirmationsShowOnTheWindowsMessageBarForTheirOwnTime) {
+    ManualUiClock clock;
+    auto root = makeRoot();
+    MessageBar& bar = root->overlay().messageBar();
+    const SettingsServices settings = makeAppSettingsServices(harness.app, root->screens());
+
+    // Over whatever is open, for the time the screen gives; the notice queue hears nothing of it.
+    settings.showBottomMessage(QStringLiteral("订阅已刷新"), 4s);
+    EXPECT_EQ(bar.shownText(), QStringLiteral("订阅已刷新"));
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_TRUE(root->overlay().statusManager().shown().isEmpty());
+    EXPECT_TRUE(root->overlay().statusManager().waiting().isEmpty());
+    EXPECT_TRUE(root->overlay().geometry().contains(bar.geometry()));
+    EXPECT_GE(bar.geometry().bottom(), root->overlay().height() - 24) << "at the bottom of the window";
+
+    // The next one replaces it and keeps its own time.
+    clock.advance(3000ms);
+    globalState().showBottomMessage(QStringLiteral("付款成功，套餐已开通，正在更新节点…"), 4s);
+    EXPECT_EQ(bar.shownText(), QStringLiteral("付款成功，套餐已开通，正在更新节点…"));
+    clock.advance(3999ms);
+    EXPECT_FALSE(bar.shownText().isEmpty());
+    clock.advance(1ms);
+    EXPECT_TRUE(bar.shownText().isEmpty());
+    root.reset();
 }
 
 } // namespace

@@ -34,10 +34,12 @@ public:
     std::map<QString, std::chrono::milliseconds> answerAfter; // missing: at once
     std::map<QString, qint64> values;
     QSet<QString> silent;
+    QSet<QString> gated; // answer all together, when the gate opens
     QSet<QString> failing;
     QStringList asked;
     QList<Delay> recorded;
     QHash<QString, qint64> recordedAtMs;
+    int stores = 0;
     int sortRequests = 0;
     QElapsedTimer clock;
 
@@ -51,6 +53,10 @@ public:
     QString testUrl() const override { return kTestUrl; }
     QCoro::Task<Delay> getDelay(QString url, QString proxyName) override {
         asked << proxyName;
+        if (gated.contains(proxyName)) {
+            const Completer<void> gate = m_gate;
+            co_await gate;
+        }
         if (silent.contains(proxyName)) {
             // Only when the host goes; nothing of it is touched after the wait.
             const Completer<void> silence = m_silence;
@@ -67,15 +73,20 @@ public:
         const auto value = values.find(proxyName);
         co_return Delay{proxyName, url, value == values.end() ? -1 : value->second};
     }
-    void setDelay(const Delay& delay) override {
-        recorded << delay;
-        if (delay.value != 0)
-            recordedAtMs.insert(delay.name, clock.elapsed());
+    void setDelays(const QList<Delay>& delays) override {
+        ++stores;
+        for (const Delay& delay : delays) {
+            recorded << delay;
+            if (delay.value != 0)
+                recordedAtMs.insert(delay.name, clock.elapsed());
+        }
     }
     void addSortNum() override { ++sortRequests; }
+    void openGate() { m_gate.complete(); }
 
 private:
     Completer<void> m_silence;
+    Completer<void> m_gate;
 };
 
 QList<Proxy> nodes(std::initializer_list<const char*> names) {
@@ -96,6 +107,30 @@ TEST(LatencyTest, EachDistinctNodeShowsAsTestedThenGetsItsResult) {
                                            {"JP 01", kTestUrl, 0},
                                            {"HK 01", kTestUrl, 80},
                                            {"JP 01", kTestUrl, 120}}));
+    EXPECT_EQ(host.sortRequests, 1);
+}
+
+TEST(LatencyTest, TheRecordsOfOneTurnReachTheHostAsOneStore) {
+    FakeHost host;
+    QList<Proxy> list;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("node %1").arg(i);
+        list.append(node(name));
+        host.values[name] = 10 + i;
+        host.gated.insert(name);
+    }
+    QCoro::Task<void> run = delayTest(list, host);
+    // All forty tests start in the call's first turn; their marks wait for the end of it.
+    EXPECT_TRUE(host.recorded.isEmpty());
+    ASSERT_TRUE(test::spinUntil([&] { return host.stores == 1; }));
+    EXPECT_EQ(host.recorded.size(), 40);
+    host.openGate(); // forty answers in one turn
+    test::await(std::move(run));
+    EXPECT_EQ(host.stores, 2);
+    ASSERT_EQ(host.recorded.size(), 80);
+    EXPECT_EQ(host.recorded[0], (Delay{"node 0", kTestUrl, 0}));
+    EXPECT_EQ(host.recorded[40], (Delay{"node 0", kTestUrl, 10}));
+    EXPECT_EQ(host.recorded[79], (Delay{"node 39", kTestUrl, 49}));
     EXPECT_EQ(host.sortRequests, 1);
 }
 

@@ -75,7 +75,7 @@ TEST(QuickConnectRules, OnlyGroupsAndNoticesGiveNoCandidates) {
     EXPECT_TRUE(QuickConnect::candidates(groups).isEmpty());
 }
 
-const QString kTestUrl = QStringLiteral("https://test.example/204");
+const QString kRulesTestUrl = QStringLiteral("https://test.example/204");
 const QString kOtherUrl = QStringLiteral("https://other.example/204");
 const QString kThirdUrl = QStringLiteral("https://third.example/204");
 
@@ -83,7 +83,7 @@ TEST(QuickConnectRules, DelayLookup) {
     DelayMap delays;
     delays.insert(kOtherUrl, {{"A", 300}, {"B", 40}, {"C", 70}});
     delays.insert(kThirdUrl, {{"B", 10}, {"D", 20}});
-    delays.insert(kTestUrl, {{"A", 120}, {"E", std::nullopt}});
+    delays.insert(kRulesTestUrl, {{"A", 120}, {"E", std::nullopt}});
 
     struct Case {
         const char* name;
@@ -96,32 +96,35 @@ TEST(QuickConnectRules, DelayLookup) {
         {"D", 20},           {"Z", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(QuickConnect::delayOf(QString::fromUtf8(c.name), delays, kTestUrl), c.expected) << c.name;
-    EXPECT_EQ(QuickConnect::delayOf("A", DelayMap{}, kTestUrl), std::nullopt);
+        EXPECT_EQ(QuickConnect::delayOf(QString::fromUtf8(c.name), delays, kRulesTestUrl), c.expected)
+            << c.name;
+    EXPECT_EQ(QuickConnect::delayOf("A", DelayMap{}, kRulesTestUrl), std::nullopt);
 }
 
 TEST(QuickConnectRules, FastestSkipsUnmeasuredAndKeepsTheEarlierOfEqualDelays) {
     DelayMap delays;
-    delays.insert(kTestUrl, {{"zero", 0},
-                             {"failed", -1},
-                             {"none", std::nullopt},
-                             {"slow", 300},
-                             {"first", 80},
-                             {"second", 80},
-                             {"third", 90}});
+    delays.insert(kRulesTestUrl, {{"zero", 0},
+                                  {"failed", -1},
+                                  {"none", std::nullopt},
+                                  {"slow", 300},
+                                  {"first", 80},
+                                  {"second", 80},
+                                  {"third", 90}});
     const auto list = [](std::initializer_list<const char*> names) {
         QList<Proxy> nodes;
         for (const char* n : names)
             nodes.append(node(n));
         return nodes;
     };
-    EXPECT_EQ(QuickConnect::fastestIn(list({"slow", "first", "second", "third"}), delays, kTestUrl), "first");
-    EXPECT_EQ(QuickConnect::fastestIn(list({"slow", "second", "first"}), delays, kTestUrl), "second");
-    EXPECT_EQ(QuickConnect::fastestIn(list({"zero", "failed", "none", "unknown", "slow"}), delays, kTestUrl),
-              "slow");
-    EXPECT_EQ(QuickConnect::fastestIn(list({"zero", "failed", "none", "unknown"}), delays, kTestUrl),
+    EXPECT_EQ(QuickConnect::fastestIn(list({"slow", "first", "second", "third"}), delays, kRulesTestUrl),
+              "first");
+    EXPECT_EQ(QuickConnect::fastestIn(list({"slow", "second", "first"}), delays, kRulesTestUrl), "second");
+    EXPECT_EQ(
+        QuickConnect::fastestIn(list({"zero", "failed", "none", "unknown", "slow"}), delays, kRulesTestUrl),
+        "slow");
+    EXPECT_EQ(QuickConnect::fastestIn(list({"zero", "failed", "none", "unknown"}), delays, kRulesTestUrl),
               std::nullopt);
-    EXPECT_EQ(QuickConnect::fastestIn({}, delays, kTestUrl), std::nullopt);
+    EXPECT_EQ(QuickConnect::fastestIn({}, delays, kRulesTestUrl), std::nullopt);
 }
 
 using Selections = QList<std::pair<QString, QString>>;

@@ -23,11 +23,11 @@ using namespace std::chrono_literals;
 using test::namesOf;
 using test::nodesGroup;
 
-const QString kTestUrl = QStringLiteral("https://test.example/204");
+const QString kQuickTestUrl = QStringLiteral("https://test.example/204");
 
 // Answers latency tests from a table (names missing from it get no positive delay), records what was
 // tested and selected, and can be told to hang or fail.
-class FakeHost final : public QuickConnectHost {
+class FakeQuickHost final : public QuickConnectHost {
 public:
     QList<Group> groupList;
     std::map<QString, qint64> measured;
@@ -42,7 +42,7 @@ public:
 
     QList<Group> groups() const override { return groupList; }
     DelayMap delayMap() const override { return delays; }
-    QString testUrl() const override { return kTestUrl; }
+    QString testUrl() const override { return kQuickTestUrl; }
 
     QCoro::Task<void> delayTest(QList<Proxy> nodes) override {
         tested.append(namesOf(nodes));
@@ -53,10 +53,10 @@ public:
             co_await std::move(pause);
         }
         for (const Proxy& node : nodes) {
-            OrderedMap<QString, std::optional<qint64>> byName = delays.valueOr(kTestUrl, {});
+            OrderedMap<QString, std::optional<qint64>> byName = delays.valueOr(kQuickTestUrl, {});
             const auto it = measured.find(node.name);
             byName.insert(node.name, it == measured.end() ? 0 : it->second);
-            delays.insert(kTestUrl, byName);
+            delays.insert(kQuickTestUrl, byName);
         }
         --running;
     }
@@ -75,7 +75,7 @@ public:
 class QuickConnectTest : public ::testing::Test {
 protected:
     QuickConnectTest() {
-        auto owned = std::make_unique<FakeHost>();
+        auto owned = std::make_unique<FakeQuickHost>();
         host = owned.get();
         QuickConnectTimings timings;
         timings.testWait = 50ms;
@@ -91,7 +91,7 @@ protected:
 
     ManualClock clock = ManualClock::atMillis(1'800'000'000'000);
     ScopedClock scopedClock{clock};
-    FakeHost* host = nullptr;
+    FakeQuickHost* host = nullptr;
     std::unique_ptr<QuickConnect> quick;
 };
 
@@ -283,19 +283,19 @@ TEST(QuickConnectSwitch, IsStoredAndReadBack) {
     std::unique_ptr<KeyValueStore> store = KeyValueStore::open(path);
     const auto source = [&store]() -> QCoro::Task<KeyValueStore*> { co_return store.get(); };
 
-    QuickConnect first(std::make_unique<FakeHost>(), {}, source);
+    QuickConnect first(std::make_unique<FakeQuickHost>(), {}, source);
     test::await(first.init());
     EXPECT_TRUE(first.isAuto()); // a missing key reads as on
     first.setAuto(false);
     EXPECT_EQ(store->getBool(PreferenceKeys::quickConnectAuto), false);
 
-    QuickConnect second(std::make_unique<FakeHost>(), {}, source);
+    QuickConnect second(std::make_unique<FakeQuickHost>(), {}, source);
     test::await(second.init());
     EXPECT_FALSE(second.isAuto());
 }
 
 TEST(QuickConnectSwitch, AStoreThatCannotBeOpenedLeavesItOnInMemory) {
-    QuickConnect quick(std::make_unique<FakeHost>(), {}, []() -> QCoro::Task<KeyValueStore*> {
+    QuickConnect quick(std::make_unique<FakeQuickHost>(), {}, []() -> QCoro::Task<KeyValueStore*> {
         throw std::runtime_error("no preferences");
         co_return nullptr;
     });

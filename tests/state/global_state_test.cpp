@@ -20,7 +20,7 @@ TEST(GlobalStateMessages, AnEmptyNoticeDoesNothingAndOthersAreLoggedAndShown) {
     GlobalState state;
     RecordingHost host;
     state.setMessageHost(&host);
-    test::LogCapture log;
+    test::QtMessageCapture log;
 
     state.showNotifier(QString());
     EXPECT_TRUE(host.shown.isEmpty());

@@ -14,7 +14,7 @@ namespace {
 using test::await;
 using test::readAll;
 
-QCoro::Task<QString> readyPath(QString path) {
+QCoro::Task<QString> readyDatabasePath(QString path) {
     co_return path;
 }
 
@@ -56,7 +56,7 @@ class DatabaseTest : public ::testing::Test {
 protected:
     QString file() const { return home.file(QStringLiteral("database.sqlite")); }
     std::unique_ptr<Database> open(const QString& path) {
-        return std::make_unique<Database>([path] { return readyPath(path); });
+        return std::make_unique<Database>([path] { return readyDatabasePath(path); });
     }
     std::unique_ptr<Database> open() { return open(file()); }
 

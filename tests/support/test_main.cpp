@@ -1,3 +1,5 @@
+#include "widgets/accessibility/accessibility.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -6,6 +8,8 @@
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The program's accessibility factory ahead of Qt's, as the program's first turn of its event loop has it.
+    velyn::installAccessibility();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

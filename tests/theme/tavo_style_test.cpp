@@ -3,9 +3,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -41,6 +43,13 @@ TEST_F(TavoStyleTest, WindowsTakeThePaletteOfTheThemeAndFollowItsChanges) {
     ThemeManager::instance().apply(Brightness::light, 1.0);
     EXPECT_EQ(window.palette().color(QPalette::Window), TavoTheme::light().page);
     EXPECT_EQ(window.palette().color(QPalette::Highlight), TavoTheme::light().scheme.primary);
+}
+
+TEST_F(TavoStyleTest, PasswordFieldsMaskWithBullets) {
+    QLineEdit password;
+    password.setEchoMode(QLineEdit::Password);
+    password.setText(QStringLiteral("abc"));
+    EXPECT_EQ(password.displayText(), QStringLiteral("\u2022\u2022\u2022"));
 }
 
 TEST_F(TavoStyleTest, FilledAndTextButtonsAndTheCompactOne) {
@@ -91,6 +100,46 @@ TEST_F(TavoStyleTest, InputsAreFilledWithPaddingAndAFocusBorder) {
     edit.ensurePolished();
     const QImage editImage = edit.grab().toImage();
     EXPECT_EQ(editImage.pixelColor(100, 50), currentTheme().inputFill);
+}
+
+TEST_F(TavoStyleTest, ComboBoxesAreInputsAsHighAsTheFieldsBesideThem) {
+    QLineEdit line;
+    QComboBox combo;
+    combo.addItems({QStringLiteral("USDT (TRC20)"), QStringLiteral("Alipay")});
+    line.ensurePolished();
+    const QImage image = shot(combo);
+    EXPECT_EQ(combo.sizeHint().height(), line.sizeHint().height());
+    // The field's fill under the text, not a filled pill in the primary colour.
+    EXPECT_EQ(image.pixelColor(image.width() - 60, 3 + 1), currentTheme().inputFill);
+    EXPECT_NE(image.pixelColor(image.width() / 2, image.height() / 2), currentTheme().scheme.primary);
+    // The text starts at the field's padding, the chevron keeps its place at the end.
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    option.rect = combo.rect();
+    option.frame = true;
+    const QRect text =
+        combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
+    EXPECT_EQ(text.left(), 14);
+    EXPECT_LE(text.right(), combo.width() - 14 - TavoStyle::comboArrowWidth);
+}
+
+TEST_F(TavoStyleTest, ALineEditsPrefixShowsInsideItsFieldBeforeTheText) {
+    QLineEdit plain(QStringLiteral("88.20"));
+    QLineEdit amount(QStringLiteral("88.20"));
+    amount.setProperty(TavoStyle::prefixProperty, QStringLiteral("¥"));
+    shot(plain);
+    shot(amount);
+    QStyleOptionFrame option;
+    option.initFrom(&amount);
+    option.rect = amount.rect();
+    option.lineWidth = 1;
+    const QRect withPrefix = amount.style()->subElementRect(QStyle::SE_LineEditContents, &option, &amount);
+    option.initFrom(&plain);
+    option.rect = plain.rect();
+    const QRect without = plain.style()->subElementRect(QStyle::SE_LineEditContents, &option, &plain);
+    EXPECT_GT(withPrefix.left(),
+              without.left() + amount.fontMetrics().horizontalAdvance(QStringLiteral("¥")));
+    EXPECT_GT(amount.sizeHint().width(), plain.sizeHint().width());
 }
 
 } // namespace

@@ -135,6 +135,20 @@ TEST(TavoTypography, TheShippedSerifFaceLoadsAndDrawsLatinAndCyrillic) {
     }
 }
 
+TEST(TavoTypography, TheFiguresMonospaceFaceIsShippedWithTheProgram) {
+    ASSERT_TRUE(TavoTypography::loadBundledFonts());
+    // From the program's own resources, whatever the machine has installed.
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/JetBrainsMono-Medium.ttf"));
+    ASSERT_GE(id, 0);
+    EXPECT_TRUE(QFontDatabase::applicationFontFamilies(id).contains(TavoTypography::monoFamily()));
+    QFontDatabase::removeApplicationFont(id);
+    QFont font(TavoTypography::monoFamily());
+    font.setWeight(QFont::Medium);
+    const QFontInfo info(font);
+    EXPECT_EQ(info.family(), TavoTypography::monoFamily());
+    EXPECT_TRUE(info.fixedPitch());
+}
+
 TEST(ComponentStyle, NavigationLabelsBySelection) {
     const TavoTheme theme = TavoTheme::light();
     const TextStyle selected = componentStyle().navigationLabel(theme, true);

@@ -4,8 +4,8 @@
 #include "theme/color_ext.h"
 #include "theme/common_theme.h"
 #include "theme/measure.h"
-#include "theme/theme_layer.h"
 #include "theme/theme_manager.h"
+#include "theme_layer.h"
 
 #include <QSignalSpy>
 #include <QWidget>

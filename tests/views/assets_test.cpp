@@ -38,7 +38,7 @@ TEST(Assets, AMissingAssetGivesANullIcon) {
 }
 
 TEST(Assets, TheTrayShowsTheIconFromTheAssetsWithoutAnEmptyIconFirst) {
-    const velyn::test::LogCapture log;
+    const velyn::test::QtMessageCapture log;
     velyn::SystemTray tray;
     tray.setToolTip(QStringLiteral("Velyn"));
     EXPECT_TRUE(tray.icon().isNull());

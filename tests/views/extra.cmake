@@ -6,3 +6,5 @@ add_dependencies(test_views velyn-fake-core fake-macos)
 target_compile_definitions(test_views PRIVATE
   VELYN_FAKE_CORE_PATH="$<TARGET_FILE:velyn-fake-core>"
   VELYN_FAKE_MACOS="$<TARGET_FILE:fake-macos>")
+# The accessibility gaps still open in the screenshot tool's scenes (a list that only shrinks).
+target_compile_definitions(test_views PRIVATE VELYN_ACCESSIBILITY_GAPS="${dir}/accessibility_gaps.txt")

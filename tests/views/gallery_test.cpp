@@ -1,5 +1,5 @@
-#include "views/gallery_blocks.h"
-#include "views/gallery_page.h"
+#include "gallery/gallery_blocks.h"
+#include "gallery/gallery_page.h"
 
 #include "l10n/app_localizations.h"
 #include "theme/theme_manager.h"

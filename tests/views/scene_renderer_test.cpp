@@ -20,7 +20,7 @@ using velyn::screenshots::SceneRegistry;
 using velyn::screenshots::SceneTheme;
 using velyn::screenshots::SceneVariant;
 
-SceneRegistry programScenes() {
+SceneRegistry rendererScenes() {
     SceneRegistry registry;
     velyn::screenshots::registerScenes(registry);
     return registry;
@@ -36,7 +36,7 @@ int distinctColours(const QImage& image) {
 }
 
 TEST(SceneRenderer, RendersAGallerySceneAtTheLayoutSizeInTheVariantsTheme) {
-    const SceneRegistry registry = programScenes();
+    const SceneRegistry registry = rendererScenes();
     const Scene* scene = registry.find(QStringLiteral("gallery-colours"));
     ASSERT_NE(scene, nullptr);
 
@@ -54,7 +54,7 @@ TEST(SceneRenderer, RendersAGallerySceneAtTheLayoutSizeInTheVariantsTheme) {
 }
 
 TEST(SceneRenderer, EveryRegisteredSceneRenders) {
-    const SceneRegistry registry = programScenes();
+    const SceneRegistry registry = rendererScenes();
     ASSERT_FALSE(registry.scenes().empty());
     for (const Scene& scene : registry.scenes()) {
         const QImage image = renderScene(scene, {SceneTheme::light, SceneLayout::narrow, SceneLanguage::zh});

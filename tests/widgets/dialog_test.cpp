@@ -1,10 +1,13 @@
 #include "widgets/overlay_fixture.h"
 
+#include "theme/theme_manager.h"
 #include "widgets/common_dialog.h"
 #include "widgets/input_dialog.h"
 #include "widgets/overlay_button.h"
+#include "widgets/scroll.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 
 namespace velyn::test {
@@ -117,6 +120,53 @@ TEST_F(DialogTest, TheInputDialogSubmitsOnEnterWithTheUntrimmedText) {
     QTest::keyClick(field->editor(), Qt::Key_Return);
     settle();
     EXPECT_EQ(outcome->value, std::optional<QString>(QStringLiteral(" 8080 ")));
+}
+
+TEST_F(DialogTest, TheFieldIsTheThemesFilledInputWithItsRadiusAndBorders) {
+    start(showInputDialog(
+        *host, {QStringLiteral("Port"), QStringLiteral("7890"), std::nullopt, QStringLiteral("7890"), {}}));
+    settle();
+    auto* field = openDialog()->findChild<OutlinedField*>();
+    ASSERT_NE(field, nullptr);
+    const TavoTheme& theme = currentTheme();
+    QWidget* frame = field->editor()->parentWidget();
+    EXPECT_EQ(frame->layout()->contentsMargins(), QMargins(14, 12, 14, 12));
+
+    const auto shot = [&] { return field->grab().toImage(); };
+    const QRect box = frame->geometry();
+    const auto colourAt = [&](const QImage& image, QPoint at) {
+        return image.pixelColor(at * image.devicePixelRatio());
+    };
+    // Focused: the primary border, 1.4 wide; the input fill inside; the corner rounded by 12.
+    field->editor()->setFocus();
+    QImage image = shot();
+    EXPECT_EQ(colourAt(image, QPoint(box.left() + 6, box.center().y())), theme.inputFill);
+    EXPECT_NE(colourAt(image, QPoint(box.left() + 1, box.top() + 1)), theme.inputFill);
+    const QColor focusedEdge = colourAt(image, QPoint(box.left(), box.center().y()));
+    EXPECT_LT(std::abs(focusedEdge.hue() - theme.scheme.primary.hue()), 12);
+
+    // Without focus: the thin outlineVariant border.
+    field->editor()->clearFocus();
+    host->setFocus();
+    image = shot();
+    const QColor edge = colourAt(image, QPoint(box.left(), box.center().y()));
+    EXPECT_NE(edge.rgb(), focusedEdge.rgb());
+    EXPECT_LT(std::abs(edge.red() - theme.scheme.outlineVariant.red()), 40);
+    EXPECT_EQ(colourAt(image, QPoint(box.left() + 6, box.center().y())), theme.inputFill);
+}
+
+TEST_F(DialogTest, ALongTextGrowsTheFieldToItsFiveLinesThenScrollsWithTheProgramsBar) {
+    start(showInputDialog(
+        *host,
+        {QStringLiteral("Test address"), QString(600, QLatin1Char('w')), std::nullopt, QString(), {}}));
+    settle();
+    auto* field = openDialog()->findChild<OutlinedField*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->shownLines(), 5);
+    EXPECT_EQ(field->editor()->height(), 5 * field->editor()->fontMetrics().lineSpacing() + 2);
+    auto* bar = qobject_cast<CommonScrollBar*>(field->editor()->verticalScrollBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GT(bar->maximum(), 0) << "more than five lines: the rest scrolls";
 }
 
 TEST_F(DialogTest, ResetIsOfferedForAChangedTextAndGivesTheDefaultUnchecked) {

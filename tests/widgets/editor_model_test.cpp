@@ -1,8 +1,8 @@
 #include "l10n/app_localizations.h"
 #include "providers/state_container.h"
 #include "support/async.h"
+#include "views/editor_selection.h"
 #include "widgets/editors/editor_model.h"
-#include "widgets/editors/editor_selection.h"
 
 #include <QSignalSpy>
 

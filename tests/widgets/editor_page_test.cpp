@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "providers/state_container.h"
+#include "views/editor_selection.h"
 #include "widgets/common_dialog.h"
 #include "widgets/editors/compact_button.h"
 #include "widgets/editors/editor_list_view.h"
@@ -12,6 +13,7 @@
 #include "widgets/navigator.h"
 #include "widgets/overlay_button.h"
 #include "widgets/scaffold/common_scaffold.h"
+#include "widgets/scroll.h"
 
 #include <QLabel>
 
@@ -20,7 +22,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-QStringList texts(std::initializer_list<const char*> items) {
+QStringList pageTexts(std::initializer_list<const char*> items) {
     QStringList list;
     for (const char* item : items)
         list.append(QString::fromUtf8(item));
@@ -55,10 +57,12 @@ protected:
         return outcome;
     }
     std::shared_ptr<Outcome<QStringList>> openList(const QStringList& items) {
-        return open(new ListInputPage(container, QStringLiteral("Bypass domain"), items));
+        return open(new ListInputPage(std::make_unique<ProviderSelection>(container),
+                                      QStringLiteral("Bypass domain"), items));
     }
     std::shared_ptr<Outcome<MapInputPage::Result>> openMap() {
-        return open(new MapInputPage(container, QStringLiteral("Hosts"), hosts()));
+        return open(new MapInputPage(std::make_unique<ProviderSelection>(container), QStringLiteral("Hosts"),
+                                     hosts()));
     }
 
     EditorListView* list() const { return page->listView(); }
@@ -131,7 +135,7 @@ protected:
 };
 
 TEST_F(EditorPageTest, BackClearsASelectionFirstAndThenLeavesWithTheList) {
-    auto outcome = openList(texts({"a", "b", "c"}));
+    auto outcome = openList(pageTexts({"a", "b", "c"}));
     tapAt(checkBoxOf(1));
     EXPECT_TRUE(page->core().isSelecting());
 
@@ -141,7 +145,7 @@ TEST_F(EditorPageTest, BackClearsASelectionFirstAndThenLeavesWithTheList) {
 
     key(Qt::Key_Escape);
     ASSERT_TRUE(outcome->done);
-    EXPECT_EQ(outcome->value, std::optional<QStringList>(texts({"a", "b", "c"})))
+    EXPECT_EQ(outcome->value, std::optional<QStringList>(pageTexts({"a", "b", "c"})))
         << "leaving without changes still gives the collection back";
 }
 
@@ -170,21 +174,21 @@ TEST_F(EditorPageTest, ALongPressDragsARowAndTheMapComesBackInListOrder) {
     settle();
     EXPECT_EQ(list()->draggedRow(), -1);
     EXPECT_EQ(list()->currentIndex().row(), 2) << "the moved row stays current";
-    EXPECT_EQ(actions(), texts({"reset", "add"}));
+    EXPECT_EQ(actions(), pageTexts({"reset", "add"}));
 
     key(Qt::Key_Escape);
     ASSERT_TRUE(outcome->done && outcome->value);
-    EXPECT_EQ(outcome->value->keys(), texts({"b.lan", "c.lan", "a.lan"}));
+    EXPECT_EQ(outcome->value->keys(), pageTexts({"b.lan", "c.lan", "a.lan"}));
     EXPECT_EQ(outcome->value->value(QStringLiteral("a.lan")),
               std::optional<QString>(QStringLiteral("10.0.0.1")));
 }
 
 TEST_F(EditorPageTest, WhileSelectingATapSelectsAndTheBarOffersDeleteAndSelectAll) {
-    openList(texts({"a", "b", "c", "d"}));
-    EXPECT_EQ(actions(), texts({"add"}));
+    openList(pageTexts({"a", "b", "c", "d"}));
+    EXPECT_EQ(actions(), pageTexts({"add"}));
 
     tapAt(checkBoxOf(0));
-    EXPECT_EQ(actions(), texts({"delete", "selectAll"}));
+    EXPECT_EQ(actions(), pageTexts({"delete", "selectAll"}));
     tapRow(2);
     EXPECT_EQ(openDialog(), nullptr) << "a tap while selecting opened the editor";
     EXPECT_EQ(page->core().selection(), QSet<QString>({QStringLiteral("a"), QStringLiteral("c")}));
@@ -193,21 +197,21 @@ TEST_F(EditorPageTest, WhileSelectingATapSelectsAndTheBarOffersDeleteAndSelectAl
     EXPECT_EQ(page->core().selection().size(), 4);
     clickAction(QStringLiteral("selectAll"));
     EXPECT_FALSE(page->core().isSelecting());
-    EXPECT_EQ(actions(), texts({"add"}));
+    EXPECT_EQ(actions(), pageTexts({"add"}));
 
     tapAt(checkBoxOf(1));
     tapAt(checkBoxOf(3));
     clickAction(QStringLiteral("delete"));
-    EXPECT_EQ(listModel().items(), texts({"a", "c"}));
+    EXPECT_EQ(listModel().items(), pageTexts({"a", "c"}));
     EXPECT_FALSE(page->core().isSelecting());
-    EXPECT_EQ(actions(), texts({"reset", "add"}));
+    EXPECT_EQ(actions(), pageTexts({"reset", "add"}));
 
     tapRow(1);
     ASSERT_NE(openDialog(), nullptr) << "a tap outside selection mode edits the row";
     EXPECT_EQ(openDialog()->title(), QStringLiteral("Edit"));
     EXPECT_EQ(field("value")->text(), QStringLiteral("c"));
     dismissDialog();
-    EXPECT_EQ(listModel().items(), texts({"a", "c"})) << "a dismissed dialog changed the list";
+    EXPECT_EQ(listModel().items(), pageTexts({"a", "c"})) << "a dismissed dialog changed the list";
 }
 
 // An edit confirmed unchanged keeps the list as it was, but replaces the map's entry with a new one.
@@ -216,12 +220,12 @@ TEST_F(EditorPageTest, AnUnchangedEditOffersResetInTheMapOnly) {
         const char* kind;
         bool isMap;
         QStringList actionsAfter;
-    } cases[] = {{"list", false, texts({"add"})}, {"map", true, texts({"reset", "add"})}};
+    } cases[] = {{"list", false, pageTexts({"add"})}, {"map", true, pageTexts({"reset", "add"})}};
     for (const auto& c : cases) {
         if (c.isMap)
             openMap();
         else
-            openList(texts({"a.lan", "b.lan"}));
+            openList(pageTexts({"a.lan", "b.lan"}));
         tapRow(1);
         ASSERT_NE(openDialog(), nullptr) << c.kind;
         press(QStringLiteral("Confirm"));
@@ -232,10 +236,10 @@ TEST_F(EditorPageTest, AnUnchangedEditOffersResetInTheMapOnly) {
 }
 
 TEST_F(EditorPageTest, ResetRestoresOnlyAfterAConfirmation) {
-    openList(texts({"a", "b"}));
+    openList(pageTexts({"a", "b"}));
     tapAt(checkBoxOf(0));
     clickAction(QStringLiteral("delete"));
-    ASSERT_EQ(actions(), texts({"reset", "add"}));
+    ASSERT_EQ(actions(), pageTexts({"reset", "add"}));
 
     clickAction(QStringLiteral("reset"));
     ASSERT_NE(openDialog(), nullptr);
@@ -246,16 +250,16 @@ TEST_F(EditorPageTest, ResetRestoresOnlyAfterAConfirmation) {
         shown.contains(QStringLiteral("The current page has changes. Are you sure you want to reset?")))
         << shown.join(QStringLiteral(" | ")).toStdString();
     press(QStringLiteral("Cancel"));
-    EXPECT_EQ(listModel().items(), texts({"b"}));
+    EXPECT_EQ(listModel().items(), pageTexts({"b"}));
 
     clickAction(QStringLiteral("reset"));
     dismissDialog();
-    EXPECT_EQ(listModel().items(), texts({"b"}));
+    EXPECT_EQ(listModel().items(), pageTexts({"b"}));
 
     clickAction(QStringLiteral("reset"));
     press(QStringLiteral("Confirm"));
-    EXPECT_EQ(listModel().items(), texts({"a", "b"}));
-    EXPECT_EQ(actions(), texts({"add"})) << "the reset button stays after a reset";
+    EXPECT_EQ(listModel().items(), pageTexts({"a", "b"}));
+    EXPECT_EQ(actions(), pageTexts({"add"})) << "the reset button stays after a reset";
 }
 
 TEST_F(EditorPageTest, AnEmptyListShowsTheEmptyStateUntilSomethingIsAdded) {
@@ -277,7 +281,7 @@ TEST_F(EditorPageTest, AnEmptyListShowsTheEmptyStateUntilSomethingIsAdded) {
               std::optional<QString>(QStringLiteral("Current Value already exists")));
     type("value", QStringLiteral("b"));
     press(QStringLiteral("Confirm"));
-    EXPECT_EQ(listModel().items(), texts({"a", "b"}));
+    EXPECT_EQ(listModel().items(), pageTexts({"a", "b"}));
 
     clickAction(QStringLiteral("add"));
     dismissDialog();
@@ -289,7 +293,7 @@ TEST_F(EditorPageTest, AnEmptyListShowsTheEmptyStateUntilSomethingIsAdded) {
 }
 
 TEST_F(EditorPageTest, TheKeyboardMovesTogglesEditsDeletesAndReorders) {
-    openList(texts({"a", "b", "c", "d"}));
+    openList(pageTexts({"a", "b", "c", "d"}));
     list()->setCurrentIndex(list()->model()->index(0, 0));
     key(Qt::Key_Down);
     EXPECT_EQ(list()->currentIndex().row(), 1);
@@ -307,18 +311,18 @@ TEST_F(EditorPageTest, TheKeyboardMovesTogglesEditsDeletesAndReorders) {
     EXPECT_EQ(openDialog(), nullptr) << "Enter acts as a tap, which selects while selecting";
     EXPECT_EQ(page->core().selection(), QSet<QString>({QStringLiteral("b")}));
     key(Qt::Key_Delete);
-    EXPECT_EQ(listModel().items(), texts({"a", "c", "d"}));
+    EXPECT_EQ(listModel().items(), pageTexts({"a", "c", "d"}));
     EXPECT_EQ(list()->currentIndex().row(), 2);
 
     key(Qt::Key_Up, Qt::AltModifier);
-    EXPECT_EQ(listModel().items(), texts({"a", "d", "c"}));
+    EXPECT_EQ(listModel().items(), pageTexts({"a", "d", "c"}));
     EXPECT_EQ(list()->currentIndex().row(), 1) << "the current row follows the moved row";
     key(Qt::Key_Down, Qt::AltModifier);
-    EXPECT_EQ(listModel().items(), texts({"a", "c", "d"}));
+    EXPECT_EQ(listModel().items(), pageTexts({"a", "c", "d"}));
 }
 
 TEST_F(EditorPageTest, APressThatMovesIsNeitherATapNorADrag) {
-    openList(texts({"a", "b", "c"}));
+    openList(pageTexts({"a", "b", "c"}));
     const QPoint at = rowRect(0).center();
     QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseMove(viewport(), at + QPoint(0, 3 * QApplication::startDragDistance()));
@@ -338,6 +342,40 @@ TEST_F(EditorPageTest, APressThatMovesIsNeitherATapNorADrag) {
     EXPECT_FALSE(page->core().isChanged());
 }
 
+TEST_F(EditorPageTest, AMouseDragScrollsTheListOnTheProgramsBarWithoutTappingOrLiftingARow) {
+    QStringList many;
+    for (int i = 0; i < 40; ++i)
+        many << QStringLiteral("host-%1.example").arg(i);
+    openList(many);
+    auto* bar = qobject_cast<CommonScrollBar*>(list()->verticalScrollBar());
+    ASSERT_NE(bar, nullptr) << "the stock scroll bar";
+    ASSERT_GT(bar->maximum(), 150);
+    EXPECT_EQ(bar->value(), 0);
+
+    const QPoint at = rowRect(3).center();
+    QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseMove(viewport(), at - QPoint(0, 60));
+    QTest::mouseMove(viewport(), at - QPoint(0, 150));
+    QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier, at - QPoint(0, 150));
+    tick(EditorListView::kLongPress);
+    settle();
+    EXPECT_EQ(bar->value(), 150);
+    EXPECT_EQ(list()->draggedRow(), -1);
+    EXPECT_EQ(openDialog(), nullptr) << "the drag was taken for a tap";
+    EXPECT_FALSE(page->core().isChanged());
+
+    // A long press still lifts the row, and then the pointer moves the row, not the list.
+    const QPoint grab = rowRect(4).center();
+    QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, grab);
+    tick(EditorListView::kLongPress);
+    ASSERT_EQ(list()->draggedRow(), 4);
+    QTest::mouseMove(viewport(), grab + QPoint(0, rowRect(4).height()));
+    EXPECT_EQ(list()->draggedRow(), 4);
+    QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier, grab + QPoint(0, rowRect(4).height()));
+    settle();
+    EXPECT_TRUE(page->core().isChanged());
+}
+
 // The page may go while its dialog waits for an answer; the answer then finds nobody.
 TEST_F(EditorPageTest, ThePageMayCloseWhileItsDialogIsOpen) {
     const struct {
@@ -345,7 +383,7 @@ TEST_F(EditorPageTest, ThePageMayCloseWhileItsDialogIsOpen) {
         bool reset;
     } cases[] = {{"add", false}, {"reset", true}};
     for (const auto& c : cases) {
-        openList(texts({"a", "b"}));
+        openList(pageTexts({"a", "b"}));
         if (c.reset) {
             tapAt(checkBoxOf(0));
             clickAction(QStringLiteral("delete"));

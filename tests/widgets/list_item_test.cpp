@@ -1,4 +1,5 @@
 #include "list_item_fixture.h"
+#include "theme/theme_manager.h"
 #include "widgets/input_dialog.h"
 #include "widgets/list/delegates.h"
 #include "widgets/list/list_view.h"
@@ -54,6 +55,29 @@ protected:
 
     QPointer<QScrollArea> list;
 };
+
+TEST_F(ListItemTest, TitleAndSubtitleHaveTheStandardRowsStylesInEitherTheme) {
+    const TavoTheme before = ThemeManager::instance().theme();
+    for (const TavoTheme& theme : {TavoTheme::dark(), TavoTheme::light()}) {
+        ThemeManager::instance().setTheme(theme);
+        ListItem::Options options;
+        options.title = ListItem::titleText(QStringLiteral("Auto launch"));
+        options.subtitle = ListItem::subtitleText(QStringLiteral("Follow the system self startup"));
+        ListItem row(options);
+        const qreal scale = ThemeManager::instance().textScale();
+        const auto* title = row.findChild<QLabel*>(QStringLiteral("listTitle"));
+        const auto* subtitle = row.findChild<QLabel*>(QStringLiteral("listSubtitle"));
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(subtitle, nullptr);
+        EXPECT_EQ(title->font(), theme.textTheme.bodyLarge.font(scale));
+        EXPECT_EQ(subtitle->font(), theme.textTheme.bodyMedium.font(scale));
+        EXPECT_EQ(title->palette().color(QPalette::WindowText), theme.scheme.onSurface);
+        EXPECT_EQ(subtitle->palette().color(QPalette::WindowText), theme.scheme.onSurfaceVariant);
+        EXPECT_NE(title->palette().color(QPalette::WindowText),
+                  subtitle->palette().color(QPalette::WindowText));
+    }
+    ThemeManager::instance().setTheme(before);
+}
 
 TEST_F(ListItemTest, APlainRowRunsItsOwnTap) {
     int taps = 0;

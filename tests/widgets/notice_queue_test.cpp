@@ -107,7 +107,7 @@ TEST_F(NoticeTest, TheCardFollowsTheWidthAndSitsTwelveFromTheRightUnderTheTopOff
     for (const auto& c : cases) {
         resizeView(c.window, 600);
         settle();
-        const QRect area = host->noticeLayer().geometry();
+        const QRect area = host->noticeLayer().cardArea();
         EXPECT_EQ(area.width(), c.width) << c.window;
         EXPECT_EQ(area.right() + 1, c.window - 12) << c.window;
         EXPECT_EQ(area.top(), 56 + 8);
@@ -120,9 +120,39 @@ TEST_F(NoticeTest, OnlyTheCardTakesPointerInputWhileNothingElseIsOpen) {
     notices().message(QStringLiteral("hello"));
     settle();
     ASSERT_FALSE(host->isHidden());
-    const QRect card = host->noticeLayer().geometry();
+    const QRect card = host->noticeLayer().cardArea();
     EXPECT_TRUE(host->mask().contains(card.center()));
     EXPECT_FALSE(host->mask().contains(QPoint(10, 300))) << "the overlay blocks the view under it";
+}
+
+TEST_F(NoticeTest, TheCardStandsOnItsShadowAndItsActionIsTheCompactButton) {
+    resizeView(800, 600);
+    notices().message(QStringLiteral("Switched to Tokyo 01"), MessageAction{QStringLiteral("Undo"), [] {}});
+    settle();
+    NoticeLayer& layer = host->noticeLayer();
+    const QRect card = layer.cardArea();
+    ASSERT_EQ(card.width(), 500);
+    EXPECT_EQ(layer.card()->geometry().size(), card.size());
+    EXPECT_EQ(layer.card()->mapTo(host, QPoint(0, 0)), card.topLeft());
+
+    // Under the card's bottom edge the shade shows, darker near the card and gone further out; the mask lets
+    // it be drawn.
+    QImage image(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    layer.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const auto alphaBelow = [&](int dy) {
+        const QPoint at = QPoint(card.center().x(), card.bottom() + dy) - layer.pos();
+        return image.pixelColor(at).alpha();
+    };
+    EXPECT_GT(alphaBelow(3), 20);
+    EXPECT_GT(alphaBelow(3), alphaBelow(14));
+    EXPECT_TRUE(host->mask().contains(QPoint(card.center().x(), card.bottom() + 3)));
+
+    // The action: compact (8 to each side of its label, 32 high).
+    OverlayButton* action = layer.card()->actionButton();
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->height(), 32);
+    EXPECT_EQ(action->width(), action->fontMetrics().horizontalAdvance(QStringLiteral("Undo")) + 16);
 }
 
 } // namespace

@@ -83,7 +83,7 @@ TEST(Render, StateTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ManualUiClock clock;
-        velyn::test::LogCapture log;
+        velyn::test::QtMessageCapture log;
         Render render;
         for (const Step& step : c.steps) {
             SCOPED_TRACE(step.what);

@@ -1,8 +1,15 @@
+#include "common/detached.h"
 #include "list_item_fixture.h"
 #include "widgets/cards/common_chip.h"
+#include "widgets/navigator.h"
+#include "widgets/scaffold/app_bar_button.h"
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/scaffold/loading_line.h"
+#include "widgets/scaffold/scaffold_app_bar.h"
+#include "widgets/scaffold/scaffold_style.h"
+#include "widgets/sheets.h"
 
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -135,6 +142,43 @@ TEST_F(ScaffoldFrameTest, TheFloatingButtonFollowsTheUsersScrollDirectionOnly) {
     EXPECT_TRUE(page->fabExtended()) << "a program moving the list is not the user";
     QTest::keyClick(list->verticalScrollBar(), Qt::Key_PageDown);
     EXPECT_FALSE(page->fabExtended());
+}
+
+TEST_F(ScaffoldFrameTest, EveryBarStartsItsTitleAtOnePlace) {
+    motion::setEnabled(false);
+    const auto titleStart = [](const QWidget* bar, const QLabel* title) {
+        return title->mapTo(bar, QPoint(title->contentsRect().left(), 0)).x();
+    };
+    // A pushed page: its bar has the back button.
+    auto* page = new CommonScaffold(new QWidget, {.title = QStringLiteral("Application")});
+    runDetached(BaseNavigator::pushAny(*view, page), QStringLiteral("page"));
+    flush();
+    ScaffoldAppBar* bar = page->builtAppBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->backButton()->isVisible());
+    const int pageStart = titleStart(bar, bar->findChild<QLabel*>(QStringLiteral("title")));
+    EXPECT_EQ(pageStart, ScaffoldStyle::titleStartWithLeading);
+
+    // The same content as a page, as a side sheet (close button at the end) and as a tab's own page.
+    const struct {
+        SheetType type;
+        int start;
+    } sheets[] = {{SheetType::page, ScaffoldStyle::titleStartWithLeading},
+                  {SheetType::sideSheet, ScaffoldStyle::titleStartWithoutLeading}};
+    for (const auto& c : sheets) {
+        AdaptiveSheetScaffold sheet(c.type, new QWidget, QStringLiteral("Connection details"));
+        sheet.resize(360, 400);
+        sheet.show();
+        flush();
+        EXPECT_EQ(titleStart(&sheet, sheet.titleLabel()), c.start) << int(c.type);
+    }
+    CommonScaffold tab(new QWidget, {.title = QStringLiteral("Settings")});
+    tab.resize(360, 400);
+    tab.show();
+    flush();
+    EXPECT_EQ(titleStart(tab.builtAppBar(), tab.builtAppBar()->findChild<QLabel*>(QStringLiteral("title"))),
+              ScaffoldStyle::titleStartWithoutLeading);
+    motion::setEnabled(true);
 }
 
 TEST_F(ScaffoldFrameTest, TheLoadingLineSweepsOnlyWhileLoading) {

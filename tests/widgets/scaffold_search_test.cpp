@@ -16,11 +16,11 @@ namespace {
 
 // ---- The search mode on its own ---------------------------------------------------------------------------
 
-enum class Step { enter, type, close, exit, back };
+enum class SearchStep { enter, type, close, exit, back };
 
 struct SearchCase {
     const char* name;
-    QList<Step> steps;
+    QList<SearchStep> steps;
     bool searching;
     QString text;
     QStringList heard; // what the page was told, in order
@@ -30,37 +30,37 @@ struct SearchCase {
 TEST(SearchMode, FollowsTheBarsButtonsAndBackRequests) {
     const QString typed = QStringLiteral("ab");
     const SearchCase cases[] = {
-        {"enter opens an empty field", {Step::enter}, true, {}, {}},
-        {"typing reports the whole text", {Step::enter, Step::type}, true, typed, {typed}},
+        {"enter opens an empty field", {SearchStep::enter}, true, {}, {}},
+        {"typing reports the whole text", {SearchStep::enter, SearchStep::type}, true, typed, {typed}},
         {"close with text empties the field and stays",
-         {Step::enter, Step::type, Step::close},
+         {SearchStep::enter, SearchStep::type, SearchStep::close},
          true,
          {},
          {typed, QString()}},
-        {"close with an empty field leaves", {Step::enter, Step::close}, false, {}, {}},
+        {"close with an empty field leaves", {SearchStep::enter, SearchStep::close}, false, {}, {}},
         {"close twice after typing leaves",
-         {Step::enter, Step::type, Step::close, Step::close},
+         {SearchStep::enter, SearchStep::type, SearchStep::close, SearchStep::close},
          false,
          {},
          {typed, QString()}},
         {"the back arrow clears, tells and leaves",
-         {Step::enter, Step::type, Step::exit},
+         {SearchStep::enter, SearchStep::type, SearchStep::exit},
          false,
          {},
          {typed, QString()}},
         {"back while searching is refused and leaves",
-         {Step::enter, Step::type, Step::back},
+         {SearchStep::enter, SearchStep::type, SearchStep::back},
          false,
          {},
          {typed, QString()},
          {false}},
         {"a second back goes through",
-         {Step::enter, Step::back, Step::back},
+         {SearchStep::enter, SearchStep::back, SearchStep::back},
          false,
          {},
          {QString()},
          {false, true}},
-        {"the back arrow outside search does nothing", {Step::exit}, false, {}, {}},
+        {"the back arrow outside search does nothing", {SearchStep::exit}, false, {}, {}},
     };
     for (const SearchCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,21 +69,21 @@ TEST(SearchMode, FollowsTheBarsButtonsAndBackRequests) {
         int changes = 0;
         mode.onChanged = [&changes] { ++changes; };
         QList<bool> answers;
-        for (Step step : c.steps) {
+        for (SearchStep step : c.steps) {
             switch (step) {
-            case Step::enter:
+            case SearchStep::enter:
                 mode.enter();
                 break;
-            case Step::type:
+            case SearchStep::type:
                 mode.edit(typed);
                 break;
-            case Step::close:
+            case SearchStep::close:
                 mode.clear();
                 break;
-            case Step::exit:
+            case SearchStep::exit:
                 mode.exit();
                 break;
-            case Step::back:
+            case SearchStep::back:
                 answers.append(mode.allowBack());
                 break;
             }
@@ -94,7 +94,7 @@ TEST(SearchMode, FollowsTheBarsButtonsAndBackRequests) {
         EXPECT_EQ(heard, c.heard);
         EXPECT_EQ(answers, c.backAnswers);
         EXPECT_EQ(mode.state()->autoAddSearch, true);
-        if (!c.steps.isEmpty() && c.steps.first() == Step::enter) {
+        if (!c.steps.isEmpty() && c.steps.first() == SearchStep::enter) {
             EXPECT_GT(changes, 0);
         }
     }

@@ -2,7 +2,11 @@
 
 #include "widgets/scroll.h"
 
+#include <QListView>
 #include <QScrollArea>
+#include <QSignalSpy>
+#include <QStringListModel>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 namespace velyn::test {
@@ -45,6 +49,62 @@ TEST_F(ScrollTest, TheBarIsSixWideAndShowsItsThumbOnlyWhileScrolling) {
     EXPECT_TRUE(bar->isThumbShown());
     tick(milliseconds(1));
     EXPECT_FALSE(bar->isThumbShown());
+}
+
+TEST_F(ScrollTest, AMouseDragScrollsAListAndIsNoClickButAPressInPlaceStillIs) {
+    QListView list(view.get());
+    QStringListModel model;
+    QStringList rows;
+    for (int i = 0; i < 100; ++i)
+        rows << QStringLiteral("row %1").arg(i);
+    model.setStringList(rows);
+    list.setModel(&model);
+    list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list.setGeometry(0, 0, 300, 200);
+    CommonScrollBar* listBar = CommonScrollBar::install(list);
+    list.show();
+    QApplication::processEvents();
+    QSignalSpy clicked(&list, &QAbstractItemView::clicked);
+
+    QWidget* port = list.viewport();
+    const QPoint at(100, 150);
+    QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseMove(port, at - QPoint(0, 40));
+    QTest::mouseMove(port, at - QPoint(0, 100));
+    QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, at - QPoint(0, 100));
+    EXPECT_EQ(listBar->value(), 100);
+    EXPECT_TRUE(clicked.isEmpty());
+
+    QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(clicked.size(), 1);
+    EXPECT_EQ(listBar->value(), 100);
+}
+
+TEST_F(ScrollTest, TheBarLiesOverTheContentSoAPageKeepsItsWidthWhenItScrolls) {
+    // A page as the screens build one: its content as wide as the view, scrolling or not.
+    auto* page = new QScrollArea(view.get());
+    page->setFrameShape(QFrame::NoFrame);
+    page->setGeometry(0, 0, 300, 200);
+    page->setWidgetResizable(true);
+    auto* body = new QWidget;
+    body->setMinimumHeight(100);
+    page->setWidget(body);
+    CommonScrollBar::install(*page);
+    page->show();
+    QApplication::processEvents();
+    const int before = body->width();
+    EXPECT_EQ(before, 300);
+
+    body->setMinimumHeight(1000);
+    QApplication::processEvents();
+    ASSERT_GT(page->verticalScrollBar()->maximum(), 0);
+    page->verticalScrollBar()->setValue(400);
+    QApplication::processEvents();
+    EXPECT_EQ(body->width(), before);
+    EXPECT_EQ(page->viewport()->width(), 300);
+    // The bar is still there, over the content's right edge.
+    EXPECT_TRUE(page->verticalScrollBar()->isVisible());
+    EXPECT_EQ(page->verticalScrollBar()->mapTo(page, QPoint(0, 0)).x(), 300 - CommonScrollBar::kThickness);
 }
 
 TEST_F(ScrollTest, DraggingTheThumbScrolls) {

@@ -4,6 +4,10 @@
 #include "widgets/sheets.h"
 
 #include <QLabel>
+#include <QListView>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <QWheelEvent>
 
 namespace velyn::test {
 namespace {
@@ -127,6 +131,58 @@ TEST_F(SheetTest, TheDraggableSheetOpensAt70PercentAndStaysWithinItsBounds) {
     tapOverlay(QPoint(500, 100));
     settle();
     EXPECT_TRUE(outcome->done);
+}
+
+TEST_F(SheetTest, TheDraggableSheetAndItsListHandTheWheelToEachOther) {
+    resizeView(1000, 1000);
+    QListView* list = nullptr;
+    QStringListModel model;
+    QStringList rows;
+    for (int i = 0; i < 200; ++i)
+        rows << QStringLiteral("node %1").arg(i);
+    model.setStringList(rows);
+    auto outcome = start(showDraggableSheet<QString>(*view, [&](DraggableSheetLayer&) {
+        list = new QListView;
+        list->setModel(&model);
+        list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        return list;
+    }));
+    settle();
+    auto* layer = qobject_cast<DraggableSheetLayer*>(host->topLayer());
+    ASSERT_NE(layer, nullptr);
+    QScrollBar* bar = list->verticalScrollBar();
+    const auto wheel = [&](int angle) {
+        const QPoint at = list->viewport()->rect().center();
+        QWheelEvent event(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list->viewport(), &event);
+    };
+
+    // Towards the end: the sheet rises to 90 % first, the list stays; then the list scrolls.
+    wheel(-120);
+    EXPECT_EQ(layer->panel()->height(), 760);
+    EXPECT_EQ(bar->value(), 0);
+    wheel(-240);
+    wheel(-240);
+    EXPECT_EQ(layer->panel()->height(), 900);
+    EXPECT_EQ(bar->value(), 100) << "what the sheet did not take scrolls the list";
+
+    // Back towards the start: the list first, then the sheet down to 40 %, and pulled on, it closes.
+    for (int turns = 0; bar->value() > 0 && turns < 50; ++turns) {
+        wheel(240);
+        EXPECT_EQ(layer->panel()->height(), 900);
+    }
+    EXPECT_EQ(bar->value(), 0);
+    for (int i = 0; i < 4; ++i)
+        wheel(240);
+    EXPECT_EQ(layer->panel()->height(), 420);
+    wheel(60);
+    EXPECT_EQ(layer->panel()->height(), 400);
+    EXPECT_FALSE(layer->isClosing()) << "a little past the lowest extent is not yet a close";
+    wheel(240);
+    settle();
+    EXPECT_TRUE(outcome->done);
+    EXPECT_EQ(outcome->value, std::nullopt);
 }
 
 TEST_F(SheetTest, TheScaffoldShowsTheHeaderOfItsForm) {

@@ -180,6 +180,20 @@ void Backend::handle(const ServerRequest& request, std::shared_ptr<Responder> re
                 response.headers.append({name, value});
         }
     }
+    if (scenario && scenario->endless) {
+        const QByteArray piece(64 * 1024, 'x');
+        responder->stream(response, scenario->length, [piece] { return piece; }, 0);
+        return;
+    }
+    if (scenario && scenario->dripMs > 0) {
+        const auto sent = std::make_shared<qsizetype>(0);
+        const QByteArray body = response.body;
+        responder->stream(
+            response, body.size(),
+            [body, sent] { return *sent < body.size() ? body.mid((*sent)++, 1) : QByteArray(); },
+            scenario->dripMs);
+        return;
+    }
     if (scenario && scenario->delayMs > 0) {
         QTimer::singleShot(scenario->delayMs, this, [responder, response] { responder->send(response); });
         return;
@@ -345,6 +359,10 @@ Json Backend::control(const Json& command) {
         scenario.drop = command.value("drop", false);
         scenario.stall = command.value("stall", false);
         scenario.delayMs = command.value("delayMs", 0);
+        scenario.dripMs = command.value("dripMs", 0);
+        scenario.endless = command.value("endless", false);
+        if (command.contains("length"))
+            scenario.length = command["length"].get<qint64>();
         scenario.times = command.value("times", -1);
         m_scenarios.emplace_back(QString::fromStdString(command.value("path", "*")), scenario);
         return {{"ok", true}};

@@ -21,6 +21,9 @@ struct Scenario {
     bool drop = false;                            // close the connection without an answer
     bool stall = false;                           // never answer
     int delayMs = 0;                              // answer normally, but late
+    int dripMs = 0;                               // the body one byte every dripMs
+    bool endless = false;                         // a body that never ends, as fast as the client reads
+    std::optional<qint64> length;                 // the length an endless body declares (none: no length)
     int times = -1;                               // -1: until cleared
 };
 

@@ -45,6 +45,12 @@ void Responder::send(const ServerResponse& response) {
         m_connection->send(response);
 }
 
+void Responder::stream(const ServerResponse& head, std::optional<qint64> declaredLength,
+                       std::function<QByteArray()> nextPiece, int intervalMs) {
+    if (m_connection)
+        m_connection->stream(head, declaredLength, std::move(nextPiece), intervalMs);
+}
+
 void Responder::drop() {
     if (m_connection)
         m_connection->drop();
@@ -99,24 +105,60 @@ bool Connection::parseOne() {
     return true;
 }
 
-void Connection::send(const ServerResponse& response) {
-    if (!m_waiting)
-        return;
+QByteArray Connection::headOf(const ServerResponse& response, std::optional<qint64> length) const {
     QByteArray head =
         "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     if (!response.contentType.isEmpty())
         head += "Content-Type: " + response.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (length)
+        head += "Content-Length: " + QByteArray::number(*length) + "\r\n";
     for (const auto& [name, value] : response.headers)
         head += name + ": " + value + "\r\n";
     head += m_keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
-    m_socket->write(head + "\r\n" + response.body);
+    return head + "\r\n";
+}
+
+void Connection::send(const ServerResponse& response) {
+    if (!m_waiting)
+        return;
+    m_socket->write(headOf(response, response.body.size()) + response.body);
     m_waiting = false;
     if (!m_keepAlive) {
         m_socket->disconnectFromHost();
         return;
     }
     readSome();
+}
+
+void Connection::stream(const ServerResponse& head, std::optional<qint64> declaredLength,
+                        std::function<QByteArray()> nextPiece, int intervalMs) {
+    if (!m_waiting)
+        return;
+    // The connection serves this one reply only: a body without a length ends with the connection.
+    m_keepAlive = false;
+    m_socket->write(headOf(head, declaredLength));
+    m_nextPiece = std::move(nextPiece);
+    m_streamTimer = new QTimer(this);
+    connect(m_streamTimer, &QTimer::timeout, this, &Connection::streamMore);
+    m_streamTimer->start(intervalMs);
+}
+
+void Connection::streamMore() {
+    // Only as much as the client takes: the stand-in's own memory stays small however long it sends.
+    constexpr qint64 kBacklog = 1 << 20;
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        m_streamTimer->stop();
+        return;
+    }
+    if (m_socket->bytesToWrite() > kBacklog)
+        return;
+    const QByteArray piece = m_nextPiece();
+    if (piece.isEmpty()) {
+        m_streamTimer->stop();
+        m_socket->disconnectFromHost();
+        return;
+    }
+    m_socket->write(piece);
 }
 
 void Connection::drop() {

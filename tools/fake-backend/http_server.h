@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <functional>
@@ -43,6 +44,11 @@ class Responder {
 public:
     explicit Responder(Connection* connection);
     void send(const ServerResponse& response);
+    // Sends the head, then the body piece by piece: `nextPiece` is asked for one every `intervalMs` (0: as
+    // fast as the client takes them), until it gives an empty piece or the client goes. Without a declared
+    // length the body ends when the connection closes.
+    void stream(const ServerResponse& head, std::optional<qint64> declaredLength,
+                std::function<QByteArray()> nextPiece, int intervalMs);
     // Closes the connection without an answer.
     void drop();
 
@@ -60,17 +66,23 @@ public:
     Connection(QTcpSocket* socket, RequestHandler handler);
 
     void send(const ServerResponse& response);
+    void stream(const ServerResponse& head, std::optional<qint64> declaredLength,
+                std::function<QByteArray()> nextPiece, int intervalMs);
     void drop();
 
 private:
     void readSome();
     bool parseOne();
+    QByteArray headOf(const ServerResponse& response, std::optional<qint64> length) const;
+    void streamMore();
 
     QTcpSocket* m_socket;
     RequestHandler m_handler;
     QByteArray m_buffer;
     bool m_waiting = false;
     bool m_keepAlive = true;
+    std::function<QByteArray()> m_nextPiece; // set while a body is streamed
+    QTimer* m_streamTimer = nullptr;
 };
 
 struct TlsIdentity {

@@ -114,6 +114,15 @@ Json textJson(const Json& value) {
     return value.dump();
 }
 
+// The one site beyond loopback that the stand-in answers itself: the program's plain-HTTP address lookup,
+// so that a connected program finds a public address (and shows itself connected) on a machine cut off
+// from the internet, as the end-to-end runs are. The address is one of those kept for documentation.
+std::optional<std::string> outsideAnswer(const std::string& host, const std::string& path) {
+    if (host == "ip-api.com" && path == "/json")
+        return R"({"status":"success","country":"Japan","countryCode":"JP","query":"203.0.113.7"})";
+    return std::nullopt;
+}
+
 } // namespace
 
 FakeCore::FakeCore(QString socketPath, QString scenarioPath, QObject* parent)
@@ -124,7 +133,10 @@ FakeCore::FakeCore(QString socketPath, QString scenarioPath, QObject* parent)
     , m_proxy([this](const std::string& host) {
         return m_model ? m_model->route(host, [this](const std::string& node) { return delayOf(node); })
                        : ConfigModel::Route{{"Match", "", "DIRECT"}, {"DIRECT"}, false};
-    }) {
+    },
+              [this](const std::string& host, const std::string& path) {
+                  return m_scenario.offline ? std::nullopt : outsideAnswer(host, path);
+              }) {
     connect(&m_proxy, &HttpProxy::connectionOpened, this, [this](const Json& tracker) {
         const Json& metadata = tracker["metadata"];
         std::string chain;
@@ -147,6 +159,9 @@ FakeCore::FakeCore(QString socketPath, QString scenarioPath, QObject* parent)
             [this](const std::string& target, const std::string& reason) {
                 log("warning", "[TCP] dial " + target + " failed: " + reason);
             });
+    m_burstTimer.setInterval(1);
+    m_burstTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_burstTimer, &QTimer::timeout, this, &FakeCore::writeBurst);
     m_logTimer.setInterval(10);
     connect(&m_logTimer, &QTimer::timeout, this, &FakeCore::emitSyntheticLogs);
 }
@@ -202,7 +217,7 @@ QLocalSocket* FakeCore::openConnection(std::function<void(QLocalSocket*)> onConn
 const Scenario& FakeCore::freshScenario() {
     // Parsing the file for every command would make the stand-in the bottleneck of a thousand latency
     // tests; it is read every time but parsed again only when its content changed.
-    if (m_scenarioPath.isEmpty())
+    if (m_scenarioPath.isEmpty() || (m_scenario.fixed && m_scenarioText))
         return m_scenario;
     QFile file(m_scenarioPath);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -544,14 +559,44 @@ bool FakeCore::answerDelayTest(QLocalSocket* socket, const Json& id, const std::
     if (m_scenario.silentNodes.count(node))
         return true; // never answered
     const int value = measured.value("value", 0);
-    if (!m_scenario.delaysTakeTime || value <= 0)
+    const bool late = m_scenario.delaysTakeTime && value > 0;
+    if (!late && m_scenario.answerBurst <= 0)
         return false;
     QPointer<QLocalSocket> target(socket);
-    QTimer::singleShot(value, this, [this, target, id, method, result] {
-        if (target)
+    const auto due = [this, target, id, method, result] {
+        if (!target)
+            return;
+        if (m_scenario.answerBurst <= 0) {
             reply(target, id, method, result, Fault{});
-    });
+            return;
+        }
+        m_burstQueue.push_back(BurstAnswer{target, id, method, result});
+        if (!m_burstTimer.isActive())
+            m_burstTimer.start();
+    };
+    if (late)
+        QTimer::singleShot(value, this, due);
+    else
+        due();
     return true;
+}
+
+void FakeCore::writeBurst() {
+    const std::size_t count = std::min(m_burstQueue.size(), static_cast<std::size_t>(m_scenario.answerBurst));
+    QPointer<QLocalSocket> written;
+    for (std::size_t i = 0; i < count; ++i) {
+        const BurstAnswer& answer = m_burstQueue.front();
+        if (answer.socket) {
+            reply(answer.socket, answer.id, answer.method, answer.result, Fault{});
+            written = answer.socket;
+        }
+        m_burstQueue.pop_front();
+    }
+    // Out now as one group, not whenever the socket would have written it.
+    if (written)
+        written->flush();
+    if (m_burstQueue.empty())
+        m_burstTimer.stop();
 }
 
 int FakeCore::delayOf(const std::string& node) const {

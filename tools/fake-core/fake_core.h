@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -53,6 +54,8 @@ private:
     // Answers a latency test the way the scenario wants it (late or never); false when it is answered
     // at once as usual.
     bool answerDelayTest(QLocalSocket* socket, const Json& id, const std::string& method, const Answer& result);
+    // Writes the next group of latency-test answers that are due.
+    void writeBurst();
     Json providersList() const;
     Json providerEntry(const ConfigModel::Provider& provider) const;
     Json connections() const;
@@ -79,6 +82,14 @@ private:
     HttpProxy m_proxy;
     qint64 m_sampledUp = 0;
     qint64 m_sampledDown = 0;
+    struct BurstAnswer {
+        QPointer<QLocalSocket> socket;
+        Json id;
+        std::string method;
+        Answer result;
+    };
+    std::deque<BurstAnswer> m_burstQueue; // latency-test answers due, oldest first
+    QTimer m_burstTimer;
     QTimer m_logTimer;
     double m_logBudget = 0;
     quint64 m_logSequence = 0;

@@ -75,8 +75,13 @@ public:
     }
 
     void shut() {
-        if (m_upstream)
+        // Aborting closes a socket before it says it is disconnected: the session stops listening first,
+        // or its handlers would read from sockets that are no longer open.
+        m_client->disconnect(this);
+        if (m_upstream) {
+            m_upstream->disconnect(this);
             m_upstream->abort();
+        }
         m_client->abort();
         finish();
     }
@@ -108,6 +113,7 @@ private:
         const QByteArray method = requestLine[0];
         const QString target = QString::fromLatin1(requestLine[1]);
         QByteArray forwardedHead;
+        std::string path;
         if (method == "CONNECT") {
             m_connect = true;
             const QUrl url(QStringLiteral("//") + target);
@@ -119,12 +125,13 @@ private:
                 return refuse("400 Bad Request", "not a proxy request");
             m_host = url.host();
             m_port = url.port(80);
-            QByteArray path = url.path(QUrl::FullyEncoded).toLatin1();
-            if (path.isEmpty())
-                path = "/";
+            QByteArray pathAndQuery = url.path(QUrl::FullyEncoded).toLatin1();
+            if (pathAndQuery.isEmpty())
+                pathAndQuery = "/";
+            path = pathAndQuery.toStdString();
             if (url.hasQuery())
-                path += '?' + url.query(QUrl::FullyEncoded).toLatin1();
-            forwardedHead = method + ' ' + path + ' ' + requestLine[2] + "\r\n";
+                pathAndQuery += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+            forwardedHead = method + ' ' + pathAndQuery + ' ' + requestLine[2] + "\r\n";
             for (qsizetype i = 1; i < lines.size(); ++i) {
                 const QByteArray line = lines[i].trimmed();
                 if (line.isEmpty())
@@ -144,8 +151,13 @@ private:
         m_route = m_proxy->m_router(m_host.toStdString());
         if (m_route.rejected)
             return refuse("403 Forbidden", "rejected by rule " + m_route.rule.type, destination);
-        if (!isLoopback(m_host))
+        if (!isLoopback(m_host)) {
+            if (method == "GET" && m_proxy->m_outside) {
+                if (const std::optional<std::string> body = m_proxy->m_outside(m_host.toStdString(), path))
+                    return answer(*body);
+            }
             return refuse("403 Forbidden", "the stand-in core forwards to loopback only", destination);
+        }
 
         m_upstream = new QTcpSocket(this);
         connect(m_upstream, &QTcpSocket::connected, this, [this, forwardedHead, rest] {
@@ -182,6 +194,15 @@ private:
             m_down += bytes.size();
             m_proxy->count(0, bytes.size());
         }
+    }
+
+    void answer(const std::string& body) {
+        const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                 QByteArray::number(qsizetype(body.size())) + "\r\nConnection: close\r\n\r\n" +
+                                 QByteArray::fromStdString(body);
+        m_client->write(reply);
+        m_proxy->count(0, reply.size());
+        m_client->disconnectFromHost();
     }
 
     void refuse(const char* status, const std::string& reason, const std::string& destination = {}) {
@@ -237,9 +258,10 @@ private:
     friend class HttpProxy;
 };
 
-HttpProxy::HttpProxy(Router router, QObject* parent)
+HttpProxy::HttpProxy(Router router, Outside outside, QObject* parent)
     : QObject(parent)
-    , m_router(std::move(router)) {
+    , m_router(std::move(router))
+    , m_outside(std::move(outside)) {
     connect(&m_server, &QTcpServer::newConnection, this, &HttpProxy::accept);
 }
 

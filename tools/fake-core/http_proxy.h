@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 class QTcpSocket;
@@ -18,14 +19,18 @@ namespace fakecore {
 class ProxySession;
 
 // The mixed port: an HTTP proxy (plain requests and CONNECT) that forwards to loopback destinations
-// only, so that nothing a test or a trial run does ever leaves the machine. It keeps every open
+// only, so that nothing a test or a trial run does ever leaves the machine (what lies beyond is answered
+// by `Outside` or refused). It keeps every open
 // connection with its byte counts, as the core's connection list reports them.
 class HttpProxy : public QObject {
     Q_OBJECT
 public:
     using Router = std::function<ConfigModel::Route(const std::string& host)>;
+    // The body of a plain-HTTP GET beyond loopback that the stand-in answers itself, as the internet would;
+    // none: the request is refused.
+    using Outside = std::function<std::optional<std::string>(const std::string& host, const std::string& path)>;
 
-    explicit HttpProxy(Router router, QObject* parent = nullptr);
+    explicit HttpProxy(Router router, Outside outside = {}, QObject* parent = nullptr);
     ~HttpProxy() override;
 
     // Listens on 127.0.0.1 (port 0: not at all); an error text when the port cannot be bound. Listening
@@ -56,6 +61,7 @@ private:
     void closed(ProxySession* session);
 
     Router m_router;
+    Outside m_outside;
     QTcpServer m_server;
     std::map<std::string, QPointer<ProxySession>> m_sessions;
     qint64 m_totalUp = 0;

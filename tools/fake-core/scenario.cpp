@@ -50,6 +50,9 @@ Scenario parse(const Json& json) {
     if (json.contains("silentNodes"))
         scenario.silentNodes = json.at("silentNodes").get<std::set<std::string>>();
     scenario.delaysTakeTime = json.value("delaysTakeTime", false);
+    scenario.offline = json.value("offline", false);
+    scenario.answerBurst = json.value("answerBurst", 0);
+    scenario.fixed = json.value("fixed", false);
     scenario.logsPerSecond = json.value("logsPerSecond", 0);
     scenario.extraConnections = json.value("extraConnections", 0);
     scenario.record = json.value("record", "");

@@ -68,9 +68,13 @@ struct Misbehaviour {
 //   print              texts written to standard output (even index) and standard error (odd) at start
 //   events             event objects ({"type", "data"}) sent right after connecting
 //   delays             node name to delay in ms; -1 makes the node's test fail
+//   offline            true: nothing beyond loopback answers (by default the stand-in answers the program's
+//                      plain-HTTP address lookup itself, as the internet would)
 //   silentNodes        node names whose latency tests are never answered (a node that does not answer)
 //   delaysTakeTime     true: a latency test is answered only after the node's delay has passed, as a real
 //                      measurement is
+//   answerBurst        n > 0: latency-test answers due are written n at a time, one group per millisecond,
+//                      so that the client receives them in groups of about that size
 //   logsPerSecond      log events per second while logging is on, beyond those of real traffic
 //   extraConnections   made-up connections added to the "getConnections" answer
 //   faults             method name to {"kind", "ms", "code", "lines", "data"}
@@ -79,6 +83,9 @@ struct Misbehaviour {
 //   record             a file to which every command line is appended exactly as it arrived
 //   timings            a file to which a line {"method", "us"} is appended for every command answered at once:
 //                      the stand-in's own time from the parsed command to the written reply
+//
+//   fixed              true: the file is read once, at the first command (a scenario naming thousands of
+//                      nodes would otherwise be read again for each of thousands of latency tests)
 //
 // The file is read again before each command, so a test can change the faults while the stand-in runs.
 struct Scenario {
@@ -90,12 +97,15 @@ struct Scenario {
     std::map<std::string, int> delays;
     std::set<std::string> silentNodes;
     bool delaysTakeTime = false;
+    bool offline = false;
+    int answerBurst = 0;
     int logsPerSecond = 0;
     int extraConnections = 0;
     std::map<std::string, Fault> faults;
     std::optional<Misbehaviour> misbehave;
     std::string record;
     std::string timings;
+    bool fixed = false;
 
     Fault faultFor(const std::string& method) const;
 

@@ -19,6 +19,10 @@
 //       code 1), "admin" (networksetup's "requires admin privileges" answer), "garble" (noise, exit code
 //       0), "crash" (aborts), "output" (prints "stdout", exits with "exit"). A faulty run changes nothing.
 //
+// `fake-macos --machine <folder> --add-file <path>` puts a file on the emulated machine as a download leaves
+// it (the user's, group staff, -rwxr-xr-x), unless the machine knows it already: so a run of the program
+// finds its core executable there and can grant it rights. It records no call.
+//
 // osascript runs the shell command of `do shell script "..." with administrator privileges` with a real
 // /bin/sh, in which chown and chmod are shell functions that come back to this program: the quoting is
 // tested by the real shell, and nothing on this machine changes.
@@ -324,6 +328,16 @@ Answer chownTool(Json& state, const Args& args, bool& changed) {
     return {};
 }
 
+Answer addFile(Json& state, const Args& args, bool& changed) {
+    if (args.size() != 1)
+        return {"", "usage: fake-macos --machine <folder> --add-file <path>\n", 64};
+    if (state["files"].contains(args[0]))
+        return {};
+    state["files"][args[0]] = Json{{"owner", "user"}, {"group", "staff"}, {"mode", "-rwxr-xr-x"}};
+    changed = true;
+    return {};
+}
+
 Answer chmodTool(Json& state, const Args& args, bool& changed) {
     if (args.size() != 2 || args[0].find_first_not_of("01234567") != std::string::npos) {
         return {"", "chmod: this stand-in takes octal modes only\n", 1};
@@ -408,12 +422,18 @@ int main(int argc, char** argv) {
         tool = args[1];
         args.erase(args.begin(), args.begin() + 2);
     }
+    if (args.size() >= 3 && args[0] == "--machine" && args[2] == "--add-file") {
+        g_dir = args[1];
+        tool = "add-file";
+        args.erase(args.begin(), args.begin() + 3);
+    }
 
     Answer answer;
     std::optional<Json> fault;
     {
         FolderLock lock;
-        recordCall(tool, args);
+        if (tool != "add-file")
+            recordCall(tool, args);
         Json state = readState();
         if (state.is_discarded()) {
             std::cerr << "fake-macos: state.json is not JSON\n";
@@ -434,6 +454,8 @@ int main(int argc, char** argv) {
                 answer = chownTool(state, args, changed);
             else if (tool == "chmod")
                 answer = chmodTool(state, args, changed);
+            else if (tool == "add-file")
+                answer = addFile(state, args, changed);
             else
                 answer = {"", "fake-macos: unknown tool " + tool + "\n", 127};
             if (changed)

@@ -48,26 +48,33 @@ SceneEnvironment::~SceneEnvironment() {
     motion::setEnabled(m_previousMotion);
 }
 
-QImage renderScene(const Scene& scene, const SceneVariant& variant) {
+bool visitScene(const Scene& scene, const SceneVariant& variant, const std::function<void(QWidget& root)>& visit) {
     SceneEnvironment environment(variant);
     SceneContext context{variant, variant.size(), environment.clock(), {}};
-    QImage image;
+    bool built = false;
     {
         const std::unique_ptr<QWidget> root = scene.build(context);
-        if (!root)
-            return {};
-        root->setAttribute(Qt::WA_DontShowOnScreen);
-        root->resize(context.size);
-        root->show();
-        settle(environment.clock());
-        if (context.afterShown) {
-            context.afterShown(*root);
+        if (root) {
+            built = true;
+            root->setAttribute(Qt::WA_DontShowOnScreen);
+            root->resize(context.size);
+            root->show();
             settle(environment.clock());
+            if (context.afterShown) {
+                context.afterShown(*root);
+                settle(environment.clock());
+            }
+            visit(*root);
         }
-        image = root->grab().toImage();
     }
     // Whatever the scene left for deletion goes while the toolkit's clock it may have used still exists.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return built;
+}
+
+QImage renderScene(const Scene& scene, const SceneVariant& variant) {
+    QImage image;
+    visitScene(scene, variant, [&image](QWidget& root) { image = root.grab().toImage(); });
     return image;
 }
 

@@ -8,6 +8,8 @@
 
 #include <QImage>
 
+#include <functional>
+
 namespace velyn::screenshots {
 
 // Holds the process in the state a shot is taken in while it lives: the variant's theme and language,
@@ -32,6 +34,10 @@ private:
     ScopedClock m_wallClockInUse;
     ManualUiClock m_uiClock;
 };
+
+// Builds the scene for the variant, shows it off screen at the variant's size, settled as it is shot, and
+// hands it to `visit` before it goes. False when the scene built nothing.
+bool visitScene(const Scene& scene, const SceneVariant& variant, const std::function<void(QWidget& root)>& visit);
 
 // Builds the scene for the variant, shows it off screen at the variant's size and takes its picture.
 QImage renderScene(const Scene& scene, const SceneVariant& variant);

@@ -1,41 +1,43 @@
 #include "scenes.h"
 
-#include "common/detached.h"
+#include "scrolling_page.h"
+
 #include "common/credential_store.h"
+#include "common/detached.h"
 #include "common/preferences.h"
+#include "gallery/cards_demo.h"
+#include "gallery/charts_demo.h"
+#include "gallery/editors_demo.h"
+#include "gallery/empty_states_demo.h"
+#include "gallery/gallery_page.h"
+#include "gallery/list_demo.h"
+#include "gallery/open_container_demo.h"
+#include "gallery/scaffold_demo.h"
+#include "gallery/tab_bar_demo.h"
 #include "l10n/app_localizations.h"
 #include "pages/home_shell.h"
 #include "pages/init_error_screen.h"
 #include "pages/invalid_account_view.h"
-#include "pages/screen_services.h"
+#include "pages/locale_switcher.h"
 #include "pages/splash_page.h"
-#include "services/auth_service.h"
 #include "pages/welcome_page.h"
 #include "providers/account_providers.h"
 #include "providers/settings_providers.h"
 #include "providers/state_container.h"
+#include "services/auth_service.h"
 #include "theme/theme_manager.h"
-#include "views/gallery_page.h"
-#include "widgets/cards/cards_demo.h"
-#include "widgets/charts/charts_demo.h"
+#include "views/screen_services.h"
 #include "widgets/common_dialog.h"
-#include "widgets/editors/editors_demo.h"
-#include "widgets/empty/empty_states_demo.h"
 #include "widgets/input_dialog.h"
-#include "widgets/list/list_demo.h"
-#include "widgets/locale_switcher.h"
-#include "widgets/open_container/open_container_demo.h"
+#include "widgets/message_bar.h"
 #include "widgets/overlay_host.h"
-#include "widgets/scaffold/scaffold_demo.h"
 #include "widgets/sheets.h"
 #include "widgets/status_manager.h"
-#include "widgets/tab_bar/tab_bar_demo.h"
 #include "widgets/ui_clock.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QScrollArea>
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -49,28 +51,15 @@ SceneBuilder gallery(QList<GallerySection> sections) {
 }
 
 // A page in the theme's page colour holding one element's demo at its natural height.
-class DemoPage final : public QWidget {
+class DemoPage final : public ScrollingPage {
 public:
-    // A demo wider than the window scrolls rather than widening the shot beyond its layout's size.
     explicit DemoPage(QWidget* (*makeDemo)(QWidget*)) {
-        auto* scroll = new QScrollArea(this);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        auto* content = new QWidget;
-        auto* layout = new QVBoxLayout(content);
+        auto* layout = new QVBoxLayout(content());
         layout->setContentsMargins(24, 24, 24, 24);
-        layout->addWidget(makeDemo(content));
+        layout->addWidget(makeDemo(content()));
         layout->addStretch(1);
-        scroll->setWidget(content);
-        content->setAutoFillBackground(false);
-        scroll->viewport()->setAutoFillBackground(false);
-        auto* outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        outer->addWidget(scroll);
+        showContent();
     }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), currentTheme().page); }
 };
 
 // A signed-out account that answers nothing: the splash and the invalid-account view only read it here.
@@ -155,7 +144,15 @@ private:
 // the shot has something behind the barrier to dim and blur.
 SceneBuilder overlayScene(std::function<void(OverlayHost& host)> open) {
     return [open](SceneContext& context) {
-        auto page = std::make_unique<GalleryPage>(QList<GallerySection>{GallerySection::strokeIcons});
+        // The overlay lies on a plain body, as the application's does: a scroll area lists only its viewport
+        // and bars to assistive technology, so an overlay laid on one would never be read.
+        auto page = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(page.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* backdrop = new GalleryPage(QList<GallerySection>{GallerySection::strokeIcons});
+        // Only something behind the overlay to dim: the keyboard goes to what the overlay shows.
+        backdrop->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(backdrop);
         new OverlayHost(*page);
         context.afterShown = [open](QWidget& root) {
             if (OverlayHost* host = OverlayHost::of(&root))
@@ -230,18 +227,6 @@ QWidget* sheetBody(const QString& text) {
     body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     body->setContentsMargins(16, 8, 16, 24);
     return body;
-}
-
-// The home shell on one tab, with the tabs' stand-in views; the window's width picks the bar.
-SceneBuilder homeShell(VelynHome::HomeTab tab) {
-    return [tab](SceneContext& context) {
-        VelynHome::Services services;
-        services.backOrExit = []() -> QCoro::Task<void> { co_return; };
-        auto page = std::make_unique<VelynHome>(std::move(services));
-        page->resize(context.size);
-        page->selectTab(tab);
-        return page;
-    };
 }
 
 } // namespace
@@ -335,6 +320,12 @@ void registerScenes(SceneRegistry& registry) {
                                                   MessageAction{texts.tryAnotherNode(), [] {}});
                  }),
                  true);
+    // A confirmation on the window's message bar, over the page.
+    registry.add(QStringLiteral("overlay-message-bar"), overlayScene([](OverlayHost& host) {
+                     host.messageBar().showMessage(QStringLiteral("订阅已刷新"), MessageBar::Mode::replace,
+                                                   std::chrono::seconds(4));
+                 }),
+                 true);
     registry.add(QStringLiteral("overlay-message-dialog"), overlayScene([](OverlayHost& host) {
                      runDetached(showConfirmDialog(host, appLocalizations().resetPageChangesTip()),
                                  QStringLiteral("screenshot dialog"));
@@ -362,9 +353,11 @@ void registerScenes(SceneRegistry& registry) {
                  }),
                  true);
 
-    registry.add(QStringLiteral("home-shell-dashboard"), homeShell(VelynHome::HomeTab::dashboard), true);
-    registry.add(QStringLiteral("home-shell-invitation"), homeShell(VelynHome::HomeTab::invitation), true);
-    registry.add(QStringLiteral("home-shell-settings"), homeShell(VelynHome::HomeTab::settings), true);
+    registry.add(QStringLiteral("home-shell-dashboard"), programHomeShell(VelynHome::HomeTab::dashboard),
+                 true);
+    registry.add(QStringLiteral("home-shell-invitation"), programHomeShell(VelynHome::HomeTab::invitation),
+                 true);
+    registry.add(QStringLiteral("home-shell-settings"), programHomeShell(VelynHome::HomeTab::settings), true);
     registerNodeSelectorScenes(registry);
     registerDashboardCardScenes(registry);
     registerDashboardScenes(registry);
@@ -373,6 +366,7 @@ void registerScenes(SceneRegistry& registry) {
     registerLogsScenes(registry);
     registerCardScenes(registry);
     registerSettingsScenes(registry);
+    registerControlStateScenes(registry);
 }
 
 } // namespace velyn::screenshots

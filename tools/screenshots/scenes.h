@@ -2,12 +2,24 @@
 
 #include "scene_registry.h"
 
+#include "pages/home_shell.h"
+
+class QWidget;
+
 namespace velyn::screenshots {
 
 // Adds every scene of the program to the registry. A new screen adds its scene in scenes.cpp with one call.
 void registerScenes(SceneRegistry& registry);
 // The purchase page, the invitation page and the invitation entry's badge (scenes_shop.cpp).
 void registerShopScenes(SceneRegistry& registry);
+// The home shell on a tab as the program assembles it: its three tabs, the invitation entry
+// (scenes_shop.cpp).
+SceneBuilder programHomeShell(VelynHome::HomeTab tab);
+
+// The tabs of the home shell over still state of their own, which each owns: the dashboard column as the
+// program fills it (scenes_dashboard.cpp) and the settings tab (scenes_settings.cpp).
+QWidget* makeStillDashboardTab();
+QWidget* makeStillSettingsTab(SceneContext& context);
 
 // The node selector sheet (scenes_nodes.cpp).
 void registerNodeSelectorScenes(SceneRegistry& registry);
@@ -26,5 +38,8 @@ void registerLogsScenes(SceneRegistry& registry);
 void registerCardScenes(SceneRegistry& registry);
 // The settings tab and its pages and sheets.
 void registerSettingsScenes(SceneRegistry& registry);
+
+// The toolkit's controls at rest, under the pointer, held down and focused (scenes_states.cpp).
+void registerControlStateScenes(SceneRegistry& registry);
 
 } // namespace velyn::screenshots

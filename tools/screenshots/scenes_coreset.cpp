@@ -20,6 +20,7 @@
 #include "widgets/list/options_dialog.h"
 #include "widgets/overlay_host.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QScrollArea>
@@ -243,6 +244,40 @@ void registerCoreSettingsScenes(SceneRegistry& registry) {
                                       defaultGeoUrlOf(QStringLiteral("geosite")));
                                   runDetached(showDialog(host, dialog),
                                               QStringLiteral("screenshot url dialog"));
+                              }),
+                 true);
+    // An address longer than a line: the field grows to its five lines and scrolls past them.
+    registry.add(
+        QStringLiteral("resources-edit-dialog-long"),
+        settingsPage({}, resourcesPage,
+                     [](OverlayHost& host, SettingsPageScene&) {
+                         CommonDialog* dialog = buildGeoUrlDialog(
+                             QStringLiteral("GEOSITE"),
+                             QStringLiteral("https://mirror.example/releases/download/2025061809/"
+                                            "geosite-full-with-private-and-cn-lists.dat?token="
+                                            "f3a9c2e1b7d84a6f9e0c5b2a1d7e3f4a8b9c0d1e2f3a4b5c6d7e8f9a0b1c2d3e"
+                                            "&mirror=asia-east&channel=stable&format=dat&compress=none"),
+                             defaultGeoUrlOf(QStringLiteral("geosite")));
+                         runDetached(showDialog(host, dialog), QStringLiteral("screenshot url dialog"));
+                         // The field's growth climbs the dialog's layouts one posted request a level, as
+                         // the event loop would run them.
+                         for (int level = 0; level < 8; ++level)
+                             QCoreApplication::sendPostedEvents();
+                     }),
+        true);
+    // A settings row's input dialog: the keep-alive interval, with its unit and the way back to the
+    // default.
+    registry.add(QStringLiteral("config-keep-alive-dialog"),
+                 settingsPage({}, configPage,
+                              [](OverlayHost& host, SettingsPageScene&) {
+                                  const AppLocalizations& texts = appLocalizations();
+                                  InputDialogProps props;
+                                  props.title = texts.keepAliveIntervalDesc();
+                                  props.value = QStringLiteral("15");
+                                  props.suffixText = texts.seconds();
+                                  props.resetValue = QStringLiteral("30");
+                                  runDetached(showInputDialog(host, props),
+                                              QStringLiteral("screenshot input dialog"));
                               }),
                  true);
 }

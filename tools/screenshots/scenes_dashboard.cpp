@@ -3,8 +3,8 @@
 // dashboard's operations.
 
 #include "scenes.h"
+#include "still_dashboard.h"
 
-#include "common/detached.h"
 #include "models/profile.h"
 #include "providers/app_state_providers.h"
 #include "providers/derived_providers.h"
@@ -13,15 +13,11 @@
 #include "providers/settings_providers.h"
 #include "providers/state_container.h"
 #include "theme/theme_manager.h"
-#include "views/connections/connection_log.h"
-#include "views/dashboard/cards/card_services.h"
-#include "views/dashboard/cards/dashboard_cards.h"
 #include "views/dashboard/connection_button.h"
 #include "views/dashboard/dashboard_actions.h"
 #include "views/dashboard/dashboard_view.h"
 #include "views/dashboard/header_view.h"
 #include "views/dashboard/node_selection_card.h"
-#include "widgets/common_dialog.h"
 #include "widgets/overlay_host.h"
 #include "widgets/ui_clock.h"
 
@@ -33,60 +29,6 @@ namespace velyn::screenshots {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::vector<Override> stillOverrides() {
-    std::vector<Override> overrides;
-    overrides.push_back(addedRuleStreamProvider.overrideWith([](ProviderContainer&, const qint64&) {
-        return std::make_unique<AddedRulesInput>(AsyncValue<QList<Rule>>::data({}));
-    }));
-    // The picture sets what the address check found; no lookup runs.
-    overrides.push_back(networkDetectionProvider.overrideWith([](ProviderContainer& owner) {
-        NetworkDetectionPorts ports;
-        ports.checkIp = [](CancelToken) -> QCoro::Task<Result<IpInfo>> {
-            co_return Result<IpInfo>::error(QStringLiteral("no lookups in a screenshot"));
-        };
-        ports.canFailover = [] { return false; };
-        ports.failover = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-        ports.showNotifier = [](const QString&) {};
-        return std::make_unique<NetworkDetection>(owner, ports);
-    }));
-    return overrides;
-}
-
-// The dashboard's operations for a still picture: state of its own, operations that do nothing, and the
-// message dialog on the scene's overlay.
-class StillDashboardActions final : public DashboardActions {
-public:
-    explicit StillDashboardActions(ProviderContainer& ref)
-        : m_ref(ref) {}
-
-    ProviderContainer& ref() override { return m_ref; }
-    Notifier<bool>& quickConnectAuto() override { return autoChoice; }
-    Notifier<bool>& quickConnectPicking() override { return picking; }
-    Notifier<bool>& quickConnectFailingOver() override { return failingOver; }
-    QCoro::Task<std::optional<QString>> pickAndApply() override { co_return std::nullopt; }
-    QCoro::Task<void> updateStatus(bool) override { co_return; }
-    void addCheckIp() override {}
-    QCoro::Task<std::optional<SubscriptionResponse>> fetchSubscription() override { co_return std::nullopt; }
-    QCoro::Task<void> keepSubscription(SubscriptionResponse) override { co_return; }
-    QCoro::Task<bool> loadingRun(std::function<QCoro::Task<void>()>, LoadingTag) override { co_return true; }
-    void showNotifier(const QString&) override {}
-    QCoro::Task<std::optional<bool>> showMessage(QString message, MessageOptions options) override {
-        if (!host)
-            co_return std::nullopt;
-        QCoro::Task<std::optional<bool>> shown = showConfirmDialog(*host, message, options);
-        co_return co_await std::move(shown);
-    }
-    QString version() const override { return QStringLiteral("1.4.2"); }
-
-    Notifier<bool> autoChoice{true};
-    Notifier<bool> picking{false};
-    Notifier<bool> failingOver{false};
-    QPointer<OverlayHost> host;
-
-private:
-    ProviderContainer& m_ref;
-};
 
 using Arrange = std::function<void(ProviderContainer&, StillDashboardActions&)>;
 using Make = std::function<QWidget*(const std::shared_ptr<DashboardActions>&)>;
@@ -122,7 +64,7 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), currentTheme().page); }
 
 private:
-    ProviderContainer m_container{stillOverrides()};
+    ProviderContainer m_container{stillDashboardOverrides()};
     std::shared_ptr<StillDashboardActions> m_actions = std::make_shared<StillDashboardActions>(m_container);
     QWidget* m_element = nullptr;
 };
@@ -172,49 +114,9 @@ void connected(ProviderContainer& ref, StillDashboardActions& actions) {
     ref.notifier(networkDetectionProvider).setState(NetworkDetectionState{false, address()});
 }
 
-// The cards of the column over the dashboard's own state; their operations do nothing.
-class ColumnCardServices final : public DashboardCardServices {
-public:
-    explicit ColumnCardServices(std::shared_ptr<DashboardActions> actions)
-        : m_actions(std::move(actions)) {}
-
-    ProviderContainer& ref() override { return m_actions->ref(); }
-    Notifier<std::optional<ClientInfo>>& clientInfo() override { return m_info; }
-    Notifier<AuthStatus>& authState() override { return m_auth; }
-    std::optional<AuthUser> currentUser() override {
-        AuthUser user;
-        user.email = QStringLiteral("demo@velyn.example");
-        return user;
-    }
-    QCoro::Task<void> addCheckIp() override { co_return; }
-    QCoro::Task<void> openBuyPage() override { co_return; }
-    QCoro::Task<void> changeMode(Mode) override { co_return; }
-    QCoro::Task<void> updateTun() override { co_return; }
-    QCoro::Task<void> updateProfile(Profile) override { co_return; }
-    void showNotifier(const QString&) override {}
-
-private:
-    std::shared_ptr<DashboardActions> m_actions;
-    Notifier<std::optional<ClientInfo>> m_info{std::nullopt};
-    Notifier<AuthStatus> m_auth{AuthStatus::authenticated};
-};
-
 // The whole column as the program fills it.
 Make dashboard() {
-    return [](const std::shared_ptr<DashboardActions>& actions) {
-        auto cards = std::make_shared<ColumnCardServices>(actions);
-        DashboardCardServices& services = *cards;
-        DashboardSlots parts;
-        parts.notices = [&services] { return makeNoticesCarousel(services); };
-        parts.nodeUpdateTime = [&services] { return makeNodeUpdateTimeBar(services); };
-        parts.proxyMode = [&services] { return makeProxyModeCard(services); };
-        parts.tunToggle = [&services] { return makeTunToggleCard(services); };
-        parts.infoCards = [&services] { return makeInfoCardsScroll(services); };
-        parts.statistics = [&services] { return makeStatisticsView(services); };
-        parts.connectionLog = [actions] { return new ConnectionLogButton(actions->ref()); };
-        parts.keepAlive = std::move(cards);
-        return new TavoDashboardView(actions, std::move(parts));
-    };
+    return [](const std::shared_ptr<DashboardActions>& actions) { return makeStillDashboard(actions); };
 }
 
 Make header() {
@@ -282,6 +184,10 @@ void connectAgainAndWait(DashboardScene& page, ManualUiClock& clock) {
 }
 
 } // namespace
+
+QWidget* makeStillDashboardTab() {
+    return new DashboardScene(idle, dashboard(), true, false);
+}
 
 void registerDashboardScenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("dashboard-column"), scene(idle, dashboard(), true), true);

@@ -33,7 +33,7 @@ constexpr qint64 kDay = 24 * kHour;
 
 // The cards' services for a still picture: state of their own, set up by the scene, and operations that
 // do nothing.
-class StillCardServices final : public QuietCardServices {
+class StillDashboardServices final : public QuietCardServices {
 public:
     // ---- Arranging the state
 
@@ -72,6 +72,8 @@ public:
             c.tun.enable = tun;
             return c;
         });
+        // On means in force: the core holds its rights.
+        container.notifier(realTunEnableProvider).setState(tun);
     }
     void signIn(const QString& address) {
         email = address;
@@ -105,8 +107,8 @@ public:
     }
     ~CardsScene() override { qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly)); }
 
-    StillCardServices& services() {
-        m_services.push_back(std::make_unique<StillCardServices>());
+    StillDashboardServices& services() {
+        m_services.push_back(std::make_unique<StillDashboardServices>());
         return *m_services.back();
     }
     void caption(const QString& text) {
@@ -121,7 +123,7 @@ public:
         label->setContentsMargins(8, 10, 8, 0);
         m_column->addWidget(label);
     }
-    QWidget* add(CardFactory make, StillCardServices& services) {
+    QWidget* add(CardFactory make, StillDashboardServices& services) {
         QWidget* card = make(services, nullptr);
         m_column->addWidget(card);
         return card;
@@ -132,13 +134,13 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), currentTheme().page); }
 
 private:
-    std::vector<std::unique_ptr<StillCardServices>> m_services;
+    std::vector<std::unique_ptr<StillDashboardServices>> m_services;
     QWidget* m_content;
     QVBoxLayout* m_column;
 };
 
 // The cards in the dashboard's order, on a running connection.
-void runningColumn(CardsScene& scene, StillCardServices& s) {
+void runningColumn(CardsScene& scene, StillDashboardServices& s) {
     s.tips({"本周五 23:00–24:00 线路维护，期间可能短暂断线", "邀请好友注册，双方各得 7 天会员"});
     s.run(2 * kHour + 14 * 60 + 9, 356 * 1024 * 1024 + 400 * 1024,
           2LL * 1024 * 1024 * 1024 + 300 * 1024 * 1024);
@@ -164,7 +166,7 @@ std::unique_ptr<QWidget> dashboardColumn(SceneContext&) {
 // Signed out, stopped, nothing downloaded yet: the notices and the age bar take no room.
 std::unique_ptr<QWidget> idleColumn(SceneContext&) {
     auto scene = std::make_unique<CardsScene>();
-    StillCardServices& s = scene->services();
+    StillDashboardServices& s = scene->services();
     s.detection(false, std::nullopt);
     scene->add(&makeNoticesCarousel, s);
     scene->add(&makeNodeUpdateTimeBar, s);
@@ -204,7 +206,7 @@ std::unique_ptr<QWidget> infoStates(SceneContext&) {
          "li@example.com"},
     };
     for (const Row& row : rows) {
-        StillCardServices& s = scene->services();
+        StillDashboardServices& s = scene->services();
         if (row.started)
             s.run(60, 0, 0);
         s.container.notifier(coreStatusProvider).setState(row.core);
@@ -224,7 +226,7 @@ std::unique_ptr<QWidget> infoStates(SceneContext&) {
 std::unique_ptr<QWidget> controlStates(SceneContext&) {
     auto scene = std::make_unique<CardsScene>();
     {
-        StillCardServices& s = scene->services();
+        StillDashboardServices& s = scene->services();
         s.tips({"<b>通知</b>：新加坡 02、东京 05、洛杉矶 11 节点已恢复；香港 03 节点今晚 22:00 起维护两小时，"
                 "维护期间请切换到其他节点，给您带来的不便敬请谅解。如有问题请联系客服。"});
         scene->caption(QStringLiteral("one long notice (markup stays text)"));
@@ -239,7 +241,7 @@ std::unique_ptr<QWidget> controlStates(SceneContext&) {
     for (const Bar& bar :
          {Bar{"never updated", std::nullopt, false, false}, Bar{"stale: two days", 2 * kDay, false, false},
           Bar{"updating", 2 * kDay, false, true}, Bar{"from a file", 40 * 60, true, false}}) {
-        StillCardServices& s = scene->services();
+        StillDashboardServices& s = scene->services();
         s.profile(bar.updatedAgo, 30 * kDay, bar.fromFile);
         if (bar.updating)
             s.updating();
@@ -253,7 +255,7 @@ std::unique_ptr<QWidget> controlStates(SceneContext&) {
     };
     for (const Modes& m : {Modes{"global mode, TUN on", Mode::global, true},
                            Modes{"direct mode (neither selected)", Mode::direct, false}}) {
-        StillCardServices& s = scene->services();
+        StillDashboardServices& s = scene->services();
         s.config(m.mode, m.tun);
         scene->caption(QString::fromUtf8(m.caption));
         scene->add(&makeProxyModeCard, s);

@@ -15,6 +15,7 @@
 #include "views/connections/connection_log.h"
 #include "views/connections/connections_view.h"
 #include "views/connections/tracker_info_detail_view.h"
+#include "views/connections/tracker_info_item.h"
 #include "views/connections/tracker_services.h"
 #include "views/logs/logs_services.h"
 #include "views/logs/logs_view.h"
@@ -108,15 +109,46 @@ QList<TrackerInfo> sampleTrackers() {
     return infos;
 }
 
+// A core error of 400 characters over several lines, as the core reports a failed dial.
+Log longLogLine() {
+    QString text = QStringLiteral("[TCP] dial Proxy (match RuleSet/proxy) 127.0.0.1:53377 --> "
+                                  "api.example.net:443 error: all 3 addresses failed:\n");
+    const char* hops[] = {"HK 01 (203.0.113.11:443)", "JP 03 (203.0.113.23:443)", "SG 02 (203.0.113.37:443)"};
+    for (const char* hop : hops)
+        text +=
+            QStringLiteral("  ") + QString::fromUtf8(hop) +
+            QStringLiteral(": tls handshake: remote error: tls: handshake failure after 10.0s, retry budget "
+                           "exhausted\n");
+    text += QStringLiteral("giving up on api.example.net:443");
+    return Log{LogLevel::error, text, QStringLiteral("2025-06-18 09:41:52")};
+}
+
+// A connection through five hops.
+TrackerInfo fiveHopTracker() {
+    TrackerInfo info = sampleTrackers().at(5);
+    info.id = QStringLiteral("c-chain");
+    info.chains = {QStringLiteral("Relay Tokyo 01"), QStringLiteral("Transit Hong Kong 02"),
+                   QStringLiteral("Entry Singapore 03"), QStringLiteral("Backbone Frankfurt 04"),
+                   QStringLiteral("Exit Los Angeles 05")};
+    return info;
+}
+
+// What a scene adds to the sample lists, newest last.
+struct SceneExtras {
+    QList<Log> logs;
+    QList<TrackerInfo> trackers;
+};
+
 // The data behind the pages: the log and request lists filled, and the core's connections answered at once.
 class SceneData final : public LogsServices, public TrackerServices {
 public:
-    explicit SceneData(bool filled)
-        : m_container({logsProvider.overrideWithValue(
-                           FixedList<Log>(AppState::kLogsCapacity, filled ? sampleLogs() : QList<Log>())),
+    explicit SceneData(bool filled, const SceneExtras& extras = {})
+        : m_container({logsProvider.overrideWithValue(FixedList<Log>(
+                           AppState::kLogsCapacity, (filled ? sampleLogs() : QList<Log>()) + extras.logs)),
                        requestsProvider.overrideWithValue(FixedList<TrackerInfo>(
-                           AppState::kRequestsCapacity, filled ? sampleTrackers() : QList<TrackerInfo>()))}),
-          m_connections(filled ? sampleTrackers() : QList<TrackerInfo>()) {}
+                           AppState::kRequestsCapacity,
+                           (filled ? sampleTrackers() : QList<TrackerInfo>()) + extras.trackers))})
+        , m_connections(extras.trackers + (filled ? sampleTrackers() : QList<TrackerInfo>())) {}
 
     ProviderContainer& ref() override { return m_container; }
     QCoro::Task<std::optional<bool>> exportLogs() override { co_return false; }
@@ -136,8 +168,8 @@ private:
 // A page over its scene data, with the overlay host above it.
 class DataScene final : public QWidget {
 public:
-    DataScene(bool filled, const std::function<QWidget*(SceneData&)>& build)
-        : m_data(filled) {
+    DataScene(bool filled, const std::function<QWidget*(SceneData&)>& build, const SceneExtras& extras = {})
+        : m_data(filled, extras) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         m_page = build(m_data);
@@ -158,9 +190,10 @@ private:
 };
 
 SceneBuilder dataScene(bool filled, std::function<QWidget*(SceneData&)> build,
-                       std::function<void(QWidget& root, SceneContext& context)> after = {}) {
-    return [filled, build, after](SceneContext& context) {
-        auto scene = std::make_unique<DataScene>(filled, build);
+                       std::function<void(QWidget& root, SceneContext& context)> after = {},
+                       SceneExtras extras = {}) {
+    return [filled, build, after, extras](SceneContext& context) {
+        auto scene = std::make_unique<DataScene>(filled, build, extras);
         context.afterShown = [after, &context](QWidget& root) {
             // The connections page fetches after its first frame.
             context.clock.advance(0ms);
@@ -211,6 +244,35 @@ void registerLogsScenes(SceneRegistry& registry) {
                                const TrackerInfo info = sampleTrackers().at(5);
                                const AppLocalizations& texts = appLocalizations();
                                return new AdaptiveSheetScaffold(SheetType::page, new TrackerInfoDetailView(info),
+                                                                texts.details(texts.connection()));
+                           }),
+                 true);
+    // A long core error shows whole, its own line breaks kept.
+    registry.add(
+        QStringLiteral("logs-long-line"),
+        dataScene(
+            true, [](SceneData& data) { return new LogsView(data); }, {}, SceneExtras{{longLogLine()}, {}}),
+        true);
+    // A five-hop chain in a row, scrolled sideways to its last hop, and in the detail view, wrapped.
+    registry.add(QStringLiteral("connections-long-chain"),
+                 dataScene(
+                     true, [](SceneData& data) { return new ConnectionsView(data); },
+                     [](QWidget& root, SceneContext&) {
+                         auto* view = root.findChild<ConnectionsView*>();
+                         if (!view || view->model()->rowCount() == 0)
+                             return;
+                         const QRect row = view->listView()->visualRect(view->model()->index(0));
+                         view->delegate()->scrollChips(row, view->model()->trackerAt(0), 10000);
+                         view->listView()->viewport()->update();
+                     },
+                     SceneExtras{{}, {fiveHopTracker()}}),
+                 true);
+    registry.add(QStringLiteral("connection-detail-long-chain"),
+                 dataScene(true,
+                           [](SceneData&) -> QWidget* {
+                               const AppLocalizations& texts = appLocalizations();
+                               return new AdaptiveSheetScaffold(SheetType::page,
+                                                                new TrackerInfoDetailView(fiveHopTracker()),
                                                                 texts.details(texts.connection()));
                            }),
                  true);

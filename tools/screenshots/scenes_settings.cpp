@@ -9,7 +9,6 @@
 #include "providers/state_container.h"
 #include "theme/theme_manager.h"
 #include "views/settings/application/application_setting_view.h"
-#include "views/settings/application/hotkeys_view.h"
 #include "views/settings/picker_sheet.h"
 #include "views/settings/profiles/profile_management_view.h"
 #include "views/settings/profiles/raw_subscription_source_view.h"
@@ -186,6 +185,10 @@ Open pushPage(std::function<QWidget*(const std::shared_ptr<const SettingsService
 
 } // namespace
 
+QWidget* makeStillSettingsTab(SceneContext& context) {
+    return new SettingsScene(context, {}, false);
+}
+
 void registerSettingsScenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("settings"), settingsScene({}, {}, true), true);
     // Scrolled to its end: the developer card and the version label.
@@ -212,21 +215,19 @@ void registerSettingsScenes(SceneRegistry& registry) {
                      return new ApplicationSettingView(services);
                  })),
                  true);
-    // Scrolled to its end: the text scale and the hotkeys after the switches.
+    // Scrolled to its end: the last of the ten switches.
     registry.add(QStringLiteral("settings-application-end"),
-                 settingsScene({}, [](SettingsScene& scene, ManualUiClock& clock) {
-                     auto* page = new ApplicationSettingView(scene.services());
-                     runDetached(BaseNavigator::pushAny(*scene.view(), page), QStringLiteral("scene page"));
-                     for (int i = 0; i < 4; ++i)
-                         clock.advance(std::chrono::milliseconds(200));
-                     for (QScrollArea* area : page->findChildren<QScrollArea*>())
-                         area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-                 }),
-                 true);
-    registry.add(QStringLiteral("settings-hotkeys"),
-                 settingsScene({}, pushPage([](const std::shared_ptr<const SettingsServices>& services) {
-                     return new HotkeysView(services);
-                 })),
+                 settingsScene({},
+                               [](SettingsScene& scene, ManualUiClock& clock) {
+                                   auto* page = new ApplicationSettingView(scene.services());
+                                   runDetached(BaseNavigator::pushAny(*scene.view(), page),
+                                               QStringLiteral("scene page"));
+                                   for (int i = 0; i < 4; ++i)
+                                       clock.advance(std::chrono::milliseconds(200));
+                                   for (QScrollArea* area : page->findChildren<QScrollArea*>())
+                                       area->verticalScrollBar()->setValue(
+                                           area->verticalScrollBar()->maximum());
+                               }),
                  true);
     registry.add(QStringLiteral("settings-subscriptions"),
                  settingsScene({}, [](SettingsScene& scene, ManualUiClock&) {

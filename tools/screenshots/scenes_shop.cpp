@@ -10,6 +10,7 @@
 #include "views/invite/invite_badge.h"
 #include "views/invite/invite_nav_button.h"
 #include "views/invite/invite_view.h"
+#include "widgets/message_bar.h"
 #include "widgets/overlay_host.h"
 #include "widgets/status_manager.h"
 
@@ -19,6 +20,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 // The purchase page and the invitation page in each of their states, over the stand-in backend's shop
@@ -172,20 +175,26 @@ QCoro::Task<StringPreferences*> openScenePreferences(ScenePreferences* store) {
     co_return store;
 }
 
-// The home shell on the invitation tab with a badge announced and not yet seen.
+// The home shell as the program assembles it: its own invitation tab and entry, and the other tabs from
+// `otherTabs` (placeholders when none); with a badge announced and not yet seen when asked for.
 class BadgeShellScene final : public QWidget {
 public:
-    BadgeShellScene(QSize size, VelynHome::HomeTab tab)
+    using OtherTabs = std::function<QWidget*(VelynHome::HomeTab)>;
+
+    BadgeShellScene(QSize size, VelynHome::HomeTab tab, bool badge = true, OtherTabs otherTabs = {})
         : m_memory([this] { return openScenePreferences(&m_store); })
         , m_backend(Answer::fixture) {
-        m_clientInfo.setState(ClientInfo(Json{
-            {"invite", Json{{"badge", "NEW"}, {"badge_id", "b1"}, {"tooltip", "邀请好友，双方各得 7 天"}}}}));
+        if (badge)
+            m_clientInfo.setState(ClientInfo(
+                Json{{"invite",
+                      Json{{"badge", "NEW"}, {"badge_id", "b1"}, {"tooltip", "邀请好友，双方各得 7 天"}}}}));
         VelynHome::Services services;
         services.backOrExit = []() -> QCoro::Task<void> { co_return; };
-        services.pageFor = [this](VelynHome::HomeTab shown) -> QWidget* {
+        services.pageFor = [this, otherTabs](VelynHome::HomeTab shown) -> QWidget* {
             if (shown == VelynHome::HomeTab::invitation)
                 return new InviteView(inviteServices(m_backend));
-            return VelynHome::placeholderPage(shown);
+            QWidget* page = otherTabs ? otherTabs(shown) : nullptr;
+            return page ? page : VelynHome::placeholderPage(shown);
         };
         services.invitationEntry = inviteNavEntry(m_clientInfo, m_memory);
         auto* layout = new QVBoxLayout(this);
@@ -212,6 +221,25 @@ void scrollToEnd(QWidget& root) {
 }
 
 } // namespace
+
+SceneBuilder programHomeShell(VelynHome::HomeTab tab) {
+    return [tab](SceneContext& context) -> std::unique_ptr<QWidget> {
+        auto scene = std::make_unique<BadgeShellScene>(context.size, tab, false,
+                                                       [&context](VelynHome::HomeTab shown) -> QWidget* {
+                                                           switch (shown) {
+                                                           case VelynHome::HomeTab::dashboard:
+                                                               return makeStillDashboardTab();
+                                                           case VelynHome::HomeTab::settings:
+                                                               return makeStillSettingsTab(context);
+                                                           case VelynHome::HomeTab::invitation:
+                                                               break;
+                                                           }
+                                                           return nullptr;
+                                                       });
+        new OverlayHost(*scene);
+        return scene;
+    };
+}
 
 void registerShopScenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("purchase-loading"), purchaseScene(Answer::hold), true);
@@ -243,8 +271,9 @@ void registerShopScenes(SceneRegistry& registry) {
                                [](PurchasePage& page, QWidget& root) {
                                    page.hide();
                                    if (OverlayHost* host = OverlayHost::of(&root))
-                                       host->statusManager().message(
-                                           QStringLiteral("付款成功，套餐已开通，正在更新节点…"));
+                                       host->messageBar().showMessage(
+                                           QStringLiteral("付款成功，套餐已开通，正在更新节点…"),
+                                           MessageBar::Mode::replace, std::chrono::seconds(4));
                                }),
                  true);
 

@@ -36,11 +36,14 @@ private:
     QString m_testUrl;
 };
 
-// The dashboard cards' services: the user is the one of `email` (none while it is empty), and the
-// operations do nothing.
-class QuietCardServices : public DashboardCardServices {
+// The dashboard cards' operations, which do nothing: the user is the one of `email` (none while it is
+// empty). The state is the subclass's.
+class NoOpCardServices : public DashboardCardServices {
 public:
-    ProviderContainer& ref() override { return container; }
+    explicit NoOpCardServices(AuthStatus status = AuthStatus::unauthenticated, QString user = {})
+        : auth(status)
+        , email(std::move(user)) {}
+
     Notifier<std::optional<ClientInfo>>& clientInfo() override { return info; }
     Notifier<AuthStatus>& authState() override { return auth; }
     std::optional<AuthUser> currentUser() override {
@@ -54,13 +57,21 @@ public:
     QCoro::Task<void> openBuyPage() override { co_return; }
     QCoro::Task<void> changeMode(Mode) override { co_return; }
     QCoro::Task<void> updateTun() override { co_return; }
+    QCoro::Task<void> retryTun() override { co_return; }
     QCoro::Task<void> updateProfile(Profile) override { co_return; }
     void showNotifier(const QString&) override {}
 
-    ProviderContainer container;
     Notifier<std::optional<ClientInfo>> info{std::nullopt};
-    Notifier<AuthStatus> auth{AuthStatus::unauthenticated};
+    Notifier<AuthStatus> auth;
     QString email;
+};
+
+// The dashboard cards' services over a container of their own.
+class QuietCardServices : public NoOpCardServices {
+public:
+    ProviderContainer& ref() override { return container; }
+
+    ProviderContainer container;
     // The settings live only while watched; in the program the settings saver watches them.
     Subscription keepConfig =
         container.listen(patchClashConfigProvider, [](const ClashConfig&, const ClashConfig&) {});

@@ -28,6 +28,11 @@
     X(add, u"Add") \
     X(networkException, u"Network exception, please check your connection and try again") \
     X(unknownNetworkError, u"Unknown network error") \
+    X(downloadTooSlow, u"The server sent its answer too slowly, so the download was stopped. Please try again later.") \
+    X(responseTooLarge, u"The server sent far more data than expected, so the download was stopped.") \
+    X(diskFull, u"The disk is full, so a file could not be saved. Free up some space and try again.") \
+    X(coreMisbehaved, u"The core gave an answer the app cannot use. Please restart the app.") \
+    X(settingsSaveFailed, u"Couldn't save your settings. They will be saved again with your next change; until then, the latest change is lost when the app quits.") \
     X(justNow, u"Just now") \
     X(edit, u"Edit") \
     X(key, u"Key") \
@@ -190,8 +195,11 @@
     X(stackMode, u"Stack mode") \
     X(systemProxyDesc, u"Attach HTTP proxy to VpnService") \
     X(tunDesc, u"only effective in administrator mode") \
+    X(tunRightsFailed, u"TUN mode could not start: the core was not given administrator rights.") \
     X(vpnEnableDesc, u"Auto routes all system traffic through VpnService") \
-    X(name, u"Name")
+    X(name, u"Name") \
+    X(addRule, u"Add rule") \
+    X(more, u"More")
 
 // X(name, englishTemplate): a label text.
 #define VELYN_L10N_LABEL_MESSAGES(X) \

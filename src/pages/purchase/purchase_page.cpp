@@ -3,18 +3,22 @@
 #include "common/clock.h"
 #include "common/detached.h"
 #include "common/error_text.h"
-#include "pages/purchase/shop_values.h"
-#include "pages/purchase/shop_widgets.h"
 #include "services/velyn_auth_service.h"
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
+#include "views/shop/shop_values.h"
+#include "views/shop/shop_widgets.h"
+#include "widgets/message_bar.h"
 #include "widgets/navigator.h"
+#include "widgets/scaffold/scaffold_app_bar.h"
 #include "widgets/scroll.h"
+#include "widgets/state_layer.h"
 #include "widgets/ui_clock.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -44,7 +48,7 @@ QLabel* serifLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-QLabel* sectionLabel(const QString& text, QWidget* parent) {
+QLabel* purchaseSectionLabel(const QString& text, QWidget* parent) {
     return textLabel(text, 16, 600, parent);
 }
 
@@ -86,11 +90,9 @@ protected:
         const TavoTheme& theme = currentTheme();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (underMouse()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(withAlpha(theme.text, 0.08));
-            painter.drawEllipse(QRectF(rect()));
-        }
+        QPainterPath round;
+        round.addEllipse(QRectF(rect()));
+        paintStateLayer(painter, round, theme.text, *this);
         paintShopIcon(painter, ShopIcon::close, QRectF(9, 9, 22, 22), theme.text);
     }
 };
@@ -113,12 +115,13 @@ PurchasePage::PurchasePage(PurchaseServices services, QWidget* parent)
     auto* bar = new QWidget(this);
     bar->setFixedHeight(56);
     auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 0, 16, 0);
+    barLayout->setContentsMargins(0, 0, 16, 0);
+    barLayout->setSpacing(0);
     auto* close = new CloseButton(bar);
     close->setObjectName(QStringLiteral("close"));
     connect(close, &QAbstractButton::clicked, this, [this] { closeWith(false); });
-    barLayout->addWidget(close);
-    barLayout->addSpacing(4);
+    // The close button takes the back button's place: the title starts where every bar's does.
+    addBarLeading(*barLayout, close);
     m_title = textLabel(QString(), 18, 600, bar);
     m_title->setObjectName(QStringLiteral("title"));
     barLayout->addWidget(m_title, 1);
@@ -345,7 +348,7 @@ void PurchasePage::buildForm() {
         m_planHeading->setObjectName(QStringLiteral("planHeading"));
         column->addWidget(m_planHeading);
     } else {
-        column->addWidget(sectionLabel(QStringLiteral("套餐"), m_formContent));
+        column->addWidget(purchaseSectionLabel(QStringLiteral("套餐"), m_formContent));
         for (std::size_t i = 0; i < m_plans.size(); ++i) {
             auto* card = new ShopCard(m_formContent);
             card->setObjectName(QStringLiteral("planCard%1").arg(i));
@@ -372,7 +375,7 @@ void PurchasePage::buildForm() {
 
     // Methods.
     column->addSpacing(6);
-    column->addWidget(sectionLabel(QStringLiteral("支付方式"), m_formContent));
+    column->addWidget(purchaseSectionLabel(QStringLiteral("支付方式"), m_formContent));
     if (m_methods.empty()) {
         QLabel* none =
             textLabel(QStringLiteral("暂无可用支付方式，请稍后再试或联系客服"), 14, 400, m_formContent);
@@ -487,7 +490,7 @@ void PurchasePage::fillPlanPart() {
     }
 
     m_planPartLayout->addSpacing(6);
-    m_planPartLayout->addWidget(sectionLabel(QStringLiteral("时长"), m_planPart));
+    m_planPartLayout->addWidget(purchaseSectionLabel(QStringLiteral("时长"), m_planPart));
     const std::vector<Json> periods = periodsOf(*chosen);
     for (std::size_t i = 0; i < periods.size(); ++i) {
         const Json& period = periods[i];
@@ -638,7 +641,7 @@ void PurchasePage::openPay() {
         return;
     const QUrl address(link, QUrl::StrictMode);
     if (!address.isValid() || address.scheme().isEmpty())
-        throw std::invalid_argument("Invalid payment address");
+        throw std::invalid_argument("支付地址无效");
     const QString scheme = address.scheme().toLower();
     // Only web addresses leave the program: a reply must not make the system open a file or another
     // program's link.

@@ -1,7 +1,9 @@
 #include "pages/sign_in/sign_in_parts.h"
 
+#include "theme/color_ext.h"
 #include "theme/theme_manager.h"
 #include "widgets/spinner.h"
+#include "widgets/state_layer.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -22,11 +24,6 @@ QFont uiFont(qreal size, int weight = 400) {
     font.setPixelSize(qMax(1, qRound(size * ThemeManager::instance().textScale())));
     font.setWeight(QFont::Weight(weight));
     return font;
-}
-
-QColor withAlpha(QColor color, int alpha) {
-    color.setAlpha(alpha);
-    return color;
 }
 
 // Lays `text` out in `width`, breaking inside a word only where a word is wider than the line; yields the
@@ -165,6 +162,7 @@ void InputFrame::paintEvent(QPaintEvent*) {
 
 IconToggle::IconToggle(QWidget* parent)
     : QAbstractButton(parent) {
+    setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
 }
@@ -182,6 +180,9 @@ void IconToggle::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QPixmap pixmap = renderIcon(m_icon, devicePixelRatioF());
     const QSizeF size = QSizeF(pixmap.size()) / pixmap.devicePixelRatio();
+    QPainterPath round;
+    round.addEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+    paintStateLayer(painter, round, currentTheme().scheme.onSurface, *this);
     if (!isEnabled())
         painter.setOpacity(0.45);
     painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), pixmap);
@@ -199,10 +200,14 @@ LabeledField::LabeledField(QWidget* field, QWidget* parent)
     layout->setSpacing(formStyle().labelGap);
     layout->addWidget(m_label);
     layout->addWidget(field);
+    m_field = field;
 }
 
 void LabeledField::setLabel(const QString& text, const QColor& color) {
     m_label->setText(text);
+    // The field is read by its label; its text box is what takes focus.
+    QWidget* input = m_field->focusProxy() ? m_field->focusProxy() : m_field;
+    input->setAccessibleName(text);
     QFont font = uiFont(11, 600);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     m_label->setFont(font);
@@ -220,6 +225,7 @@ QString LabeledField::label() const {
 
 CheckRow::CheckRow(QWidget* parent)
     : QAbstractButton(parent) {
+    setAttribute(Qt::WA_Hover);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -239,6 +245,9 @@ void CheckRow::paintEvent(QPaintEvent*) {
     if (!isEnabled())
         painter.setOpacity(0.5);
     const QRectF square(0.5, (height() - box) / 2.0 + 0.5, box - 1, box - 1);
+    QPainterPath layer;
+    layer.addRoundedRect(square.adjusted(-3, -3, 3, 3), 7, 7);
+    paintStateLayer(painter, layer, accentColor(), *this);
     if (isChecked()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(accentColor());
@@ -324,6 +333,7 @@ PrimaryButton::PrimaryButton(QWidget* parent)
     : QAbstractButton(parent)
     , m_spinner(new SpinnerTurn(this)) {
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -355,11 +365,13 @@ void PrimaryButton::paintEvent(QPaintEvent*) {
         fill = withAlpha(fill, 200);
     else if (!isEnabled())
         fill = withAlpha(fill, 120);
-    else if (isDown())
-        fill = fill.darker(112);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()), style.buttonRadius, style.buttonRadius);
+    QPainterPath face;
+    face.addRoundedRect(QRectF(rect()), style.buttonRadius, style.buttonRadius);
+    painter.drawPath(face);
+    if (!m_busy)
+        paintStateLayer(painter, face, Qt::white, *this);
 
     const QFont font = uiFont(16, 600);
     painter.setFont(font);
@@ -387,6 +399,7 @@ void PrimaryButton::paintEvent(QPaintEvent*) {
 
 TextLink::TextLink(QWidget* parent)
     : QAbstractButton(parent) {
+    setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -406,6 +419,9 @@ void TextLink::paintEvent(QPaintEvent*) {
         painter.setOpacity(0.45);
     QFont font = uiFont(m_size, 500);
     font.setUnderline(underMouse() || hasFocus());
+    // Held down, the link dims as a pressed label does.
+    if (isPressed(*this))
+        painter.setOpacity(0.6);
     painter.setFont(font);
     painter.setPen(accentColor());
     const QFontMetrics metrics(font);

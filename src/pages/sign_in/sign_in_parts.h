@@ -98,6 +98,7 @@ public:
 
 private:
     QLabel* m_label;
+    QWidget* m_field;
 };
 
 // A check box with its label: the design's square tick, not the program's switch.

@@ -11,6 +11,7 @@
 #include "views/config/config_services.h"
 #include "views/config/port_dialog.h"
 #include "views/config/setting_icons.h"
+#include "views/editor_selection.h"
 #include "widgets/editors/editor_page.h"
 #include "widgets/list/delegates.h"
 #include "widgets/list/list_item.h"
@@ -399,7 +400,10 @@ void ConfigView::follow(ConfigItem item) {
             m_ref, patchClashConfigProvider, [](const ClashConfig& config) { return config.hosts; },
             [view, ref](const OrderedMap<QString, QString>& hosts) {
                 view->setDelegate(std::make_shared<const OpenDelegate<MapInputPage::Result>>(
-                    [ref, hosts] { return new MapInputPage(*ref, QStringLiteral("Hosts"), hosts); },
+                    [ref, hosts] {
+                        return new MapInputPage(std::make_unique<ProviderSelection>(*ref),
+                                                QStringLiteral("Hosts"), hosts);
+                    },
                     [ref](std::optional<MapInputPage::Result> edited) {
                         if (edited)
                             writeField(*ref, patchClashConfigProvider, &ClashConfig::hosts, *edited);

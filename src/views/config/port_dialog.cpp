@@ -7,6 +7,7 @@
 #include "state.h"
 #include "theme/theme_manager.h"
 #include "views/config/config_services.h"
+#include "widgets/accessibility/accessibility.h"
 #include "widgets/common_dialog.h"
 #include "widgets/input_dialog.h"
 #include "widgets/motion/animation_controller.h"
@@ -85,6 +86,7 @@ PortExpandButton::PortExpandButton(QWidget* parent)
     : QAbstractButton(parent)
     , m_icon(new motion::CommonExpandIcon(false, this)) {
     setObjectName(QStringLiteral("portMore"));
+    setAccessibleNameFollowingLanguage(this, [] { return appLocalizations().more(); });
     setCursor(Qt::PointingHandCursor);
     m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(sizeHint());

@@ -30,18 +30,14 @@ namespace {
 constexpr QRgb kGrey = 0xFF667085;
 constexpr QRgb kTitleBlue = 0xFF1677FF;
 
-qreal textScale() {
-    return ThemeManager::instance().textScale();
-}
-
-QFont pixelFont(qreal size, int weight) {
+QFont logFont(qreal size, int weight) {
     TextStyle style;
     style.size = size;
     style.weight = weight;
-    return style.font(textScale());
+    return style.font(appliedTextScale());
 }
 
-void setTextColor(QWidget* widget, const QColor& color) {
+void setLogTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
@@ -142,7 +138,7 @@ void ConnectionLogRow::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
     const int left = row.left() + 4 + 12;
     const int width = row.right() - left;
-    const QFont titleFont = pixelFont(15, 500);
+    const QFont titleFont = logFont(15, 500);
     const QFontMetrics titleMetrics(titleFont);
     const int top = row.center().y() - (titleMetrics.height() + 4 + 16) / 2;
     painter->setFont(titleFont);
@@ -150,7 +146,7 @@ void ConnectionLogRow::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->drawText(QRect(left, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       titleMetrics.elidedText(titleOf(info), Qt::ElideRight, width));
 
-    const QFont small = pixelFont(11, 600);
+    const QFont small = logFont(11, 600);
     const QFontMetrics smallMetrics(small);
     const int y = top + titleMetrics.height() + 4;
     const QString network = info.metadata.network.toUpper();
@@ -162,7 +158,7 @@ void ConnectionLogRow::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (!chain.isEmpty()) {
         const int chainLeft = left + networkWidth + (network.isEmpty() ? 0 : 8);
         const int chainWidth = row.right() - chainLeft;
-        painter->setFont(pixelFont(11, 400));
+        painter->setFont(logFont(11, 400));
         painter->setPen(color);
         painter->drawText(QRect(chainLeft, y, chainWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(painter->font()).elidedText(chain, Qt::ElideRight, chainWidth));
@@ -202,7 +198,7 @@ void FilterChip::setSelected(bool selected) {
 }
 
 QSize FilterChip::sizeHint() const {
-    const QFontMetrics metrics(pixelFont(11, 600));
+    const QFontMetrics metrics(logFont(11, 600));
     return {10 + 6 + 6 + metrics.horizontalAdvance(chipText()) + 12, 28};
 }
 
@@ -220,7 +216,7 @@ void FilterChip::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_color);
     painter.drawEllipse(QPointF(10 + 3, height() / 2.0), 3, 3);
-    painter.setFont(pixelFont(11, 600));
+    painter.setFont(logFont(11, 600));
     painter.setPen(lerpColor(QColor::fromRgba(kGrey), m_color, t));
     painter.drawText(QRect(10 + 6 + 6, 0, width() - 22, height()), Qt::AlignLeft | Qt::AlignVCenter, chipText());
 }
@@ -271,16 +267,16 @@ ConnectionLogView::ConnectionLogView(ProviderContainer& ref, DraggableSheetLayer
     column->addSpacing(5 + 12); // the grab bar, painted
 
     m_title = new QLabel(QStringLiteral("连接"));
-    m_title->setFont(pixelFont(12, 600));
-    setTextColor(m_title, QColor::fromRgba(kTitleBlue));
+    m_title->setFont(logFont(12, 600));
+    setLogTextColor(m_title, QColor::fromRgba(kTitleBlue));
     column->addWidget(m_title);
     column->addSpacing(10);
 
     m_count = new QLabel;
     m_count->setObjectName(QStringLiteral("connectionLogCount"));
     m_count->setTextFormat(Qt::PlainText);
-    m_count->setFont(pixelFont(12, 400));
-    setTextColor(m_count, QColor::fromRgba(kGrey));
+    m_count->setFont(logFont(12, 400));
+    setLogTextColor(m_count, QColor::fromRgba(kGrey));
     column->addWidget(m_count);
     column->addSpacing(8);
 
@@ -302,6 +298,7 @@ ConnectionLogView::ConnectionLogView(ProviderContainer& ref, DraggableSheetLayer
     m_search->setObjectName(QStringLiteral("connectionLogSearch"));
     m_search->setFrame(false);
     m_search->setPlaceholderText(QStringLiteral("按域名搜索…"));
+    m_search->setAccessibleName(m_search->placeholderText());
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette palette = m_search->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
@@ -312,6 +309,7 @@ ConnectionLogView::ConnectionLogView(ProviderContainer& ref, DraggableSheetLayer
     column->addSpacing(6);
 
     m_list = new QListView;
+    m_list->setAccessibleName(m_title->text());
     m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -462,7 +460,7 @@ protected:
         const qreal c = 20;
         painter.drawPixmap(QRectF(width() - c, (height() - c) / 2, c, c), renderIcon(chevron, dpr * c / chevron.size),
                            QRectF());
-        painter.setFont(pixelFont(16, 600));
+        painter.setFont(logFont(16, 600));
         painter.setPen(primaryText());
         const QRect text(38 + 12, 0, width() - 38 - 12 - int(c) - 8, height());
         painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,

@@ -2,6 +2,7 @@
 
 #include "common/detached.h"
 #include "l10n/app_localizations.h"
+#include "l10n/pre_login_text.h"
 #include "providers/app_state_providers.h"
 #include "providers/state_container.h"
 #include "views/connections/tracker_info_detail_view.h"
@@ -34,6 +35,7 @@ void TrackerInfosPage::build(Setup setup) {
     m_detailTitle = setup.detailTitle;
     m_stack = new QStackedWidget;
     m_list = new QListView;
+    m_list->setAccessibleName(setup.title);
     m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -47,6 +49,7 @@ void TrackerInfosPage::build(Setup setup) {
     m_list->setModel(setup.model);
     m_delegate = new TrackerInfoItem(setup.closeButton, m_list);
     m_list->setItemDelegate(m_delegate);
+    m_delegate->attachTo(*m_list);
     m_empty = new NullStatus(setup.emptyText, setup.illustration);
     m_stack->addWidget(m_list);
     m_stack->addWidget(m_empty);
@@ -122,6 +125,7 @@ ConnectionsView::ConnectionsView(TrackerServices& services, QWidget* parent)
     const AppLocalizations& texts = appLocalizations();
     auto* closeAll = new AppBarButton(list_glyphs::clearAll);
     closeAll->setObjectName(QStringLiteral("closeConnections"));
+    closeAll->setLabel([] { return preLoginT(QStringLiteral("Close all connections"), QStringLiteral("关闭全部连接")); });
     m_closeAll = closeAll;
     Setup setup;
     setup.title = texts.connections();

@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "theme/theme_manager.h"
 #include "widgets/cards/common_chip.h"
+#include "widgets/scaffold/flow_layout.h"
 #include "widgets/scroll.h"
 
 #include <QHBoxLayout>
@@ -92,13 +93,15 @@ TrackerInfoDetailView::TrackerInfoDetailView(TrackerInfo info, QWidget* parent)
         QLabel* label = plainLabel(lines[i].label, theme.textTheme.titleMedium, theme.text);
         layout->addWidget(label, 0, Qt::AlignTop);
         if (i == lines.size() - 1) {
-            // The chains as chips, towards the right.
-            auto* chips = new QHBoxLayout;
-            chips->setSpacing(8);
-            chips->addStretch(1);
+            // The chains as chips, towards the right, wrapping onto as many rows as they need.
+            auto* chipBox = new QWidget;
+            chipBox->setObjectName(QStringLiteral("proxyChains"));
+            auto* chips = new FlowLayout(8, 8, chipBox);
+            chips->setContentsMargins(0, 0, 0, 0);
+            chips->setRowsToTheRight(true);
             for (const QString& chain : m_info.chains)
                 chips->addWidget(new CommonChip(chain, [] {}));
-            layout->addLayout(chips, 1);
+            layout->addWidget(chipBox, 1);
         } else {
             QLabel* value = plainLabel(lines[i].value, theme.textTheme.bodyMedium, theme.scheme.onSurfaceVariant);
             value->setObjectName(QStringLiteral("detailValue"));

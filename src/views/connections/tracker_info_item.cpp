@@ -8,19 +8,18 @@
 #include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace velyn {
 
 namespace {
 
-qreal textScale() {
-    return ThemeManager::instance().textScale();
-}
-
 int lineOf(const TextStyle& style) {
-    return int(std::ceil(QFontMetricsF(style.font(textScale())).height()));
+    return int(std::ceil(QFontMetricsF(style.font(appliedTextScale())).height()));
 }
 
 } // namespace
@@ -34,6 +33,27 @@ QString trackerSourceText(const TrackerInfo& info) {
     return text;
 }
 
+namespace {
+
+// What a row paints beside its description, for a screen reader: the source line, then the chain, outer
+// proxy first, as the rows show it.
+QString trackerAccessibleDescription(const TrackerInfo& info) {
+    QStringList parts{trackerSourceText(info)};
+    if (!info.chains.isEmpty())
+        parts.append(QStringList(info.chains).join(QStringLiteral(" > ")));
+    return parts.join(QStringLiteral(", "));
+}
+
+QVariant trackerData(const TrackerInfo& info, int role) {
+    if (role == Qt::DisplayRole)
+        return info.desc();
+    if (role == Qt::AccessibleDescriptionRole)
+        return trackerAccessibleDescription(info);
+    return {};
+}
+
+} // namespace
+
 // ---- Models ---------------------------------------------------------------------------------------------
 
 int ConnectionListModel::rowCount(const QModelIndex& parent) const {
@@ -43,9 +63,7 @@ int ConnectionListModel::rowCount(const QModelIndex& parent) const {
 QVariant ConnectionListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    if (role == Qt::DisplayRole)
-        return m_items.at(index.row()).desc();
-    return {};
+    return trackerData(m_items.at(index.row()), role);
 }
 
 void ConnectionListModel::setConnections(QList<TrackerInfo> next) {
@@ -124,9 +142,7 @@ void ConnectionListModel::setConnections(QList<TrackerInfo> next) {
 QVariant RequestListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    if (role == Qt::DisplayRole)
-        return at(index.row()).desc();
-    return {};
+    return trackerData(at(index.row()), role);
 }
 
 // ---- Row ------------------------------------------------------------------------------------------------
@@ -154,12 +170,70 @@ std::optional<QRect> TrackerInfoItem::closeRect(const QRect& row) const {
                  kTrailingSize);
 }
 
+QRect TrackerInfoItem::chipArea(const QRect& row) const {
+    const QRect strip = stripRect(row);
+    const std::optional<QRect> close = closeRect(row);
+    const int end = close ? close->left() - 8 : strip.right() + 1;
+    return {strip.left(), strip.top(), std::max(0, end - strip.left()), strip.height()};
+}
+
+int TrackerInfoItem::chipsWidth(const TrackerInfo& info) const {
+    const QFontMetrics metrics(currentTheme().textTheme.bodySmall.font(appliedTextScale()));
+    int width = 0;
+    for (const QString& chain : info.chains)
+        width += metrics.horizontalAdvance(chain) + 2 * kChipPaddingX + kChipSpacing;
+    return std::max(0, width - kChipSpacing);
+}
+
+bool TrackerInfoItem::scrollChips(const QRect& row, const TrackerInfo& info, int dx) {
+    const int extent = std::max(0, chipsWidth(info) - chipArea(row).width());
+    const int before = m_offsets.value(info.id);
+    const int after = std::clamp(before + dx, 0, extent);
+    if (after == before)
+        return false;
+    if (after == 0)
+        m_offsets.remove(info.id);
+    else
+        m_offsets.insert(info.id, after);
+    return true;
+}
+
+void TrackerInfoItem::attachTo(QAbstractItemView& view) {
+    m_view = &view;
+    m_viewport = view.viewport();
+    view.viewport()->installEventFilter(this);
+}
+
+bool TrackerInfoItem::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Wheel || !m_viewport || watched != m_viewport)
+        return QStyledItemDelegate::eventFilter(watched, event);
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPoint at = wheel->position().toPoint();
+    const QModelIndex index = m_view->indexAt(at);
+    const auto* source = dynamic_cast<const TrackerInfoSource*>(m_view->model());
+    if (!index.isValid() || !source)
+        return false;
+    const QRect row = m_view->visualRect(index);
+    if (!stripRect(row).contains(at))
+        return false;
+    // Sideways: a horizontal wheel, or the vertical one with shift; the plain wheel scrolls the list.
+    const QPoint delta = wheel->pixelDelta().isNull() ? wheel->angleDelta() / 4 : wheel->pixelDelta();
+    int dx = -delta.x();
+    if (dx == 0 && (wheel->modifiers() & Qt::ShiftModifier))
+        dx = -delta.y();
+    if (dx == 0)
+        return false;
+    if (scrollChips(row, source->trackerAt(index.row()), dx))
+        m_view->viewport()->update(row);
+    return true;
+}
+
 QList<QRect> TrackerInfoItem::chipRects(const QRect& row, const TrackerInfo& info) const {
     const QRect strip = stripRect(row);
-    const QFontMetrics metrics(currentTheme().textTheme.bodySmall.font(textScale()));
+    const QFontMetrics metrics(currentTheme().textTheme.bodySmall.font(appliedTextScale()));
     const int chipHeight = strip.height() - 8;
     QList<QRect> rects;
-    int x = strip.left();
+    int x = strip.left() - m_offsets.value(info.id);
     for (const QString& chain : info.chains) {
         const int width = metrics.horizontalAdvance(chain) + 2 * kChipPaddingX;
         rects << QRect(x, strip.center().y() - chipHeight / 2, width, chipHeight);
@@ -190,7 +264,7 @@ void TrackerInfoItem::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const int width = row.width() - 2 * kPaddingX;
     int y = row.top() + kPaddingY;
 
-    QFont font = text.bodyLarge.font(textScale());
+    QFont font = text.bodyLarge.font(appliedTextScale());
     painter->setFont(font);
     painter->setPen(theme.text);
     int height = lineOf(text.bodyLarge);
@@ -198,20 +272,18 @@ void TrackerInfoItem::paint(QPainter* painter, const QStyleOptionViewItem& optio
                       QFontMetrics(font).elidedText(info.desc(), Qt::ElideRight, width));
     y += height + kSourceGap;
 
-    font = text.bodyMedium.font(textScale());
+    font = text.bodyMedium.font(appliedTextScale());
     painter->setFont(font);
     painter->setPen(theme.scheme.onSurfaceVariant);
     height = lineOf(text.bodyMedium);
     painter->drawText(QRect(row.left() + kPaddingX, y, width, height), Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(font).elidedText(trackerSourceText(info), Qt::ElideRight, width));
 
-    // The strip: chips up to the close button (the strip is cut there).
-    const QRect strip = stripRect(row);
+    // The strip: chips up to the close button (the strip is cut there), at the row's scroll offset.
     const std::optional<QRect> close = closeRect(row);
-    const int stripEnd = close ? close->left() - 8 : strip.right();
     painter->save();
-    painter->setClipRect(QRect(strip.left(), strip.top(), stripEnd - strip.left(), strip.height()));
-    painter->setFont(text.bodySmall.font(textScale()));
+    painter->setClipRect(chipArea(row));
+    painter->setFont(text.bodySmall.font(appliedTextScale()));
     const QList<QRect> chips = chipRects(row, info);
     for (qsizetype i = 0; i < chips.size(); ++i) {
         painter->setPen(QPen(theme.scheme.outlineVariant, 1));
@@ -226,14 +298,54 @@ void TrackerInfoItem::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->restore();
 }
 
+QStringList TrackerInfoItem::rowActions(const QModelIndex& index) const {
+    if (!m_closeButton || !dynamic_cast<const TrackerInfoSource*>(index.model()))
+        return {};
+    return {QStringLiteral("close")};
+}
+
+void TrackerInfoItem::doRowAction(const QModelIndex& index, const QString& action) {
+    const auto* source = dynamic_cast<const TrackerInfoSource*>(index.model());
+    if (action != QLatin1String("close") || !m_closeButton || !source)
+        return;
+    // As the painted close button does it: after the current event, so the view is never changed under it.
+    QMetaObject::invokeMethod(this, [this, id = source->trackerAt(index.row()).id] { emit closeClicked(id); },
+                              Qt::QueuedConnection);
+}
+
 bool TrackerInfoItem::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                   const QModelIndex& index) {
+    const auto* source = dynamic_cast<const TrackerInfoSource*>(model);
+    if (!source)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        m_drag.reset();
+        if (mouse->button() == Qt::LeftButton && chipArea(option.rect).contains(mouse->position().toPoint()))
+            m_drag = Drag{index, mouse->position().toPoint().x(), false};
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+    if (event->type() == QEvent::MouseMove) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!m_drag || m_drag->index != index || !(mouse->buttons() & Qt::LeftButton))
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        const int x = mouse->position().toPoint().x();
+        if (!m_drag->moved && std::abs(x - m_drag->lastX) < 4)
+            return true;
+        m_drag->moved = true;
+        scrollChips(option.rect, source->trackerAt(index.row()), m_drag->lastX - x);
+        m_drag->lastX = x;
+        if (m_view)
+            m_view->viewport()->update(option.rect);
+        return true;
+    }
     if (event->type() != QEvent::MouseButtonRelease)
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    const auto* source = dynamic_cast<const TrackerInfoSource*>(model);
-    if (mouse->button() != Qt::LeftButton || !source)
-        return false;
+    const bool dragged = m_drag && m_drag->moved;
+    m_drag.reset();
+    if (mouse->button() != Qt::LeftButton || dragged)
+        return dragged;
     const TrackerInfo info = source->trackerAt(index.row());
     const QPoint at = mouse->position().toPoint();
     // Each report goes out after the event: what it starts (a new filter, a refresh) changes the list, which
@@ -243,8 +355,9 @@ bool TrackerInfoItem::editorEvent(QEvent* event, QAbstractItemModel* model, cons
         return true;
     }
     const QList<QRect> chips = chipRects(option.rect, info);
+    const QRect area = chipArea(option.rect);
     for (qsizetype i = 0; i < chips.size(); ++i) {
-        if (chips[i].contains(at)) {
+        if (chips[i].contains(at) && area.contains(at)) {
             QMetaObject::invokeMethod(
                 this, [this, chain = info.chains[i]] { emit keywordClicked(chain); }, Qt::QueuedConnection);
             return true;

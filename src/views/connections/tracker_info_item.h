@@ -3,7 +3,11 @@
 #include "models/tracker_info.h"
 #include "views/logs/newest_first.h"
 
+#include "widgets/accessibility/row_actions.h"
+
+#include <QAbstractItemView>
 #include <QAbstractListModel>
+#include <QHash>
 #include <QStyledItemDelegate>
 
 #include <optional>
@@ -50,8 +54,9 @@ public:
 // The row of a connection or request (`TrackerInfoItem`): the description, the source line and a strip of
 // the proxy-chain names as chips, with an optional close button at the end of the strip. A press on a chip
 // reports the chain name (`keywordClicked`), on the close button the connection id (`closeClicked`),
-// anywhere else the row (`opened`). Every row has the same height.
-class TrackerInfoItem final : public QStyledItemDelegate {
+// anywhere else the row (`opened`). Every row has the same height; chips that do not fit in the strip
+// scroll sideways (a horizontal wheel, shift with the wheel, or a drag), each row on its own.
+class TrackerInfoItem final : public QStyledItemDelegate, public AccessibleRowActions {
     Q_OBJECT
 public:
     static constexpr int kPaddingX = 16;
@@ -69,11 +74,27 @@ public:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
 
+    // The row's close button, by the name it is read by.
+    QStringList rowActions(const QModelIndex& index) const override;
+    void doRowAction(const QModelIndex& index, const QString& action) override;
+
     static int rowHeight();
-    // Where the strip's chips and the close button lie in a row.
+    // Where the strip's chips and the close button lie in a row; the chips at the row's scroll offset.
     static QRect stripRect(const QRect& row);
     QList<QRect> chipRects(const QRect& row, const TrackerInfo& info) const;
     std::optional<QRect> closeRect(const QRect& row) const;
+    // The part of the strip the chips show in (up to the close button).
+    QRect chipArea(const QRect& row) const;
+
+    // Scrolls a row's chips sideways by `dx` (positive: towards the later chips), within their extent;
+    // true when they moved.
+    bool scrollChips(const QRect& row, const TrackerInfo& info, int dx);
+    int chipOffset(const TrackerInfo& info) const { return m_offsets.value(info.id); }
+    // Hears the view's wheel over the strips.
+    void attachTo(QAbstractItemView& view);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void keywordClicked(const QString& chain);
@@ -81,7 +102,21 @@ signals:
     void opened(const TrackerInfo& info);
 
 private:
+    int chipsWidth(const TrackerInfo& info) const;
+
     bool m_closeButton;
+    QHash<QString, int> m_offsets; // by record id
+    // A press in a strip, followed by the pointer: past a few pixels it drags the chips instead of tapping.
+    struct Drag {
+        QPersistentModelIndex index;
+        int lastX = 0;
+        bool moved = false;
+    };
+    std::optional<Drag> m_drag;
+    QAbstractItemView* m_view = nullptr;
+    // Compared by address only: the view may be part way through its destruction when its viewport gets
+    // its last events.
+    const QObject* m_viewport = nullptr;
 };
 
 } // namespace velyn

@@ -8,21 +8,27 @@
 #include "providers/app_state_providers.h"
 #include "providers/derived_providers.h"
 #include "providers/network_detection.h"
+#include "theme/color_ext.h"
 #include "theme/theme_manager.h"
 #include "views/dashboard/connection_issue_dialog.h"
 #include "views/dashboard/dashboard_actions.h"
 #include "views/dashboard/dashboard_style.h"
+#include "widgets/accessibility/accessibility.h"
 #include "widgets/common_dialog.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/motion/render.h"
 #include "widgets/overlay_host.h"
+#include "widgets/state_layer.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <array>
 #include <cmath>
+#include <limits>
 
 namespace velyn {
 
@@ -32,7 +38,7 @@ using namespace std::chrono_literals;
 
 PhaseResult derivePhase(const PhaseInputs& in) {
     PhaseResult result{ConnectPhase::testing, in.latch};
-    const bool failureShown = in.failure && in.started;
+    const bool failureShown = (in.failure && in.started) || in.startFailed;
     if (failureShown) {
         result.phase = ConnectPhase::failed;
     } else if (in.stage == ConnectStage::connecting) {
@@ -121,6 +127,18 @@ QColor phaseColor(ConnectPhase phase, bool dark) {
     return {};
 }
 
+RippleRing rippleRing(qreal time, qreal faceRadius) {
+    const qreal x = std::min(time, 0.7) / 0.7;
+    return {faceRadius * (1 + 0.7 * x), (1 - x) * 0.5};
+}
+
+QRect ringBounds(QPointF centre, qreal radius) {
+    // Half the stroke and a pixel of smoothing around the circle.
+    const qreal reach = radius + kRippleStroke / 2 + 1;
+    return QRect(QPoint(int(std::floor(centre.x() - reach)), int(std::floor(centre.y() - reach))),
+                 QPoint(int(std::ceil(centre.x() + reach)), int(std::ceil(centre.y() + reach))));
+}
+
 namespace {
 
 // The ring's curve: ease-out-cubic as the design states it.
@@ -128,7 +146,40 @@ constexpr motion::CubicCurve kRingCurve{"ringEaseOutCubic", {0.33, 1.0}, {0.68, 
 constexpr qreal kRingStroke = 3.5;
 constexpr qreal kHalo = 6;
 constexpr qreal kRippleGrowth = 0.7;
+constexpr qreal kRippleEdgeFade = 12; // the distance over which a ripple fades before the view's edge
 constexpr qreal kShadowBlur = 14;
+constexpr qreal kFaceRadius = ConnectionButton::kSize / 2.0;
+
+qreal stepTime(int step) {
+    return qreal(step % kRippleSteps) / kRippleSteps;
+}
+
+// The two rings at a step of the ripple clock: half a turn apart.
+std::array<RippleRing, 2> ringsAt(int step) {
+    return {rippleRing(stepTime(step), kFaceRadius),
+            rippleRing(stepTime(step + kRippleSteps / 2), kFaceRadius)};
+}
+
+void paintRing(QPainter& painter, QPointF centre, const RippleRing& ring, const QColor& color) {
+    QColor stroke = color;
+    stroke.setAlphaF(float(ring.opacity));
+    painter.setPen(QPen(stroke, kRippleStroke));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(centre, ring.radius, ring.radius);
+}
+
+// A transparent picture of `box` (logical pixels) at `dpr`, painted by `paint` in the box's coordinates
+// of its parent: drawn back at the box's corner, it shows what painting there directly would.
+template <typename Paint> QPixmap pictureOf(const QRect& box, qreal dpr, Paint paint) {
+    QPixmap picture(box.size() * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-box.topLeft());
+    paint(painter);
+    return picture;
+}
 
 QString currentLanguageCode() {
     return canonicalLanguageCode(
@@ -144,11 +195,6 @@ QColor mixed(const QColor& from, const QColor& to, qreal t) {
     return QColor::fromRgbF(
         float(motion::lerp(from.redF(), to.redF(), t)), float(motion::lerp(from.greenF(), to.greenF(), t)),
         float(motion::lerp(from.blueF(), to.blueF(), t)), float(motion::lerp(from.alphaF(), to.alphaF(), t)));
-}
-
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(float(alpha));
-    return color;
 }
 
 QColor faceFill(bool dark) {
@@ -198,7 +244,42 @@ QCoro::Task<void> completeWhenDone(QCoro::Task<std::optional<QString>> pick, Com
 
 // ---- Backdrop ---------------------------------------------------------------------------------------------
 
-// Ripples, halo and shadow around the face; it lies under the button and lets every tap through.
+// The rings of every step in one colour, each a picture of the square it covers, made when first shown:
+// a ripple frame is then a few copies of pictures, not strokes to smooth again.
+class ConnectionButton::RingPictures {
+public:
+    void paint(QPainter& painter, QPointF centre, int step, const QColor& color) {
+        const RippleRing ring = rippleRing(stepTime(step), kFaceRadius);
+        if (!ring.visible())
+            return;
+        const qreal dpr = painter.device()->devicePixelRatioF();
+        if (color.rgba() != m_color || dpr != m_dpr || m_centre != centre) {
+            clear();
+            m_color = color.rgba();
+            m_dpr = dpr;
+            m_centre = centre;
+        }
+        QPixmap& picture = m_steps[size_t(step % kRippleSteps)];
+        const QRect box = ringBounds(centre, ring.radius);
+        if (picture.isNull())
+            picture = pictureOf(box, dpr, [&](QPainter& p) { paintRing(p, centre, ring, color); });
+        painter.drawPixmap(box.topLeft(), picture);
+    }
+
+    void clear() {
+        for (QPixmap& picture : m_steps)
+            picture = QPixmap();
+    }
+
+private:
+    std::array<QPixmap, kRippleSteps> m_steps;
+    QRgb m_color = 0;
+    qreal m_dpr = 0;
+    QPointF m_centre;
+};
+
+// Ripples, halo and shadow around the face; it lies under the button and lets every tap through. While
+// the face rests, the shadow and halo are one kept picture.
 class ConnectionButton::Backdrop final : public QWidget {
 public:
     Backdrop(ConnectionButton& button, QWidget* parent)
@@ -217,23 +298,47 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const bool dark = currentTheme().isDark();
         const QPointF centre = QRectF(rect()).center();
-        const qreal radius = kSize / 2.0;
         const ConnectPhase phase = m_button->phase();
-        const QColor color = m_button->currentColor();
+        const bool halo = rippling(phase);
 
-        if (rippling(phase)) {
-            const qreal t = m_button->rippleValue();
-            for (const qreal r : {t, std::fmod(t + 0.5, 1.0)}) {
-                const qreal x = std::min(r, 0.7) / 0.7;
-                const qreal ripple = radius * (1 + kRippleGrowth * x);
-                painter.setPen(QPen(withAlpha(color, (1 - x) * 0.5), 1.5));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawEllipse(centre, ripple, ripple);
+        if (halo) {
+            const QColor color = m_button->currentColor();
+            // A colour on its way to another changes every frame: not worth a picture.
+            const bool settled = !m_button->m_colorController->isAnimating();
+            const qreal room = roomToEdges();
+            for (const int step : {m_button->m_rippleStep, m_button->m_rippleStep + kRippleSteps / 2}) {
+                const RippleRing ring = rippleRing(stepTime(step), kFaceRadius);
+                // A ripple fades out before the edge of the view it lies in instead of being cut off there.
+                const qreal fade = std::clamp((room - ring.radius - 1) / kRippleEdgeFade, 0.0, 1.0);
+                if (!ring.visible() || fade <= 0)
+                    continue;
+                painter.setOpacity(fade);
+                if (settled)
+                    m_button->m_rings->paint(painter, centre, step, color);
+                else
+                    paintRing(painter, centre, ring, color);
             }
+            painter.setOpacity(1.0);
         }
 
         const qreal scale = m_button->pressScale();
-        // The face's drop shadow: a few soft rings fading out below it.
+        if (scale != 1.0) {
+            paintLayer(painter, centre, scale, dark, halo);
+            return;
+        }
+        const qreal dpr = devicePixelRatioF();
+        const QString key = QStringLiteral("%1 %2 %3").arg(dark).arg(halo).arg(dpr);
+        if (key != m_layerKey || m_layer.isNull()) {
+            m_layerKey = key;
+            m_layer = pictureOf(rect(), dpr, [&](QPainter& p) { paintLayer(p, centre, 1.0, dark, halo); });
+        }
+        painter.drawPixmap(0, 0, m_layer);
+    }
+
+private:
+    // The face's drop shadow, a few soft rings fading out below it, and the halo of the active phases.
+    static void paintLayer(QPainter& painter, QPointF centre, qreal scale, bool dark, bool halo) {
+        const qreal radius = kFaceRadius;
         painter.setPen(Qt::NoPen);
         const QPointF shadowCentre = centre + QPointF(0, 4 * scale);
         for (int i = 6; i >= 1; --i) {
@@ -241,17 +346,28 @@ protected:
             painter.setBrush(QColor(0, 0, 0, dark ? 14 : 9));
             painter.drawEllipse(shadowCentre, radius * scale + grow / 2, radius * scale + grow / 2);
         }
-        if (rippling(phase)) {
-            const QColor halo = dark ? withAlpha(QColor::fromRgba(dashboard::kActiveBlue), 0.18)
-                                     : QColor::fromRgba(0xFFE8F1FF);
-            painter.setBrush(halo);
+        if (halo) {
+            const QColor haloColor = dark ? withAlphaF(QColor::fromRgba(dashboard::kActiveBlue), 0.18)
+                                          : QColor::fromRgba(0xFFE8F1FF);
+            painter.setBrush(haloColor);
             const qreal haloRadius = (radius + kHalo) * scale;
             painter.drawEllipse(centre, haloRadius, haloRadius);
         }
     }
 
 private:
+    // From the centre to the nearest edge of the view the backdrop lies in (no limit without one).
+    qreal roomToEdges() const {
+        const QWidget* view = parentWidget();
+        if (!view)
+            return std::numeric_limits<qreal>::max();
+        const QPointF centre = mapToParent(QRectF(rect()).center());
+        return std::min({centre.x(), centre.y(), view->width() - centre.x(), view->height() - centre.y()});
+    }
+
     QPointer<ConnectionButton> m_button;
+    QPixmap m_layer;
+    QString m_layerKey;
 };
 
 int ConnectionButton::backdropSize() {
@@ -268,10 +384,13 @@ ConnectionButton::ConnectionButton(std::shared_ptr<DashboardActions> actions, QW
     , m_progressController(new motion::AnimationController(1000ms, this))
     , m_pressController(new motion::AnimationController(180ms, this))
     , m_colorController(new motion::AnimationController(600ms, this))
-    , m_labelController(new motion::AnimationController(300ms, this)) {
+    , m_labelController(new motion::AnimationController(300ms, this))
+    , m_rings(std::make_unique<RingPictures>()) {
     setObjectName(QStringLiteral("connectionButton"));
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
     m_checkTimer.setSingleShot(true);
     m_stageTimer.setSingleShot(true);
     m_pickTimer.setSingleShot(true);
@@ -285,8 +404,7 @@ ConnectionButton::ConnectionButton(std::shared_ptr<DashboardActions> actions, QW
             update();
             updateBackdrop();
         });
-    connect(m_rippleController, &motion::AnimationController::valueChanged, this,
-            [this] { updateBackdrop(); });
+    connect(m_rippleController, &motion::AnimationController::valueChanged, this, [this] { stepRipples(); });
     connect(m_rippleController, &motion::AnimationController::completed, this, [this] {
         m_rippleController->setValue(0);
         runRipples();
@@ -323,7 +441,22 @@ ConnectionButton::ConnectionButton(std::shared_ptr<DashboardActions> actions, QW
     m_subscriptions.push_back(ref.listen(isStartProvider, [this](bool, bool started) {
         if (!started)
             m_latch = false;
+        // A start on a core that was already connected is checked too, not only a core that connects.
+        if (started && m_actions->ref().read(coreStatusProvider) == CoreStatus::connected &&
+            !m_checkTimer.isActive()) {
+            m_attempts = 0;
+            m_checkTimer.start(kFirstCheck);
+        }
         rebuild();
+    }));
+    m_subscriptions.push_back(ref.listen(startFailedProvider, [this](bool, bool failed) {
+        if (failed) {
+            m_checkTimer.stop();
+            cancelStaging();
+        }
+        rebuild();
+        if (failed)
+            runDetached(showConnectionFailedDialog(), QStringLiteral("connection issue"));
     }));
     m_subscriptions.push_back(ref.listen(
         coreStatusProvider, [this](CoreStatus previous, CoreStatus next) { onCoreStatus(previous, next); }));
@@ -372,6 +505,10 @@ qreal ConnectionButton::rippleValue() const {
     return m_rippleController->value();
 }
 
+qreal ConnectionButton::rippleShown() const {
+    return stepTime(m_rippleStep);
+}
+
 QColor ConnectionButton::currentColor() const {
     return mixed(m_colorFrom, m_colorTo, motion::curves::easeOut.at(m_colorController->value()));
 }
@@ -379,6 +516,36 @@ QColor ConnectionButton::currentColor() const {
 void ConnectionButton::updateBackdrop() {
     if (m_backdrop)
         m_backdrop->update();
+}
+
+void ConnectionButton::stepRipples() {
+    const int step = std::min(int(m_rippleController->value() * kRippleSteps), kRippleSteps - 1);
+    if (step == m_rippleStep)
+        return;
+    const std::array<RippleRing, 2> before = ringsAt(m_rippleStep);
+    const std::array<RippleRing, 2> now = ringsAt(step);
+    m_rippleStep = step;
+    if (!m_backdrop || !rippling(m_phase))
+        return;
+    // The square around the largest ring seen before or now. One rectangle, not the rings' bands: a
+    // painter clipped to a rectangle copies pictures straight, while a band of many rectangles sends
+    // every fill beneath through the raster engine's spans (and its thread pool), which costs more.
+    qreal outer = 0;
+    for (const std::array<RippleRing, 2>& rings : {before, now})
+        for (const RippleRing& ring : rings)
+            if (ring.visible())
+                outer = std::max(outer, ring.radius);
+    if (outer > 0)
+        m_backdrop->update(ringBounds(QRectF(m_backdrop->rect()).center(), outer));
+}
+
+bool ConnectionButton::atRest() const {
+    for (const motion::AnimationController* controller :
+         {m_progressController, m_pressController, m_colorController, m_labelController}) {
+        if (controller->isAnimating())
+            return false;
+    }
+    return m_pressController->value() == 0 && m_labelController->value() == 1;
 }
 
 void ConnectionButton::rebuild() {
@@ -391,6 +558,7 @@ void ConnectionButton::rebuild() {
     inputs.ipKnown = detection.ipInfo.has_value();
     inputs.detecting = detection.isLoading;
     inputs.failure = m_failure;
+    inputs.startFailed = ref.read(startFailedProvider);
     inputs.stage = m_stage;
     inputs.latch = m_latch;
     const PhaseResult result = derivePhase(inputs);
@@ -437,12 +605,16 @@ void ConnectionButton::rebuild() {
         m_labelController->setValue(0);
         m_labelController->forward();
     }
-    setAccessibleName(m_label);
+    announceNameChange(this);
+    announceStateChange(this);
+    announceValueChange(this);
 
-    if (rippling(m_phase) && !rippling(previous))
+    if (rippling(m_phase) && !rippling(previous)) {
         runRipples();
-    else if (!rippling(m_phase))
+    } else if (!rippling(m_phase)) {
         m_rippleController->setValue(0);
+        m_rings->clear();
+    }
     update();
     updateBackdrop();
 }
@@ -564,6 +736,25 @@ QCoro::Task<void> ConnectionButton::showConnectionFailedDialog() {
 
 // ---- Input and painting -----------------------------------------------------------------------------------
 
+AccessibleFacts ConnectionButton::accessibleFacts() const {
+    AccessibleFacts facts;
+    facts.role = QAccessible::Button;
+    facts.name = m_label;
+    facts.value = m_lastTarget;
+    facts.valueText = QString::number(qRound(m_lastTarget * 100)) + QLatin1Char('%');
+    facts.busy = m_phase == ConnectPhase::connecting || m_phase == ConnectPhase::testing;
+    return facts;
+}
+
+void ConnectionButton::keyPressEvent(QKeyEvent* event) {
+    if (isActivationKey(event)) {
+        event->accept();
+        handleTap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void ConnectionButton::mousePressEvent(QMouseEvent* event) {
     event->setAccepted(event->button() == Qt::LeftButton);
 }
@@ -598,7 +789,28 @@ void ConnectionButton::moveEvent(QMoveEvent* event) {
 
 void ConnectionButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    if (!atRest()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintFace(painter);
+        return;
+    }
+    // At rest the face is one kept picture: a ripple passing over the corners of this square repaints it.
+    const qreal dpr = devicePixelRatioF();
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6")
+                            .arg(currentTheme().isDark())
+                            .arg(currentColor().rgba())
+                            .arg(progress())
+                            .arg(int(m_phase))
+                            .arg(dpr)
+                            .arg(m_label);
+    if (key != m_faceKey || m_face.isNull()) {
+        m_faceKey = key;
+        m_face = pictureOf(rect(), dpr, [this](QPainter& p) { paintFace(p); });
+    }
+    painter.drawPixmap(0, 0, m_face);
+}
+
+void ConnectionButton::paintFace(QPainter& painter) const {
     const TavoTheme& theme = currentTheme();
     const bool dark = theme.isDark();
     const QPointF centre = QRectF(rect()).center();
@@ -611,13 +823,17 @@ void ConnectionButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(faceFill(dark));
     painter.drawEllipse(centre, radius, radius);
+    // Under the pointer the face takes the state layer (the press shows as the face shrinking).
+    QPainterPath face;
+    face.addEllipse(centre, radius, radius);
+    painter.fillPath(face, stateLayerColor(currentColor(), isHovered(*this), false));
 
     // The ring over the whole face: the track, then the progress from the top, clockwise.
     const QColor color = currentColor();
     const qreal ringRadius = kSize / 2.0 - 2.75;
     const QRectF ring(centre.x() - ringRadius, centre.y() - ringRadius, 2 * ringRadius, 2 * ringRadius);
     const QColor track =
-        dark ? withAlpha(QColor::fromRgba(0xFF667085), 0.35) : withAlpha(QColor::fromRgba(0xFFE3E8EF), 0.7);
+        dark ? withAlphaF(QColor::fromRgba(0xFF667085), 0.35) : withAlphaF(QColor::fromRgba(0xFFE3E8EF), 0.7);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(track, kRingStroke));
     painter.drawEllipse(ring);

@@ -8,7 +8,10 @@
 
 #include <QColor>
 #include <QCoroTask>
+#include <QPixmap>
 #include <QPointer>
+#include "widgets/accessibility/accessible_element.h"
+
 #include <QWidget>
 
 #include <chrono>
@@ -38,6 +41,7 @@ struct PhaseInputs {
     bool failure = false; // the failure flag, shown only while started
     ConnectStage stage = ConnectStage::none;
     bool latch = false; // an IP has been seen since the proxy was started
+    bool startFailed = false; // the proxy could not start or lost its core for good: shown while stopped too
 };
 
 struct PhaseResult {
@@ -45,7 +49,8 @@ struct PhaseResult {
     bool latch = false; // the connected latch after the derivation
 };
 
-// The first rule that matches: the failure shown; the scripted stage; the core connecting; stopped;
+// The first rule that matches: the failure shown (the failure flag while started, or a failed start);
+// the scripted stage; the core connecting; stopped;
 // detecting; an IP known (latches); latched while the core stays connected; otherwise testing.
 PhaseResult derivePhase(const PhaseInputs& inputs);
 // The share of the progress ring for a phase.
@@ -56,12 +61,28 @@ QString labelForPhase(ConnectPhase phase, const QString& languageCode);
 // The phase colour (idle differs by theme).
 QColor phaseColor(ConnectPhase phase, bool dark);
 
+// The ripples' clock in steps: the rings are painted at a step's time and repainted only when the step
+// changes, 20 times a second (a ring then grows by about two thirds of a pixel a frame).
+inline constexpr int kRippleSteps = 64;
+inline constexpr qreal kRippleStroke = 1.5;
+// One ring of the ripples at ripple time `time` (0 to 1) around a face of `faceRadius`: it grows to 1.7
+// times the face and fades out over the first 70 % of its time, and is not seen for the rest.
+struct RippleRing {
+    qreal radius = 0;
+    qreal opacity = 0;
+    bool visible() const { return opacity > 0; }
+};
+RippleRing rippleRing(qreal time, qreal faceRadius);
+// The square a ring of `radius` around `centre` paints in, its stroke and smoothing included: what a
+// step of the ripples repaints.
+QRect ringBounds(QPointF centre, qreal radius);
+
 // The round button that floats over the dashboard and starts and stops the proxy: before a start it lets
 // quick connect choose the node (waiting at most 12 s); it shows the connection's progress on a ring;
 // once the core has connected it checks that a public IP is seen through the proxy and, when none is,
 // shows the failure and offers to disconnect. 88 × 88 px; its ripples, halo and shadow are painted by the
 // backdrop it makes for its parent (`makeBackdrop`), which lies under it and takes no taps.
-class ConnectionButton final : public QWidget {
+class ConnectionButton final : public QWidget, public AccessibleElement {
     Q_OBJECT
 public:
     static constexpr int kSize = 88;
@@ -91,8 +112,9 @@ public:
     qreal progress() const;
     qreal progressTarget() const { return m_lastTarget; }
     qreal pressScale() const;
-    // The ripple clock, 0 to 1.
+    // The ripple clock, 0 to 1, and the time of its step that the rings show.
     qreal rippleValue() const;
+    qreal rippleShown() const;
     QColor currentColor() const;
 
     // `_handleTap`.
@@ -100,8 +122,14 @@ public:
 
     QSize sizeHint() const override { return {kSize, kSize}; }
 
+    // A button named by its label, busy while connecting or testing, with the ring's progress as its value.
+    AccessibleFacts accessibleFacts() const override;
+    bool hasAccessiblePress() const override { return true; }
+    void accessiblePress() override { handleTap(); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -110,6 +138,7 @@ protected:
 
 private:
     class Backdrop;
+    class RingPictures;
 
     void rebuild();
     void setFailure(bool failure);
@@ -119,6 +148,10 @@ private:
     void checkConnectivity();
     void runRipples();
     void updateBackdrop();
+    // A new step of the ripple clock: only the bands the rings leave and enter are repainted.
+    void stepRipples();
+    bool atRest() const;
+    void paintFace(QPainter& painter) const;
     QCoro::Task<void> start();
     QCoro::Task<void> showConnectionFailedDialog();
 
@@ -147,6 +180,11 @@ private:
     QString m_label;
     QString m_previousLabel;
     QPointer<QWidget> m_backdrop;
+    int m_rippleStep = 0; // the step the rings show
+    // The face as it rests, kept while nothing of it moves; `m_faceKey` says what it shows.
+    QPixmap m_face;
+    QString m_faceKey;
+    std::unique_ptr<RingPictures> m_rings;
     std::vector<Subscription> m_subscriptions;
     OwnerLifetime m_lifetime; // last: ends first
 };

@@ -4,9 +4,9 @@
 #include "controller_common.h"
 #include "controller_init.h"
 #include "controller_setup.h"
-#include "pages/screen_services.h"
 #include "services/auth_service.h"
 #include "services/quick_connect.h"
+#include "views/screen_services.h"
 
 namespace velyn {
 

@@ -81,13 +81,15 @@ TavoDashboardView::TavoDashboardView(std::shared_ptr<DashboardActions> actions, 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* centring = new QHBoxLayout(content);
-    centring->setContentsMargins(8, 8, 8, 0);
+    centring->setContentsMargins(kColumnSideMargin, 8, kColumnSideMargin, 0);
     centring->setSpacing(0);
     auto* column = new QWidget(content);
     column->setMaximumWidth(kMaxColumnWidth);
     centring->addStretch(0);
     centring->addWidget(column, 1);
     centring->addStretch(0);
+    // The button follows the column's place, which its layout settles after the view's own resize.
+    column->installEventFilter(this);
     m_column = new QVBoxLayout(column);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(2);
@@ -137,8 +139,17 @@ void TavoDashboardView::addEntry(QWidget* card, int staggerSteps) {
 }
 
 void TavoDashboardView::placeButton() {
+    if (!m_buttonBox)
+        return;
     const int size = ConnectionButton::kSize;
-    const QRect face(width() - kButtonInset - size, height() - kButtonInset - size, size, size);
+    // The button belongs to the column: in a window wider than the column it keeps to the column's side
+    // (with the column's own margin) rather than to the window's far edge.
+    int right = width();
+    if (const QWidget* column = m_column->parentWidget(); column && column->isVisible()) {
+        const QRect columnArea(column->mapTo(this, QPoint(0, 0)), column->size());
+        right = std::min(right, columnArea.right() + 1 + kColumnSideMargin);
+    }
+    const QRect face(right - kButtonInset - size, height() - kButtonInset - size, size, size);
     m_buttonBox->setGeometry(face);
     if (m_backdrop) {
         const int around = ConnectionButton::backdropSize();
@@ -151,6 +162,12 @@ void TavoDashboardView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_scroll->setGeometry(rect());
     placeButton();
+}
+
+bool TavoDashboardView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+        placeButton();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TavoDashboardView::paintEvent(QPaintEvent*) {

@@ -46,13 +46,15 @@ public:
 
 // The dashboard tab: one scrolling column of cards in a fixed order, each entering with a staggered fade
 // and slide, ending with 80 px of free space, and the connect button floating 20 px from the lower right
-// corner above it.
+// corner above it (the column's corner, in a window wider than the column).
 class TavoDashboardView final : public QWidget {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kStagger{80};
     static constexpr int kEndSpace = 80;
     static constexpr int kButtonInset = 20;
+    // Between the window's sides and the column.
+    static constexpr int kColumnSideMargin = 8;
     static constexpr int kMaxColumnWidth = 640;
 
     TavoDashboardView(std::shared_ptr<DashboardActions> actions, DashboardSlots parts,
@@ -70,6 +72,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void addEntry(QWidget* card, int staggerSteps);

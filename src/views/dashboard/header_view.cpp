@@ -10,10 +10,14 @@
 #include "theme/typography.h"
 #include "views/dashboard/dashboard_actions.h"
 #include "views/dashboard/dashboard_style.h"
+#include "widgets/accessibility/accessibility.h"
 #include "widgets/motion/animation_controller.h"
-#include "widgets/spinner.h"
 #include "widgets/motion/curves.h"
 #include "widgets/motion/render.h"
+#include "widgets/spinner.h"
+#include "widgets/state_layer.h"
+
+#include "l10n/pre_login_text.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -91,6 +95,9 @@ KernelStatusText kernelStatusText(DotState state, int groupCount, const std::opt
 
 namespace {
 constexpr qreal kPulseLow = 0.4;
+// The pulse is painted in steps of 1/50 (the dot's opacity moves by 5 of 255 a step): a slow swing then
+// repaints a dozen times a second instead of at every frame of the animation.
+constexpr int kPulseSteps = 50;
 } // namespace
 
 CoreStatusDot::CoreStatusDot(std::shared_ptr<DashboardActions> actions, QWidget* parent)
@@ -101,8 +108,12 @@ CoreStatusDot::CoreStatusDot(std::shared_ptr<DashboardActions> actions, QWidget*
     setObjectName(QStringLiteral("coreStatusDot"));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
-    connect(m_pulseController, &motion::AnimationController::valueChanged, this,
-            qOverload<>(&QWidget::update));
+    connect(m_pulseController, &motion::AnimationController::valueChanged, this, [this] {
+        if (const int step = qRound(pulse() * kPulseSteps); step != m_pulseStep) {
+            m_pulseStep = step;
+            update();
+        }
+    });
     // Forwards and backwards for as long as the state pulses.
     connect(m_pulseController, &motion::AnimationController::completed, this,
             [this] { runPulse(m_pulseController->value() < 1); });
@@ -206,7 +217,7 @@ void CoreStatusDot::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const DotAppearance look = dotAppearance(m_state);
-    const qreal value = pulse();
+    const qreal value = qreal(qRound(pulse() * kPulseSteps)) / kPulseSteps;
     const QPointF centre = QRectF(rect()).center();
     const qreal radius = kDotSize / 2.0;
 
@@ -253,7 +264,9 @@ HeaderRefreshButton::HeaderRefreshButton(QWidget* parent)
     : QAbstractButton(parent)
     , m_spinner(new SpinnerTurn(this)) {
     setObjectName(QStringLiteral("headerRefresh"));
+    setAccessibleNameFollowingLanguage(this, [] { return preLoginT(QStringLiteral("Refresh"), QStringLiteral("刷新")); });
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
     setFixedSize(sizeHint());
 }
 
@@ -271,13 +284,9 @@ void HeaderRefreshButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const TavoTheme& theme = currentTheme();
     const QColor color = dashboard::mutedText(theme);
-    if (underMouse() && isEnabled()) {
-        QColor hover = color;
-        hover.setAlphaF(0.12f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(hover);
-        painter.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
-    }
+    QPainterPath round;
+    round.addEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+    paintStateLayer(painter, round, color, *this);
     if (m_loading) {
         const qreal size = 18;
         const QRectF box(QRectF(rect()).center() - QPointF(size / 2, size / 2), QSizeF(size, size));
@@ -297,8 +306,8 @@ const QString HeaderView::refreshedMessage = QStringLiteral("订阅已刷新");
 
 namespace {
 
-constexpr int kIconSize = 40;
-constexpr qreal kIconRadius = 10;
+constexpr int kHeaderIconSize = 40;
+constexpr qreal kHeaderIconRadius = 10;
 constexpr int kTitleGap = 12;
 
 TextStyle nameStyle() {
@@ -341,12 +350,13 @@ HeaderView::HeaderView(std::shared_ptr<DashboardActions> actions, QWidget* paren
     setObjectName(QStringLiteral("dashboardHeader"));
     const QPixmap source(QStringLiteral(":/assets/images/icon.png"));
     if (!source.isNull())
-        m_icon = source.scaled(kIconSize * 2, kIconSize * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        m_icon = source.scaled(kHeaderIconSize * 2, kHeaderIconSize * 2, Qt::KeepAspectRatio,
+                               Qt::SmoothTransformation);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 8, 0, 8);
     layout->setSpacing(0);
-    layout->addSpacing(kIconSize + kTitleGap);
+    layout->addSpacing(kHeaderIconSize + kTitleGap);
     // The name's width, so that the dot sits right after it; it follows the text scale.
     m_nameSpace = new QSpacerItem(nameWidth(), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
     layout->addSpacerItem(m_nameSpace);
@@ -375,7 +385,7 @@ HeaderView::~HeaderView() {
 }
 
 QSize HeaderView::sizeHint() const {
-    return {320, kIconSize + 16};
+    return {320, kHeaderIconSize + 16};
 }
 
 QCoro::Task<void> HeaderView::refresh() {
@@ -396,9 +406,9 @@ void HeaderView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const TavoTheme& theme = currentTheme();
     const qreal scale = ThemeManager::instance().textScale();
-    const QRectF iconBox(4, (height() - kIconSize) / 2.0, kIconSize, kIconSize);
+    const QRectF iconBox(4, (height() - kHeaderIconSize) / 2.0, kHeaderIconSize, kHeaderIconSize);
     QPainterPath clip;
-    clip.addRoundedRect(iconBox, kIconRadius, kIconRadius);
+    clip.addRoundedRect(iconBox, kHeaderIconRadius, kHeaderIconRadius);
     if (!m_icon.isNull()) {
         painter.save();
         painter.setClipPath(clip);

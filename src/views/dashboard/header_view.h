@@ -96,6 +96,7 @@ private:
     DotState m_state = DotState::off;
     std::chrono::milliseconds m_period{1500};
     bool m_pulseForwards = true;
+    int m_pulseStep = -1; // the step of the pulse painted last
     int m_groupCount = 0;
     std::optional<QString> m_coreError;
     std::vector<Subscription> m_subscriptions;

@@ -12,6 +12,7 @@
 #include "views/dashboard/dashboard_style.h"
 #include "views/proxies/node_list_rules.h"
 #include "widgets/cards/tavo_card.h"
+#include "widgets/symbol_text.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -61,8 +62,8 @@ NodeCardText nodeCardText(const NodeCardInputs& in) {
 
 namespace {
 constexpr int kIconBox = 40;
-constexpr qreal kIconRadius = 10;
-constexpr int kGap = 12;
+constexpr qreal kIconBoxRadius = 10;
+constexpr int kSelectionGap = 12;
 constexpr int kChevron = 18;
 constexpr int kRowHeight = 48;
 } // namespace
@@ -94,20 +95,15 @@ protected:
         fill.setAlphaF(dark ? 0.12f : 0.06f);
         painter.setPen(QPen(border, 1));
         painter.setBrush(fill);
-        painter.drawRoundedRect(box, kIconRadius, kIconRadius);
+        painter.drawRoundedRect(box, kIconBoxRadius, kIconBoxRadius);
         if (text.flag) {
             QFont flagFont = font();
             flagFont.setFamilies({QStringLiteral("Apple Color Emoji"), QStringLiteral("Noto Color Emoji"),
                                   QStringLiteral("Segoe UI Emoji")});
             flagFont.setPixelSize(22);
-            QString shown = *text.flag;
-            // Without a face that has the flags, the two letters read better than two empty boxes.
-            const QList<uint> points = shown.toUcs4();
-            if (!points.isEmpty() && points.first() >= 0x1F1E6 &&
-                !QFontMetricsF(flagFont).inFontUcs4(points.first())) {
-                shown.clear();
-                for (const uint point : points)
-                    shown += QChar(char16_t(u'A' + (point - 0x1F1E6)));
+            // Without a face that has the flag, its two letters, in the card's own type.
+            const QString shown = drawableText(*text.flag, flagFont);
+            if (shown != *text.flag) {
                 flagFont = theme.textTheme.labelLarge.font(scale);
                 flagFont.setWeight(QFont::DemiBold);
             }
@@ -122,7 +118,7 @@ protected:
                 QPointF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2), globe);
         }
 
-        const qreal left = kIconBox + kGap;
+        const qreal left = kIconBox + kSelectionGap;
         const qreal right = width() - kChevron - 4;
         const qreal textWidth = std::max<qreal>(0, right - left - 8);
         TextStyle nodeStyle = theme.textTheme.titleMedium;
@@ -136,8 +132,9 @@ protected:
         const qreal top = (height() - block) / 2;
         painter.setFont(nodeFont);
         painter.setPen(dashboard::primaryText(theme));
-        painter.drawText(QPointF(left, top + nodeMetrics.ascent()),
-                         nodeMetrics.elidedText(text.nodeLine, Qt::ElideRight, textWidth));
+        painter.drawText(
+            QPointF(left, top + nodeMetrics.ascent()),
+            nodeMetrics.elidedText(drawableText(text.nodeLine, nodeFont), Qt::ElideRight, textWidth));
         painter.setFont(statusFont);
         painter.setPen(text.statusColor);
         painter.drawText(QPointF(left, top + nodeMetrics.height() + gap + statusMetrics.ascent()),

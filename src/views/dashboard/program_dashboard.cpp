@@ -13,8 +13,7 @@
 
 namespace velyn {
 
-DashboardSlots programDashboardSlots(AppController& app, ScreenServices& screens) {
-    auto cards = std::make_shared<AppDashboardCardServices>(app, screens);
+DashboardSlots dashboardCardSlots(std::shared_ptr<DashboardCardServices> cards) {
     DashboardCardServices& services = *cards;
     DashboardSlots parts;
     parts.notices = [&services] { return makeNoticesCarousel(services); };
@@ -23,11 +22,16 @@ DashboardSlots programDashboardSlots(AppController& app, ScreenServices& screens
     parts.tunToggle = [&services] { return makeTunToggleCard(services); };
     parts.infoCards = [&services] { return makeInfoCardsScroll(services); };
     parts.statistics = [&services] { return makeStatisticsView(services); };
-    parts.connectionLog = [&app] { return new ConnectionLogButton(app.ref()); };
+    parts.connectionLog = [&services] { return new ConnectionLogButton(services.ref()); };
+    parts.keepAlive = std::move(cards);
+    return parts;
+}
+
+DashboardSlots programDashboardSlots(AppController& app, ScreenServices& screens) {
+    DashboardSlots parts = dashboardCardSlots(std::make_shared<AppDashboardCardServices>(app, screens));
     parts.openNodeSelector = [](QWidget& from) {
         runDetached(showNodeSelector(from, appNodeSelectorServices()), QStringLiteral("node selector"));
     };
-    parts.keepAlive = std::move(cards);
     return parts;
 }
 

@@ -12,11 +12,13 @@
 #include "views/figures/figure_services.h"
 #include "views/quick/card_frame.h"
 #include "views/quick/card_glyphs.h"
+#include "widgets/accessibility/accessibility.h"
 #include "widgets/cards/common_card.h"
 #include "widgets/cards/common_circle_loading.h"
 #include "widgets/cards/info_header.h"
 #include "widgets/cards/tooltip_text.h"
 #include "widgets/motion/switcher_box.h"
+#include "widgets/symbol_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -153,6 +155,8 @@ void IntranetIP::changeEvent(QEvent* event) {
 InfoButton::InfoButton(QWidget* parent)
     : QAbstractButton(parent) {
     setObjectName(QStringLiteral("info"));
+    // It opens the card's tip.
+    setAccessibleNameFollowingLanguage(this, [] { return appLocalizations().tip(); });
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
 }
@@ -193,7 +197,7 @@ public:
     QSize sizeHint() const override {
         if (!m_flag)
             return {int(kCheckIconSize), int(kCheckIconSize)};
-        const QSizeF size = ThemeManager::instance().measure().computeTextSize(*m_flag, style(), 1);
+        const QSizeF size = ThemeManager::instance().measure().computeTextSize(shownFlag(), shownStyle(), 1);
         return {int(std::ceil(size.width())), int(std::ceil(size.height()))};
     }
 
@@ -206,13 +210,26 @@ protected:
             card_glyphs::networkCheck(painter, box, currentTheme().scheme.onSurfaceVariant);
             return;
         }
-        const TextStyle shown = style();
+        const TextStyle shown = shownStyle();
         painter.setFont(shown.font(ThemeManager::instance().textScale()));
         painter.setPen(shown.color.value_or(currentTheme().scheme.onSurface));
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, *m_flag);
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownFlag());
     }
 
 private:
+    // A flag no face has shows as its letters, never as boxes.
+    QString shownFlag() const {
+        return drawableText(*m_flag, style().font(ThemeManager::instance().textScale()));
+    }
+
+    // The letters read in the card's own face, not in the flag face's fallback.
+    TextStyle shownStyle() const {
+        TextStyle shown = style();
+        if (shownFlag() != *m_flag)
+            shown.family.clear();
+        return shown;
+    }
+
     static TextStyle style() {
         const TavoTheme& theme = currentTheme();
         TextStyle flag = theme.textTheme.titleMedium.withColor(theme.scheme.onSurface).toLight();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/notifier.h"
-#include "pages/home/nav_bar.h"
 #include "services/account_models.h"
+#include "views/home/nav_bar.h"
 #include "views/invite/invite_badge.h"
 #include "widgets/motion/animation_controller.h"
 

@@ -1,9 +1,9 @@
 #include "views/invite/invite_program.h"
 
 #include "common/web_links.h"
-#include "pages/screen_services.h"
 #include "services/auth_service.h"
 #include "views/invite/invite_view.h"
+#include "views/screen_services.h"
 
 namespace velyn {
 

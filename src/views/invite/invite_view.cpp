@@ -2,10 +2,12 @@
 
 #include "common/detached.h"
 #include "common/error_text.h"
-#include "pages/purchase/shop_values.h"
-#include "pages/purchase/shop_widgets.h"
+#include "theme/tavo_style.h"
 #include "theme/theme_manager.h"
+#include "views/shop/shop_values.h"
+#include "views/shop/shop_widgets.h"
 #include "widgets/common_dialog.h"
+#include "widgets/message_bar.h"
 #include "widgets/overlay_button.h"
 #include "widgets/overlay_host.h"
 #include "widgets/scroll.h"
@@ -196,14 +198,13 @@ WithdrawForm::WithdrawForm(double available, const QStringList& methods, QWidget
     m_amountLabel = textLabel(QStringLiteral("金额（可提现 ¥") + availableText + QStringLiteral("）"), 13,
                               500, theme.text, this);
     column->addWidget(m_amountLabel);
-    auto* amountRow = new QHBoxLayout;
-    amountRow->setSpacing(6);
-    amountRow->addWidget(textLabel(QStringLiteral("¥"), 15, 600, theme.text, this));
     m_amount = new QLineEdit(availableText, this);
     m_amount->setObjectName(QStringLiteral("withdrawAmount"));
+    m_amountLabel->setBuddy(m_amount);
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    amountRow->addWidget(m_amount, 1);
-    column->addLayout(amountRow);
+    // The currency belongs to the value: it shows inside the field, before the amount.
+    m_amount->setProperty(TavoStyle::prefixProperty, QStringLiteral("¥"));
+    column->addWidget(m_amount);
     column->addSpacing(6);
 
     m_method = new QComboBox(this);
@@ -217,6 +218,7 @@ WithdrawForm::WithdrawForm(double available, const QStringList& methods, QWidget
     m_account = new QLineEdit(this);
     m_account->setObjectName(QStringLiteral("withdrawAccount"));
     m_account->setPlaceholderText(QStringLiteral("USDT 地址 / 支付宝账号+姓名"));
+    m_account->setAccessibleName(m_account->placeholderText());
     column->addWidget(m_account);
 }
 

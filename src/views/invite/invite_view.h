@@ -23,10 +23,8 @@ class QStackedWidget;
 namespace velyn {
 
 class BusyButton;
-class Spinner;
-namespace shop {
 class MessageBar;
-} // namespace shop
+class Spinner;
 
 // What the invitation page reaches of the program.
 struct InviteServices {
@@ -135,7 +133,7 @@ private:
     QScrollArea* m_programme = nullptr;
     Spinner* m_heroSpinner = nullptr;
     Spinner* m_pullSpinner = nullptr;
-    shop::MessageBar* m_messages = nullptr;
+    MessageBar* m_messages = nullptr;
     OwnerLifetime m_lifetime; // last: ends first
 };
 

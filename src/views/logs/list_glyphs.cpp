@@ -1,6 +1,8 @@
 #include "views/logs/list_glyphs.h"
 
+#include "l10n/pre_login_text.h"
 #include "theme/theme_manager.h"
+#include "widgets/accessibility/accessibility.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -89,12 +91,22 @@ FollowButton::FollowButton(QWidget* parent)
     m_switch.setValue(1.0);
     connect(&m_switch, &motion::AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, qOverload<>(&QWidget::update));
+    updateAccessibleName();
+}
+
+// The button shows only a sign: its name says what a press does now (setting it tells a screen reader).
+void FollowButton::updateAccessibleName() {
+    setAccessibleNameFollowingLanguage(this, [following = m_following] {
+        return following ? preLoginT(QStringLiteral("Stop following new lines"), QStringLiteral("停止跟随新内容"))
+                         : preLoginT(QStringLiteral("Follow new lines"), QStringLiteral("跟随新内容"));
+    });
 }
 
 void FollowButton::setFollowing(bool following) {
     if (following == m_following)
         return;
     m_following = following;
+    updateAccessibleName();
     m_switch.setValue(0.0);
     m_switch.forward();
     update();

@@ -3,11 +3,12 @@
 #include "common/detached.h"
 #include "enum/enum_support.h"
 #include "l10n/app_localizations.h"
-#include "pages/screen_services.h"
 #include "providers/app_state_providers.h"
 #include "theme/theme_manager.h"
 #include "views/logs/list_glyphs.h"
 #include "views/logs/logs_services.h"
+#include "views/screen_services.h"
+#include "widgets/accessibility/accessibility.h"
 #include "widgets/empty/empty_illustrations.h"
 #include "widgets/empty/null_status.h"
 #include "widgets/navigator.h"
@@ -19,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -28,10 +30,6 @@
 namespace velyn {
 
 namespace {
-
-qreal textScale() {
-    return ThemeManager::instance().textScale();
-}
 
 TextStyle titleStyle() {
     return currentTheme().textTheme.bodyLarge;
@@ -45,27 +43,38 @@ TextStyle chipStyle() {
     return currentTheme().textTheme.labelMedium;
 }
 
-// Lays `text` out in `width`, at most `maxLines` lines, the last cut with an ellipsis when more would
-// follow; draws it from `origin` when a painter is given.
-void drawWrapped(QPainter* painter, const QString& text, const QFont& font, QPointF origin, qreal width,
-                 int maxLines) {
+// The whole text laid out in `width`: its own line breaks kept, long lines wrapped at word boundaries or,
+// for a word wider than the row, anywhere; the same layout as the selectable editor over the row.
+struct WrappedText {
+    QList<std::shared_ptr<QTextLayout>> paragraphs;
+    qreal height = 0;
+};
+
+WrappedText wrapText(const QString& text, const QFont& font, qreal width) {
+    WrappedText wrapped;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     const QFontMetricsF metrics(font);
-    QString rest = text;
-    rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    qreal y = origin.y();
-    for (int line = 0; line < maxLines && !rest.isEmpty(); ++line) {
-        QTextLayout layout(rest, font);
-        layout.beginLayout();
-        QTextLine textLine = layout.createLine();
-        textLine.setLineWidth(width);
-        layout.endLayout();
-        const int length = textLine.textLength();
-        const bool last = line == maxLines - 1 || length >= rest.size();
-        const QString shown = last ? metrics.elidedText(rest, Qt::ElideRight, width) : rest.left(length);
-        painter->drawText(QRectF(origin.x(), y, width, metrics.height()), Qt::AlignLeft | Qt::AlignTop, shown);
-        rest = last ? QString() : rest.mid(length);
-        y += metrics.lineSpacing();
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        auto layout = std::make_shared<QTextLayout>(paragraph, font);
+        layout->setTextOption(option);
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, wrapped.height));
+            wrapped.height += line.height();
+        }
+        layout->endLayout();
+        if (paragraph.isEmpty() && layout->lineCount() == 0)
+            wrapped.height += metrics.lineSpacing();
+        wrapped.paragraphs.append(std::move(layout));
     }
+    return wrapped;
+}
+
+qreal titleWidth(int rowWidth) {
+    return std::max(1, rowWidth - 2 * LogItemDelegate::kPaddingX);
 }
 
 } // namespace
@@ -76,8 +85,12 @@ QVariant LogListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     // No tooltip: a tooltip would read a line that looks like markup as rich text.
+    const Log& log = at(index.row());
     if (role == Qt::DisplayRole)
-        return at(index.row()).payload;
+        return log.payload;
+    // The level chip and the time the row paints under the line.
+    if (role == Qt::AccessibleDescriptionRole)
+        return enumQName(log.logLevel) + QStringLiteral(", ") + log.dateTime;
     return {};
 }
 
@@ -86,9 +99,24 @@ QVariant LogListModel::data(const QModelIndex& index, int role) const {
 LogItemDelegate::LogItemDelegate(QObject* parent)
     : QStyledItemDelegate(parent) {}
 
-int LogItemDelegate::rowHeight() {
-    const QFontMetricsF title(titleStyle().font(textScale()));
-    return int(std::ceil(kPaddingY * 2 + title.lineSpacing() * kTitleLines + kGap + kChipHeight));
+int LogItemDelegate::rowHeight(const QString& text, int rowWidth) {
+    const qreal textHeight =
+        wrapText(text, titleStyle().font(appliedTextScale()), titleWidth(rowWidth)).height;
+    return int(std::ceil(kPaddingY * 2 + textHeight + kGap + kChipHeight));
+}
+
+QRect LogItemDelegate::textRect(const QRect& rowRect) {
+    return {rowRect.left() + kPaddingX, rowRect.top() + kPaddingY, int(titleWidth(rowRect.width())),
+            rowRect.height() - 2 * kPaddingY - kGap - kChipHeight};
+}
+
+QStringList LogItemDelegate::shownLines(const QString& text, int rowWidth) {
+    const WrappedText wrapped = wrapText(text, titleStyle().font(appliedTextScale()), titleWidth(rowWidth));
+    QStringList lines;
+    for (const auto& layout : wrapped.paragraphs)
+        for (int i = 0; i < layout->lineCount(); ++i)
+            lines << layout->text().mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength());
+    return lines;
 }
 
 QColor LogItemDelegate::textColor(LogLevel level) {
@@ -96,13 +124,18 @@ QColor LogItemDelegate::textColor(LogLevel level) {
 }
 
 QRect LogItemDelegate::chipRect(const QRect& rowRect, const Log& log) {
-    const QFontMetrics metrics(chipStyle().font(textScale()));
+    const QFontMetrics metrics(chipStyle().font(appliedTextScale()));
     const int width = metrics.horizontalAdvance(enumQName(log.logLevel)) + 24;
     return {rowRect.left() + kPaddingX, rowRect.bottom() + 1 - kPaddingY - kChipHeight, width, kChipHeight};
 }
 
-QSize LogItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return {option.rect.width(), rowHeight()};
+QSize LogItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    // Before the view has a width the option's rectangle is empty: lay out for the viewport's.
+    int width = option.rect.width();
+    if (width <= 0)
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+            width = view->viewport()->width();
+    return {width, rowHeight(index.data(Qt::DisplayRole).toString(), width)};
 }
 
 void LogItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -123,12 +156,15 @@ void LogItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->fillRect(row, fill);
     }
 
-    const qreal width = row.width() - 2 * kPaddingX;
-    const QFont titleFont = titleStyle().font(textScale());
-    painter->setFont(titleFont);
-    painter->setPen(textColor(log.logLevel));
-    drawWrapped(painter, log.payload, titleFont, QPointF(row.left() + kPaddingX, row.top() + kPaddingY), width,
-                kTitleLines);
+    // The row the pointer is over shows its text in the selectable editor instead.
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    if (!view || !view->isPersistentEditorOpen(index)) {
+        painter->setPen(textColor(log.logLevel));
+        const QRect text = textRect(row);
+        for (const auto& layout :
+             wrapText(log.payload, titleStyle().font(appliedTextScale()), text.width()).paragraphs)
+            layout->draw(painter, text.topLeft());
+    }
 
     // The level chip.
     const QRect chip = chipRect(row, log);
@@ -136,18 +172,53 @@ void LogItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setPen(QPen(border, 1));
     painter->setBrush(Qt::NoBrush);
     painter->drawRoundedRect(QRectF(chip).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter->setFont(chipStyle().font(textScale()));
+    painter->setFont(chipStyle().font(appliedTextScale()));
     painter->setPen(theme.text);
     painter->drawText(chip, Qt::AlignCenter, enumQName(log.logLevel));
 
     // The time, at the right.
     QColor timeColor = theme.scheme.onSurface;
     timeColor.setAlphaF(0.8f);
-    painter->setFont(timeStyle().font(textScale()));
+    painter->setFont(timeStyle().font(appliedTextScale()));
     painter->setPen(timeColor);
     const QRect timeRect(chip.right() + 8, chip.top(), row.right() - kPaddingX - chip.right() - 8, chip.height());
     painter->drawText(timeRect, Qt::AlignRight | Qt::AlignVCenter, log.dateTime);
     painter->restore();
+}
+
+QWidget* LogItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                       const QModelIndex& index) const {
+    const auto* model = static_cast<const LogListModel*>(index.model());
+    auto* editor = new QPlainTextEdit(parent);
+    editor->setObjectName(QStringLiteral("logText"));
+    editor->setReadOnly(true);
+    editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    editor->setFrameShape(QFrame::NoFrame);
+    editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    editor->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    editor->document()->setDocumentMargin(0);
+    editor->setFont(titleStyle().font(appliedTextScale()));
+    QPalette palette = editor->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, textColor(model->at(index.row()).logLevel));
+    editor->setPalette(palette);
+    editor->viewport()->setAutoFillBackground(false);
+    editor->setPlainText(model->at(index.row()).payload);
+    return editor;
+}
+
+void LogItemDelegate::setEditorData(QWidget*, const QModelIndex&) const {
+    // The text is set once, when the editor is made: the row's line never changes.
+}
+
+void LogItemDelegate::setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const {
+    // Read only.
+}
+
+void LogItemDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                           const QModelIndex&) const {
+    editor->setGeometry(textRect(option.rect));
 }
 
 bool LogItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -170,7 +241,9 @@ bool LogItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, cons
 
 LogListView::LogListView(QWidget* parent)
     : QListView(parent) {
-    setUniformItemSizes(true);
+    // Each row is as high as its whole text.
+    setUniformItemSizes(false);
+    setResizeMode(QListView::Adjust);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -180,6 +253,28 @@ LogListView::LogListView(QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     CommonScrollBar::install(*this);
+    // The row under the pointer shows its text as selectable text (with the standard copy and select-all
+    // menu); one row at a time, kept while its text has a selection or the focus.
+    connect(this, &QAbstractItemView::entered, this, &LogListView::showSelectableText);
+}
+
+QPlainTextEdit* LogListView::selectableText() const {
+    return m_selectable.isValid() && isPersistentEditorOpen(m_selectable)
+               ? qobject_cast<QPlainTextEdit*>(indexWidget(m_selectable))
+               : nullptr;
+}
+
+void LogListView::showSelectableText(const QModelIndex& index) {
+    if (index == m_selectable && isPersistentEditorOpen(index))
+        return;
+    if (QPlainTextEdit* shown = selectableText()) {
+        if (shown->textCursor().hasSelection() || shown->hasFocus())
+            return;
+        closePersistentEditor(m_selectable);
+    }
+    m_selectable = index;
+    if (index.isValid())
+        openPersistentEditor(index);
 }
 
 QString LogListView::selectedText() const {
@@ -216,6 +311,7 @@ LogsView::LogsView(LogsServices& services, QWidget* parent)
 
     m_stack = new QStackedWidget;
     m_list = new LogListView;
+    setAccessibleNameFollowingLanguage(m_list, [] { return appLocalizations().logs(); });
     m_model = new LogListModel(m_list);
     m_delegate = new LogItemDelegate(m_list);
     m_list->setModel(m_model);
@@ -225,6 +321,7 @@ LogsView::LogsView(LogsServices& services, QWidget* parent)
     m_stack->addWidget(m_empty);
 
     auto* exportButton = new AppBarButton(list_glyphs::saveAs);
+    exportButton->setLabel([] { return appLocalizations().exportLogs(); });
     exportButton->setObjectName(QStringLiteral("exportLogs"));
     exportButton->setToolTip(texts.exportLogs());
     m_export = exportButton;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class QPlainTextEdit;
 class QStackedWidget;
 
 namespace velyn {
@@ -31,10 +32,10 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 };
 
-// One log line (`LogItem`): the text in its level's colour over a line with the level's name in an action
-// chip at the left and the time at the right. Pressing the chip tells `onClick` the level's name. Every
-// row has the same height: the text takes at most two lines and is cut with an ellipsis after that (the
-// whole line is copied).
+// One log line (`LogItem`): the whole text in its level's colour, its own line breaks kept and wrapped to
+// the row's width, over a line with the level's name in an action chip at the left and the time at the
+// right. Pressing the chip tells `onClick` the level's name. The text is selectable through an editor the
+// list opens over it.
 class LogItemDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -42,7 +43,6 @@ public:
     static constexpr int kPaddingY = 8;
     static constexpr int kGap = 6;
     static constexpr int kChipHeight = 26;
-    static constexpr int kTitleLines = 2;
 
     explicit LogItemDelegate(QObject* parent = nullptr);
 
@@ -50,8 +50,20 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    // The selectable text of a row: a read-only plain-text editor over the text, in the same layout.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
 
-    static int rowHeight();
+    // The height of a row of `rowWidth` that shows `text`.
+    static int rowHeight(const QString& text, int rowWidth);
+    // Where the text lies in a row.
+    static QRect textRect(const QRect& rowRect);
+    // The text's lines as a row of `rowWidth` shows them, wrapped and none cut.
+    static QStringList shownLines(const QString& text, int rowWidth);
     // The level chip of a row in `rowRect`.
     static QRect chipRect(const QRect& rowRect, const Log& log);
     // The colour of a line's text: its level's, or the theme's text colour for info.
@@ -62,7 +74,8 @@ signals:
 };
 
 // The list of lines: rows can be selected (click, shift, ctrl, the select-all shortcut) and the selected
-// lines copied whole with the copy shortcut, newest first as shown.
+// lines copied whole with the copy shortcut, newest first as shown; the text of the row under the pointer
+// is selectable, with the standard menu of copy and select all.
 class LogListView final : public QListView {
     Q_OBJECT
 public:
@@ -70,9 +83,15 @@ public:
     // The text of the selected lines, one a line, in the order shown.
     QString selectedText() const;
     void copySelection() const;
+    // The selectable text shown over a row, or none.
+    QPlainTextEdit* selectableText() const;
+    void showSelectableText(const QModelIndex& index);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QPersistentModelIndex m_selectable;
 };
 
 // The full page of the log (`LogsView`): the lines of `logsProvider` newest first, narrowed by the search

@@ -82,9 +82,12 @@ void FollowNewest::rowsArrived(std::optional<qsizetype> inserted) {
     }
     if (!inserted)
         return;
-    const int rowHeight = m_view->sizeHintForRow(0);
+    // Rows may differ in height (a log line shows its whole text): the new rows' own heights.
+    int added = 0;
+    for (int row = 0; row < int(*inserted); ++row)
+        added += m_view->sizeHintForRow(row);
     m_moving = true;
-    scroll->setValue(before + int(*inserted) * rowHeight);
+    scroll->setValue(before + added);
     m_moving = false;
 }
 

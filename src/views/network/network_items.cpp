@@ -4,6 +4,7 @@
 #include "models/clash_config.h"
 #include "models/config.h"
 #include "providers/settings_providers.h"
+#include "views/editor_selection.h"
 #include "views/network/sheet_page_layer.h"
 #include "views/network/switch_setting.h"
 #include "widgets/editors/editor_page.h"
@@ -122,7 +123,8 @@ BypassDomainItem::BypassDomainItem(ProviderContainer& ref, QWidget* parent)
     m_row->setDelegate(std::make_shared<const SheetOpenDelegate<QStringList>>(
         [this] {
             const QStringList domains = m_ref.read(networkSettingProvider).bypassDomain;
-            return new ListInputPage(m_ref, appLocalizations().bypassDomain(), domains);
+            return new ListInputPage(std::make_unique<ProviderSelection>(m_ref),
+                                     appLocalizations().bypassDomain(), domains);
         },
         [this](std::optional<QStringList> edited) {
             if (edited)

@@ -1,9 +1,11 @@
 #include "views/proxies/node_grid_view.h"
 
 #include "common/delay_display.h"
+#include "theme/color_ext.h"
 #include "theme/theme_manager.h"
 #include "widgets/elided_text.h"
 #include "widgets/scroll.h"
+#include "widgets/symbol_text.h"
 
 #include <QFontMetricsF>
 #include <QPaintEvent>
@@ -18,11 +20,6 @@ namespace velyn {
 namespace {
 
 using Kind = NodeEntry::Kind;
-
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
 
 Kind kindOf(const QModelIndex& index) {
     return static_cast<Kind>(index.data(NodeListModel::KindRole).toInt());
@@ -134,10 +131,11 @@ void NodeItemDelegate::paintTile(QPainter& p, const QStyleOptionViewItem& option
     const QRectF box = QRectF(r).adjusted(0.7, 0.7, -0.7, -0.7);
     if (current) {
         p.setPen(QPen(blue, 1.4));
-        p.setBrush(withAlpha(blue, 0.1));
+        p.setBrush(withAlphaF(blue, 0.1));
     } else {
-        p.setPen(QPen(withAlpha(QColor::fromRgba(NodeListColors::grey), 0.45), 1));
-        p.setBrush(option.state & QStyle::State_MouseOver ? withAlpha(theme.text, 0.04) : QColor(Qt::transparent));
+        p.setPen(QPen(withAlphaF(QColor::fromRgba(NodeListColors::grey), 0.45), 1));
+        p.setBrush(option.state & QStyle::State_MouseOver ? withAlphaF(theme.text, 0.04)
+                                                          : QColor(Qt::transparent));
     }
     p.drawRoundedRect(box, NodeListStyle::tileRadius, NodeListStyle::tileRadius);
 
@@ -149,7 +147,7 @@ void NodeItemDelegate::paintTile(QPainter& p, const QStyleOptionViewItem& option
     const QRect pillBox = pillRect(r, pill);
     const QColor pillColor = QColor::fromRgba(pill.color);
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(pillColor, pill.backgroundOpacity));
+    p.setBrush(withAlphaF(pillColor, pill.backgroundOpacity));
     p.drawRoundedRect(QRectF(pillBox), pillBox.height() / 2.0, pillBox.height() / 2.0);
     QRectF pillText = QRectF(pillBox).adjusted(7, 0, -7, 0);
     if (pill.spinner) {
@@ -168,7 +166,7 @@ void NodeItemDelegate::paintTile(QPainter& p, const QStyleOptionViewItem& option
         const int width = int(std::ceil(std::min<qreal>(metrics.horizontalAdvance(label) + 10, r.width() * 0.26)));
         const QRect badge(right - width, r.center().y() - 7, width, 16);
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(theme.muted, 0.16));
+        p.setBrush(withAlphaF(theme.muted, 0.16));
         p.drawRoundedRect(QRectF(badge), 4, 4);
         p.setFont(m_badgeFont);
         p.setPen(theme.muted);
@@ -182,7 +180,9 @@ void NodeItemDelegate::paintTile(QPainter& p, const QStyleOptionViewItem& option
     const qreal nameWidth = right - nameLeft;
     if (nameWidth <= 4)
         return;
-    const QStringList lines = elidedLines(index.data(Qt::DisplayRole).toString(), font, nameWidth, 2);
+    // Names from the subscription often start with a flag: its letters where no face has it.
+    const QStringList lines =
+        elidedLines(drawableText(index.data(Qt::DisplayRole).toString(), font), font, nameWidth, 2);
     const QFontMetricsF metrics(font);
     const qreal lineHeight = metrics.height();
     qreal y = r.top() + (r.height() - lineHeight * lines.size()) / 2.0;
@@ -201,10 +201,10 @@ void NodeItemDelegate::paintAutoRow(QPainter& p, const QRect& r, const QModelInd
     const QRectF box = QRectF(r).adjusted(0.6, 0.6, -0.6, -0.6);
     if (on) {
         p.setPen(QPen(blue, 1.2));
-        p.setBrush(withAlpha(blue, 0.1));
+        p.setBrush(withAlphaF(blue, 0.1));
     } else {
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(theme.text, theme.isDark() ? 0.06 : 0.04));
+        p.setBrush(withAlphaF(theme.text, theme.isDark() ? 0.06 : 0.04));
     }
     p.drawRoundedRect(box, 12, 12);
 
@@ -224,7 +224,8 @@ void NodeItemDelegate::paintAutoRow(QPainter& p, const QRect& r, const QModelInd
     p.setFont(m_titleFont);
     p.setPen(on ? blue : theme.text);
     p.drawText(QRectF(textLeft, y, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
+               titleMetrics.elidedText(drawableText(index.data(Qt::DisplayRole).toString(), m_titleFont),
+                                       Qt::ElideRight, width));
     y += titleMetrics.height() + 2;
     p.setFont(m_descFont);
     p.setPen(theme.muted);

@@ -1,5 +1,7 @@
 #include "views/proxies/node_list_model.h"
 
+#include "views/proxies/node_grid_view.h"
+
 namespace velyn {
 
 namespace {
@@ -26,6 +28,16 @@ QVariant NodeListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return e.text;
+    case Qt::AccessibleTextRole:
+        // A node's tile is read with its latency pill, as it is seen.
+        if (e.kind == NodeEntry::Kind::node)
+            return e.text + QLatin1Char(' ') + latencyPill(e.delay, m_testing).text;
+        return e.text;
+    case Qt::AccessibleDescriptionRole:
+        // What the row paints besides: the quick-connect row's explanation, a tile's type badge.
+        if (e.kind == NodeEntry::Kind::node)
+            return m_showType ? e.type : QString();
+        return e.detail;
     case KindRole:
         return int(e.kind);
     case TypeRole:

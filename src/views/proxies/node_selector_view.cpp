@@ -2,10 +2,13 @@
 
 #include "common/detached.h"
 #include "l10n/app_localizations.h"
+#include "l10n/pre_login_text.h"
+#include "widgets/accessibility/accessibility.h"
 #include "providers/app_state_providers.h"
 #include "providers/derived_providers.h"
 #include "providers/settings_providers.h"
 #include "providers/state_container.h"
+#include "theme/color_ext.h"
 #include "theme/svg_icon.h"
 #include "theme/theme_manager.h"
 #include "views/proxies/common/delay_test.h"
@@ -13,8 +16,11 @@
 #include "views/proxies/node_list_model.h"
 #include "views/proxies/node_selector_services.h"
 #include "widgets/motion/animation_controller.h"
+#include "widgets/scaffold/app_bar_button.h"
 #include "widgets/sheets.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -23,6 +29,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -43,11 +50,6 @@ QColor blue() {
     return QColor::fromRgba(NodeListColors::blue);
 }
 
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
-
 QFont buttonFont() {
     TextStyle style;
     style.size = 13;
@@ -55,7 +57,7 @@ QFont buttonFont() {
     return style.font(ThemeManager::instance().textScale());
 }
 
-void setTextColor(QWidget* widget, const QColor& color) {
+void setSelectorTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
     widget->setPalette(palette);
@@ -91,7 +93,7 @@ void NodeFilterButton::paintEvent(QPaintEvent*) {
     const QColor color = blue();
     if (underMouse()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(color, 0.08));
+        p.setBrush(withAlphaF(color, 0.08));
         p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
     // A funnel, filled while the filter is on.
@@ -146,10 +148,10 @@ QSize NodeTestButton::sizeHint() const {
 void NodeTestButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor color = m_testing ? withAlpha(blue(), 0.7) : blue();
+    const QColor color = m_testing ? withAlphaF(blue(), 0.7) : blue();
     if (underMouse() && isEnabled()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(color, 0.08));
+        p.setBrush(withAlphaF(color, 0.08));
         p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
     const QRectF icon(8, (height() - 16) / 2.0, 16, 16);
@@ -213,9 +215,16 @@ NodeSelectorView::NodeSelectorView(NodeSelectorServices& services, QWidget* pare
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(QStringLiteral("搜索节点…"));
+    m_search->setAccessibleName(m_search->placeholderText());
     m_search->setClearButtonEnabled(true);
     m_search->setMinimumHeight(40);
     m_search->addAction(toIcon(TavoIcons::search()), QLineEdit::LeadingPosition);
+    // Qt's clear button and the search mark have no name of their own.
+    for (QToolButton* mark : m_search->findChildren<QToolButton*>()) {
+        const bool clears = mark->defaultAction() && mark->defaultAction()->objectName().contains(QLatin1String("clear"));
+        setAccessibleNameFollowingLanguage(mark, clears ? std::function<QString()>(&bar_labels::clearSearch)
+                                                        : [] { return appLocalizations().search(); });
+    }
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(16, 0, 16, 0);
     searchRow->addWidget(m_search);
@@ -230,6 +239,7 @@ NodeSelectorView::NodeSelectorView(NodeSelectorServices& services, QWidget* pare
     layout->addSpacing(6);
 
     m_list = new NodeGridView(this);
+    setAccessibleNameFollowingLanguage(m_list, [] { return preLoginT(QStringLiteral("Nodes"), QStringLiteral("节点")); });
     m_list->setObjectName(QStringLiteral("nodeList"));
     m_list->setModel(m_model);
     layout->addWidget(m_list, 1);
@@ -240,11 +250,11 @@ NodeSelectorView::NodeSelectorView(NodeSelectorServices& services, QWidget* pare
         title.size = 17;
         title.weight = 600;
         m_title->setFont(title.font(ThemeManager::instance().textScale()));
-        setTextColor(m_title, theme.text);
+        setSelectorTextColor(m_title, theme.text);
         TextStyle count;
         count.size = 12;
         m_count->setFont(count.font(ThemeManager::instance().textScale()));
-        setTextColor(m_count, theme.muted);
+        setSelectorTextColor(m_count, theme.muted);
         update();
     };
     applyTheme();
@@ -474,7 +484,7 @@ void NodeSelectorView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(currentTheme().muted, 0.45));
+    p.setBrush(withAlphaF(currentTheme().muted, 0.45));
     const QRectF handle((width() - kHandle.width()) / 2.0, kHandleTop, kHandle.width(), kHandle.height());
     p.drawRoundedRect(handle, kHandle.height() / 2.0, kHandle.height() / 2.0);
 }

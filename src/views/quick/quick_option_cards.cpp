@@ -12,6 +12,7 @@
 #include "views/quick/card_frame.h"
 #include "views/quick/card_glyphs.h"
 #include "views/quick/quick_services.h"
+#include "widgets/accessibility/accessibility.h"
 #include "widgets/cards/common_card.h"
 #include "widgets/cards/tooltip_text.h"
 #include "widgets/list/list_view.h"
@@ -51,20 +52,26 @@ QuickOptionCard::QuickOptionCard(QuickCardServices& services, Topic topic, QWidg
     auto* body = new QWidget;
     auto* row = new QHBoxLayout(body);
     const QMarginsF insets = baseInfoEdgeInsets();
-    row->setContentsMargins(int(insets.left()), 0, int(insets.right()), int(insets.bottom()));
+    // The switch is the tallest thing in a one-row card: it takes half of the bottom inset, so that it shows
+    // whole instead of being cut at its top and bottom.
+    row->setContentsMargins(int(insets.left()), 0, int(insets.right()), int(insets.bottom()) / 2);
     row->setSpacing(8);
     m_options = new TooltipText(QString(), {}, body);
     m_options->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    row->addWidget(m_options, 1, Qt::AlignBottom);
+    row->addWidget(m_options, 1, Qt::AlignVCenter);
     m_switch = new QCheckBox(body);
     m_switch->setObjectName(QStringLiteral("switch"));
     m_switch->setCursor(Qt::PointingHandCursor);
-    row->addWidget(m_switch, 0, Qt::AlignBottom);
+    m_switch->setMinimumHeight(m_switch->sizeHint().height());
+    row->addWidget(m_switch, 0, Qt::AlignVCenter);
 
     CommonCard::Options options;
     options.info = Info{m_topic.title(), m_topic.icon};
     options.onPressed = [this] { runDetached(openSheet(), QStringLiteral("quick option sheet")); };
     m_card = new CommonCard(body, std::move(options), this);
+    // The switch turns on what the card's title names.
+    if (InfoHeader* header = m_card->header())
+        setAccessibleLabel(m_switch, header->title());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_card);

@@ -79,6 +79,8 @@ CommonDialog* buildGeoUrlDialog(const QString& title, const QString& url,
     QObject::connect(submit, &OverlayButton::clicked, content, &UpdateGeoUrlFormDialog::handleUpdate);
     actions.append(submit);
     auto* dialog = new CommonDialog(title, content, actions);
+    // The field has no label of its own: the dialog's title names the resource whose address it holds.
+    content->field()->editor()->setAccessibleName(title);
     content->field()->editor()->setFocus();
     return dialog;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller_common.h"
 #include "models/core_protocol.h"
+#include "models/safe_run_options.h"
 
 #include <QString>
 

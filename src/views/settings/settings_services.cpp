@@ -7,10 +7,10 @@
 #include "controller_profiles.h"
 #include "controller_system.h"
 #include "models/profile_extension.h"
-#include "pages/screen_services.h"
 #include "providers/account_providers.h"
 #include "services/auth_service.h"
 #include "state.h"
+#include "views/screen_services.h"
 #include "views/settings/settings_view.h"
 
 #include <QFile>
@@ -45,10 +45,6 @@ SettingsServices makeAppSettingsServices(AppController& app, ScreenServices& scr
         app.system().changeAppSetting(change);
     };
     services.setThemeMode = [&app](ThemeMode mode) { app.system().changeThemeMode(mode); };
-    services.setTextScale = [&app](TextScale scale) { app.system().changeTextScale(scale); };
-    services.setHotKeyActions = [&app](QList<HotKeyAction> actions) {
-        app.system().changeHotKeyActions(std::move(actions));
-    };
     services.logout = [&auth] { return auth.logout(); };
     services.fetchSubscription = [&auth] { return auth.fetchSubscription(); };
     services.saveSubscription = [&app](SubscriptionResponse response) {
@@ -58,9 +54,8 @@ SettingsServices makeAppSettingsServices(AppController& app, ScreenServices& scr
     services.loadRouteRules = [&app] { return app.profiles().globalRules(); };
     services.saveRouteRules = [&app](QStringList rules) { return app.profiles().setGlobalRules(std::move(rules)); };
     services.openUrl = [](const QUrl& url) { browserOpener().open(url); };
-    services.showBottomMessage = [](const QString& text, std::chrono::milliseconds) {
-        // The window's notice line stands in for a bar at the bottom; it shows for its own time.
-        globalState().showNotifier(text);
+    services.showBottomMessage = [](const QString& text, std::chrono::milliseconds duration) {
+        globalState().showBottomMessage(text, duration);
     };
     return services;
 }

@@ -46,10 +46,6 @@ struct SettingsServices {
     std::function<void(const std::function<AppSettingProps(AppSettingProps)>&)> updateAppSetting;
     // Stores the theme mode, every other theme field unchanged.
     std::function<void(ThemeMode)> setThemeMode;
-    // Stores the user's text scale (off: the platform's), every other theme field unchanged.
-    std::function<void(TextScale)> setTextScale;
-    // Stores the global hotkeys; the hotkey manager registers what it finds there.
-    std::function<void(QList<HotKeyAction>)> setHotKeyActions;
     // Signs out; the home shell follows the signed-out state.
     std::function<QCoro::Task<void>()> logout;
     // Downloads the account's subscription (none while signed out) and keeps it as the one profile.

@@ -192,13 +192,16 @@ void SettingsView::rebuild() {
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* outer = new QHBoxLayout(content);
-    outer->setContentsMargins(kMargin, 8, kMargin, 24);
+    // The cards' edges keep the dashboard's side margins; their shadow's room lies inside them.
+    const int side = kMargin - SettingsSection::kShadowRoom;
+    outer->setContentsMargins(side, 8, side, 24);
+    outer->setSpacing(0);
     auto* column = new QWidget(content);
     column->setMaximumWidth(kMaxColumnWidth);
     // A column of at most 640 px, centred in a wide window.
-    outer->addStretch(1);
-    outer->addWidget(column, 100);
-    outer->addStretch(1);
+    outer->addStretch(0);
+    outer->addWidget(column, 1);
+    outer->addStretch(0);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -23,7 +23,7 @@ constexpr int kTextGap = 12;
 constexpr qreal kCardRadius = 16;
 constexpr int kDividerIndent = 52;
 
-QFont bodyFont(qreal size, int weight) {
+QFont settingsFont(qreal size, int weight) {
     TextStyle style;
     style.size = size;
     style.weight = weight;
@@ -310,8 +310,8 @@ void SettingsTile::paintEvent(QPaintEvent*) {
     const qreal textLeft = badge.right() + kTextGap;
     const qreal chevron = hasChevron() ? 20 : 0;
     const qreal textWidth = width() - textLeft - kTilePadding - chevron - (chevron > 0 ? 6 : 0);
-    const QFont titleFont = bodyFont(15, 500);
-    const QFont subtitleFont = bodyFont(13, 400);
+    const QFont titleFont = settingsFont(15, 500);
+    const QFont subtitleFont = settingsFont(13, 400);
     const QFontMetricsF titleMetrics(titleFont);
     const QFontMetricsF subtitleMetrics(subtitleFont);
     const qreal block = titleMetrics.height() + (m_data.subtitle ? 2 + subtitleMetrics.height() : 0);
@@ -454,7 +454,7 @@ void keepCentredColumn(QWidget* widget, int maxWidth, int sideMargin) {
 QLabel* plainLabel(const QString& text, qreal size, int weight, QColor color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(bodyFont(size, weight));
+    label->setFont(settingsFont(size, weight));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);

@@ -113,6 +113,9 @@ private:
 class SettingsSection final : public QWidget {
     Q_OBJECT
 public:
+    // The room left around the card for the light theme's shadow: the card's edge lies this far inside.
+    static constexpr int kShadowRoom = 2;
+
     explicit SettingsSection(QWidget* parent = nullptr);
 
     void addRow(QWidget* row);

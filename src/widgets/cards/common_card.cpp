@@ -1,6 +1,7 @@
 #include "widgets/cards/common_card.h"
 
 #include "common/view_constants.h"
+#include "theme/color_ext.h"
 #include "theme/theme_manager.h"
 #include "widgets/motion/entrance.h"
 
@@ -14,15 +15,10 @@ namespace velyn {
 namespace {
 
 constexpr qreal kDefaultRadius = 14;
-constexpr qreal kBorderWidth = 1;
+constexpr qreal kCardBorderWidth = 1;
 constexpr int kSelectedFilledAlpha = 204;
 constexpr int kActiveBorderAlphaSelected = 204;
 constexpr int kActiveBorderAlpha = 153;
-
-QColor withAlpha(QColor color, int alpha) {
-    color.setAlpha(alpha);
-    return color;
-}
 
 } // namespace
 
@@ -137,13 +133,13 @@ void CommonCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const std::optional<QColor> border = borderColor();
     // The outline is drawn on the pixel grid inside the card's edge.
-    const qreal inset = border ? kBorderWidth / 2 : 0;
+    const qreal inset = border ? kCardBorderWidth / 2 : 0;
     const QRectF panel = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     QPainterPath shape;
     shape.addRoundedRect(panel, radius() - inset, radius() - inset);
     painter.fillPath(shape, backgroundColor());
     if (border)
-        painter.strokePath(shape, QPen(*border, kBorderWidth));
+        painter.strokePath(shape, QPen(*border, kCardBorderWidth));
 }
 
 void CommonCard::enterEvent(QEnterEvent*) {

@@ -1,5 +1,6 @@
 #include "widgets/cards/common_chip.h"
 
+#include "theme/color_ext.h"
 #include "theme/theme_manager.h"
 
 #include <QFontMetricsF>
@@ -15,17 +16,12 @@ namespace {
 
 constexpr int kHeight = 32;
 constexpr qreal kRadius = 8;
-constexpr qreal kBorderWidth = 1;
+constexpr qreal kChipBorderWidth = 1;
 constexpr int kOuterPadding = 8;
-constexpr int kIconSize = 18;
+constexpr int kChipIconSize = 18;
 constexpr int kLabelPadding = 4;
-constexpr int kHoverOverlayAlpha = 20;
+constexpr int kChipHoverAlpha = 20;
 constexpr int kPressOverlayAlpha = 31;
-
-QColor withAlpha(QColor color, int alpha) {
-    color.setAlpha(alpha);
-    return color;
-}
 
 } // namespace
 
@@ -58,16 +54,17 @@ qreal CommonChip::labelWidth() const {
 QSize CommonChip::sizeHint() const {
     int width = 2 * kOuterPadding + 2 * kLabelPadding + int(std::ceil(labelWidth()));
     if (m_options.avatar)
-        width += kIconSize;
+        width += kChipIconSize;
     if (m_options.type == ChipType::delete_)
-        width += kIconSize;
+        width += kChipIconSize;
     return {width, kHeight};
 }
 
 QRect CommonChip::deleteMarkRect() const {
     if (m_options.type != ChipType::delete_)
         return {};
-    return {width() - kOuterPadding - kIconSize, (height() - kIconSize) / 2, kIconSize, kIconSize};
+    return {width() - kOuterPadding - kChipIconSize, (height() - kChipIconSize) / 2, kChipIconSize,
+            kChipIconSize};
 }
 
 QRect CommonChip::hitRect() const {
@@ -84,12 +81,12 @@ void CommonChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
-    const qreal inset = kBorderWidth / 2;
+    const qreal inset = kChipBorderWidth / 2;
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kRadius, kRadius);
     if (m_hovered || m_pressed) {
         const QColor overlay =
-            withAlpha(scheme.onSurfaceVariant, m_pressed ? kPressOverlayAlpha : kHoverOverlayAlpha);
+            withAlpha(scheme.onSurfaceVariant, m_pressed ? kPressOverlayAlpha : kChipHoverAlpha);
         if (m_options.type == ChipType::delete_) {
             QPainterPath mark;
             mark.addEllipse(QRectF(deleteMarkRect()).adjusted(-3, -3, 3, 3));
@@ -98,13 +95,13 @@ void CommonChip::paintEvent(QPaintEvent*) {
             painter.fillPath(shape, overlay);
         }
     }
-    painter.strokePath(shape, QPen(scheme.outlineVariant, kBorderWidth));
+    painter.strokePath(shape, QPen(scheme.outlineVariant, kChipBorderWidth));
 
     qreal x = kOuterPadding;
-    const qreal iconTop = (height() - kIconSize) / 2.0;
+    const qreal iconTop = (height() - kChipIconSize) / 2.0;
     if (m_options.avatar) {
-        m_options.avatar(painter, QRectF(x, iconTop, kIconSize, kIconSize), scheme.primary);
-        x += kIconSize;
+        m_options.avatar(painter, QRectF(x, iconTop, kChipIconSize, kChipIconSize), scheme.primary);
+        x += kChipIconSize;
     }
     x += kLabelPadding;
     const QRectF labelBox(x, 0, labelWidth() + 1, height());

@@ -11,8 +11,8 @@
 namespace velyn {
 namespace {
 
-constexpr int kIconSize = 20;
-constexpr int kGap = 8;
+constexpr int kHeaderIconSize = 20;
+constexpr int kHeaderGap = 8;
 
 } // namespace
 
@@ -25,11 +25,11 @@ InfoHeader::InfoHeader(Info info, QList<QWidget*> actions, QMarginsF padding, QW
     row->setContentsMargins(padding.toMargins());
     row->setSpacing(0);
     // The icon is painted into this room, which keeps its size while the title shrinks.
-    row->addSpacing(kIconSize + kGap);
-    row->addStrut(kIconSize);
+    row->addSpacing(kHeaderIconSize + kHeaderGap);
+    row->addStrut(kHeaderIconSize);
     m_title->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     row->addWidget(m_title, 0, Qt::AlignVCenter);
-    row->addSpacing(kGap);
+    row->addSpacing(kHeaderGap);
     row->addStretch(1);
     for (QWidget* action : actions)
         row->addWidget(action, 0, Qt::AlignVCenter);
@@ -49,8 +49,8 @@ void InfoHeader::paintEvent(QPaintEvent*) {
     if (!m_info.icon)
         return;
     const QRect content = contentsRect().marginsRemoved(layout()->contentsMargins());
-    const QRectF box(content.left(), content.top() + (content.height() - kIconSize) / 2.0, kIconSize,
-                     kIconSize);
+    const QRectF box(content.left(), content.top() + (content.height() - kHeaderIconSize) / 2.0,
+                     kHeaderIconSize, kHeaderIconSize);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     m_info.icon(painter, box, currentTheme().scheme.onSurfaceVariant);

@@ -1,7 +1,10 @@
 #include "widgets/cards/tavo_card.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/accessibility/accessibility.h"
+#include "widgets/state_layer.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,8 +29,12 @@ TavoCard::TavoCard(QWidget* child, QMargins padding, std::function<void()> onTap
     box->setContentsMargins(kShadowRoom + padding);
     box->setSpacing(0);
     box->addWidget(m_child);
-    if (isTappable())
+    if (isTappable()) {
         setCursor(Qt::PointingHandCursor);
+        // A panel that acts on a tap acts on the keyboard too.
+        setFocusPolicy(Qt::TabFocus);
+        setAttribute(Qt::WA_Hover);
+    }
     applyTheme();
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, &TavoCard::applyTheme);
 }
@@ -61,6 +68,9 @@ void TavoCard::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(panel, kRadius, kRadius);
     painter.fillPath(shape, fillColor(theme));
+    // A card that takes taps answers the pointer and the press like any control.
+    if (isTappable())
+        painter.fillPath(shape, stateLayerColor(theme.text, isHovered(*this), m_pressed));
 }
 
 void TavoCard::mousePressEvent(QMouseEvent* event) {
@@ -68,12 +78,25 @@ void TavoCard::mousePressEvent(QMouseEvent* event) {
                 panelRect().contains(event->position().toPoint());
     if (!m_pressed)
         event->ignore();
+    update();
+}
+
+void TavoCard::keyPressEvent(QKeyEvent* event) {
+    if (!isTappable() || !isActivationKey(event)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // The action may delete the panel; nothing touches it afterwards.
+    if (const auto action = m_onTap)
+        action();
 }
 
 void TavoCard::mouseReleaseEvent(QMouseEvent* event) {
     const bool tapped =
         m_pressed && event->button() == Qt::LeftButton && panelRect().contains(event->position().toPoint());
     m_pressed = false;
+    update();
     if (!tapped) {
         event->ignore();
         return;

@@ -13,7 +13,7 @@ namespace velyn {
 // The dashboard's plain rounded panel. In the light theme it stands on a soft shadow, which it paints
 // itself into a fixed margin around the panel (`kShadowRoom`, the same in both themes so that a theme
 // switch moves nothing); layouts that line panels up count that margin in. With a tap action, a tap
-// anywhere on the panel runs it, without a press highlight.
+// anywhere on the panel (or Space or Enter while it has the focus) runs it, without a press highlight.
 class TavoCard final : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +33,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

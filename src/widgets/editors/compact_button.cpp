@@ -14,8 +14,8 @@
 namespace velyn {
 
 namespace {
-constexpr int kHoverAlpha = 0x14;
-constexpr int kPressedAlpha = 0x1F;
+constexpr int kCompactHoverAlpha = 0x14;
+constexpr int kCompactPressedAlpha = 0x1F;
 } // namespace
 
 CompactButton::CompactButton(Fill fill, const QString& text, QWidget* parent)
@@ -69,7 +69,7 @@ void CompactButton::paintEvent(QPaintEvent*) {
     painter.setBrush(container);
     painter.drawRoundedRect(box, radius, radius);
     if (isEnabled() && (isDown() || underMouse())) {
-        painter.setBrush(withAlpha(content, isDown() ? kPressedAlpha : kHoverAlpha));
+        painter.setBrush(withAlpha(content, isDown() ? kCompactPressedAlpha : kCompactHoverAlpha));
         painter.drawRoundedRect(box, radius, radius);
     }
     if (hasFocus()) {

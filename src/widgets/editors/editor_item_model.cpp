@@ -27,6 +27,8 @@ QVariant EditorItemModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return m_core->title(row);
     case SubtitleRole:
+    // A screen reader reads the subtitle after the title, as the row shows it.
+    case Qt::AccessibleDescriptionRole:
         if (const std::optional<QString> subtitle = m_core->subtitle(row))
             return *subtitle;
         return {};

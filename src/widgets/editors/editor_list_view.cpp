@@ -2,10 +2,12 @@
 
 #include "theme/color_ext.h"
 #include "theme/theme_manager.h"
+#include "widgets/drag_scroll.h"
 #include "widgets/editors/editor_item_model.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/motion/proxy_decorator.h"
+#include "widgets/scroll.h"
 #include "widgets/ui_clock.h"
 
 #include <QApplication>
@@ -65,9 +67,11 @@ EditorListView::EditorListView(QWidget* parent)
     setDragEnabled(false);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    CommonScrollBar::install(*this);
     setVerticalScrollMode(ScrollPerPixel);
     viewport()->setAutoFillBackground(false);
+    // A drag scrolls the list, unless a long press has lifted a row: then it moves the row.
+    MouseDragScroll::install(*this)->setBusy([this] { return m_drag.has_value(); });
     m_longPress->setSingleShot(true);
     connect(m_longPress, &UiTimer::timeout, this, &EditorListView::startDrag);
     connect(m_lift, &motion::AnimationController::valueChanged, viewport(), qOverload<>(&QWidget::update));

@@ -2,15 +2,14 @@
 
 #include "common/detached.h"
 #include "l10n/app_localizations.h"
-#include "state.h"
 #include "widgets/editors/compact_button.h"
 #include "widgets/editors/editor_item_model.h"
 #include "widgets/editors/editor_list_view.h"
-#include "widgets/editors/editor_selection.h"
 #include "widgets/empty/empty_illustrations.h"
 #include "widgets/empty/null_status.h"
 #include "widgets/input_dialog.h"
 #include "widgets/navigator.h"
+#include "widgets/program_dialogs.h"
 #include "widgets/scaffold/common_scaffold.h"
 
 #include <QStackedWidget>
@@ -24,7 +23,7 @@ namespace {
 constexpr int kButtonGap = 2;
 constexpr int kTrailingGap = 8;
 
-QWidget* gap(int width) {
+QWidget* editorGap(int width) {
     auto* spacer = new QWidget;
     spacer->setFixedSize(width, 1);
     return spacer;
@@ -38,13 +37,13 @@ QCoro::Task<std::optional<EditorInput>> askEditorInput(EditorDialogFields dialog
     };
     if (dialog.keyField) {
         QCoro::Task<std::optional<std::pair<QString, QString>>> shown =
-            globalState().showCommonDialog<std::pair<QString, QString>>(std::move(build));
+            showProgramDialogAs<std::pair<QString, QString>>(std::move(build));
         const std::optional<std::pair<QString, QString>> pair = co_await std::move(shown);
         if (!pair)
             co_return std::nullopt;
         co_return EditorInput{pair->first, pair->second};
     }
-    QCoro::Task<std::optional<QString>> shown = globalState().showCommonDialog<QString>(std::move(build));
+    QCoro::Task<std::optional<QString>> shown = showProgramDialogAs<QString>(std::move(build));
     const std::optional<QString> value = co_await std::move(shown);
     if (!value)
         co_return std::nullopt;
@@ -60,6 +59,7 @@ EditorPage::EditorPage(const QString& title, std::unique_ptr<EditorCore> core, Q
 
     m_body = new QStackedWidget;
     m_list = new EditorListView(m_body);
+    m_list->setAccessibleName(title);
     m_list->setModel(m_rows);
     m_body->addWidget(m_list);
     m_empty = new NullStatus(appLocalizations().noData(), new DataEmptyIllustration, m_body);
@@ -132,10 +132,12 @@ QList<QWidget*> EditorPage::actionsFor(BarState state) {
     const AppLocalizations& texts = appLocalizations();
     QList<QWidget*> actions;
     if (state.selecting) {
-        auto* remove = new CompactButton(CompactButton::Fill::tonal, CompactButton::deleteIcon(), QString());
+        // "delete" cannot name an accessor: looked up by its key.
+        auto* remove = new CompactButton(CompactButton::Fill::tonal, CompactButton::deleteIcon(),
+                                         texts.lookupText(QStringLiteral("delete")));
         remove->setObjectName(QStringLiteral("delete"));
         onClick(remove, [this] { handleDelete(); });
-        actions << remove << gap(kButtonGap);
+        actions << remove << editorGap(kButtonGap);
         auto* selectAll = new CompactButton(CompactButton::Fill::filled, texts.selectAll());
         selectAll->setObjectName(QStringLiteral("selectAll"));
         onClick(selectAll, [this] { handleSelectAll(); });
@@ -146,14 +148,14 @@ QList<QWidget*> EditorPage::actionsFor(BarState state) {
                 new CompactButton(CompactButton::Fill::tonal, CompactButton::replayIcon(), texts.reset());
             reset->setObjectName(QStringLiteral("reset"));
             onClick(reset, [this] { runDetached(handleReset(), QStringLiteral("reset the editor")); });
-            actions << reset << gap(kButtonGap);
+            actions << reset << editorGap(kButtonGap);
         }
         auto* add = new CompactButton(CompactButton::Fill::tonal, texts.add());
         add->setObjectName(QStringLiteral("add"));
         onClick(add, [this] { runDetached(handleAddOrEdit(std::nullopt), QStringLiteral("add an entry")); });
         actions << add;
     }
-    actions << gap(kTrailingGap);
+    actions << editorGap(kTrailingGap);
     return actions;
 }
 
@@ -199,7 +201,7 @@ QCoro::Task<void> EditorPage::handleAddOrEdit(std::optional<int> row) {
 QCoro::Task<void> EditorPage::handleReset() {
     const LifetimeWatch alive = m_lifetime.watch();
     const QString question = appLocalizations().resetPageChangesTip();
-    QCoro::Task<std::optional<bool>> asked = globalState().showMessage(question);
+    QCoro::Task<std::optional<bool>> asked = showProgramMessage(question);
     const std::optional<bool> answer = co_await std::move(asked);
     alive.check();
     if (answer == true)
@@ -216,20 +218,21 @@ QCoro::Task<bool> EditorPage::handleBack() {
 
 // ---- The two pages ----------------------------------------------------------------------------------------
 
-ListInputPage::ListInputPage(ProviderContainer& container, const QString& title, const QStringList& items,
+ListInputPage::ListInputPage(std::unique_ptr<SelectionStore> selection, const QString& title,
+                             const QStringList& items,
                              std::function<QString(const QString& item)> titleBuilder, QWidget* parent)
     : EditorPage(title,
                  std::make_unique<ListEditorModel>(ListEditorKind{std::move(titleBuilder)}, items,
-                                                   std::make_unique<ProviderSelection>(container)),
+                                                   std::move(selection)),
                  parent) {}
 
-MapInputPage::MapInputPage(ProviderContainer& container, const QString& title, const Result& map,
+MapInputPage::MapInputPage(std::unique_ptr<SelectionStore> selection, const QString& title, const Result& map,
                            MapEditorKind::TextBuilder titleBuilder,
                            MapEditorKind::TextBuilder subtitleBuilder, QWidget* parent)
     : EditorPage(
           title,
           std::make_unique<MapEditorModel>(MapEditorKind{std::move(titleBuilder), std::move(subtitleBuilder)},
-                                           map, std::make_unique<ProviderSelection>(container)),
+                                           map, std::move(selection)),
           parent) {}
 
 } // namespace velyn

@@ -19,7 +19,6 @@ class CommonScaffold;
 class EditorItemModel;
 class EditorListView;
 class NullStatus;
-class ProviderContainer;
 
 // A full page that edits a collection: add, edit, select, select all, delete, reorder by dragging and
 // reset to what the page opened with. Leaving it (back) first clears a selection; otherwise the page closes
@@ -77,13 +76,13 @@ private:
     OwnerLifetime m_lifetime; // last: ends first
 };
 
-// Edits a list of texts; the selection lives in the selected-items family of `container`.
+// Edits a list of texts; `selection` keeps which rows are selected.
 class ListInputPage final : public EditorPage {
     Q_OBJECT
 public:
     using Result = QStringList;
 
-    ListInputPage(ProviderContainer& container, const QString& title, const QStringList& items,
+    ListInputPage(std::unique_ptr<SelectionStore> selection, const QString& title, const QStringList& items,
                   std::function<QString(const QString& item)> titleBuilder = {}, QWidget* parent = nullptr);
 
     ListEditorModel& model() const { return static_cast<ListEditorModel&>(core()); }
@@ -96,7 +95,7 @@ class MapInputPage final : public EditorPage {
 public:
     using Result = OrderedMap<QString, QString>;
 
-    MapInputPage(ProviderContainer& container, const QString& title, const Result& map,
+    MapInputPage(std::unique_ptr<SelectionStore> selection, const QString& title, const Result& map,
                  MapEditorKind::TextBuilder titleBuilder = {},
                  MapEditorKind::TextBuilder subtitleBuilder = {}, QWidget* parent = nullptr);
 

@@ -21,10 +21,6 @@ namespace {
 constexpr qreal kCornerReach = 1.28;
 constexpr qreal kCornerControl = 0.3;
 
-qreal textScale() {
-    return ThemeManager::instance().textScale();
-}
-
 const TextStyle& titleStyle() {
     return currentTheme().textTheme.bodyLarge;
 }
@@ -119,9 +115,9 @@ void CommonCheckBox::paintEvent(QPaintEvent*) {
 
 int CommonInputListItem::height() const {
     const InputListItemStyle& style = inputListItemStyle();
-    qreal text = titleStyle().lineHeight(textScale());
+    qreal text = titleStyle().lineHeight(appliedTextScale());
     if (subtitle)
-        text += style.textGap + subtitleStyle().lineHeight(textScale());
+        text += style.textGap + subtitleStyle().lineHeight(appliedTextScale());
     return ceilToInt(std::max<qreal>(text, trailingSize)) + 2 * style.verticalPadding;
 }
 
@@ -155,24 +151,25 @@ void CommonInputListItem::paint(QPainter& painter, const QRectF& row, const Colo
                                          : row.right() - style.horizontalPadding;
     const qreal left = row.left() + style.horizontalPadding;
     const qreal width = std::max<qreal>(0, right - left);
-    const qreal titleHeight = titleStyle().lineHeight(textScale());
-    const qreal subtitleHeight = subtitle ? style.textGap + subtitleStyle().lineHeight(textScale()) : 0;
+    const qreal titleHeight = titleStyle().lineHeight(appliedTextScale());
+    const qreal subtitleHeight =
+        subtitle ? style.textGap + subtitleStyle().lineHeight(appliedTextScale()) : 0;
     qreal y = row.center().y() - (titleHeight + subtitleHeight) / 2;
 
     // Outside texts: drawn as plain text, cut at the end when too long.
-    const QFont titleFont = titleStyle().font(textScale());
+    const QFont titleFont = titleStyle().font(appliedTextScale());
     painter.setFont(titleFont);
     painter.setPen(foreground);
     painter.drawText(QRectF(left, y, width, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(titleFont).elidedText(title, Qt::ElideRight, width));
     if (subtitle) {
         y += titleHeight + style.textGap;
-        const QFont subtitleFont = subtitleStyle().font(textScale());
+        const QFont subtitleFont = subtitleStyle().font(appliedTextScale());
         painter.setFont(subtitleFont);
         QColor light = foreground;
         light.setAlpha(foreground.alpha() * 0xCC / 0xFF);
         painter.setPen(light);
-        painter.drawText(QRectF(left, y, width, subtitleStyle().lineHeight(textScale())),
+        painter.drawText(QRectF(left, y, width, subtitleStyle().lineHeight(appliedTextScale())),
                          Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetricsF(subtitleFont).elidedText(*subtitle, Qt::ElideRight, width));
     }

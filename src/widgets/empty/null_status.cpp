@@ -12,7 +12,7 @@ namespace {
 
 // Where the block sits between the top (-1) and the bottom (1) of the free area.
 constexpr qreal kVerticalAlignment = -0.25;
-constexpr int kGap = 16;
+constexpr int kStatusGap = 16;
 constexpr int kBoldWeight = 700;
 constexpr int kLightAlpha = 204;
 constexpr int kLabelFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
@@ -48,7 +48,7 @@ QSize NullStatus::blockSize(int availableWidth) const {
     const QSize picture = m_illustration->sizeHint();
     const QRect text = QFontMetrics(labelFont())
                            .boundingRect(QRect(0, 0, std::max(1, availableWidth), 0), kLabelFlags, m_label);
-    return {std::max(picture.width(), text.width()), picture.height() + kGap + text.height()};
+    return {std::max(picture.width(), text.width()), picture.height() + kStatusGap + text.height()};
 }
 
 QSize NullStatus::sizeHint() const {
@@ -63,7 +63,7 @@ QRect NullStatus::blockRect() const {
 }
 
 QRect NullStatus::labelRect(const QRect& block) const {
-    const int top = block.top() + m_illustration->sizeHint().height() + kGap;
+    const int top = block.top() + m_illustration->sizeHint().height() + kStatusGap;
     return {0, top, width(), std::max(0, block.bottom() + 1 - top)};
 }
 

@@ -13,7 +13,7 @@ namespace {
 QCoro::Task<void> editText(LifetimeWatch row, InputDialogProps props,
                            std::function<void(std::optional<QString>)> onChanged) {
     DialogBuilder build = [props] { return buildInputDialog(props); };
-    QCoro::Task<std::optional<QString>> shown = globalState().showCommonDialog<QString>(std::move(build));
+    QCoro::Task<std::optional<QString>> shown = showProgramDialogAs<QString>(std::move(build));
     const std::optional<QString> result = co_await std::move(shown);
     row.check();
     if (onChanged)

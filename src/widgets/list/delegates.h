@@ -1,11 +1,11 @@
 #pragma once
 
 #include "common/detached.h"
-#include "state.h"
 #include "widgets/input_dialog.h"
 #include "widgets/list/list_item.h"
 #include "widgets/list/options_dialog.h"
 #include "widgets/list/radio_group.h"
+#include "widgets/program_dialogs.h"
 
 #include <QCoroTask>
 
@@ -95,7 +95,7 @@ public:
 private:
     static QCoro::Task<void> choose(LifetimeWatch row, DialogBuilder build,
                                     std::function<void(std::optional<T>)> onChanged) {
-        QCoro::Task<std::optional<T>> shown = globalState().showCommonDialog<T>(std::move(build));
+        QCoro::Task<std::optional<T>> shown = showProgramDialogAs<T>(std::move(build));
         const std::optional<T> result = co_await std::move(shown);
         row.check();
         if (onChanged)

@@ -1,6 +1,7 @@
 #include "widgets/list/list_item.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/accessibility/accessibility.h"
 #include "widgets/list/delegates.h"
 #include "widgets/list/list_style.h"
 #include "widgets/open_container/open_container.h"
@@ -16,10 +17,6 @@ namespace velyn {
 
 namespace {
 
-qreal textScale() {
-    return ThemeManager::instance().textScale();
-}
-
 QLabel* styledText(const QString& text, const QString& name) {
     auto* label = new QLabel(text);
     label->setObjectName(name);
@@ -29,10 +26,12 @@ QLabel* styledText(const QString& text, const QString& name) {
     return label;
 }
 
+// The row's role colour wins over the type scale's own (body text is in the text colour there): title and
+// subtitle differ by colour, as in the standard list row.
 void applyTextStyle(QLabel& label, const TextStyle& style, const QColor& color) {
-    label.setFont(style.font(textScale()));
+    label.setFont(style.font(appliedTextScale()));
     QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, style.color.value_or(color));
+    palette.setColor(QPalette::WindowText, color);
     label.setPalette(palette);
 }
 
@@ -131,6 +130,13 @@ void ListItem::applyDelegate() {
     }
     m_delegateLeading = m_delegate->buildLeading();
     m_trailing = m_delegate->buildTrailing();
+    // A row's radio or switch is read by the row's title, as the row reads it, in whatever it says now.
+    if (m_options.title) {
+        for (QWidget* control : {m_delegateLeading, m_trailing}) {
+            if (control && control->accessibleName().isEmpty())
+                setAccessibleLabel(control, m_options.title);
+        }
+    }
 
     while (QLayoutItem* item = m_row->takeAt(0))
         delete item;

@@ -1,6 +1,7 @@
 #include "widgets/list/radio_group.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/accessibility/accessibility.h"
 #include "widgets/list/list_style.h"
 
 #include <QPainter>
@@ -48,6 +49,14 @@ bool RadioMark::isSelected() const {
     return group && group->selected() && m_matches(*group->selected());
 }
 
+AccessibleFacts RadioMark::accessibleFacts() const {
+    AccessibleFacts facts;
+    facts.role = QAccessible::RadioButton;
+    facts.checkable = true;
+    facts.checked = isSelected();
+    return facts;
+}
+
 QSize RadioMark::sizeHint() const {
     return {RadioStyle::size, RadioStyle::size};
 }
@@ -60,8 +69,10 @@ void RadioMark::showEvent(QShowEvent* event) {
     if (m_watched)
         disconnect(m_watched, nullptr, this, nullptr);
     m_watched = group;
-    if (group)
+    if (group) {
         connect(group, &RadioGroup::selectionChanged, this, qOverload<>(&QWidget::update));
+        connect(group, &RadioGroup::selectionChanged, this, [this] { announceStateChange(this); });
+    }
 }
 
 void RadioMark::onClicked() {

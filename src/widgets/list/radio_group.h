@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/accessibility/accessible_element.h"
+
 #include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
@@ -51,12 +53,17 @@ template <typename T> RadioMatcher matchesValue(T value) {
 
 // A toggleable radio: tapping it selects its value in the group, and tapping it while selected clears the
 // group's choice.
-class RadioMark final : public QAbstractButton {
+class RadioMark final : public QAbstractButton, public AccessibleElement {
     Q_OBJECT
 public:
     RadioMark(std::any value, RadioMatcher matches, QWidget* parent = nullptr);
 
     bool isSelected() const;
+    // A radio button, checked while its value is the group's: it is not checkable in Qt's sense, since the
+    // group holds the choice. Read by its row's title.
+    AccessibleFacts accessibleFacts() const override;
+    bool hasAccessiblePress() const override { return true; }
+    void accessiblePress() override { click(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

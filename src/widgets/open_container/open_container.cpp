@@ -31,7 +31,7 @@ bool isRunning(const std::optional<OpenContainerLayer::Status>& status) {
     return status == OpenContainerLayer::Status::forward || status == OpenContainerLayer::Status::reverse;
 }
 
-QRectF lerpRect(const QRectF& from, const QRectF& to, qreal t) {
+QRectF lerpBounds(const QRectF& from, const QRectF& to, qreal t) {
     return {motion::lerp(from.x(), to.x(), t), motion::lerp(from.y(), to.y(), t),
             motion::lerp(from.width(), to.width(), t), motion::lerp(from.height(), to.height(), t)};
 }
@@ -190,7 +190,7 @@ const FlippableTweenSequence& OpenContainerLayer::sequence(const FlippableTweenS
 }
 
 QRectF OpenContainerLayer::containerRect() const {
-    return lerpRect(m_begin, QRectF(rect()), curvedValue());
+    return lerpBounds(m_begin, QRectF(rect()), curvedValue());
 }
 
 qreal OpenContainerLayer::openOpacity() const {

@@ -1,6 +1,9 @@
 #include "widgets/scaffold/app_bar_button.h"
 
+#include "l10n/app_localizations.h"
 #include "theme/theme_manager.h"
+#include "l10n/pre_login_text.h"
+#include "widgets/accessibility/accessibility.h"
 #include "widgets/scaffold/scaffold_style.h"
 
 #include <QEnterEvent>
@@ -15,6 +18,11 @@ AppBarButton::AppBarButton(IconGlyph glyph, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, qOverload<>(&QWidget::update));
+}
+
+void AppBarButton::setLabel(std::function<QString()> label) {
+    m_label = std::move(label);
+    setAccessibleNameFollowingLanguage(this, [this] { return m_label ? m_label() : QString(); });
 }
 
 void AppBarButton::setIconColor(std::optional<QColor> color) {
@@ -58,6 +66,22 @@ void AppBarButton::paintEvent(QPaintEvent*) {
     if (m_glyph)
         m_glyph(painter, box, color);
 }
+
+namespace bar_labels {
+
+QString back() {
+    return preLoginT(QStringLiteral("Back"), QStringLiteral("返回"));
+}
+
+QString close() {
+    return preLoginT(QStringLiteral("Close"), QStringLiteral("关闭"));
+}
+
+QString clearSearch() {
+    return preLoginT(QStringLiteral("Clear search"), QStringLiteral("清除搜索"));
+}
+
+} // namespace bar_labels
 
 namespace bar_glyphs {
 

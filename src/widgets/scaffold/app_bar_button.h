@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 
+#include <functional>
 #include <optional>
 
 namespace velyn {
@@ -14,6 +15,10 @@ class AppBarButton final : public QAbstractButton {
     Q_OBJECT
 public:
     explicit AppBarButton(IconGlyph glyph, QWidget* parent = nullptr);
+
+    // What the button is read by, in the current language (kept current when the language changes): an
+    // icon-only button has no label of its own to read.
+    void setLabel(std::function<QString()> label);
 
     void setIconColor(std::optional<QColor> color);
     QColor iconColor() const;
@@ -29,8 +34,16 @@ protected:
 private:
     IconGlyph m_glyph;
     std::optional<QColor> m_color;
+    std::function<QString()> m_label;
     bool m_hovered = false;
 };
+
+// What the bars' buttons are read by, in the current language.
+namespace bar_labels {
+QString back();
+QString close();
+QString clearSearch();
+} // namespace bar_labels
 
 // The glyphs of the bars.
 namespace bar_glyphs {

@@ -18,7 +18,7 @@ namespace velyn {
 
 namespace {
 
-QWidget* gap(int width) {
+QWidget* scaffoldGap(int width) {
     auto* spacer = new QWidget;
     spacer->setObjectName(QStringLiteral("actionGap"));
     spacer->setFixedSize(width, 0);
@@ -31,10 +31,10 @@ QList<QWidget*> genActions(QList<QWidget*> views) {
     QList<QWidget*> laidOut;
     for (qsizetype i = 0; i < views.size(); ++i) {
         if (i > 0)
-            laidOut.append(gap(ScaffoldStyle::actionGap));
+            laidOut.append(scaffoldGap(ScaffoldStyle::actionGap));
         laidOut.append(views[i]);
     }
-    laidOut.append(gap(ScaffoldStyle::actionEndGap));
+    laidOut.append(scaffoldGap(ScaffoldStyle::actionEndGap));
     return laidOut;
 }
 

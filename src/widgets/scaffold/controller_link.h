@@ -16,6 +16,8 @@ public:
     virtual bool isMobile(const QWidget& context) const = 0;
 };
 
+// The application controller's own link, defined by the program's wiring (program_toolkit.cpp).
+ControllerLink& programControllerLink();
 // The stand-in installed, or the application controller's own link.
 ControllerLink& controllerLink();
 // Installs a stand-in; null gives the controller back. The caller keeps it alive while installed.

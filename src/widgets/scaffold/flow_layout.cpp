@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <algorithm>
+#include <utility>
+
 namespace velyn {
 
 FlowLayout::FlowLayout(int horizontalSpacing, int verticalSpacing, QWidget* parent)
@@ -50,20 +53,30 @@ int FlowLayout::arrange(const QRect& rect, bool place) const {
     int x = area.x();
     int y = area.y();
     int rowHeight = 0;
+    // The row being filled, placed once it is complete (a row to the right needs its whole width).
+    QList<std::pair<QLayoutItem*, QRect>> row;
+    auto placeRow = [&] {
+        const int shift = m_right && !row.isEmpty() ? area.right() - row.last().second.right() : 0;
+        if (place)
+            for (const auto& [item, box] : row)
+                item->setGeometry(box.translated(std::max(0, shift), 0));
+        row.clear();
+    };
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty())
             continue;
         const QSize hint = item->sizeHint();
         if (x > area.x() && x + hint.width() > area.right() + 1) {
+            placeRow();
             x = area.x();
             y += rowHeight + m_verticalSpacing;
             rowHeight = 0;
         }
-        if (place)
-            item->setGeometry(QRect(QPoint(x, y), hint));
+        row.append({item, QRect(QPoint(x, y), hint)});
         x += hint.width() + m_horizontalSpacing;
         rowHeight = std::max(rowHeight, hint.height());
     }
+    placeRow();
     return y + rowHeight - rect.y() + contentsMargins().bottom();
 }
 

@@ -5,11 +5,14 @@
 
 namespace velyn {
 
-// Lays its items out in rows, left to right, starting a new row when the next item does not fit.
+// Lays its items out in rows, left to right, starting a new row when the next item does not fit. Each row
+// starts at the left, or ends at the right once `setRowsToTheRight` is set.
 class FlowLayout final : public QLayout {
 public:
     FlowLayout(int horizontalSpacing, int verticalSpacing, QWidget* parent = nullptr);
     ~FlowLayout() override;
+
+    void setRowsToTheRight(bool right) { m_right = right; }
 
     void addItem(QLayoutItem* item) override;
     int count() const override { return int(m_items.size()); }
@@ -29,6 +32,7 @@ private:
     QList<QLayoutItem*> m_items;
     int m_horizontalSpacing;
     int m_verticalSpacing;
+    bool m_right = false;
 };
 
 } // namespace velyn

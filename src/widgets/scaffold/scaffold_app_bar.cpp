@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "theme/component_style.h"
 #include "theme/theme_manager.h"
+#include "widgets/accessibility/accessibility.h"
 #include "widgets/navigator.h"
 #include "widgets/scaffold/app_bar_button.h"
 #include "widgets/scaffold/common_scaffold.h"
@@ -18,10 +19,6 @@
 namespace velyn {
 
 namespace {
-
-qreal textScale() {
-    return ThemeManager::instance().textScale();
-}
 
 void setTextColor(QWidget& widget, const QColor& color) {
     QPalette palette = widget.palette();
@@ -42,6 +39,18 @@ OverlayLayer* pageLayerOf(const QWidget* widget) {
 
 } // namespace
 
+void addBarLeading(QHBoxLayout& row, QWidget* leading) {
+    if (!leading) {
+        row.addSpacing(ScaffoldStyle::titleStartWithoutLeading);
+        return;
+    }
+    const int width = leading->sizeHint().expandedTo(leading->minimumSize()).width();
+    const int before = (ScaffoldStyle::leadingWidth - width) / 2;
+    row.addSpacing(before);
+    row.addWidget(leading, 0, Qt::AlignVCenter);
+    row.addSpacing(ScaffoldStyle::titleStartWithLeading - before - width);
+}
+
 // ---- ScaffoldAppBar ---------------------------------------------------------------------------------------
 
 ScaffoldAppBar::ScaffoldAppBar(const QString& title, SearchMode& search, QWidget* parent)
@@ -56,6 +65,7 @@ ScaffoldAppBar::ScaffoldAppBar(const QString& title, SearchMode& search, QWidget
 
     m_back = new AppBarButton(bar_glyphs::back, m_titleBar);
     m_back->setObjectName(QStringLiteral("back"));
+    m_back->setLabel(bar_labels::back);
     m_back->setVisible(false);
     connect(m_back, &AppBarButton::clicked, this, [this] {
         if (OverlayLayer* layer = pageLayerOf(this))
@@ -65,7 +75,7 @@ ScaffoldAppBar::ScaffoldAppBar(const QString& title, SearchMode& search, QWidget
     m_title = new QLabel(title, m_titleBar);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(currentTheme().textTheme.titleLarge.font(textScale()));
+    m_title->setFont(currentTheme().textTheme.titleLarge.font(appliedTextScale()));
     m_title->setMinimumWidth(0);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setTextColor(*m_title, currentTheme().text);
@@ -78,13 +88,14 @@ ScaffoldAppBar::ScaffoldAppBar(const QString& title, SearchMode& search, QWidget
     if (m_search.isSearchable()) {
         m_searchButton = new AppBarButton(bar_glyphs::search, m_actionBox);
         m_searchButton->setObjectName(QStringLiteral("search"));
+        m_searchButton->setLabel([] { return appLocalizations().search(); });
         connect(m_searchButton, &AppBarButton::clicked, this, [this] { m_search.enter(); });
     }
     rebuildActions();
     updateLeading();
 
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] {
-        m_title->setFont(currentTheme().textTheme.titleLarge.font(textScale()));
+        m_title->setFont(currentTheme().textTheme.titleLarge.font(appliedTextScale()));
         setTextColor(*m_title, currentTheme().text);
         update();
     });
@@ -131,14 +142,7 @@ void ScaffoldAppBar::updateLeading() {
     // Take the row apart and put it back: the leading slot and the title's start depend on the back button.
     while (QLayoutItem* item = m_titleRow->takeAt(0))
         delete item;
-    if (canLeave) {
-        const int inset = (ScaffoldStyle::leadingWidth - ScaffoldStyle::iconButtonSize) / 2;
-        m_titleRow->addSpacing(inset);
-        m_titleRow->addWidget(m_back);
-        m_titleRow->addSpacing(inset + ScaffoldStyle::titleSpacing);
-    } else {
-        m_titleRow->addSpacing(ScaffoldStyle::titleSpacing);
-    }
+    addBarLeading(*m_titleRow, canLeave ? m_back : nullptr);
     m_titleRow->addWidget(m_title, 1);
     m_titleRow->addWidget(m_actionBox);
 }
@@ -197,6 +201,7 @@ SearchBar::SearchBar(SearchMode& search, QWidget* parent)
 
     m_exit = new AppBarButton(bar_glyphs::back, this);
     m_exit->setObjectName(QStringLiteral("exitSearch"));
+    m_exit->setLabel(bar_labels::back);
     m_exit->setIconColor(icons);
     connect(m_exit, &AppBarButton::clicked, this, [this] { m_search.exit(); });
 
@@ -204,8 +209,9 @@ SearchBar::SearchBar(SearchMode& search, QWidget* parent)
     m_field->setObjectName(QStringLiteral("searchField"));
     m_field->setFrame(false);
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_field->setFont(theme.textTheme.titleLarge.font(textScale()));
+    m_field->setFont(theme.textTheme.titleLarge.font(appliedTextScale()));
     m_field->setPlaceholderText(appLocalizations().search());
+    setAccessibleNameFollowingLanguage(m_field, [] { return appLocalizations().search(); });
     QPalette palette = m_field->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, theme.text);
@@ -216,6 +222,7 @@ SearchBar::SearchBar(SearchMode& search, QWidget* parent)
 
     m_close = new AppBarButton(bar_glyphs::close, this);
     m_close->setObjectName(QStringLiteral("closeSearch"));
+    m_close->setLabel(bar_labels::clearSearch);
     m_close->setIconColor(icons);
     connect(m_close, &AppBarButton::clicked, this, [this] { m_search.clear(); });
 

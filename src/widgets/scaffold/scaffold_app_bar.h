@@ -14,6 +14,11 @@ namespace velyn {
 class AppBarButton;
 class SearchBar;
 
+// Lays out the start of a bar's row: the leading button (back or close) centred in the leading slot and the
+// title spacing, or the spacing alone without one. Every bar starts so, so that titles line up across pages,
+// pushed pages and sheets.
+void addBarLeading(QHBoxLayout& row, QWidget* leading);
+
 // The scaffold's own bar: the back button when the page can be left, the title, the search button and the
 // page's actions; while searching, the search bar in their place.
 class ScaffoldAppBar final : public QWidget {

@@ -15,6 +15,10 @@ struct ScaffoldStyle {
     static constexpr int leadingWidth = 56;
     static constexpr int titleSpacing = 16;
     static constexpr int iconButtonSize = 40;
+    // Where the title starts in every bar: after the leading button centred in its slot, or after the spacing
+    // alone when the bar has no leading button.
+    static constexpr int titleStartWithLeading = leadingWidth + titleSpacing;
+    static constexpr int titleStartWithoutLeading = titleSpacing;
     static constexpr int iconSize = 24;
 
     // Between two actions, and after the last one.

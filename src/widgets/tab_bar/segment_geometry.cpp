@@ -8,7 +8,7 @@
 namespace velyn::segmented {
 
 namespace {
-QRectF lerpRect(const QRectF& a, const QRectF& b, double t) {
+QRectF lerpSegment(const QRectF& a, const QRectF& b, double t) {
     const auto lerp = [t](double from, double to) { return from + (to - from) * t; };
     return QRectF(QPointF(lerp(a.left(), b.left()), lerp(a.top(), b.top())),
                   QPointF(lerp(a.right(), b.right()), lerp(a.bottom(), b.bottom())));
@@ -97,7 +97,7 @@ QRectF ThumbSlide::frame(const QRectF& target, bool sliding, double progress, co
     if (m_path) {
         const double remaining = 1 - m_path->beginsAt;
         const double t = remaining <= 0 ? 1 : std::clamp((progress - m_path->beginsAt) / remaining, 0.0, 1.0);
-        rect = lerpRect(m_path->from, m_path->to, t);
+        rect = lerpSegment(m_path->from, m_path->to, t);
     }
     m_last = rect;
     return rect;

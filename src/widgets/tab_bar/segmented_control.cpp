@@ -1,7 +1,6 @@
 #include "widgets/tab_bar/segmented_control.h"
 
 #include "theme/theme_manager.h"
-#include "widgets/tab_bar/segmented_control_accessible.h"
 #include "widgets/tab_bar/tab_bar_style.h"
 #include "widgets/ui_clock.h"
 
@@ -68,7 +67,6 @@ SegmentedControl::SegmentedControl(QWidget* parent)
     , m_thumbColor(currentTheme().card)
     , m_longPress(new UiTimer(this))
     , m_ticker([this](qint64 now) { return isMoving(now); }, [this](qint64 now) { nextFrame(now); }) {
-    installSegmentedControlAccessibility();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_longPress->setSingleShot(true);
     connect(m_longPress, &UiTimer::timeout, this, [this] {

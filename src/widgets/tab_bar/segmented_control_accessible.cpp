@@ -4,6 +4,7 @@
 
 #include <QAccessibleWidget>
 #include <QPointer>
+#include <QWidget>
 
 namespace velyn {
 
@@ -142,20 +143,12 @@ void SegmentAccessible::doAction(const QString& name) {
         control()->chooseFromAccessibility(control()->options().at(m_index).id);
 }
 
-QAccessibleInterface* segmentedControlFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String(SegmentedControl::staticMetaObject.className()) && object->isWidgetType())
-        return new SegmentedControlAccessible(static_cast<SegmentedControl*>(object));
-    return nullptr;
-}
-
 } // namespace
 
-void installSegmentedControlAccessibility() {
-    static const bool installed = [] {
-        QAccessible::installFactory(segmentedControlFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+QAccessibleInterface* segmentedControlAccessible(QWidget* widget) {
+    if (auto* control = qobject_cast<SegmentedControl*>(widget))
+        return new SegmentedControlAccessible(control);
+    return nullptr;
 }
 
 } // namespace velyn

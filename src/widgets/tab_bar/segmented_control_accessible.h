@@ -1,10 +1,13 @@
 #pragma once
 
+class QAccessibleInterface;
+class QWidget;
+
 namespace velyn {
 
-// Installs, once, the accessibility factory that exposes a segmented control as a group of mutually
-// exclusive choices: one radio button per option, checked when it is the owner's selection, whose press
-// action chooses it unless it is disabled.
-void installSegmentedControlAccessibility();
+// The interface of a segmented control, for the program's accessibility factory (none for other widgets):
+// a group of mutually exclusive choices, one radio button per option, checked when it is the owner's
+// selection, whose press action chooses it unless it is disabled.
+QAccessibleInterface* segmentedControlAccessible(QWidget* widget);
 
 } // namespace velyn

@@ -10,7 +10,7 @@
 namespace velyn::test {
 namespace {
 
-ClientInfo infoWith(const QString& badge, const QString& badgeId, const QString& tooltip = {}) {
+ClientInfo badgeInfo(const QString& badge, const QString& badgeId, const QString& tooltip = {}) {
     return ClientInfo(
         Json{{"invite",
               Json{{"badge", toStd(badge)}, {"badge_id", toStd(badgeId)}, {"tooltip", toStd(tooltip)}}}});
@@ -61,7 +61,7 @@ protected:
 };
 
 TEST_F(InviteBadgeTest, ABadgeShowsUntilTappedAndStaysHiddenAcrossARestartUntilANewId) {
-    clientInfo.setState(infoWith("NEW", "b1", "邀请好友，双方各得 7 天"));
+    clientInfo.setState(badgeInfo("NEW", "b1", "邀请好友，双方各得 7 天"));
     showShell(420);
     EXPECT_EQ(entry().form(), home::NavForm::bottomBar);
     EXPECT_EQ(entry().badgeText(), "NEW");
@@ -79,7 +79,7 @@ TEST_F(InviteBadgeTest, ABadgeShowsUntilTappedAndStaysHiddenAcrossARestartUntilA
     EXPECT_EQ(entry().toolTip(), ""); // the side bar shows no tooltip
     EXPECT_EQ(entry().badgeText(), "");
 
-    clientInfo.setState(infoWith("HOT", "b2"));
+    clientInfo.setState(badgeInfo("HOT", "b2"));
     EXPECT_EQ(entry().badgeText(), "HOT");
     tapEntry();
     EXPECT_EQ(entry().badgeText(), "");
@@ -99,7 +99,7 @@ TEST_F(InviteBadgeTest, WhenABadgeShows) {
         {"", "b1", QString(), false},       {"NEW", "b2", QString("b1"), true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(inviteBadgeShows(inviteBadgeTexts(infoWith(c.badge, c.id)), c.seen), c.shows)
+        EXPECT_EQ(inviteBadgeShows(inviteBadgeTexts(badgeInfo(c.badge, c.id)), c.seen), c.shows)
             << c.badge.toStdString() << "/" << c.id.toStdString();
     // Without client information, or with values of the wrong kind: nothing.
     EXPECT_FALSE(inviteBadgeShows(inviteBadgeTexts(std::nullopt), QString()));
@@ -113,7 +113,7 @@ TEST_F(InviteBadgeTest, NoBadgeBeforeTheStoredValueIsRead) {
         co_await opened;
         co_return &store;
     });
-    clientInfo.setState(infoWith("NEW", "b1"));
+    clientInfo.setState(badgeInfo("NEW", "b1"));
     showShell(420);
     EXPECT_EQ(entry().badgeText(), "");
     opened.complete();
@@ -122,7 +122,7 @@ TEST_F(InviteBadgeTest, NoBadgeBeforeTheStoredValueIsRead) {
 }
 
 TEST_F(InviteBadgeTest, AnEmptyBadgeTextStillStoresItsIdOnATap) {
-    clientInfo.setState(infoWith("", "b7"));
+    clientInfo.setState(badgeInfo("", "b7"));
     showShell(420);
     EXPECT_EQ(entry().badgeText(), "");
     tapEntry();
@@ -131,7 +131,7 @@ TEST_F(InviteBadgeTest, AnEmptyBadgeTextStillStoresItsIdOnATap) {
 
 TEST_F(InviteBadgeTest, AnUnreadableStoreShowsTheBadgeAndAFailedWriteHidesItForThisRunOnly) {
     store.failReads = true;
-    clientInfo.setState(infoWith("NEW", "b1"));
+    clientInfo.setState(badgeInfo("NEW", "b1"));
     showShell(420);
     EXPECT_EQ(entry().badgeText(), "NEW");
 
@@ -148,7 +148,7 @@ TEST_F(InviteBadgeTest, AnUnreadableStoreShowsTheBadgeAndAFailedWriteHidesItForT
 }
 
 TEST_F(InviteBadgeTest, BothBarsFollowOneMemory) {
-    clientInfo.setState(infoWith("NEW", "b1"));
+    clientInfo.setState(badgeInfo("NEW", "b1"));
     showShell(800);
     EXPECT_EQ(entry().badgeText(), "NEW");
     tapEntry();

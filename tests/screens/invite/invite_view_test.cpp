@@ -2,10 +2,11 @@
 #include "screens/screen_harness.h"
 
 #include "common/detached.h"
-#include "pages/purchase/shop_values.h"
-#include "pages/purchase/shop_widgets.h"
 #include "views/invite/invite_view.h"
+#include "views/shop/shop_values.h"
+#include "views/shop/shop_widgets.h"
 #include "widgets/common_dialog.h"
+#include "widgets/message_bar.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -273,9 +274,9 @@ TEST_F(InviteViewTest, CopyingShowsItsMessageOnlyOnceWrittenAndMessagesQueue) {
     // The shown bar is not cut short: the next one waits behind it.
     EXPECT_EQ(view->shownMessage(), "邀请链接已复制");
     EXPECT_EQ(view->waitingMessages(), QStringList{"邀请文案已复制，去微信 / QQ / TG 粘贴发给好友吧"});
-    harness.tick(shop::MessageBar::kShowFor);
+    harness.tick(MessageBar::kShowFor);
     EXPECT_EQ(view->shownMessage(), "邀请文案已复制，去微信 / QQ / TG 粘贴发给好友吧");
-    harness.tick(shop::MessageBar::kShowFor);
+    harness.tick(MessageBar::kShowFor);
     EXPECT_EQ(view->shownMessage(), "");
 
     clipboardWorks = false;
@@ -351,7 +352,7 @@ TEST_F(InviteViewTest, TheWithdrawalDialogSubmitsWhatItHolds) {
     harness.settle();
     harness.click(dialog()->findChild<QWidget*>("withdrawSubmit"));
     harness.settle();
-    harness.tick(shop::MessageBar::kShowFor);
+    harness.tick(MessageBar::kShowFor);
     EXPECT_EQ(view->shownMessage(), "余额不足");
     EXPECT_EQ(api.count("GET /invite"), 2);
 }

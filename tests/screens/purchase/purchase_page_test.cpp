@@ -4,8 +4,8 @@
 #include "common/detached.h"
 #include "common/web_links.h"
 #include "pages/purchase/purchase_page.h"
-#include "pages/purchase/shop_values.h"
-#include "pages/purchase/shop_widgets.h"
+#include "views/shop/shop_values.h"
+#include "views/shop/shop_widgets.h"
 #include "widgets/navigator.h"
 
 #include <QLabel>
@@ -312,7 +312,7 @@ TEST_F(PurchasePageTest, PayAddressesOpenOnlyAsWebAddresses) {
         {"javascript:alert(1)", false, cantOpen, true},
         {"smb://host/share", false, cantOpen, true},
         {"HTTPS://pay.velyn.example/x", true, "", true},
-        {"http://[bad", false, "Invalid payment address", false},
+        {"http://[bad", false, "支付地址无效", false},
     };
     for (const Case& c : cases) {
         order["pay_url"] = c.payUrl;

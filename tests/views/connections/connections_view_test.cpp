@@ -5,7 +5,11 @@
 #include "views/connections/tracker_info_item.h"
 #include "widgets/scaffold/common_scaffold.h"
 
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSet>
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 namespace velyn::test {
 namespace {
@@ -153,6 +157,61 @@ TEST_F(ConnectionsViewTest, AChainChipAddsAKeywordOnceAndNarrowsTheList) {
     EXPECT_EQ(rowIds(*view->model(), *view->model()), (QStringList{"1", "2", "3"}));
 }
 
+const QList<QString> kFiveHops = {"Relay Tokyo 01", "Transit Hong Kong 02", "Entry Singapore 03",
+                                  "Backbone Frankfurt 04", "Exit Los Angeles 05"};
+
+TEST_F(ConnectionsViewTest, ALongChainScrollsSidewaysInItsRowAndItsLastChipCanBeTapped) {
+    services.connections = {tracker("1", "one.example", kFiveHops), tracker("2", "two.example", {"DIRECT"})};
+    ConnectionsView* view = open();
+    tick(0ms);
+    QListView* list = view->listView();
+    TrackerInfoItem& item = *view->delegate();
+    const QRect row = list->visualRect(view->model()->index(0));
+    const QRect area = item.chipArea(row);
+    const TrackerInfo& info = view->model()->trackerAt(0);
+    ASSERT_GT(item.chipRects(row, info).last().right(), area.right()) << "the chain fits: nothing to scroll";
+
+    // A sideways wheel over the strip moves the chips, not the list; the plain wheel leaves them.
+    const QPoint inStrip = area.center();
+    QWheelEvent plain(inStrip, list->viewport()->mapToGlobal(inStrip), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list->viewport(), &plain);
+    EXPECT_EQ(item.chipOffset(info), 0);
+    for (int i = 0; i < 40; ++i) {
+        QWheelEvent sideways(inStrip, list->viewport()->mapToGlobal(inStrip), QPoint(), QPoint(-120, 0),
+                             Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list->viewport(), &sideways);
+    }
+    EXPECT_GT(item.chipOffset(info), 0);
+    const QRect last = item.chipRects(row, info).last();
+    EXPECT_LE(last.right(), area.right()) << "scrolled to its end, the last chip shows whole";
+    EXPECT_EQ(item.chipOffset(view->model()->trackerAt(1)), 0) << "each row scrolls on its own";
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, last.center());
+    tick(0ms);
+    EXPECT_EQ(view->scaffold()->keywords(), QStringList{"Exit Los Angeles 05"});
+}
+
+TEST_F(ConnectionsViewTest, DraggingTheStripScrollsTheChipsWithoutTappingOne) {
+    services.connections = {tracker("1", "one.example", kFiveHops)};
+    ConnectionsView* view = open();
+    tick(0ms);
+    QListView* list = view->listView();
+    TrackerInfoItem& item = *view->delegate();
+    const QRect row = list->visualRect(view->model()->index(0));
+    const QPoint start = item.chipRects(row, view->model()->trackerAt(0)).at(1).center();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    QMouseEvent move(QEvent::MouseMove, start - QPoint(120, 0),
+                     list->viewport()->mapToGlobal(start - QPoint(120, 0)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &move);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, start - QPoint(120, 0));
+    tick(400ms);
+    EXPECT_EQ(item.chipOffset(view->model()->trackerAt(0)), 120);
+    EXPECT_TRUE(view->scaffold()->keywords().isEmpty());
+    EXPECT_EQ(root->findChild<TrackerInfoDetailView*>(), nullptr);
+}
+
 TEST_F(ConnectionsViewTest, TheSearchIsTrimmedExceptForTheDestinationAddress) {
     TrackerInfo udp = tracker("u", "dns.example", {"DIRECT"}, QStringLiteral("udp"));
     udp.metadata.destinationIP = QStringLiteral("8.8.8.8");
@@ -186,6 +245,34 @@ TEST_F(ConnectionsViewTest, TappingARowOpensItsDetails) {
     auto* detail = root->findChild<TrackerInfoDetailView*>();
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->info().id, "1");
+}
+
+TEST(TrackerInfoDetail, TheProxyChainsWrapOntoRowsEndingAtTheRight) {
+    AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
+    TrackerInfoDetailView detail(tracker("1", "one.example", kFiveHops));
+    detail.resize(360, 900);
+    detail.show();
+    QApplication::processEvents();
+    auto* box = detail.findChild<QWidget*>(QStringLiteral("proxyChains"));
+    ASSERT_NE(box, nullptr);
+    QList<QWidget*> chips = box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(chips.size(), 5);
+    QSet<int> rows;
+    for (QWidget* chip : chips) {
+        rows.insert(chip->y());
+        EXPECT_GE(chip->x(), 0);
+        EXPECT_LE(chip->geometry().right(), box->width() - 1) << "no chip runs out of the view";
+        EXPECT_FALSE(chip->visibleRegion().isEmpty());
+    }
+    EXPECT_GE(rows.size(), 2) << "five hops do not fit on one row of a 360-wide sheet";
+    // Each row ends at the right edge.
+    for (int y : rows) {
+        int right = 0;
+        for (QWidget* chip : chips)
+            if (chip->y() == y)
+                right = std::max(right, chip->geometry().right());
+        EXPECT_EQ(right, box->width() - 1);
+    }
 }
 
 TEST(TrackerInfoDetail, ShowsTheLinesThatHaveAValue) {
@@ -272,11 +359,23 @@ TEST_F(RequestsViewTest, StaysPinnedToTheNewestUntilScrolledThenKeepsItsPlace) {
 TEST_F(RequestsViewTest, ClosingWithAnUpdatePendingChangesNothing) {
     RequestsView* view = open();
     EXPECT_TRUE(view->isEmptyShown());
+    QSignalSpy inserted(view->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(view->model(), &QAbstractItemModel::modelReset);
+    const QPointer<QAbstractItemModel> model = view->model();
     addRequest(tracker("late", "late.example"));
     tick(100ms);
+    EXPECT_EQ(inserted.size(), 0) << "the request waits for the end of the window";
     delete view;
+    EXPECT_TRUE(model.isNull());
     tick(400ms);
-    SUCCEED();
+    addRequest(tracker("later", "later.example"));
+    tick(400ms);
+    EXPECT_EQ(inserted.size(), 0);
+    EXPECT_EQ(reset.size(), 0);
+    // The store carried on untouched, and a page opened now shows both.
+    EXPECT_EQ(container.read(requestsProvider).list().size(), 2);
+    RequestsView* reopened = open();
+    EXPECT_EQ(rowIds(*reopened->model(), *reopened->model()), (QStringList{"later", "late"}));
 }
 
 } // namespace

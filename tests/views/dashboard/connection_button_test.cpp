@@ -7,6 +7,9 @@
 #include "views/dashboard/connection_issue_dialog.h"
 
 #include <QLabel>
+#include <QPaintEvent>
+
+#include <cmath>
 
 namespace velyn::test {
 namespace {
@@ -70,14 +73,16 @@ TEST_F(ConnectionButtonTest, ThePhaseFollowsTheRulesInOrder) {
     using S = ConnectStage;
     using P = ConnectPhase;
     // The inputs as flags; the core connected and no scripted stage unless a case says otherwise.
-    enum Flag : unsigned { Started = 1, IpKnown = 2, Detecting = 4, Failure = 8, Latched = 16 };
+    enum Flag : unsigned { Started = 1, IpKnown = 2, Detecting = 4, Failure = 8, Latched = 16, StartFailed = 32 };
     const auto in = [](unsigned flags, S stage = S::none, C core = C::connected) {
-        return PhaseInputs{(flags & Started) != 0, core,  (flags & IpKnown) != 0, (flags & Detecting) != 0,
-                           (flags & Failure) != 0, stage, (flags & Latched) != 0};
+        return PhaseInputs{(flags & Started) != 0,   core,  (flags & IpKnown) != 0, (flags & Detecting) != 0,
+                           (flags & Failure) != 0,   stage, (flags & Latched) != 0, (flags & StartFailed) != 0};
     };
     const Case cases[] = {
         {"failure shown while started", in(Started | Failure, S::connecting), P::failed, false},
         {"failure hidden while stopped", in(Failure), P::idle, false},
+        {"failed start shown while stopped", in(StartFailed, S::none, C::disconnected), P::failed, false},
+        {"failed start over the scripted stage", in(StartFailed, S::testing), P::failed, false},
         {"scripted connecting", in(IpKnown, S::connecting), P::connecting, false},
         {"scripted testing latches a found IP", in(Started | IpKnown, S::testing), P::testing, true},
         {"scripted testing, detecting", in(Started | IpKnown | Detecting, S::testing), P::testing, false},
@@ -244,12 +249,39 @@ TEST_F(ConnectionButtonTest, AStillLoadingDetectionIsCheckedEvery4sUpTo32s) {
     EXPECT_NE(dialog(), nullptr);
 }
 
-TEST_F(ConnectionButtonTest, OnlyAReconnectArmsTheCheckAndAFoundAddressEndsIt) {
+// A proxy started on a core that was connected already is checked as well: a check that only a core's
+// connecting arms would leave such a start spinning for as long as the window stays open.
+TEST_F(ConnectionButtonTest, AStartOnAConnectedCoreIsCheckedToo) {
     setCore(CoreStatus::connected);
     showButton();
     setStarted(true);
-    EXPECT_FALSE(button->isCheckArmed());
+    EXPECT_TRUE(button->isCheckArmed());
+    setDetection(false);
+    tick(8100ms);
+    EXPECT_EQ(button->phase(), ConnectPhase::failed);
+    tick(400ms);
+    EXPECT_NE(dialog(), nullptr);
+}
 
+TEST_F(ConnectionButtonTest, AFailedStartShowsTheFailureAndItsDialogUntilTheNextStartOrStop) {
+    showButton();
+    followStatus = false;
+    tap();
+    tick(300ms);
+    container.notifier(startFailedProvider).setState(true);
+    EXPECT_EQ(button->phase(), ConnectPhase::failed);
+    EXPECT_EQ(button->stage(), ConnectStage::none);
+    tick(400ms);
+    ASSERT_NE(dialog(), nullptr);
+    click(dialog()->anotherNodeButton());
+    tick(400ms);
+    EXPECT_EQ(button->phase(), ConnectPhase::failed) << "the failure stays after the dialog";
+    container.notifier(startFailedProvider).setState(false);
+    EXPECT_EQ(button->phase(), ConnectPhase::idle);
+}
+
+TEST_F(ConnectionButtonTest, AReconnectArmsTheCheckAndAFoundAddressEndsIt) {
+    showButton();
     runningAndReconnected();
     setDetection(true);
     tick(8s);
@@ -331,6 +363,58 @@ TEST_F(ConnectionButtonTest, TheRingMovesToEachPhasesShare) {
     tick(900ms);
     EXPECT_NEAR(button->progress(), 1.0, 1e-6);
     EXPECT_EQ(button->currentColor().rgba(), 0xFF1677FFu);
+}
+
+// The regions a widget is asked to paint.
+class PaintRecorder final : public QObject {
+public:
+    explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            regions << static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// Connected, the ripples repaint once per step of their clock (20 a second), each time one square around
+// the rings and no more; with no ripples shown, nothing repaints.
+TEST_F(ConnectionButtonTest, RipplesRepaintTheirSquareOncePerStepAndNothingWithoutThem) {
+    showButton();
+    QWidget* backdrop = button->makeBackdrop(button->parentWidget());
+    const int half = ConnectionButton::backdropSize() / 2;
+    backdrop->move(button->geometry().center() - QPoint(half, half));
+    backdrop->show();
+    backdrop->stackUnder(button);
+    PaintRecorder paints(backdrop);
+    setCore(CoreStatus::connected);
+    setStarted(true);
+    setDetection(false, ip());
+    tick(1500ms);
+    ASSERT_EQ(button->phase(), ConnectPhase::connected);
+
+    paints.regions.clear();
+    // Two seconds in frames of 16 ms: 40 steps.
+    for (int frame = 0; frame < 125; ++frame)
+        tick(16ms);
+    EXPECT_GE(paints.regions.size(), 38);
+    EXPECT_LE(paints.regions.size(), 41) << "more than one repaint a step";
+    bool smaller = false;
+    for (const QRegion& region : paints.regions) {
+        EXPECT_EQ(region.rectCount(), 1);
+        EXPECT_TRUE(backdrop->rect().contains(region.boundingRect()));
+        smaller = smaller || region.boundingRect().width() < backdrop->width() - 20;
+    }
+    EXPECT_TRUE(smaller) << "small rings repaint the whole backdrop";
+    EXPECT_DOUBLE_EQ(button->rippleShown() * kRippleSteps, std::floor(button->rippleValue() * kRippleSteps));
+
+    setStarted(false);
+    tick(1500ms);
+    paints.regions.clear();
+    tick(2000ms);
+    EXPECT_TRUE(paints.regions.isEmpty());
 }
 
 } // namespace

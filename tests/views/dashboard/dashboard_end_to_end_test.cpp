@@ -8,7 +8,6 @@
 #include "manager/proxy_manager.h"
 #include "pages/home_shell.h"
 #include "pages/program_pages.h"
-#include "pages/screen_services.h"
 #include "providers/account_providers.h"
 #include "providers/derived_providers.h"
 #include "providers/network_detection.h"
@@ -17,13 +16,16 @@
 #include "services/latency_test.h"
 #include "services/quick_connect.h"
 #include "views/dashboard/connection_button.h"
+#include "views/dashboard/connection_issue_dialog.h"
 #include "views/dashboard/dashboard_view.h"
 #include "views/dashboard/header_view.h"
 #include "views/dashboard/node_selection_card.h"
 #include "views/dashboard/program_dashboard.h"
+#include "views/screen_services.h"
 #include "widgets/motion/entrance.h"
 #include "widgets/overlay_host.h"
 
+#include <QTcpServer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -80,42 +82,57 @@ QString profileWithPort(qint64 mixedPort) {
         .arg(mixedPort);
 }
 
-TEST(DashboardEndToEndTest, TheConnectButtonStartsAndStopsTheProxyAndTheSystemProxyFollows) {
+// A machine whose proxies are all off, the controller attached without the start sequence, the system proxy
+// following the proxy state as the root view has it, and the one profile served on the harness's own port.
+class DashboardEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ProviderContainer& ref = harness.ref();
+        harness.mac.setState(
+            Json{{"services", Json::array({Json{{"name", "Wi-Fi"}, {"device", "en0"}, {"enabled", true}}})},
+                 {"defaultInterface", "en0"},
+                 {"dns", Json{{"Wi-Fi", Json::array({"192.168.1.1"})}}},
+                 {"proxies", Json{{"Wi-Fi", Json{{"web", Json{{"enabled", false}}},
+                                                 {"secureweb", Json{{"enabled", false}}},
+                                                 {"socks", Json{{"enabled", false}}}}}}}});
+        ASSERT_FALSE(harness.anySystemProxyOn());
+        harness.app.attachWithoutInit(ref);
+        ref.notifier(initProvider).setState(true);
+
+        proxyWatch = ref.watch(proxyStateProvider,
+                               [this](const ProxyState& state) { proxyManager.onProxyState(state); });
+
+        mixedPort = ref.read(patchClashConfigProvider).mixedPort;
+        harness.addProfile(4243, profileWithPort(mixedPort));
+    }
+
+    // The program's dashboard tab in a shown window with its overlay.
+    TavoDashboardView* showDashboard(QWidget& root, ScreenServices& screens, QuickConnect& quick) {
+        root.resize(420, 760);
+        auto* layout = new QVBoxLayout(&root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* view = qobject_cast<TavoDashboardView*>(makeDashboardTab(harness.app, screens, quick, {}));
+        if (view)
+            layout->addWidget(view);
+        new OverlayHost(root);
+        root.show();
+        return view;
+    }
+
+    void TearDown() override {
+        // The system proxy's walks end before their objects go.
+        spin(300ms);
+        proxyWatch.cancel();
+    }
+
     ControllerHarness harness;
+    ProxyManager proxyManager{harness.desktop->proxy()};
+    Subscription proxyWatch;
+    qint64 mixedPort = 0;
+};
+
+TEST_F(DashboardEndToEndTest, TheConnectButtonStartsAndStopsTheProxyAndTheSystemProxyFollows) {
     ProviderContainer& ref = harness.ref();
-    // A machine whose proxies are all off to begin with.
-    harness.mac.setState(
-        Json{{"services", Json::array({Json{{"name", "Wi-Fi"}, {"device", "en0"}, {"enabled", true}}})},
-             {"defaultInterface", "en0"},
-             {"dns", Json{{"Wi-Fi", Json::array({"192.168.1.1"})}}},
-             {"proxies", Json{{"Wi-Fi", Json{{"web", Json{{"enabled", false}}},
-                                             {"secureweb", Json{{"enabled", false}}},
-                                             {"socks", Json{{"enabled", false}}}}}}}});
-    ASSERT_FALSE(harness.anySystemProxyOn());
-    harness.app.attachWithoutInit(ref);
-    ref.notifier(initProvider).setState(true);
-
-    // What the root view does with the proxy state.
-    ProxyManager proxyManager(harness.desktop->proxy());
-    const Subscription proxyWatch = ref.watch(
-        proxyStateProvider, [&proxyManager](const ProxyState& state) { proxyManager.onProxyState(state); });
-
-    // The one profile, served on the harness's own port.
-    const qint64 mixedPort = ref.read(patchClashConfigProvider).mixedPort;
-    const qint64 profileId = 4243;
-    const QString file =
-        AppPath::profileFileIn(harness.dir.filePath(QStringLiteral("home")), QString::number(profileId));
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile profileFile(file);
-    ASSERT_TRUE(profileFile.open(QIODevice::WriteOnly));
-    profileFile.write(profileWithPort(mixedPort).toUtf8());
-    profileFile.close();
-    Profile profile;
-    profile.id = profileId;
-    profile.label = QStringLiteral("Velyn");
-    ref.notifier(profilesProvider).setState({profile});
-    ref.notifier(currentProfileIdProvider).setState(std::optional<qint64>(profileId));
-
     // Quick connect over this controller, choosing automatically: its tests find no answering node, and
     // the start goes ahead with the node selected.
     LatencyTestOptions latency;
@@ -128,14 +145,8 @@ TEST(DashboardEndToEndTest, TheConnectButtonStartsAndStopsTheProxyAndTheSystemPr
 
     {
         QWidget root;
-        root.resize(420, 760);
-        auto* layout = new QVBoxLayout(&root);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* view = qobject_cast<TavoDashboardView*>(makeDashboardTab(harness.app, screens, quick, {}));
+        TavoDashboardView* view = showDashboard(root, screens, quick);
         ASSERT_NE(view, nullptr);
-        layout->addWidget(view);
-        new OverlayHost(root);
-        root.show();
         ConnectionButton* button = view->connectButton();
         ASSERT_TRUE(spinUntil(
             [&] {
@@ -181,11 +192,36 @@ TEST(DashboardEndToEndTest, TheConnectButtonStartsAndStopsTheProxyAndTheSystemPr
         EXPECT_TRUE(spinUntil([&] { return !harness.anySystemProxyOn(); }, 5s)) << harness.mac.state().dump();
         EXPECT_EQ(button->phase(), ConnectPhase::idle);
     }
-    // The system proxy's walks end before their objects go.
-    spin(300ms);
 }
 
-TEST(DashboardEndToEndTest, TheProgramsHomePageShowsTheDashboardOnItsFirstTabOnly) {
+// A core that cannot take the configuration (its mixed port held by another program): the button shows the
+// failure and its dialog, and the system proxy never points at the port.
+TEST_F(DashboardEndToEndTest, ARefusedConfigurationShowsTheFailureAndLeavesTheSystemProxyOff) {
+    ProviderContainer& ref = harness.ref();
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any, static_cast<quint16>(mixedPort)));
+    QuickConnect quick(controllerQuickConnectHost(harness.app, LatencyTestOptions{}), QuickConnectTimings{},
+                       []() -> QCoro::Task<KeyValueStore*> { co_return nullptr; });
+    quick.autoFlag().setState(false);
+    DashboardScreens screens(ref);
+    QWidget root;
+    TavoDashboardView* view = showDashboard(root, screens, quick);
+    ASSERT_NE(view, nullptr);
+    ConnectionButton* button = view->connectButton();
+    ASSERT_TRUE(spinUntil([&] { return button->isVisible(); }, 3s));
+
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    ASSERT_TRUE(spinUntil([&] { return ref.read(startFailedProvider); }, 10s));
+    EXPECT_EQ(button->phase(), ConnectPhase::failed);
+    EXPECT_TRUE(spinUntil([&] { return root.findChild<ConnectionIssueDialog*>() != nullptr; }, 3s))
+        << "no failure dialog";
+    EXPECT_FALSE(ref.read(isStartProvider));
+    EXPECT_FALSE(harness.anySystemProxyOn()) << harness.mac.state().dump();
+    EXPECT_TRUE(harness.mac.callsOf(QStringLiteral("networksetup"), QStringLiteral("-setwebproxy")).isEmpty())
+        << "the system proxy was pointed at the core";
+}
+
+TEST(DashboardHomePage, TheProgramsHomePageShowsTheDashboardOnItsFirstTabOnly) {
     ControllerHarness harness;
     harness.app.attachWithoutInit(harness.ref());
     DashboardScreens screens(harness.ref());

@@ -80,8 +80,8 @@ public:
 };
 
 // The cards' services: state of their own, the operations recorded in `calls` ("addCheckIp",
-// "changeMode(global)", "updateTun", "updateProfile(7)", "openBuyPage") and the messages in `notices`.
-// The purchase goes through the program's own purchase flow with no purchase page, so it opens the
+// "changeMode(global)", "updateTun", "retryTun", "updateProfile(7)", "openBuyPage") and the messages in
+// `notices`. The purchase goes through the program's own purchase flow with no purchase page, so it opens the
 // client information's purchase address in the (recorded) browser.
 class RecordingCardServices final : public DashboardCardServices {
 public:
@@ -116,6 +116,10 @@ public:
     }
     QCoro::Task<void> updateTun() override {
         calls << QStringLiteral("updateTun");
+        co_return;
+    }
+    QCoro::Task<void> retryTun() override {
+        calls << QStringLiteral("retryTun");
         co_return;
     }
     // Keeps the profile's updating flag on while it runs, like the controller; waits for `updateGate`

@@ -63,7 +63,7 @@ TEST_F(CardLogic, DaysTruncateTowardZeroOnBothSides) {
     EXPECT_EQ(daysUntil(fromNoon(kDay), now), 1);
 }
 
-TEST_F(CardLogic, NoticesAreTheTipsTrimmedWithBlanksAndNonTextsDropped) {
+TEST_F(CardLogic, NoticesAreTheTipsInTheirTextFormTrimmedWithBlanksDropped) {
     EXPECT_TRUE(noticeTexts(std::nullopt).isEmpty());
     EXPECT_TRUE(noticeTexts(ClientInfo(Json::object())).isEmpty());
     EXPECT_TRUE(noticeTexts(ClientInfo(Json{{"tips", nullptr}})).isEmpty());
@@ -75,7 +75,8 @@ TEST_F(CardLogic, NoticesAreTheTipsTrimmedWithBlanksAndNonTextsDropped) {
                      Json::array({"nested"}), "<b>not markup</b>", " \u6D3B\u52A8 "});
     EXPECT_EQ(noticeTexts(ClientInfo(Json{{"tips", tips}})),
               (QStringList{QStringLiteral("Renew before Friday"), QStringLiteral("42"), QStringLiteral("1.5"),
-                           QStringLiteral("true"), QStringLiteral("<b>not markup</b>"),
+                           QStringLiteral("true"), QStringLiteral("null"), QStringLiteral("{\"a\":1}"),
+                           QStringLiteral("[\"nested\"]"), QStringLiteral("<b>not markup</b>"),
                            QString::fromUtf8("\u6D3B\u52A8")}));
 }
 

@@ -3,8 +3,8 @@
 #include "common/detached.h"
 #include "common/string_preferences.h"
 #include "controller.h"
-#include "pages/screen_services.h"
 #include "state.h"
+#include "views/screen_services.h"
 
 namespace velyn::test {
 namespace {

@@ -22,6 +22,7 @@ protected:
             return with(config, &ClashConfig::tun, tun);
         });
     }
+    void setRealTun(bool inForce) { services.container.notifier(realTunEnableProvider).setState(inForce); }
     ModeHelpSheetLayer* openSheet() {
         for (OverlayLayer* layer : overlay->layers()) {
             if (auto* sheet = qobject_cast<ModeHelpSheetLayer*>(layer); sheet && !sheet->isClosing())
@@ -76,9 +77,9 @@ TEST_F(ModeCardsTest, TheModeHalvesAnswerTheKeyboard) {
     EXPECT_FALSE(card->ruleButton()->hasFocus());
 }
 
-TEST_F(ModeCardsTest, TheTunSwitchAsksForAFlipEachTimeAndFollowsTheConfiguration) {
+TEST_F(ModeCardsTest, TheTunSwitchAsksForAFlipEachTimeAndFollowsWhatIsInForce) {
     auto* card = place(new TunToggleCard(services));
-    EXPECT_FALSE(card->isEnabledInConfig());
+    EXPECT_FALSE(card->isInForce());
     EXPECT_EQ(card->titleText(), QStringLiteral("TUN Mode"));
     EXPECT_EQ(card->stateText(), QStringLiteral("Disabled"));
 
@@ -88,6 +89,7 @@ TEST_F(ModeCardsTest, TheTunSwitchAsksForAFlipEachTimeAndFollowsTheConfiguration
     EXPECT_FALSE(card->toggle()->isChecked()) << "the switch waits for the configuration";
 
     setTun(true);
+    setRealTun(true);
     EXPECT_TRUE(card->toggle()->isChecked());
     EXPECT_EQ(card->stateText(), QStringLiteral("Enabled"));
     click(card->toggle());
@@ -96,6 +98,26 @@ TEST_F(ModeCardsTest, TheTunSwitchAsksForAFlipEachTimeAndFollowsTheConfiguration
     setTun(false);
     EXPECT_FALSE(card->toggle()->isChecked());
     EXPECT_EQ(card->stateText(), QStringLiteral("Disabled"));
+}
+
+// TUN wanted but the core without its rights: the card says off, and turning it on asks for the rights
+// again instead of taking the wish back.
+TEST_F(ModeCardsTest, TunWantedWithoutTheRightsShowsOffAndTheSwitchAsksAgain) {
+    setTun(true);
+    auto* card = place(new TunToggleCard(services));
+    EXPECT_FALSE(card->isInForce());
+    EXPECT_FALSE(card->toggle()->isChecked());
+    EXPECT_EQ(card->stateText(), QStringLiteral("Disabled"));
+
+    click(card->toggle());
+    EXPECT_EQ(services.calls, QStringList{QStringLiteral("retryTun")});
+    EXPECT_FALSE(card->toggle()->isChecked());
+
+    setRealTun(true);
+    EXPECT_TRUE(card->toggle()->isChecked());
+    EXPECT_EQ(card->stateText(), QStringLiteral("Enabled"));
+    setRealTun(false);
+    EXPECT_FALSE(card->toggle()->isChecked()) << "the rights went: TUN is off again";
 }
 
 TEST_F(ModeCardsTest, TheHelpMarkOpensTheHelpSheetWhichClosesOnATapOutside) {

@@ -16,12 +16,12 @@
 #include "models/app_state.h"
 #include "models/log.h"
 #include "models/tracker_info.h"
-#include "pages/screen_services.h"
 #include "providers/app_state_providers.h"
 #include "providers/state_container.h"
 #include "state.h"
 #include "views/connections/tracker_services.h"
 #include "views/logs/logs_services.h"
+#include "views/screen_services.h"
 #include "widgets/overlay_host.h"
 #include "widgets/ui_clock.h"
 

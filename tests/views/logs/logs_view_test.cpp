@@ -7,8 +7,12 @@
 #include "views/logs/logs_view.h"
 #include "widgets/scaffold/common_scaffold.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
 
 namespace velyn::test {
@@ -209,11 +213,66 @@ TEST_F(LogsViewTest, FollowsTheNewestUntilTheUserScrollsThenStaysWhereTheyAre) {
 
 TEST_F(LogsViewTest, ClosingWithinTheWindowAppliesNothingAfterwards) {
     LogsView* view = open();
+    QSignalSpy inserted(view->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(view->model(), &QAbstractItemModel::modelReset);
+    const QPointer<LogListModel> model = view->model();
     addLog(logLine(LogLevel::info, QStringLiteral("late")));
     tick(100ms);
+    EXPECT_EQ(inserted.size(), 0) << "the line waits for the end of the window";
     delete view;
+    EXPECT_TRUE(model.isNull());
     tick(400ms);
-    SUCCEED();
+    addLog(logLine(LogLevel::info, QStringLiteral("later")));
+    tick(400ms);
+    EXPECT_EQ(inserted.size(), 0);
+    EXPECT_EQ(reset.size(), 0);
+    // The store carried on untouched (no failure logged into it), and a page opened now shows both.
+    EXPECT_EQ(container.read(logsProvider).list().size(), 2);
+    EXPECT_EQ(shownPayloads(*open()), (QStringList{"later", "late"}));
+}
+
+TEST_F(LogsViewTest, ALongLineShowsWholeWithItsLineBreaksAsSelectableText) {
+    QString text = QStringLiteral("core: dial tcp 203.0.113.7:443: connect failed\n");
+    while (text.size() < 400)
+        text += QStringLiteral("retrying the handshake with the next address of the group; ");
+    text += QStringLiteral("\nlast: timeout");
+    addLog(logLine(LogLevel::error, QStringLiteral("short")));
+    addLog(logLine(LogLevel::error, text));
+    LogsView* view = open();
+    LogListView& list = *view->listView();
+    const int width = list.viewport()->width();
+
+    // Every character shows: the lines wrap and none is cut; the row is as high as they are.
+    const QStringList lines = LogItemDelegate::shownLines(text, width);
+    EXPECT_GE(lines.size(), 5);
+    EXPECT_EQ(lines.join(QString()), QString(text).remove(QLatin1Char('\n')));
+    EXPECT_EQ(lines.first(), QStringLiteral("core: dial tcp 203.0.113.7:443: connect failed"));
+    EXPECT_EQ(lines.last(), QStringLiteral("last: timeout"));
+    const QModelIndex longRow = view->model()->index(0);
+    EXPECT_EQ(list.visualRect(longRow).height(), LogItemDelegate::rowHeight(text, width));
+    EXPECT_GT(list.visualRect(longRow).height(), list.visualRect(view->model()->index(1)).height() + 60);
+
+    // The pointer over the row: its text becomes selectable, whole, with the menu of copy and select all.
+    const QPoint inText = list.visualRect(longRow).topLeft() + QPoint(40, 14);
+    QMouseEvent move(QEvent::MouseMove, inText, list.viewport()->mapToGlobal(inText), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &move);
+    QPlainTextEdit* selectable = list.selectableText();
+    ASSERT_NE(selectable, nullptr);
+    EXPECT_EQ(selectable->toPlainText(), text);
+    EXPECT_TRUE(selectable->isReadOnly());
+    EXPECT_TRUE(selectable->textInteractionFlags() & Qt::TextSelectableByMouse);
+    std::unique_ptr<QMenu> menu(selectable->createStandardContextMenu());
+    QAction* copy = menu->findChild<QAction*>(QStringLiteral("edit-copy"));
+    QAction* selectAll = menu->findChild<QAction*>(QStringLiteral("select-all"));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(selectAll, nullptr);
+    selectAll->trigger();
+    EXPECT_EQ(selectable->textCursor().selectedText().size(), text.size());
+
+    // With a selection it stays while the pointer moves on to another row.
+    list.showSelectableText(view->model()->index(1));
+    EXPECT_EQ(list.selectableText(), selectable);
 }
 
 TEST_F(LogsViewTest, SelectedLinesAreCopiedWholeNewestFirst) {

@@ -7,6 +7,8 @@
 #include "views/resources/resources_view.h"
 #include "widgets/cards/common_chip.h"
 #include "widgets/cards/common_circle_loading.h"
+#include "widgets/input_dialog.h"
+#include "widgets/scroll.h"
 
 #include <QDir>
 #include <QFile>
@@ -258,6 +260,30 @@ TEST_F(ResourcesViewTest, AnAddressChangedElsewhereShowsAndRereadsTheFacts) {
     flush();
     EXPECT_EQ(asn->urlLine()->text(), "https://mirror.example/asn.mmdb");
     EXPECT_EQ(asn->factsLine()->text(), QStringLiteral("4KB  ·  1 month ago"));
+}
+
+TEST_F(ResourcesViewTest, ALongAddressGrowsTheFieldToItsFiveLinesAndScrollsWithTheProgramsBar) {
+    const QString longAddress = QStringLiteral("https://mirror.example/geo/") +
+                                QString(260, QLatin1Char('a')) + QStringLiteral("/geosite.dat?token=") +
+                                QString(60, QLatin1Char('b'));
+    setPatch([&](ClashConfig config) {
+        config.geoXUrl.geosite = longAddress;
+        return config;
+    });
+    showPage();
+    UpdateGeoUrlFormDialog* dialog = openEdit(row("GEOSITE"));
+    ASSERT_NE(dialog, nullptr);
+    OutlinedField& field = *dialog->field();
+    QPlainTextEdit& editor = *field.editor();
+    EXPECT_EQ(field.shownLines(), UpdateGeoUrlFormDialog::kMaxLines);
+    EXPECT_EQ(editor.height(), UpdateGeoUrlFormDialog::kMaxLines * editor.fontMetrics().lineSpacing() + 2);
+    EXPECT_NE(qobject_cast<CommonScrollBar*>(editor.verticalScrollBar()), nullptr) << "the stock arrow bar";
+    EXPECT_EQ(editor.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    // A short one keeps one line.
+    editor.setPlainText(QStringLiteral("https://a.example/g.dat"));
+    flush();
+    EXPECT_EQ(field.shownLines(), 1);
 }
 
 } // namespace

@@ -49,6 +49,22 @@ TEST_F(ApplicationSettingViewTest, AFreshInstallationShowsTheTenRowsWithTheirDef
     EXPECT_FALSE(switchOf(QStringLiteral("autoLaunch"))->isChecked());
 }
 
+TEST_F(ApplicationSettingViewTest, ThePageHoldsTheTenSwitchRowsAndNothingElse) {
+    openPage();
+    const QList<ListItem*> items = page->findChildren<ListItem*>();
+    EXPECT_EQ(items.size(), 10);
+    for (ListItem* item : items)
+        EXPECT_NE(qobject_cast<QAbstractButton*>(item->trailing()), nullptr)
+            << item->objectName().toStdString();
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("textScale")), nullptr);
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("hotkeys")), nullptr);
+    QStringList texts;
+    for (const QLabel* label : page->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Text scale")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Hotkeys")));
+}
+
 TEST_F(ApplicationSettingViewTest, EachRowFlipsOnlyItsOwnFieldFromTheTextOrTheSwitch) {
     fake.container.notifier(appSettingProvider).update([](AppSettingProps p) {
         p.locale = QStringLiteral("zh");

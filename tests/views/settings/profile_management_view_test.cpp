@@ -7,6 +7,10 @@
 #include "views/settings/profiles/raw_subscription_source_view.h"
 #include "widgets/sheets.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextEdit>
+
 namespace velyn::test {
 namespace {
 
@@ -200,6 +204,21 @@ TEST_F(RawSourceTest, ItShowsTheCurrentProfilesTextOrThatThereIsNone) {
     makeCurrent(profileWith(1, QStringLiteral("one again"), std::nullopt));
     flush();
     EXPECT_EQ(page->showing(), Showing::empty) << "a failed read shows like an empty file";
+}
+
+TEST_F(RawSourceTest, LinesStand1Point4TimesTheFontsHeightApart) {
+    fake.profileTexts.insert(1, QStringLiteral("mixed-port: 7890\nproxies: []\nrules: []"));
+    openPage();
+    makeCurrent(profileWith(1, QStringLiteral("one"), std::nullopt));
+    flush();
+    auto* text = find<QTextEdit>(QStringLiteral("rawText"));
+    ASSERT_NE(text, nullptr);
+    QTextDocument& document = *text->document();
+    document.setTextWidth(400);
+    const QTextBlock second = document.firstBlock().next();
+    const qreal step = document.documentLayout()->blockBoundingRect(second).top() -
+                       document.documentLayout()->blockBoundingRect(document.firstBlock()).top();
+    EXPECT_NEAR(step, 1.4 * QFontMetricsF(text->font()).height(), 1.0);
 }
 
 TEST_F(RawSourceTest, TheDeveloperTileOpensIt) {

@@ -46,15 +46,6 @@ public:
             events << QStringLiteral("updateAppSetting");
             container.notifier(appSettingProvider).update([&change](const AppSettingProps& p) { return change(p); });
         };
-        s.setTextScale = [this](TextScale scale) {
-            container.notifier(themeSettingProvider).update([scale](ThemeProps props) {
-                props.textScale = scale;
-                return props;
-            });
-        };
-        s.setHotKeyActions = [this](QList<HotKeyAction> actions) {
-            container.notifier(hotKeyActionsProvider).setState(std::move(actions));
-        };
         s.setThemeMode = [this](ThemeMode mode) {
             events << QStringLiteral("setThemeMode=") + enumQName(mode);
             container.notifier(themeSettingProvider).update([mode](ThemeProps props) {

@@ -12,12 +12,12 @@ namespace {
 constexpr qint64 kDayMillis = 86'400'000;
 
 // The text form of one notice element, or none for an element that is no text for the user.
-std::optional<QString> noticeText(const Json& element) {
+// A tip's text form: a text as it is, anything else (numbers, truth values, null, objects, lists) as its
+// JSON text.
+QString noticeText(const Json& element) {
     if (element.is_string())
         return QString::fromStdString(element.get<std::string>());
-    if (element.is_number() || element.is_boolean())
-        return QString::fromStdString(element.dump());
-    return std::nullopt;
+    return QString::fromStdString(element.dump());
 }
 
 } // namespace
@@ -47,10 +47,7 @@ QStringList noticeTexts(const std::optional<ClientInfo>& info) {
     if (tips == document.end() || !tips->is_array())
         return notices;
     for (const Json& element : *tips) {
-        const std::optional<QString> text = noticeText(element);
-        if (!text)
-            continue;
-        const QString trimmed = text->trimmed();
+        const QString trimmed = noticeText(element).trimmed();
         if (!trimmed.isEmpty())
             notices << trimmed;
     }

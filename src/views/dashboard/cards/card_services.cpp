@@ -4,10 +4,10 @@
 #include "controller_profiles.h"
 #include "controller_setup.h"
 #include "controller_system.h"
-#include "pages/screen_services.h"
 #include "providers/account_providers.h"
 #include "services/auth_service.h"
 #include "state.h"
+#include "views/screen_services.h"
 
 namespace velyn {
 
@@ -47,6 +47,11 @@ QCoro::Task<void> AppDashboardCardServices::changeMode(Mode mode) {
 
 QCoro::Task<void> AppDashboardCardServices::updateTun() {
     m_app.system().updateTun();
+    co_return;
+}
+
+QCoro::Task<void> AppDashboardCardServices::retryTun() {
+    m_app.setup().updateConfigDebounce();
     co_return;
 }
 

@@ -44,6 +44,9 @@ public:
     virtual QCoro::Task<void> changeMode(Mode mode) = 0;
     // `SystemControllerExt::updateTun`: flips the TUN flag of the core configuration.
     virtual QCoro::Task<void> updateTun() = 0;
+    // `SetupControllerExt::updateConfigDebounce`: applies the settings again, which asks for the core's
+    // administrator rights once more while TUN is wanted but not in force.
+    virtual QCoro::Task<void> retryTun() = 0;
     // `ProfilesControllerExt::updateProfile(profile, showLoading: true)`; failures pass to the caller.
     virtual QCoro::Task<void> updateProfile(Profile profile) = 0;
     // A short in-app message (also logged).
@@ -65,6 +68,7 @@ public:
     QCoro::Task<void> openBuyPage() override;
     QCoro::Task<void> changeMode(Mode mode) override;
     QCoro::Task<void> updateTun() override;
+    QCoro::Task<void> retryTun() override;
     QCoro::Task<void> updateProfile(Profile profile) override;
     void showNotifier(const QString& text) override;
 

@@ -2,6 +2,7 @@
 
 #include "theme/svg_icon.h"
 #include "theme/theme_manager.h"
+#include "theme/typography.h"
 #include "widgets/ui_clock.h"
 
 #include <QEvent>
@@ -46,9 +47,8 @@ QFont cardFont(qreal size, int weight) {
 
 QFont monoFont(qreal size, int weight) {
     QFont font = cardFont(size, weight);
-    font.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("JetBrainsMono"),
-                      QStringLiteral("Menlo"), QStringLiteral("DejaVu Sans Mono"),
-                      QStringLiteral("monospace")});
+    font.setFamilies({TavoTypography::monoFamily(), QStringLiteral("Menlo"),
+                      QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     return font;

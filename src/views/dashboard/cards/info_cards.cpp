@@ -4,6 +4,7 @@
 #include "common/detached.h"
 #include "common/web_links.h"
 #include "l10n/app_localizations.h"
+#include "l10n/pre_login_text.h"
 #include "providers/app_state_providers.h"
 #include "providers/derived_providers.h"
 #include "providers/network_detection.h"
@@ -12,7 +13,7 @@
 #include "views/dashboard/cards/card_services.h"
 #include "views/dashboard/cards/card_style.h"
 #include "widgets/cards/tavo_card.h"
-#include "widgets/locale_switcher.h"
+#include "widgets/symbol_text.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -132,9 +133,11 @@ void NetworkDetectionCard::paintEvent(QPaintEvent*) {
     const QColor tone = toneColor(m_state.tone);
     // A flag takes its glyph's width, a code that is no flag its text's; the others 22 px.
     QFont flagFont = cards::cardFont(StripStyle::leading, 400);
+    // A flag no face has shows as its letters, never as boxes.
+    const QString flag = drawableText(m_state.flag, flagFont);
     qreal leadingWidth = StripStyle::leading;
     if (m_state.leading == NetworkCardState::Leading::flag)
-        leadingWidth = std::max(leadingWidth, QFontMetricsF(flagFont).horizontalAdvance(m_state.flag));
+        leadingWidth = std::max(leadingWidth, QFontMetricsF(flagFont).horizontalAdvance(flag));
     leadingWidth = std::min(leadingWidth, area.width() / 2);
     const QRectF leading(area.left(), area.top(), leadingWidth, StripStyle::leading);
     switch (m_state.leading) {
@@ -142,7 +145,7 @@ void NetworkDetectionCard::paintEvent(QPaintEvent*) {
         painter.setFont(flagFont);
         painter.setPen(cards::CardPalette::current().primaryText);
         painter.drawText(leading.adjusted(0, -6, 0, 6), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         cards::elidedLine(m_state.flag, flagFont, leading.width()));
+                         cards::elidedLine(flag, flagFont, leading.width()));
         break;
     case NetworkCardState::Leading::globe:
         cards::paintIcon(painter, TavoIcons::globe(tone, StripStyle::leading), leading.topLeft());

@@ -3,6 +3,7 @@
 #include "common/detached.h"
 #include "l10n/app_localizations.h"
 #include "models/clash_config.h"
+#include "providers/app_state_providers.h"
 #include "providers/settings_providers.h"
 #include "providers/state_container.h"
 #include "theme/theme_manager.h"
@@ -361,23 +362,27 @@ TunToggleCard::TunToggleCard(DashboardCardServices& services, QWidget* parent)
 
     DashboardCardServices* shared = &m_services;
     connect(m_switch, &QCheckBox::clicked, this, [this, shared](bool) {
-        // The switch shows the configuration: the click only asks for the flip, and the switch moves
-        // when the configuration does.
+        // The switch shows what is in force: the click only asks for the other state, and the switch
+        // moves when TUN really comes or goes.
         {
             const QSignalBlocker block(m_switch);
             m_switch->setChecked(m_enabled);
         }
-        runDetached(shared->updateTun(), QStringLiteral("updateTun"));
+        // Shown off while the setting wants TUN: the core's rights were not granted, and turning the
+        // switch on asks for them again rather than taking the wish back.
+        const bool wanted = shared->ref().read(patchClashConfigProvider).tun.enable;
+        if (!m_enabled && wanted)
+            runDetached(shared->retryTun(), QStringLiteral("retryTun"));
+        else
+            runDetached(shared->updateTun(), QStringLiteral("updateTun"));
     });
     connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this,
             [this] { showEnabled(m_enabled); });
 
-    showEnabled(services.ref().read(patchClashConfigProvider).tun.enable);
-    m_config =
-        services.ref().listen(patchClashConfigProvider, [this](const ClashConfig&, const ClashConfig& next) {
-            if (next.tun.enable != m_enabled)
-                showEnabled(next.tun.enable);
-        });
+    showEnabled(inForce());
+    m_config = services.ref().listen(patchClashConfigProvider,
+                                     [this](const ClashConfig&, const ClashConfig&) { follow(); });
+    m_realTun = services.ref().listen(realTunEnableProvider, [this](bool, bool) { follow(); });
 }
 
 TunToggleCard::~TunToggleCard() = default;
@@ -388,6 +393,16 @@ QString TunToggleCard::titleText() const {
 
 QString TunToggleCard::stateText() const {
     return m_enabled ? appLocalizations().enabled() : appLocalizations().disabled();
+}
+
+bool TunToggleCard::inForce() const {
+    ProviderContainer& ref = m_services.ref();
+    return ref.read(patchClashConfigProvider).tun.enable && ref.read(realTunEnableProvider);
+}
+
+void TunToggleCard::follow() {
+    if (const bool enabled = inForce(); enabled != m_enabled)
+        showEnabled(enabled);
 }
 
 void TunToggleCard::showEnabled(bool enabled) {

@@ -90,21 +90,26 @@ private:
 };
 
 // The switch of the virtual network adapter: a tile with the rocket, the title and its state, the help
-// mark and a switch that shows the configuration's TUN flag. Turning the switch either way asks the
-// controller to flip the flag; the switch then follows the configuration, not the click.
+// mark and a switch that shows whether TUN is in force: wanted by the configuration and the core holding
+// the rights it needs. Turning the switch asks the controller for the other state (a flip of the flag, or,
+// while TUN is wanted without the rights, another request for them); the switch then follows what is in
+// force, not the click.
 class TunToggleCard final : public QWidget {
     Q_OBJECT
 public:
     explicit TunToggleCard(DashboardCardServices& services, QWidget* parent = nullptr);
     ~TunToggleCard() override;
 
-    bool isEnabledInConfig() const { return m_enabled; }
+    // TUN in force, as the switch shows it.
+    bool isInForce() const { return m_enabled; }
     QCheckBox* toggle() const { return m_switch; }
     ModeHelpButton* helpButton() const { return m_help; }
     QString titleText() const;
     QString stateText() const;
 
 private:
+    bool inForce() const;
+    void follow();
     void showEnabled(bool enabled);
 
     DashboardCardServices& m_services;
@@ -114,6 +119,7 @@ private:
     ModeHelpButton* m_help;
     QCheckBox* m_switch;
     Subscription m_config;
+    Subscription m_realTun;
 };
 
 } // namespace velyn

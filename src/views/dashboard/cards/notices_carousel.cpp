@@ -1,5 +1,6 @@
 #include "views/dashboard/cards/notices_carousel.h"
 
+#include "theme/color_ext.h"
 #include "theme/theme_manager.h"
 #include "views/dashboard/cards/card_logic.h"
 #include "views/dashboard/cards/card_services.h"
@@ -35,11 +36,6 @@ struct NoticeStyle {
     static constexpr int textWeight = 500;
     static constexpr int maxLines = 2;
 };
-
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(float(alpha));
-    return color;
-}
 
 QFont noticeFont() {
     return cards::cardFont(NoticeStyle::textSize, NoticeStyle::textWeight);
@@ -227,8 +223,9 @@ void NoticesCarousel::paintEvent(QPaintEvent*) {
     const qreal half = NoticeStyle::border / 2;
     QPainterPath shape;
     shape.addRoundedRect(box.adjusted(half, half, -half, -half), NoticeStyle::radius, NoticeStyle::radius);
-    painter.fillPath(shape, withAlpha(palette.accent, NoticeStyle::fillAlpha));
-    painter.strokePath(shape, QPen(withAlpha(palette.accent, NoticeStyle::borderAlpha), NoticeStyle::border));
+    painter.fillPath(shape, withAlphaF(palette.accent, NoticeStyle::fillAlpha));
+    painter.strokePath(shape,
+                       QPen(withAlphaF(palette.accent, NoticeStyle::borderAlpha), NoticeStyle::border));
 
     painter.setClipPath(shape);
     const qreal t = m_fade->value();

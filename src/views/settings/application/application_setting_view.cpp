@@ -1,9 +1,6 @@
 #include "views/settings/application/application_setting_view.h"
 
-#include "common/detached.h"
 #include "l10n/app_localizations.h"
-#include "views/settings/application/hotkeys_view.h"
-#include "widgets/navigator.h"
 #include "providers/settings_providers.h"
 #include "providers/state_container.h"
 #include "widgets/list/delegates.h"
@@ -12,7 +9,6 @@
 #include "widgets/scroll.h"
 
 #include <QFrame>
-#include <cmath>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -98,29 +94,6 @@ ApplicationSettingView::ApplicationSettingView(std::shared_ptr<const SettingsSer
         m_shown.push_back(value);
     }
 
-    // The text scale and the hotkeys, after the switches.
-    divider();
-    {
-        ListItem::Options options;
-        options.title = ListItem::titleText(appLocalizations().lookupText(QStringLiteral("textScale")));
-        options.subtitle = ListItem::subtitleText(QString());
-        m_textScale = new ListItem(std::move(options), nullptr, list);
-        m_textScale->setObjectName(QStringLiteral("textScale"));
-        column->addWidget(m_textScale);
-    }
-    divider();
-    {
-        ListItem::Options options;
-        options.title = ListItem::titleText(appLocalizations().lookupText(QStringLiteral("hotkeyManagement")));
-        options.subtitle = ListItem::subtitleText(appLocalizations().lookupText(QStringLiteral("hotkeyManagementDesc")));
-        const std::shared_ptr<const SettingsServices> services = m_services;
-        options.onTap = [this, services] {
-            runDetached(BaseNavigator::pushAny(*this, new HotkeysView(services)), QStringLiteral("hotkeys page"));
-        };
-        m_hotkeys = new ListItem(std::move(options), nullptr, list);
-        m_hotkeys->setObjectName(QStringLiteral("hotkeys"));
-        column->addWidget(m_hotkeys);
-    }
     column->addStretch(1);
 
     auto* scroll = new QScrollArea;
@@ -138,34 +111,9 @@ ApplicationSettingView::ApplicationSettingView(std::shared_ptr<const SettingsSer
 
     if (m_services->ref) {
         m_subscription = m_services->ref->listen(
-            appSettingProvider, [this](const AppSettingProps&, const AppSettingProps& next) { follow(next); });
-        m_themeSubscription = m_services->ref->watch(
-            themeSettingProvider, [this](const ThemeProps& theme) { followTextScale(theme.textScale); });
-    } else {
-        followTextScale(TextScale{});
+            appSettingProvider,
+            [this](const AppSettingProps&, const AppSettingProps& next) { follow(next); });
     }
-}
-
-QList<int> ApplicationSettingView::textScaleChoices() {
-    return {0, 80, 90, 100, 110, 120, 130, 140};
-}
-
-QString ApplicationSettingView::textScaleLabel(int percent) {
-    return percent == 0 ? appLocalizations().system() : QStringLiteral("%1%").arg(percent);
-}
-
-void ApplicationSettingView::followTextScale(const TextScale& scale) {
-    const int percent = scale.enable ? int(std::lround(scale.scale * 100)) : 0;
-    if (const QList<QLabel*> labels = m_textScale->findChildren<QLabel*>(); labels.size() >= 2)
-        labels[1]->setText(textScaleLabel(percent));
-    const std::shared_ptr<const SettingsServices> services = m_services;
-    m_textScale->setDelegate(std::make_shared<OptionsDelegate<int>>(
-        textScaleChoices(), appLocalizations().lookupText(QStringLiteral("textScale")), percent, [](const int& value) { return textScaleLabel(value); },
-        [services](std::optional<int> chosen) {
-            if (!chosen || !services->setTextScale)
-                return;
-            services->setTextScale(TextScale{*chosen != 0, *chosen != 0 ? *chosen / 100.0 : 1.0});
-        }));
 }
 
 ApplicationSettingView::~ApplicationSettingView() = default;

@@ -22,9 +22,9 @@ namespace {
 using namespace settings_colors;
 
 // A rounded card; `tint` fills it with the colour at 8 % and outlines it at 30 %.
-class InfoCard final : public QWidget {
+class ProfileInfoCard final : public QWidget {
 public:
-    explicit InfoCard(std::optional<QColor> tint, QWidget* parent = nullptr)
+    explicit ProfileInfoCard(std::optional<QColor> tint, QWidget* parent = nullptr)
         : QWidget(parent)
         , m_tint(tint) {}
 
@@ -71,7 +71,6 @@ ProfileManagementView::ProfileManagementView(std::shared_ptr<const SettingsServi
     , m_services(std::move(services)) {
     setObjectName(QStringLiteral("profileManagement"));
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 0, 20, 24);
     // In a wide window the sheet spans it; its content keeps to a readable column in the middle.
@@ -110,6 +109,9 @@ ProfileManagementView::ProfileManagementView(std::shared_ptr<const SettingsServi
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
     CommonScrollBar::install(*scroll);
+    // After setWidget, which turns the content's own fill on: the sheet's colour shows through, as in every
+    // sibling sheet.
+    content->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -145,7 +147,7 @@ void ProfileManagementView::rebuildCards() {
 
     const std::optional<QString> email = m_services->userEmail ? m_services->userEmail() : std::nullopt;
     if (email) {
-        auto* card = new InfoCard(std::nullopt, m_cardsHost);
+        auto* card = new ProfileInfoCard(std::nullopt, m_cardsHost);
         card->setObjectName(QStringLiteral("accountCard"));
         auto* texts = new QWidget(card);
         auto* lines = new QVBoxLayout(texts);
@@ -167,9 +169,9 @@ void ProfileManagementView::rebuildCards() {
     auto* lines = new QVBoxLayout(texts);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(2);
-    InfoCard* card = nullptr;
+    ProfileInfoCard* card = nullptr;
     if (profiles.isEmpty()) {
-        card = new InfoCard(std::nullopt, m_cardsHost);
+        card = new ProfileInfoCard(std::nullopt, m_cardsHost);
         lines->addWidget(plainLabel(QStringLiteral("还没有订阅"), 15, 500, theme.text, texts));
         lines->addWidget(plainLabel(QStringLiteral("点击刷新获取节点"), 13, 400, theme.muted, texts));
         auto* layout = new QVBoxLayout(card);
@@ -177,7 +179,7 @@ void ProfileManagementView::rebuildCards() {
         layout->addWidget(iconRow(SettingsIcon::cloudOff, QColor(kGrey), texts, card));
     } else {
         const Profile& profile = profiles.first();
-        card = new InfoCard(QColor(kBlue), m_cardsHost);
+        card = new ProfileInfoCard(QColor(kBlue), m_cardsHost);
         lines->addWidget(plainLabel(QStringLiteral("订阅有效"), 15, 600, theme.text, texts));
         if (!profile.label.isEmpty())
             lines->addWidget(plainLabel(profile.label, 13, 400, theme.text, texts));

@@ -4,19 +4,30 @@
 #include "l10n/app_localizations.h"
 #include "providers/derived_providers.h"
 #include "providers/state_container.h"
+#include "theme/tavo_style.h"
 #include "theme/theme_manager.h"
+#include "views/settings/settings_widgets.h"
+#include "widgets/accessibility/accessibility.h"
 #include "widgets/cards/common_circle_loading.h"
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/scroll.h"
-#include "views/settings/settings_widgets.h"
 
 #include <QFontDatabase>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace velyn {
+
+namespace {
+
+// Lines 1.4 times the face's height apart.
+constexpr int kLineHeightPercent = 140;
+
+} // namespace
 
 RawSubscriptionSourceView::RawSubscriptionSourceView(std::shared_ptr<const SettingsServices> services,
                                                      QWidget* parent)
@@ -31,12 +42,19 @@ RawSubscriptionSourceView::RawSubscriptionSourceView(std::shared_ptr<const Setti
     loadingLayout->addStretch(1);
     m_body->addWidget(m_loading);
 
-    m_text = new QPlainTextEdit(m_body);
+    // A rich-text document only for its line height (the plain one lays lines out tight); it only ever
+    // holds plain text.
+    m_text = new QTextEdit(m_body);
     m_text->setObjectName(QStringLiteral("rawText"));
+    // Read by the page's title: the text is the subscription's source.
+    setAccessibleNameFollowingLanguage(m_text, [] { return appLocalizations().rawSubscriptionSource(); });
+    m_text->setAcceptRichText(false);
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setFrameShape(QFrame::NoFrame);
-    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Text on the page, not an input: the style leaves it bare and it keeps the page's margins.
+    m_text->setProperty(TavoStyle::bareEditorProperty, true);
+    m_text->setLineWrapMode(QTextEdit::WidgetWidth);
     CommonScrollBar::install(*m_text);
     QFont mono(QStringLiteral("monospace"));
     mono.setFamilies({QStringLiteral("monospace"), QStringLiteral("Menlo"), QStringLiteral("Consolas"),
@@ -111,6 +129,11 @@ QCoro::Task<void> RawSubscriptionSourceView::read(std::optional<Profile> profile
         co_return;
     }
     m_text->setPlainText(text);
+    QTextBlockFormat lines;
+    lines.setLineHeight(kLineHeightPercent, QTextBlockFormat::ProportionalHeight);
+    QTextCursor whole(m_text->document());
+    whole.select(QTextCursor::Document);
+    whole.mergeBlockFormat(lines);
     m_body->setCurrentWidget(m_text);
 }
 

@@ -9,8 +9,8 @@
 #include <memory>
 
 class QLabel;
-class QPlainTextEdit;
 class QStackedWidget;
+class QTextEdit;
 
 namespace velyn {
 
@@ -32,7 +32,7 @@ private:
     std::shared_ptr<const SettingsServices> m_services;
     QStackedWidget* m_body;
     QWidget* m_loading;
-    QPlainTextEdit* m_text;
+    QTextEdit* m_text;
     QLabel* m_empty;
     quint64 m_generation = 0;
     Subscription m_subscription;

@@ -5,7 +5,9 @@
 #include "l10n/app_localizations.h"
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
+#include "views/editor_selection.h"
 #include "views/settings/settings_widgets.h"
+#include "widgets/accessibility/accessibility.h"
 #include "widgets/editors/editor_page.h"
 #include "widgets/navigator.h"
 #include "widgets/overlay_host.h"
@@ -29,7 +31,7 @@ namespace {
 
 using namespace settings_colors;
 
-QFont bodyFont(qreal size, int weight) {
+QFont rulesFont(qreal size, int weight) {
     TextStyle style;
     style.size = size;
     style.weight = weight;
@@ -42,7 +44,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return {200, int(QFontMetrics(bodyFont(14, 400)).height() + 24)};
+        return {200, int(QFontMetrics(rulesFont(14, 400)).height() + 24)};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -51,7 +53,7 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const QRectF row = QRectF(option.rect).adjusted(0, 0, 0, -1);
-        const QFont chipFont = bodyFont(12, 600);
+        const QFont chipFont = rulesFont(12, 600);
         const qreal chipWidth = target.isEmpty() ? 0 : QFontMetricsF(chipFont).horizontalAdvance(target) + 16;
         QColor accent(kBlue);
         if (target == u"DIRECT")
@@ -69,7 +71,7 @@ public:
             painter->setPen(accent);
             painter->drawText(chip, Qt::AlignCenter, target);
         }
-        painter->setFont(bodyFont(14, 400));
+        painter->setFont(rulesFont(14, 400));
         painter->setPen(theme.text);
         const QRectF text(row.left() + 8, row.top(), row.width() - chipWidth - 24, row.height());
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
@@ -116,10 +118,11 @@ AddRuleSheet::AddRuleSheet(QWidget* parent)
     column->addWidget(plainLabel(QStringLiteral("域名或 IP"), 13, 500, theme.muted, this));
     column->addSpacing(6);
     m_field->setObjectName(QStringLiteral("ruleInput"));
+    m_field->setAccessibleName(QStringLiteral("域名或 IP"));
     m_field->setPlaceholderText(QStringLiteral("例如 ") + QStringLiteral("example.com") + QStringLiteral(" 或 ") +
                                 QStringLiteral("203.0.113.7") + QStringLiteral("/32"));
     m_field->setMinimumHeight(44);
-    m_field->setFont(bodyFont(15, 400));
+    m_field->setFont(rulesFont(15, 400));
     column->addWidget(m_field);
     m_error = plainLabel(QString(), 12, 400, QColor(kRed), this);
     m_error->setObjectName(QStringLiteral("ruleError"));
@@ -193,12 +196,15 @@ RouteRulesView::RouteRulesView(std::shared_ptr<const SettingsServices> services,
     header->addWidget(heading, 1);
     QToolButton* edit = iconButton(SettingsIcon::edit, QStringLiteral("editRules"), this);
     QToolButton* add = iconButton(SettingsIcon::plusCircle, QStringLiteral("addRule"), this);
+    setAccessibleNameFollowingLanguage(edit, [] { return appLocalizations().edit(); });
+    setAccessibleNameFollowingLanguage(add, [] { return appLocalizations().addRule(); });
     header->addWidget(edit);
     header->addWidget(add);
     column->addLayout(header);
 
     m_list = new QListView(m_body);
     m_list->setObjectName(QStringLiteral("ruleList"));
+    m_list->setAccessibleName(heading->text());
     m_list->setModel(&m_model);
     m_list->setItemDelegate(new RuleDelegate(m_list));
     m_list->setUniformItemSizes(true);
@@ -355,7 +361,8 @@ QCoro::Task<void> RouteRulesView::openEditor() {
     if (!host)
         co_return;
     closeWith(this, std::nullopt);
-    auto* page = new ListInputPage(*services->ref, appLocalizations().routeRules(), before);
+    auto* page = new ListInputPage(std::make_unique<ProviderSelection>(*services->ref),
+                                   appLocalizations().routeRules(), before);
     page->setObjectName(QStringLiteral("ruleEditor"));
     QCoro::Task<std::optional<QStringList>> edited = BaseNavigator::push<QStringList>(host->view(), page);
     const std::optional<QStringList> rules = co_await std::move(edited);

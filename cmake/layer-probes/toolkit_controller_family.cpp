@@ -1,0 +1,3 @@
+// Nor any of its families.
+#include "widgets/scaffold/controller_link.h"
+#include "controller_setup.h"

@@ -1,0 +1,3 @@
+// Nor any of its families.
+#include "views/home/home_style.h"
+#include "controller_common.h"

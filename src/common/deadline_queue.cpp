@@ -1,0 +1,105 @@
+#include "common/deadline_queue.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
+#include <utility>
+#include <vector>
+
+namespace velyn {
+
+DeadlineQueue::DeadlineQueue() {
+    m_clock.start();
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &DeadlineQueue::fire);
+}
+
+DeadlineQueue& DeadlineQueue::forThisThread() {
+    thread_local QPointer<DeadlineQueue> queue;
+    if (!queue) {
+        queue = new DeadlineQueue;
+        QObject* const application = QCoreApplication::instance();
+        if (application && application->thread() == QThread::currentThread()) {
+            queue->setParent(application);
+        } else {
+            DeadlineQueue* const own = queue;
+            QObject::connect(QThread::currentThread(), &QThread::finished, own, [own] { delete own; },
+                             Qt::DirectConnection);
+        }
+    }
+    return *queue;
+}
+
+DeadlineQueue::Handle DeadlineQueue::add(std::chrono::milliseconds after, std::function<void()> due) {
+    const Handle handle = m_nextHandle++;
+    // In nanoseconds: a deadline must never come early, as a precise Qt timer never fires early.
+    const qint64 deadline = m_clock.nsecsElapsed() + std::max<qint64>(0, after.count()) * 1'000'000;
+    const auto entry = m_schedule.emplace(deadline, Entry{handle, std::move(due)});
+    m_byHandle.emplace(handle, entry);
+    arm();
+    return handle;
+}
+
+bool DeadlineQueue::cancel(Handle handle) {
+    const auto found = m_byHandle.find(handle);
+    if (found == m_byHandle.end())
+        return false;
+    m_schedule.erase(found->second);
+    m_byHandle.erase(found);
+    // The timer is left armed for a deadline that has gone: firing early finds nothing due and re-arms.
+    if (m_schedule.empty()) {
+        m_timer.stop();
+        m_armedFor = -1;
+    }
+    return true;
+}
+
+void DeadlineQueue::arm() {
+    if (m_schedule.empty())
+        return;
+    const qint64 earliest = m_schedule.begin()->first;
+    if (m_timer.isActive() && m_armedFor <= earliest)
+        return;
+    m_armedFor = earliest;
+    const qint64 remaining = std::max<qint64>(0, earliest - m_clock.nsecsElapsed());
+    m_timer.start(std::chrono::milliseconds((remaining + 999'999) / 1'000'000));
+}
+
+void DeadlineQueue::fire() {
+    m_armedFor = -1;
+    const qint64 now = m_clock.nsecsElapsed();
+    // Only what was added before this turn: a call that adds another due at once does not keep it going.
+    const Handle addedBefore = m_nextHandle;
+    // Thousands may fall due together (the waits of a latency test's silent nodes): past the turn's
+    // budget, the rest run on the next turn, so that the window is not held up.
+    QElapsedTimer spent;
+    spent.start();
+    auto next = m_schedule.begin();
+    while (next != m_schedule.end() && next->first <= now && spent.elapsed() < kTurnBudget.count()) {
+        if (next->second.handle >= addedBefore) {
+            ++next;
+            continue;
+        }
+        // Taken out before it runs: it may add or cancel others, this one included.
+        std::function<void()> due = std::move(next->second.due);
+        m_byHandle.erase(next->second.handle);
+        m_schedule.erase(next);
+        due();
+        next = m_schedule.begin();
+    }
+    arm();
+}
+
+ScheduledCall::ScheduledCall(std::chrono::milliseconds after, std::function<void()> due)
+    : m_queue(&DeadlineQueue::forThisThread())
+    , m_handle(m_queue->add(after, std::move(due))) {}
+
+void ScheduledCall::cancel() {
+    if (m_queue)
+        m_queue->cancel(std::exchange(m_handle, 0));
+    m_queue = nullptr;
+}
+
+} // namespace velyn

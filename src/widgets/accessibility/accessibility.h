@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QAccessible>
+#include <QString>
+
+#include <functional>
+
+class QKeyEvent;
+class QObject;
+class QWidget;
+
+namespace velyn {
+
+// Installs the one accessibility factory of the program's painted elements (buttons and icon buttons, busy
+// buttons, painted elements that describe themselves (`AccessibleElement`), painted texts and controls,
+// the overlay's layers and the segmented control) ahead of every other. Runs by itself when the
+// application object is created; calling it again keeps it first.
+void installAccessibility();
+
+// Tells assistive technology that a widget's name, description, state or value changed.
+void announceNameChange(QWidget* widget);
+void announceStateChange(QWidget* widget);
+void announceValueChange(QWidget* widget);
+
+// Whether a key press activates the focused control as a tap does: Space, Return or Enter, not repeated.
+bool isActivationKey(const QKeyEvent* event);
+
+// Whether a widget that takes the focus holds controls of its own (a page or shell that routes keys):
+// then it is a group around them, not a control.
+bool holdsControls(const QWidget* widget);
+
+// The name a control is read by when it has no text of its own: its accessible name, else its text, else
+// what its label shows (`setAccessibleLabel`), else its tool tip. Shared by every kind, so that an
+// icon-only control with a tool tip is never nameless.
+QString readableName(const QWidget* widget, const QString& ownText = {});
+
+// Names a control without a label of its own (a row's switch or radio, a card's switch) by what `label`
+// shows: the row's title, the card's header. Read each time a screen reader asks, so the name follows the
+// label's text and the language.
+void setAccessibleLabel(QWidget* control, QWidget* label);
+// What the label given by `setAccessibleLabel` shows, or nothing.
+QString accessibleLabelText(const QWidget* control);
+
+// Sets a widget's accessible name from `name` now and again after each language switch, for a name that a
+// screen gives once when it is built (an icon button's purpose, a list's title).
+void setAccessibleNameFollowingLanguage(QWidget* widget, std::function<QString()> name);
+
+} // namespace velyn

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace velyn {
+
+// The visible focus ring of painted controls: one ring for the whole program that follows the keyboard
+// focus. When Tab or Shift+Tab moves the focus to a control that paints itself (Qt's own controls draw
+// their focus through the style), a rounded ring in the theme's primary colour is drawn around it, above
+// its neighbours, until the focus leaves it; a click gives no ring, as on the platform.
+class FocusRing final : public QWidget {
+    Q_OBJECT
+public:
+    // Starts following the focus, once per process (the accessibility factory's start-up does it).
+    static void install();
+
+    // The control the ring is drawn around now, if any.
+    static QWidget* target();
+
+    // A ring around the control, a child of its window; it goes when the control loses the focus.
+    explicit FocusRing(QWidget* target);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void follow();
+
+    QPointer<QWidget> m_target;
+};
+
+} // namespace velyn

@@ -1,0 +1,131 @@
+#include "support/accessibility_sweep.h"
+#include "scene_renderer.h"
+#include "scenes.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+using velyn::screenshots::Scene;
+using velyn::screenshots::SceneLanguage;
+using velyn::screenshots::SceneLayout;
+using velyn::screenshots::SceneRegistry;
+using velyn::screenshots::SceneTheme;
+using velyn::screenshots::SceneVariant;
+using velyn::testing::AccessibilitySweep;
+using velyn::testing::sweepAccessibility;
+
+SceneRegistry programScenes() {
+    SceneRegistry registry;
+    velyn::screenshots::registerScenes(registry);
+    return registry;
+}
+
+AccessibilitySweep sweepScene(const Scene& scene, const SceneVariant& variant) {
+    AccessibilitySweep sweep;
+    velyn::screenshots::visitScene(scene, variant, [&sweep](QWidget& root) { sweep = sweepAccessibility(root); });
+    return sweep;
+}
+
+// The gaps still open, one "<scene> <language>: <problem>" a line (a problem met twice is listed twice): the sweep fails on any problem not
+// listed, and on a listed one that is gone (take it off the list), so the list only shrinks.
+QStringList knownGaps() {
+    QFile file(QStringLiteral(VELYN_ACCESSIBILITY_GAPS));
+    QStringList gaps;
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (!line.trimmed().isEmpty() && !line.startsWith('#'))
+                gaps.append(QString::fromUtf8(line));
+        }
+    }
+    return gaps;
+}
+
+// Every scene of the screenshot tool, in both languages and both layouts, as a screen reader finds it.
+TEST(AccessibilitySweep, EveryControlOfEverySceneHasARoleAndANameAndEveryPaintedTextIsExposed) {
+    const SceneRegistry registry = programScenes();
+    ASSERT_FALSE(registry.scenes().empty());
+    const SceneVariant variants[] = {{SceneTheme::dark, SceneLayout::narrow, SceneLanguage::en},
+                                     {SceneTheme::light, SceneLayout::wide, SceneLanguage::zh}};
+    QStringList gaps = knownGaps();
+    QStringList found;
+    for (const Scene& scene : registry.scenes()) {
+        for (const SceneVariant& variant : variants) {
+            const AccessibilitySweep sweep = sweepScene(scene, variant);
+            const QString where =
+                scene.name + (variant.language == SceneLanguage::en ? QStringLiteral(" en: ") : QStringLiteral(" zh: "));
+            std::printf("%-34s: %4d objects, %3d interactive, %d problems\n", qPrintable(where.chopped(2)),
+                        sweep.objects, sweep.interactive, int(sweep.problems.size()));
+            for (const QString& problem : sweep.problems) {
+                if (!gaps.removeOne(where + problem))
+                    found.append(where + problem);
+            }
+        }
+    }
+    // After fixing gaps: VELYN_WRITE_ACCESSIBILITY_GAPS=1 writes what is still open back to the list.
+    if (qEnvironmentVariableIsSet("VELYN_WRITE_ACCESSIBILITY_GAPS")) {
+        QFile file(QStringLiteral(VELYN_ACCESSIBILITY_GAPS));
+        QStringList kept;
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                if (line.startsWith('#'))
+                    kept.append(QString::fromUtf8(line));
+            }
+            file.close();
+        }
+        QStringList open = knownGaps();
+        for (const QString& gap : std::as_const(gaps))
+            open.removeOne(gap);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text));
+        file.write((kept + open + found).join(QLatin1Char('\n')).toUtf8() + '\n');
+        return;
+    }
+    EXPECT_TRUE(found.isEmpty()) << "new problems:\n" << qPrintable(found.join(QLatin1Char('\n')));
+    EXPECT_TRUE(gaps.isEmpty()) << "fixed, take them off " << VELYN_ACCESSIBILITY_GAPS << ":\n"
+                                << qPrintable(gaps.join(QLatin1Char('\n')));
+}
+
+// The sweep itself: a scene that passes fails as soon as one of its controls loses its name.
+TEST(AccessibilitySweep, FailsWhenOneControlOfAPassingSceneLosesItsName) {
+    const SceneRegistry registry = programScenes();
+    const Scene* scene = registry.find(QStringLiteral("settings"));
+    ASSERT_NE(scene, nullptr);
+    const SceneVariant variant{SceneTheme::dark, SceneLayout::narrow, SceneLanguage::en};
+
+    QString broken;
+    AccessibilitySweep before;
+    AccessibilitySweep after;
+    velyn::screenshots::visitScene(*scene, variant, [&](QWidget& root) {
+        before = sweepAccessibility(root);
+        for (QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+            if (!button->isVisible() || !face || face->text(QAccessible::Name).isEmpty())
+                continue;
+            broken = face->text(QAccessible::Name);
+            button->setText({});
+            button->setToolTip({});
+            // A single space: Qt reads an empty accessible name as "none set" and would fall back.
+            button->setAccessibleName(QStringLiteral(" "));
+            break;
+        }
+        after = sweepAccessibility(root);
+    });
+
+    ASSERT_FALSE(broken.isEmpty()) << "the scene has no named button to break";
+    ASSERT_EQ(after.problems.size(), before.problems.size() + 1)
+        << "breaking \"" << qPrintable(broken) << "\" went unnoticed";
+    QStringList added = after.problems;
+    for (const QString& problem : before.problems)
+        added.removeOne(problem);
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_TRUE(added.first().startsWith(QStringLiteral("no name: "))) << qPrintable(added.first());
+}
+
+} // namespace
