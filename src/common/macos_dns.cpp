@@ -91,18 +91,23 @@ MacOS::MacOS(MacTools tools, QString publicResolver, QString undoRecordPath)
 QCoro::Task<std::optional<QString>> MacOS::defaultServiceName() {
     // A brace list straight inside a co_await expression trips the compiler, hence the named lists.
     const QStringList routeArguments{QStringLiteral("-n"), QStringLiteral("get"), QStringLiteral("default")};
+    const LifetimeWatch alive = m_lifetime.watch();
     const ToolOutput route = co_await m_tools.runner.run(m_tools.paths.route, routeArguments);
+    alive.check();
     const std::optional<QString> interfaceName = parseDefaultInterface(route.standardOutput);
     if (!interfaceName)
         co_return std::nullopt;
     const QStringList orderArguments{QStringLiteral("-listnetworkserviceorder")};
     const ToolOutput order = co_await m_tools.runner.run(m_tools.paths.networksetup, orderArguments);
+    alive.check();
     co_return parseServiceForInterface(order.standardOutput, *interfaceName);
 }
 
 QCoro::Task<QStringList> MacOS::readServers(const QString& service) {
     const QStringList arguments{QStringLiteral("-getdnsservers"), service};
+    const LifetimeWatch alive = m_lifetime.watch();
     const ToolOutput output = co_await m_tools.runner.run(m_tools.paths.networksetup, arguments);
+    alive.check();
     if (!output.succeeded()) {
         throw UnexpectedToolOutput(
             failureText(ToolRunner::describe(m_tools.paths.networksetup, arguments), output));
@@ -122,7 +127,9 @@ QCoro::Task<std::optional<QStringList>> MacOS::systemDns() {
 QCoro::Task<void> MacOS::setServers(const QString& service, const QStringList& servers) {
     QStringList arguments{QStringLiteral("-setdnsservers"), service};
     arguments << (servers.isEmpty() ? QStringList{QStringLiteral("Empty")} : servers);
+    const LifetimeWatch alive = m_lifetime.watch();
     const ToolOutput output = co_await m_tools.runner.run(m_tools.paths.networksetup, arguments);
+    alive.check();
     if (!output.succeeded() || !output.combined().isEmpty()) {
         throw UnexpectedToolOutput(
             failureText(ToolRunner::describe(m_tools.paths.networksetup, arguments), output));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/lifetime.h"
 #include "common/mac_tools.h"
 #include "common/undo_record.h"
 
@@ -70,6 +71,8 @@ private:
     QString m_publicResolver;
     std::optional<QStringList> m_saved;
     UndoRecord m_undo;
+    // A change still running when the service goes ends at its next step without touching it.
+    OwnerLifetime m_lifetime;
 };
 
 } // namespace velyn

@@ -18,7 +18,9 @@ bool System::isRootAdminSetUid(const QString& statOutput) {
 
 QCoro::Task<bool> System::checkIsAdmin() {
     const QStringList arguments{QStringLiteral("-f"), QStringLiteral("%Su:%Sg %Sp"), m_corePath};
+    const LifetimeWatch alive = m_lifetime.watch();
     const ToolOutput output = co_await m_tools.runner.run(m_tools.paths.stat, arguments);
+    alive.check();
     co_return isRootAdminSetUid(output.standardOutput);
 }
 
@@ -42,11 +44,14 @@ QCoro::Task<std::optional<QString>> System::deviceIdentifier() {
     // Copies: QCoro moves from a non-const lvalue given to co_return, which would empty the cache.
     if (m_identifier)
         co_return std::optional<QString>(m_identifier);
+    const LifetimeWatch alive = m_lifetime.watch();
+    std::optional<QString> identifier;
     try {
-        m_identifier = co_await m_deviceInfo.systemGuid();
+        identifier = co_await m_deviceInfo.systemGuid();
     } catch (...) {
-        m_identifier.reset();
     }
+    alive.check();
+    m_identifier = std::move(identifier);
     co_return std::optional<QString>(m_identifier);
 }
 

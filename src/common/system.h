@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/device_info.h"
+#include "common/lifetime.h"
 #include "common/mac_tools.h"
 #include "enum/enums.h"
 
@@ -44,6 +45,8 @@ private:
     MacTools m_tools;
     std::optional<QString> m_identifier;
     Window* m_window = nullptr;
+    // A check or a prompt still running when the service goes ends without touching it.
+    OwnerLifetime m_lifetime;
 };
 
 } // namespace velyn

@@ -105,11 +105,13 @@ QCoro::Task<bool> Proxy::switchOff() {
 
 QCoro::Task<bool> Proxy::walk(std::function<QList<QStringList>(const QString&)> commandsFor,
                               OnLaunchFailure policy) {
+    const LifetimeWatch alive = m_lifetime.watch();
     const QString& tool = m_tools.paths.networksetup;
     QStringList services;
     try {
         const QStringList arguments{QStringLiteral("-listallnetworkservices")};
         const ToolOutput listing = co_await m_tools.runner.run(tool, arguments);
+        alive.check();
         if (!listing.succeeded()) {
             logProblem(QStringLiteral("%1 failed (exit code %2): %3")
                            .arg(ToolRunner::describe(tool, arguments))
@@ -134,6 +136,7 @@ QCoro::Task<bool> Proxy::walk(std::function<QList<QStringList>(const QString&)> 
         for (qsizetype i = 0; i < commands.size(); ++i) {
             try {
                 const ToolOutput output = co_await std::move(runs[i]);
+                alive.check();
                 // These commands print nothing when they work; any output is the tool complaining, even
                 // when it exits with 0.
                 if (!output.succeeded() || !output.combined().isEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/latest_wins_queue.h"
+#include "common/lifetime.h"
 #include "common/mac_tools.h"
 #include "common/undo_record.h"
 
@@ -61,6 +62,8 @@ private:
     MacTools m_tools;
     UndoRecord m_undo;
     LatestWinsQueue m_queue;
+    // A switch still running when the proxy goes ends at its next step without touching it.
+    OwnerLifetime m_lifetime;
 };
 
 } // namespace velyn::proxy

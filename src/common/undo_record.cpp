@@ -19,8 +19,10 @@ QCoro::Task<std::optional<Json>> UndoRecord::read() {
                 return std::nullopt;
             return file.readAll();
         };
+        const LifetimeWatch alive = m_lifetime.watch();
         QCoro::Task<std::optional<QByteArray>> reading = runWorkerJob(readFile);
         const std::optional<QByteArray> bytes = co_await std::move(reading);
+        alive.check();
         // Another step may have written the record meanwhile; what it wrote is newer than the file.
         if (!m_loaded && bytes) {
             std::optional<Json> record;
@@ -42,16 +44,21 @@ QCoro::Task<std::optional<Json>> UndoRecord::read() {
 
 QCoro::Task<void> UndoRecord::write(Json record) {
     if (!m_filePath.isEmpty()) {
+        const LifetimeWatch alive = m_lifetime.watch();
         const QString text = dumpJson(record);
         co_await FileExt::safeWriteAsString(m_filePath, text);
+        alive.check();
     }
     m_record = std::move(record);
     m_loaded = true;
 }
 
 QCoro::Task<void> UndoRecord::clear() {
-    if (!m_filePath.isEmpty())
+    if (!m_filePath.isEmpty()) {
+        const LifetimeWatch alive = m_lifetime.watch();
         co_await FileSystemEntityExt::safeDelete(m_filePath);
+        alive.check();
+    }
     m_record.reset();
     m_loaded = true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/json.h"
+#include "common/lifetime.h"
 
 #include <QString>
 
@@ -33,6 +34,8 @@ private:
     QString m_filePath;
     bool m_loaded = false;
     std::optional<Json> m_record;
+    // Its file work ends on workers after the record may have gone with its owner.
+    OwnerLifetime m_lifetime;
 };
 
 } // namespace velyn

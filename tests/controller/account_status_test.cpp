@@ -73,7 +73,9 @@ TEST_F(AccountCallbacks, AChangedSubscriptionIsFetchedAgain) {
 
     pollWith({{"sub_content_hash", "b"}});
 
-    EXPECT_TRUE(spinUntil([&] { return rig.subscriptionDownloads() == 1 && rig.profiles().size() == 1; }));
+    EXPECT_TRUE(spinUntil([&] { return rig.subscriptionDownloads() == 1 && rig.profiles().size() == 1; }))
+        << rig.subscriptionDownloads() << " downloads, " << rig.profiles().size() << " profiles, notices: "
+        << rig.host.notices.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(AccountCallbacks, TheBackendClientAndTheSessionCheckReportToo) {

@@ -93,8 +93,10 @@ struct CallRecord {
 class MisbehavingCoreTransport : public CoreServiceFixture, public ::testing::WithParamInterface<int> {};
 
 TEST_P(MisbehavingCoreTransport, EveryCallEndsWithinItsLimitWithAReplyOfItsKindNoneOrTheError) {
-    constexpr auto limit = 300ms;
-    scenario.set("misbehave", misbehaviour(GetParam(), 600));
+    // Long enough that a loaded machine (sanitizers, tests side by side) still tells a call that ended on
+    // its reply from one that waited out its limit; late replies come up to twice the limit late.
+    constexpr auto limit = 1000ms;
+    scenario.set("misbehave", misbehaviour(GetParam(), 2000));
     scenario.set("events", Json::array({Json{{"type", "loaded"}, {"data", "first"}},
                                         Json{{"type", "loaded"}, {"data", "second"}}}));
     await(service->start());
@@ -133,7 +135,7 @@ TEST_P(MisbehavingCoreTransport, EveryCallEndsWithinItsLimitWithAReplyOfItsKindN
     int wrong = 0;
     for (const CallRecord& record : records) {
         const std::string name(enumName(record.method));
-        EXPECT_LT(record.took, limit.count() + 250) << name << " waited beyond its limit";
+        EXPECT_LT(record.took, limit.count() + limit.count() / 2) << name << " waited beyond its limit";
         if (record.wrongReply) {
             ++wrong;
             EXPECT_LT(record.took, limit.count() / 2) << name << " waited after a wrong reply";

@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <memory>
+
 using velyn::Json;
 using velyn::proxy::Proxy;
 using velyn::test::await;
@@ -249,4 +251,19 @@ TEST(SystemProxy, MissingToolGivesFalse) {
     EXPECT_FALSE(await(proxy.startProxy(7890, {})));
     EXPECT_FALSE(await(proxy.stopProxy()));
     EXPECT_TRUE(log.contains(QStringLiteral("could not start")));
+}
+
+TEST(SystemProxy, ASwitchStillRunningWhenTheProxyGoesEndsWithoutTouchingIt) {
+    FakeMac mac(proxyMachine());
+    // The failing command is reported with the tool's path, read from the proxy after the command ends.
+    mac.changeState([](Json& s) {
+        s["faults"] = Json::array(
+            {{{"command", {"networksetup", "-setwebproxystate", "Wi-Fi"}}, {"effect", "fail"}, {"times", 1}}});
+    });
+    auto proxy = std::make_unique<Proxy>(mac.tools());
+
+    auto switching = proxy->startProxy(7890, {});
+    proxy.reset();
+
+    EXPECT_FALSE(await(std::move(switching)));
 }
