@@ -144,6 +144,8 @@ QCoro::Task<void> InitControllerExt::_refreshSubscription(bool force) {
         rethrowIfOwnerGone();
         failure = std::current_exception();
     }
+    // The failure may have come after a wait that outlived the controller.
+    alive.check();
 
     const RefreshFailure what = describeRefreshFailure(failure);
     if (!what.code) {

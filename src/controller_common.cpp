@@ -44,6 +44,9 @@ QCoro::Task<bool> CommonControllerExt::safeRun(std::function<QCoro::Task<void>()
         rethrowIfOwnerGone();
         failure = std::current_exception();
     }
+    // A failure can come after a wait that outlived the controller (the core's calls all fail when the
+    // core service goes at the very end): then there is nobody left to tell.
+    alive.check();
     if (!failure) {
         if (options.onEnd)
             options.onEnd();

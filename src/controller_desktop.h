@@ -115,6 +115,8 @@ public:
     // its exit sequence (a crash, a kill) left them changed. Failures are logged; the start goes on.
     QCoro::Task<void> undoLeftoverChanges();
     proxy::ProxyPlatform& proxy() { return m_proxy; }
+    // The system proxy or DNS is being switched (a switch may outlast the call that asked for it).
+    bool networkChangesUnderWay() const { return m_proxy.isBusy() || m_macOS.isChanging(); }
     Window& window() { return m_window; }
     WindowPlatform& windowPlatform() { return m_platforms.window; }
     TrayPlatform* trayPlatform() { return m_platforms.tray; }

@@ -131,6 +131,8 @@ QCoro::Task<void> ProfilesControllerExt::updateProfile(Profile profile, bool sho
         rethrowIfOwnerGone();
         failure = std::current_exception();
     }
+    // The failure may have come after a wait that outlived the controller.
+    alive.check();
     setUpdating(profile.id, false);
     if (failure)
         std::rethrow_exception(failure);

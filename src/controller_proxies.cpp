@@ -101,6 +101,8 @@ QCoro::Task<void> ProxiesControllerExt::updateGroups() {
         rethrowIfOwnerGone();
         failure = std::current_exception();
     }
+    // The failure may have come after a wait that outlived the controller.
+    alive.check();
     if (!failure)
         co_return;
 

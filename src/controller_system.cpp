@@ -88,6 +88,8 @@ QCoro::Task<void> SystemControllerExt::handleExit() {
         rethrowIfOwnerGone();
         failure = std::current_exception();
     }
+    // The failure may have come after a wait that outlived the controller.
+    alive.check();
     co_await endProcess();
     alive.check();
     m_exitFinished = true;

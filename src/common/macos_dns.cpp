@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace velyn {
 
@@ -208,6 +209,9 @@ QCoro::Task<void> MacOS::addResolver() {
 }
 
 QCoro::Task<void> MacOS::updateDns(bool restore) {
+    const std::shared_ptr<int> underWay = m_changesUnderWay;
+    ++*underWay;
+    const auto done = qScopeGuard([underWay] { --*underWay; });
     if (!restore) {
         co_await addResolver();
         co_return;

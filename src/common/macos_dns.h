@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -53,6 +54,8 @@ public:
     QCoro::Task<void> updateDns(bool restore);
 
     const std::optional<QStringList>& savedServers() const { return m_saved; }
+    // A change or a restore is under way.
+    bool isChanging() const { return *m_changesUnderWay > 0; }
 
 private:
     struct Change {
@@ -71,6 +74,8 @@ private:
     QString m_publicResolver;
     std::optional<QStringList> m_saved;
     UndoRecord m_undo;
+    // Shared with the changes under way, which may end after this service.
+    std::shared_ptr<int> m_changesUnderWay = std::make_shared<int>(0);
     // A change still running when the service goes ends at its next step without touching it.
     OwnerLifetime m_lifetime;
 };

@@ -50,6 +50,8 @@ public:
     QCoro::Task<bool> stopProxy() override;
     // Switches the proxies off when an earlier process left them on; true when nothing is left to undo.
     QCoro::Task<bool> undoLeftover();
+    // A switch is running or waiting.
+    bool isBusy() const { return m_queue.isBusy(); }
 
 private:
     enum class OnLaunchFailure { stopWalk, goOn };

@@ -194,6 +194,8 @@ public:
         await(service->destroy());
         EXPECT_TRUE(spinUntil([&] { return service->livingProcessCount() == 0; }, 5s))
             << "a core process was left";
+        EXPECT_TRUE(spinUntil([&] { return !desktop->networkChangesUnderWay(); }, 10s))
+            << "a change of the system proxy or DNS was left running";
         desktop.reset();
     }
 

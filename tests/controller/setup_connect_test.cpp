@@ -83,7 +83,7 @@ protected:
         // The system proxy's walks end before their objects go.
         await(setup().updateStatus(false));
         spinUntil([&] { return systemProxyIs(std::nullopt); }, 5s);
-        spin(300ms);
+        EXPECT_TRUE(spinUntil([&] { return !m_systemProxy->isBusy(); }, 10s)) << "a switch was left running";
         m_proxyWatch.cancel();
         ControllerFixture::TearDown();
         m_proxyManager.reset();
