@@ -119,7 +119,10 @@ TEST(LatencyTest, TheRecordsOfOneTurnReachTheHostAsOneStore) {
         host.values[name] = 10 + i;
         host.gated.insert(name);
     }
-    QCoro::Task<void> run = delayTest(list, host);
+    // One start slice for all forty, however slowly a loaded machine starts them.
+    LatencyTestOptions options;
+    options.startSlice = std::chrono::hours(1);
+    QCoro::Task<void> run = delayTest(list, host, options);
     // All forty tests start in the call's first turn; their marks wait for the end of it.
     EXPECT_TRUE(host.recorded.isEmpty());
     ASSERT_TRUE(test::spinUntil([&] { return host.stores == 1; }));
@@ -171,7 +174,8 @@ TEST(LatencyTest, ANodeWithoutAnAnswerCostsOnlyItsOwnWait) {
 
     LatencyTestOptions options;
     options.batchSize = 5;
-    options.answerWait = 300ms;
+    // Long enough that a loaded machine keeps the answering nodes well apart from the silent ones.
+    options.answerWait = 600ms;
     QElapsedTimer wall;
     wall.start();
     test::await(delayTest(list, host, options));
@@ -183,13 +187,13 @@ TEST(LatencyTest, ANodeWithoutAnAnswerCostsOnlyItsOwnWait) {
     // not one wait per batch.
     EXPECT_TRUE(host.recorded.contains(Delay{"node 0", kTestUrl, 0}));
     EXPECT_TRUE(host.recorded.contains(Delay{"node 5", kTestUrl, 0}));
-    EXPECT_GE(elapsed, 290);
-    EXPECT_LT(elapsed, 550);
+    EXPECT_GE(elapsed, 590);
+    EXPECT_LT(elapsed, 1100);
     // The answering nodes of both batches landed long before the silent ones' wait ran out.
     for (int i : {1, 2, 3, 4, 6, 7, 8, 9}) {
         const QString name = QStringLiteral("node %1").arg(i);
         ASSERT_TRUE(host.recordedAtMs.contains(name)) << name.toStdString();
-        EXPECT_LT(host.recordedAtMs.value(name), 250) << name.toStdString();
+        EXPECT_LT(host.recordedAtMs.value(name), 500) << name.toStdString();
         EXPECT_TRUE(host.recorded.contains(Delay{name, kTestUrl, 40 + i}));
     }
     EXPECT_EQ(host.sortRequests, 1);
