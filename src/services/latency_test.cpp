@@ -13,28 +13,37 @@
 #include <QSet>
 
 #include <exception>
+#include <optional>
 #include <vector>
 
 namespace velyn {
 
 namespace {
 
-// One node: resolved through the groups to the node that really answers, with its group's test address.
-QCoro::Task<void> testOne(QString name, QList<Group> groups, OrderedMap<QString, QString> selectedMap,
-                          LatencyTestHost& host, std::shared_ptr<DelayBatch> records,
-                          std::chrono::milliseconds answerWait) {
+// A node to test: the node that really answers for a name, and the address it is tested under.
+struct NodeUnderTest {
+    QString node;
+    QString url;
+};
+
+std::optional<NodeUnderTest> resolve(const QString& name, const QList<Group>& groups,
+                                     const OrderedMap<QString, QString>& selectedMap, const QString& fallbackUrl) {
     const SelectedProxyState resolved = computeRealSelectedProxyState(name, groups, selectedMap);
-    const QString url =
-        resolved.testUrl && !resolved.testUrl->trimmed().isEmpty() ? *resolved.testUrl : host.testUrl();
     if (resolved.proxyName.isEmpty())
-        co_return;
-    const QString node = resolved.proxyName;
+        return std::nullopt;
+    const QString url =
+        resolved.testUrl && !resolved.testUrl->trimmed().isEmpty() ? *resolved.testUrl : fallbackUrl;
+    return NodeUnderTest{resolved.proxyName, url};
+}
+
+// One node's test; its "being tested" mark has been recorded before.
+QCoro::Task<void> testOne(NodeUnderTest test, LatencyTestHost& host, std::shared_ptr<DelayBatch> records,
+                          std::chrono::milliseconds answerWait) {
     const LifetimeWatch alive = host.watch();
-    records->add(Delay{node, url, 0});
     TimeoutOptions<Delay> wait;
     wait.timeout = answerWait;
-    wait.onTimeout = [node, url] { return Delay{node, url, 0}; };
-    QCoro::Task<Delay> waiting = withTimeout(host.getDelay(url, node), std::move(wait));
+    wait.onTimeout = [node = test.node, url = test.url] { return Delay{node, url, 0}; };
+    QCoro::Task<Delay> waiting = withTimeout(host.getDelay(test.url, test.node), std::move(wait));
     const Delay result = co_await std::move(waiting);
     alive.check();
     records->add(result);
@@ -72,20 +81,42 @@ QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTe
     const OrderedMap<QString, QString> selectedMap = host.selectedMap();
     const std::shared_ptr<DelayBatch> records = recordsFor(host);
 
-    // Every test is in flight before any is awaited; the batches below only order the waiting, so one
-    // node that never answers costs its own wait and holds up nothing else.
-    std::vector<QCoro::Task<void>> running;
-    running.reserve(static_cast<std::size_t>(names.size()));
+    // Every node is marked as being tested before the first test starts: the marks reach the store
+    // together, so that a store of thousands of nodes grows its maps once rather than once a turn while
+    // the tests are being started.
     QElapsedTimer slice;
     slice.start();
+    const QString fallbackUrl = host.testUrl();
+    std::vector<NodeUnderTest> tests;
+    tests.reserve(static_cast<std::size_t>(names.size()));
     for (const QString& name : std::as_const(names)) {
+        // Resolving through many groups costs a little per name: the marks of a large list may then take
+        // a few turns, yet the window is never held up.
         if (slice.elapsed() >= options.startSlice.count()) {
             QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
             co_await std::move(turn);
             alive.check();
             slice.restart();
         }
-        running.push_back(testOne(name, groups, selectedMap, host, records, options.answerWait));
+        std::optional<NodeUnderTest> test = resolve(name, groups, selectedMap, fallbackUrl);
+        if (!test)
+            continue;
+        records->add(Delay{test->node, test->url, 0});
+        tests.push_back(std::move(*test));
+    }
+
+    // Every test is in flight before any is awaited; the batches below only order the waiting, so one
+    // node that never answers costs its own wait and holds up nothing else.
+    std::vector<QCoro::Task<void>> running;
+    running.reserve(tests.size());
+    for (NodeUnderTest& test : tests) {
+        if (slice.elapsed() >= options.startSlice.count()) {
+            QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await std::move(turn);
+            alive.check();
+            slice.restart();
+        }
+        running.push_back(testOne(std::move(test), host, records, options.answerWait));
     }
 
     const std::size_t batchSize = static_cast<std::size_t>(std::max<qsizetype>(1, options.batchSize));
