@@ -2,7 +2,6 @@
 
 #include "common/app_path.h"
 #include "common/future_ext.h"
-#include "common/identifiers.h"
 #include "common/json_decode.h"
 #include "common/print.h"
 #include "common/signal_wait.h"
@@ -18,14 +17,6 @@
 #include <QLocalSocket>
 
 namespace velyn {
-
-namespace {
-
-QString makeCallId(ActionMethod method) {
-    return enumQName(method) + QLatin1Char('#') + Ids::id();
-}
-
-} // namespace
 
 QString defaultCorePath() {
     return appPath().corePath();
@@ -226,12 +217,13 @@ void CoreService::handleResult(ActionResult result) {
 QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method, Json data,
                                                              std::optional<std::chrono::milliseconds> timeout,
                                                              CoreReplyKind expected) {
-    const QString id = makeCallId(method);
+    // Unique among the calls of this transport, which is all a reply is matched against.
+    const QString id = enumQName(method) + QLatin1Char('#') + QString::number(++m_callCount);
     const std::chrono::milliseconds limit = timeout.value_or(m_options.replyTimeout);
     Completer<std::optional<ActionResult>> reply;
     m_pending.insert(id, PendingCall{reply, method, expected});
 
-    QByteArray line = dumpJson(toJson(Action{method, std::move(data), id})).toUtf8();
+    QByteArray line = QByteArray::fromStdString(dumpJsonUtf8(toJson(Action{method, std::move(data), id})));
     if (isConnected()) {
         // Written at once, as the wait below would: a latency test sends thousands of these in a row. A
         // command that could not be written will never be answered, so its call ends at once with none.

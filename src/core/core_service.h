@@ -159,6 +159,7 @@ private:
         CoreReplyKind expected = CoreReplyKind::any;
     };
     QHash<QString, PendingCall> m_pending;
+    quint64 m_callCount = 0;
     QPointer<CoreProcess> m_process;
 };
 
