@@ -2,6 +2,7 @@
 
 #include "common/app_path.h"
 #include "common/future_ext.h"
+#include "common/identifiers.h"
 #include "common/json_decode.h"
 #include "common/print.h"
 #include "common/signal_wait.h"
@@ -217,8 +218,7 @@ void CoreService::handleResult(ActionResult result) {
 QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method, Json data,
                                                              std::optional<std::chrono::milliseconds> timeout,
                                                              CoreReplyKind expected) {
-    // Unique among the calls of this transport, which is all a reply is matched against.
-    const QString id = enumQName(method) + QLatin1Char('#') + QString::number(++m_callCount);
+    const QString id = enumQName(method) + QLatin1Char('#') + Ids::id();
     const std::chrono::milliseconds limit = timeout.value_or(m_options.replyTimeout);
     Completer<std::optional<ActionResult>> reply;
     m_pending.insert(id, PendingCall{reply, method, expected});

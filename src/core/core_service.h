@@ -159,7 +159,6 @@ private:
         CoreReplyKind expected = CoreReplyKind::any;
     };
     QHash<QString, PendingCall> m_pending;
-    quint64 m_callCount = 0;
     QPointer<CoreProcess> m_process;
 };
 
