@@ -36,7 +36,9 @@ DeadlineQueue::Handle DeadlineQueue::add(std::chrono::milliseconds after, std::f
     const Handle handle = m_nextHandle++;
     // In nanoseconds: a deadline must never come early, as a precise Qt timer never fires early.
     const qint64 deadline = m_clock.nsecsElapsed() + std::max<qint64>(0, after.count()) * 1'000'000;
-    const auto entry = m_schedule.emplace(deadline, Entry{handle, std::move(due)});
+    // Most deadlines come in their own order (many waits of one length started one after another): placed
+    // from the end, those cost a constant step; a hint only ever speeds the insertion up.
+    const auto entry = m_schedule.emplace_hint(m_schedule.end(), deadline, Entry{handle, std::move(due)});
     m_byHandle.emplace(handle, entry);
     arm();
     return handle;

@@ -68,37 +68,32 @@ std::shared_ptr<DelayBatch> recordsFor(LatencyTestHost& host) {
 QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTestOptions options) {
     if (nodes.isEmpty())
         co_return;
-    QList<QString> names;
-    QSet<QString> seen;
-    for (const Proxy& node : std::as_const(nodes)) {
-        if (!seen.contains(node.name)) {
-            seen.insert(node.name);
-            names.append(node.name);
-        }
-    }
     const LifetimeWatch alive = host.watch();
     const QList<Group> groups = host.groups();
     const OrderedMap<QString, QString> selectedMap = host.selectedMap();
     const std::shared_ptr<DelayBatch> records = recordsFor(host);
 
-    // Every node is marked as being tested before the first test starts: the marks reach the store
-    // together, so that a store of thousands of nodes grows its maps once rather than once a turn while
-    // the tests are being started.
+    // Every node is marked as being tested before the first test starts, so that a store of thousands of
+    // nodes grows its maps a few times rather than once a turn while the tests start.
+    // Resolving through many groups costs a little per name: a long list is resolved over a few turns, so
+    // that the window is never held up.
     QElapsedTimer slice;
     slice.start();
     const QString fallbackUrl = host.testUrl();
+    QSet<QString> seen;
     std::vector<NodeUnderTest> tests;
-    tests.reserve(static_cast<std::size_t>(names.size()));
-    for (const QString& name : std::as_const(names)) {
-        // Resolving through many groups costs a little per name: the marks of a large list may then take
-        // a few turns, yet the window is never held up.
+    tests.reserve(static_cast<std::size_t>(nodes.size()));
+    for (const Proxy& node : std::as_const(nodes)) {
         if (slice.elapsed() >= options.startSlice.count()) {
             QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
             co_await std::move(turn);
             alive.check();
             slice.restart();
         }
-        std::optional<NodeUnderTest> test = resolve(name, groups, selectedMap, fallbackUrl);
+        if (seen.contains(node.name))
+            continue;
+        seen.insert(node.name);
+        std::optional<NodeUnderTest> test = resolve(node.name, groups, selectedMap, fallbackUrl);
         if (!test)
             continue;
         records->add(Delay{test->node, test->url, 0});
