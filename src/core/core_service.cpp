@@ -19,6 +19,28 @@
 
 namespace velyn {
 
+namespace {
+
+// The command as its record's codec writes it, {"method":…,"data":…,"id":…}, put together directly: the
+// method's name and the identifier are plain ASCII that needs no escaping, so only the data is written
+// out. A latency test sends thousands of these in a row.
+QByteArray commandLine(ActionMethod method, const Json& data, const QString& id) {
+    const std::string dataText = dumpJsonUtf8(data);
+    const std::string_view name = enumName(method);
+    QByteArray line;
+    line.reserve(static_cast<qsizetype>(dataText.size() + name.size()) + id.size() + 32);
+    line.append(R"({"method":")")
+        .append(name.data(), static_cast<qsizetype>(name.size()))
+        .append(R"(","data":)")
+        .append(dataText.data(), static_cast<qsizetype>(dataText.size()))
+        .append(R"(,"id":")")
+        .append(id.toLatin1())
+        .append(R"("})");
+    return line;
+}
+
+} // namespace
+
 QString defaultCorePath() {
     return appPath().corePath();
 }
@@ -223,7 +245,7 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method
     Completer<std::optional<ActionResult>> reply;
     m_pending.insert(id, PendingCall{reply, method, expected});
 
-    QByteArray line = QByteArray::fromStdString(dumpJsonUtf8(toJson(Action{method, std::move(data), id})));
+    QByteArray line = commandLine(method, data, id);
     if (isConnected()) {
         // Written at once, as the wait below would: a latency test sends thousands of these in a row. A
         // command that could not be written will never be answered, so its call ends at once with none.
