@@ -53,6 +53,10 @@ public:
     // co_await yields the value (or rethrows the failure); waiting on a completed slot does not suspend.
     auto operator co_await() const noexcept { return Awaiter{m_slot}; }
 
+    // co_await on this yields the value moved out, for a completer with a single consumer (see takeFuture),
+    // without a task of its own.
+    auto take() const noexcept { return Awaiter{m_slot, true}; }
+
     // The same wait as a task, for helpers that take one (such as withTimeout).
     QCoro::Task<T> future() const { return waitOn(*this); }
     // The same for a completer with a single consumer: the value is moved out rather than copied (a whole

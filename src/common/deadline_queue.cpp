@@ -34,9 +34,14 @@ DeadlineQueue& DeadlineQueue::forThisThread() {
 
 DeadlineQueue::Handle DeadlineQueue::add(std::chrono::milliseconds after, std::function<void()> due) {
     const Handle handle = m_nextHandle++;
+    if (!due)
+        due = [] {}; // an empty call marks a cancelled place in the schedule
+
     // In nanoseconds: a deadline must never come early, as a precise Qt timer never fires early.
     const qint64 deadline = m_clock.nsecsElapsed() + std::max<qint64>(0, after.count()) * 1'000'000;
-    const auto entry = m_schedule.emplace(deadline, Entry{handle, std::move(due)});
+    // Most deadlines come in their own order (many waits of one length started one after another): placed
+    // from the end, those cost a constant step; a hint only ever speeds the insertion up.
+    const auto entry = m_schedule.emplace_hint(m_schedule.end(), deadline, Entry{handle, std::move(due)});
     m_byHandle.emplace(handle, entry);
     arm();
     return handle;
@@ -46,10 +51,15 @@ bool DeadlineQueue::cancel(Handle handle) {
     const auto found = m_byHandle.find(handle);
     if (found == m_byHandle.end())
         return false;
-    m_schedule.erase(found->second);
+    // The call goes now, with whatever it holds; its place in the schedule is only a deadline and is
+    // dropped when that comes (or with the rest below): a cancel then costs no rebalancing of the tree,
+    // as thousands of answered waits in a row would. The timer is left armed for a deadline that may
+    // have gone: firing early finds nothing due and re-arms.
+    // What it holds is let go last, once the queue is consistent: its destructors may use the queue.
+    std::function<void()> dropped = std::exchange(found->second->second.due, nullptr);
     m_byHandle.erase(found);
-    // The timer is left armed for a deadline that has gone: firing early finds nothing due and re-arms.
-    if (m_schedule.empty()) {
+    if (m_byHandle.empty()) {
+        m_schedule.clear();
         m_timer.stop();
         m_armedFor = -1;
     }
@@ -78,6 +88,10 @@ void DeadlineQueue::fire() {
     spent.start();
     auto next = m_schedule.begin();
     while (next != m_schedule.end() && next->first <= now && spent.elapsed() < kTurnBudget.count()) {
+        if (!next->second.due) {
+            next = m_schedule.erase(next); // cancelled
+            continue;
+        }
         if (next->second.handle >= addedBefore) {
             ++next;
             continue;

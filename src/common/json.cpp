@@ -86,8 +86,12 @@ Json parseJson(const QString& text) {
 }
 
 QString dumpJson(const Json& value) {
+    return fromStd(dumpJsonUtf8(value));
+}
+
+std::string dumpJsonUtf8(const Json& value) {
     // Invalid UTF-8 from the outside is replaced rather than thrown on: writing a document never fails.
-    return fromStd(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 } // namespace velyn

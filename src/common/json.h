@@ -77,6 +77,8 @@ Json parseJson(const QString& text);
 
 // Compact text form, as the core and the preferences store expect it.
 QString dumpJson(const Json& value);
+// The same in UTF-8, for text that goes out as bytes (the core's command lines).
+std::string dumpJsonUtf8(const Json& value);
 
 inline std::string toStd(const QString& text) { return text.toStdString(); }
 inline QString fromStd(std::string_view text) {

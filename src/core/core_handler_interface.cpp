@@ -204,7 +204,7 @@ QCoro::Task<QString> CoreHandlerInterface::asyncTestDelay(QString url, QString p
     test["proxy-name"] = proxyName.toStdString();
     test["timeout"] = delayTestCoreTimeoutMillis;
     test["test-url"] = url.toStdString();
-    Json data = dumpJson(test).toStdString();
+    Json data = dumpJsonUtf8(test);
     const std::optional<ActionResult> reply = co_await call(ActionMethod::asyncTestDelay, std::move(data),
                                                             CoreReplyKind::text, m_timings.delayTestTimeout);
     if (reply)

@@ -21,8 +21,22 @@ namespace velyn {
 
 namespace {
 
-QString makeCallId(ActionMethod method) {
-    return enumQName(method) + QLatin1Char('#') + Ids::id();
+// The command as its record's codec writes it, {"method":…,"data":…,"id":…}, put together directly: the
+// method's name and the identifier are plain ASCII that needs no escaping, so only the data is written
+// out. A latency test sends thousands of these in a row.
+QByteArray commandLine(ActionMethod method, const Json& data, const QString& id) {
+    const std::string dataText = dumpJsonUtf8(data);
+    const std::string_view name = enumName(method);
+    QByteArray line;
+    line.reserve(static_cast<qsizetype>(dataText.size() + name.size()) + id.size() + 32);
+    line.append(R"({"method":")")
+        .append(name.data(), static_cast<qsizetype>(name.size()))
+        .append(R"(","data":)")
+        .append(dataText.data(), static_cast<qsizetype>(dataText.size()))
+        .append(R"(,"id":")")
+        .append(id.toLatin1())
+        .append(R"("})");
+    return line;
 }
 
 } // namespace
@@ -164,16 +178,34 @@ QCoro::Task<bool> CoreService::waitForConnection(std::chrono::milliseconds limit
 
 // ---- Lines ---------------------------------------------------------------------------------------------
 
-QCoro::Task<void> CoreService::handleLine(CoreInputLine line) {
-    const LifetimeWatch alive = m_lifetime.watch();
+namespace {
+
+ActionResult readReply(const QString& text) {
+    return fromJson<ActionResult>(decodeJsonAs(text, JsonShape::object));
+}
+
+} // namespace
+
+void CoreService::handleLine(const CoreInputLine& line) {
     try {
         if (!line.wellFormed)
             throw std::runtime_error("the core sent input that is not well-formed UTF-8");
-        // Long lines (whole node or connection lists) are decoded on a worker straight into the reply.
         QString text = line.text.trimmed();
-        QCoro::Task<ActionResult> decoding =
-            decodeAndRead(std::move(text), JsonShape::object,
-                          [](const Json& json) { return fromJson<ActionResult>(json); });
+        // Long lines (whole node or connection lists) are decoded on a worker straight into the reply; the
+        // short ones, thousands a second in a latency test, at once, without a task of their own.
+        if (text.size() >= kJsonWorkerThreshold)
+            handleLongLine(std::move(text));
+        else
+            handleResult(readReply(text));
+    } catch (...) {
+        reportUnhandledError(QStringLiteral("core line"), std::current_exception());
+    }
+}
+
+QCoro::Task<void> CoreService::handleLongLine(QString text) {
+    const LifetimeWatch alive = m_lifetime.watch();
+    try {
+        QCoro::Task<ActionResult> decoding = runWorkerJob([text = std::move(text)] { return readReply(text); });
         ActionResult result = co_await std::move(decoding);
         alive.check();
         handleResult(std::move(result));
@@ -208,12 +240,12 @@ void CoreService::handleResult(ActionResult result) {
 QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method, Json data,
                                                              std::optional<std::chrono::milliseconds> timeout,
                                                              CoreReplyKind expected) {
-    const QString id = makeCallId(method);
+    const QString id = enumQName(method) + QLatin1Char('#') + Ids::id();
     const std::chrono::milliseconds limit = timeout.value_or(m_options.replyTimeout);
     Completer<std::optional<ActionResult>> reply;
     m_pending.insert(id, PendingCall{reply, method, expected});
 
-    QByteArray line = dumpJson(toJson(Action{method, std::move(data), id})).toUtf8();
+    QByteArray line = commandLine(method, data, id);
     if (isConnected()) {
         // Written at once, as the wait below would: a latency test sends thousands of these in a row. A
         // command that could not be written will never be answered, so its call ends at once with none.
@@ -236,18 +268,38 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method
         }(this, std::move(line), limit, reply);
     }
 
-    TimeoutOptions<std::optional<ActionResult>> options;
-    options.timeout = limit;
-    options.cleanupMargin = m_options.cleanupGrace;
-    // A reply after this finds no slot any more.
-    options.onCleanup = [self = QPointer<CoreService>(this), id, reply]() mutable {
-        reply.safeCompleter();
-        if (self)
-            self->m_pending.remove(id);
-    };
-    // This call is the reply's only consumer.
-    auto waiting = withTimeout(reply.takeFuture(), std::move(options));
-    co_return co_await std::move(waiting);
+    // One deadline on the thread's queue, not a timer and a task of its own: thousands of calls may wait
+    // at once (one per node of a latency test). Past it the call yields none; its slot stays for the
+    // clean-up grace, so that a late reply is known and dropped quietly, then it is forgotten.
+    bool timedOut = false; // the deadline is cancelled with this frame, so it may point into it
+    std::optional<ScheduledCall> deadline;
+    if (!reply.isCompleted())
+        deadline.emplace(limit, [&timedOut, self = QPointer<CoreService>(this), id, reply,
+                                 grace = m_options.cleanupGrace] {
+            timedOut = true;
+            Completer<std::optional<ActionResult>> unanswered = reply;
+            unanswered.safeCompleter();
+            if (self)
+                DeadlineQueue::forThisThread().add(grace, [self, id] {
+                    if (self)
+                        self->m_pending.remove(id);
+                });
+        });
+    const LifetimeWatch alive = m_lifetime.watch();
+    std::optional<ActionResult> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await reply.take();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Answered (or failed) in time: the slot goes now. After the deadline the clean-up takes it; with
+    // this transport gone, nothing of it is touched.
+    if (alive.alive() && !timedOut)
+        m_pending.remove(id);
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return result;
 }
 
 QCoro::Task<void> CoreService::sendMessage(QByteArray line, std::chrono::milliseconds limit) {

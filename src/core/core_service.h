@@ -123,7 +123,7 @@ public:
     int livingProcessCount() const;
     // The process id of the current core; 0 when there is none.
     qint64 coreProcessId() const;
-    // Calls still inside their time-out window plus clean-up grace.
+    // Calls waiting for their reply, and those past their time-out for the clean-up grace.
     int pendingCallCount() const { return static_cast<int>(m_pending.size()); }
 
 signals:
@@ -139,7 +139,8 @@ private:
     void attachSocket(class QLocalSocket* socket);
     bool destroySocket();
     void handleConnectionEnded(CoreConnection* connection);
-    QCoro::Task<void> handleLine(CoreInputLine line);
+    void handleLine(const CoreInputLine& line);
+    QCoro::Task<void> handleLongLine(QString text);
     void handleInvokeCrashEvent();
     void clearCompleter();
     void sendEvent(const CoreEvent& event);

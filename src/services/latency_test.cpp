@@ -13,28 +13,37 @@
 #include <QSet>
 
 #include <exception>
+#include <optional>
 #include <vector>
 
 namespace velyn {
 
 namespace {
 
-// One node: resolved through the groups to the node that really answers, with its group's test address.
-QCoro::Task<void> testOne(QString name, QList<Group> groups, OrderedMap<QString, QString> selectedMap,
-                          LatencyTestHost& host, std::shared_ptr<DelayBatch> records,
-                          std::chrono::milliseconds answerWait) {
+// A node to test: the node that really answers for a name, and the address it is tested under.
+struct NodeUnderTest {
+    QString node;
+    QString url;
+};
+
+std::optional<NodeUnderTest> resolve(const QString& name, const QList<Group>& groups,
+                                     const OrderedMap<QString, QString>& selectedMap, const QString& fallbackUrl) {
     const SelectedProxyState resolved = computeRealSelectedProxyState(name, groups, selectedMap);
-    const QString url =
-        resolved.testUrl && !resolved.testUrl->trimmed().isEmpty() ? *resolved.testUrl : host.testUrl();
     if (resolved.proxyName.isEmpty())
-        co_return;
-    const QString node = resolved.proxyName;
+        return std::nullopt;
+    const QString url =
+        resolved.testUrl && !resolved.testUrl->trimmed().isEmpty() ? *resolved.testUrl : fallbackUrl;
+    return NodeUnderTest{resolved.proxyName, url};
+}
+
+// One node's test; its "being tested" mark has been recorded before.
+QCoro::Task<void> testOne(NodeUnderTest test, LatencyTestHost& host, std::shared_ptr<DelayBatch> records,
+                          std::chrono::milliseconds answerWait) {
     const LifetimeWatch alive = host.watch();
-    records->add(Delay{node, url, 0});
     TimeoutOptions<Delay> wait;
     wait.timeout = answerWait;
-    wait.onTimeout = [node, url] { return Delay{node, url, 0}; };
-    QCoro::Task<Delay> waiting = withTimeout(host.getDelay(url, node), std::move(wait));
+    wait.onTimeout = [node = test.node, url = test.url] { return Delay{node, url, 0}; };
+    QCoro::Task<Delay> waiting = withTimeout(host.getDelay(test.url, test.node), std::move(wait));
     const Delay result = co_await std::move(waiting);
     alive.check();
     records->add(result);
@@ -59,33 +68,50 @@ std::shared_ptr<DelayBatch> recordsFor(LatencyTestHost& host) {
 QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTestOptions options) {
     if (nodes.isEmpty())
         co_return;
-    QList<QString> names;
-    QSet<QString> seen;
-    for (const Proxy& node : std::as_const(nodes)) {
-        if (!seen.contains(node.name)) {
-            seen.insert(node.name);
-            names.append(node.name);
-        }
-    }
     const LifetimeWatch alive = host.watch();
     const QList<Group> groups = host.groups();
     const OrderedMap<QString, QString> selectedMap = host.selectedMap();
     const std::shared_ptr<DelayBatch> records = recordsFor(host);
 
-    // Every test is in flight before any is awaited; the batches below only order the waiting, so one
-    // node that never answers costs its own wait and holds up nothing else.
-    std::vector<QCoro::Task<void>> running;
-    running.reserve(static_cast<std::size_t>(names.size()));
+    // Every node is marked as being tested before the first test starts, so that a store of thousands of
+    // nodes grows its maps a few times rather than once a turn while the tests start.
+    // Resolving through many groups costs a little per name: a long list is resolved over a few turns, so
+    // that the window is never held up.
     QElapsedTimer slice;
     slice.start();
-    for (const QString& name : std::as_const(names)) {
+    const QString fallbackUrl = host.testUrl();
+    QSet<QString> seen;
+    std::vector<NodeUnderTest> tests;
+    tests.reserve(static_cast<std::size_t>(nodes.size()));
+    for (const Proxy& node : std::as_const(nodes)) {
         if (slice.elapsed() >= options.startSlice.count()) {
             QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
             co_await std::move(turn);
             alive.check();
             slice.restart();
         }
-        running.push_back(testOne(name, groups, selectedMap, host, records, options.answerWait));
+        if (seen.contains(node.name))
+            continue;
+        seen.insert(node.name);
+        std::optional<NodeUnderTest> test = resolve(node.name, groups, selectedMap, fallbackUrl);
+        if (!test)
+            continue;
+        records->add(Delay{test->node, test->url, 0});
+        tests.push_back(std::move(*test));
+    }
+
+    // Every test is in flight before any is awaited; the batches below only order the waiting, so one
+    // node that never answers costs its own wait and holds up nothing else.
+    std::vector<QCoro::Task<void>> running;
+    running.reserve(tests.size());
+    for (NodeUnderTest& test : tests) {
+        if (slice.elapsed() >= options.startSlice.count()) {
+            QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await std::move(turn);
+            alive.check();
+            slice.restart();
+        }
+        running.push_back(testOne(std::move(test), host, records, options.answerWait));
     }
 
     const std::size_t batchSize = static_cast<std::size_t>(std::max<qsizetype>(1, options.batchSize));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace velyn {
@@ -25,6 +26,24 @@ TEST(DeadlineQueue, RunsByDeadlineThenInTheOrderAddedAndNeverWhatWasCancelled) {
     ASSERT_TRUE(test::spinUntil([&] { return ran.size() == 3; }, 2s));
     test::spin(40ms);
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(queue.waiting(), 0u);
+}
+
+TEST(DeadlineQueue, ACancelledCallLetsGoOfWhatItHoldsAtOnceAndTheRestStillRun) {
+    DeadlineQueue& queue = DeadlineQueue::forThisThread();
+    const auto held = std::make_shared<int>(0);
+    std::vector<int> ran;
+    const DeadlineQueue::Handle waiting = queue.add(1h, [held] {});
+    queue.add(10ms, [&] { ran.push_back(1); });
+    const DeadlineQueue::Handle dropped = queue.add(5ms, [&, held] { ran.push_back(99); });
+    queue.add(5ms, [&] { ran.push_back(0); });
+    EXPECT_EQ(held.use_count(), 3);
+    EXPECT_TRUE(queue.cancel(dropped));
+    EXPECT_TRUE(queue.cancel(waiting));
+    EXPECT_EQ(held.use_count(), 1) << "not kept until its deadline";
+    EXPECT_EQ(queue.waiting(), 2u);
+    ASSERT_TRUE(test::spinUntil([&] { return ran.size() == 2; }, 2s));
+    EXPECT_EQ(ran, (std::vector<int>{0, 1}));
     EXPECT_EQ(queue.waiting(), 0u);
 }
 

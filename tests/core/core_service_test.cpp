@@ -395,6 +395,8 @@ TEST_F(CoreServiceTest, RepliesAreMatchedByIdentifierInAnyOrder) {
     ASSERT_TRUE(memory && init);
     EXPECT_GT(memory->data.get<std::string>().size(), 0u);
     EXPECT_EQ(init->data, Json(false));
+    // An answered call holds no slot: thousands answered in a row (a latency test) keep nothing.
+    EXPECT_EQ(service->pendingCallCount(), 0);
 }
 
 TEST_F(CoreServiceTest, NoReplyYieldsNoneAtTheTimeOutAndIsForgottenAfterTheCleanUp) {
