@@ -43,7 +43,7 @@ int g_savedScrollOffset = 0;
 
 constexpr int kHandleTop = 10;
 constexpr QSize kHandle{36, 4};
-constexpr int kHeaderHeight = 40;
+constexpr int kSheetHeaderHeight = 40;
 constexpr int kButtonHeight = 32;
 
 QColor blue() {
@@ -208,7 +208,7 @@ NodeSelectorView::NodeSelectorView(NodeSelectorServices& services, QWidget* pare
     header->addWidget(m_test);
     auto* headerBox = new QWidget(this);
     headerBox->setLayout(header);
-    headerBox->setFixedHeight(kHeaderHeight);
+    headerBox->setFixedHeight(kSheetHeaderHeight);
     layout->addWidget(headerBox);
     layout->addSpacing(6);
 
