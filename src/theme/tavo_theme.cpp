@@ -61,7 +61,7 @@ namespace {
 struct DesignColors {
     QRgb seed, primary, onPrimary, secondary, surface, surfaceContainerHighest, outline, outlineVariant,
         error;
-    QRgb muted, card, inputFill;
+    QRgb muted, card, inputFill, selectedTint;
     QRgb switchThumbSelected, switchThumbUnselected, switchTrackUnselected;
     // None: primary at alpha 46.
     std::optional<QRgb> navigationIndicator;
@@ -83,6 +83,7 @@ const DesignColors kDark{
     .muted = 0xFF667085,
     .card = 0xFF1A1F29,
     .inputFill = 0xFF222836,
+    .selectedTint = 0xFFDCEAFF,
     .switchThumbSelected = 0xFFEEF2F7,
     .switchThumbUnselected = 0xFF95A0B2,
     .switchTrackUnselected = 0xFF323A49,
@@ -102,6 +103,7 @@ const DesignColors kLight{
     .muted = 0xFF98A2B3,
     .card = 0xFFFAFBFD,
     .inputFill = 0xFFFFFFFF,
+    .selectedTint = 0xFFE8F1FF,
     .switchThumbSelected = 0xFFFFFFFF,
     .switchThumbUnselected = 0xFFFFFFFF,
     .switchTrackUnselected = 0xFFD3DAE4,
@@ -131,6 +133,7 @@ TavoTheme build(Brightness brightness, const DesignColors& d) {
     t.navigationIndicator = d.navigationIndicator ? rgba(*d.navigationIndicator)
                                                   : withAlpha(t.scheme.primary, kNavigationIndicatorAlpha);
     t.inputFill = rgba(d.inputFill);
+    t.selectedTint = rgba(d.selectedTint);
     t.switchThumbSelected = rgba(d.switchThumbSelected);
     t.switchThumbUnselected = rgba(d.switchThumbUnselected);
     t.switchTrackSelected = t.scheme.primary;

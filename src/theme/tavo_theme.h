@@ -62,6 +62,7 @@ struct TavoTheme {
     QColor card;          // card and bottom-sheet background
     QColor navigationBar; // card colour at alpha 240
     QColor navigationIndicator;
+    QColor selectedTint; // the fill behind a selected or enabled element, beside the accent (`seed`)
     QColor inputFill;
     QColor switchThumbSelected, switchThumbUnselected;
     QColor switchTrackSelected, switchTrackUnselected;

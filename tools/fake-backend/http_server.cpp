@@ -139,8 +139,15 @@ void Connection::stream(const ServerResponse& head, std::optional<qint64> declar
     m_socket->write(headOf(head, declaredLength));
     m_nextPiece = std::move(nextPiece);
     m_streamTimer = new QTimer(this);
+    m_streamTimer->setInterval(intervalMs);
     connect(m_streamTimer, &QTimer::timeout, this, &Connection::streamMore);
-    m_streamTimer->start(intervalMs);
+    // A full backlog pauses the pieces until the client has taken some: polling it with a zero interval
+    // would spin a core for as long as a slow client holds the connection.
+    connect(m_socket, &QAbstractSocket::bytesWritten, this, [this] {
+        if (m_nextPiece && !m_streamTimer->isActive())
+            m_streamTimer->start();
+    });
+    m_streamTimer->start();
 }
 
 void Connection::streamMore() {
@@ -150,11 +157,14 @@ void Connection::streamMore() {
         m_streamTimer->stop();
         return;
     }
-    if (m_socket->bytesToWrite() > kBacklog)
+    if (m_socket->bytesToWrite() > kBacklog) {
+        m_streamTimer->stop();
         return;
+    }
     const QByteArray piece = m_nextPiece();
     if (piece.isEmpty()) {
         m_streamTimer->stop();
+        m_nextPiece = {};
         m_socket->disconnectFromHost();
         return;
     }

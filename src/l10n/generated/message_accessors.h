@@ -199,7 +199,15 @@
     X(vpnEnableDesc, u"Auto routes all system traffic through VpnService") \
     X(name, u"Name") \
     X(addRule, u"Add rule") \
-    X(more, u"More")
+    X(more, u"More") \
+    X(back, u"Back") \
+    X(close, u"Close") \
+    X(clearSearch, u"Clear search") \
+    X(refresh, u"Refresh") \
+    X(nodes, u"Nodes") \
+    X(followNewLines, u"Follow new lines") \
+    X(stopFollowingNewLines, u"Stop following new lines") \
+    X(closeAllConnections, u"Close all connections")
 
 // X(name, englishTemplate): a label text.
 #define VELYN_L10N_LABEL_MESSAGES(X) \

@@ -46,7 +46,7 @@ qreal layoutText(QTextLayout& layout, qreal width) {
 } // namespace
 
 QColor accentColor() {
-    return currentTheme().isDark() ? QColor(0xFF4D96FFu) : QColor(0xFF1677FFu);
+    return currentTheme().seed;
 }
 
 QColor errorColor() {

@@ -21,7 +21,7 @@ class SpinnerTurn;
 
 namespace velyn::signin {
 
-// The design's accent (light 0xFF1677FF, dark 0xFF4D96FF) and error red; fixed, not the scheme's.
+// The design's accent (the theme's seed) and error red; fixed, not the scheme's generated roles.
 QColor accentColor();
 QColor errorColor();
 

@@ -445,18 +445,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const bool dark = currentTheme().isDark();
+        const TavoTheme& theme = currentTheme();
+        const bool dark = theme.isDark();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF tile(0.35, 0.35, 38 - 0.7, 38 - 0.7);
         painter.setPen(QPen(dark ? QColor::fromRgba(0xFF262D3A) : QColor::fromRgba(0xFFD3DAE4), 0.7));
-        painter.setBrush(dark ? QColor::fromRgba(0xFFDCEAFF) : QColor::fromRgba(0xFFE8F1FF));
+        painter.setBrush(theme.selectedTint);
         painter.drawRoundedRect(tile, 10, 10);
-        const QColor accent = dark ? QColor::fromRgba(0xFF4D96FF) : QColor::fromRgba(0xFF1677FF);
         const qreal dpr = devicePixelRatioF();
-        IconSvg log = TavoIcons::log(accent);
+        IconSvg log = TavoIcons::log(theme.seed);
         painter.drawPixmap(QRectF(10, 10, 18, 18), renderIcon(log, dpr * 18.0 / log.size), QRectF());
-        IconSvg chevron = TavoIcons::chevronRight(dark ? QColor::fromRgba(0xFF667085) : QColor::fromRgba(0xFF98A2B3));
+        IconSvg chevron = TavoIcons::chevronRight(theme.muted);
         const qreal c = 20;
         painter.drawPixmap(QRectF(width() - c, (height() - c) / 2, c, c), renderIcon(chevron, dpr * c / chevron.size),
                            QRectF());

@@ -2,7 +2,6 @@
 
 #include "common/detached.h"
 #include "l10n/app_localizations.h"
-#include "l10n/pre_login_text.h"
 #include "providers/app_state_providers.h"
 #include "providers/state_container.h"
 #include "views/connections/tracker_info_detail_view.h"
@@ -125,7 +124,7 @@ ConnectionsView::ConnectionsView(TrackerServices& services, QWidget* parent)
     const AppLocalizations& texts = appLocalizations();
     auto* closeAll = new AppBarButton(list_glyphs::clearAll);
     closeAll->setObjectName(QStringLiteral("closeConnections"));
-    closeAll->setLabel([] { return preLoginT(QStringLiteral("Close all connections"), QStringLiteral("关闭全部连接")); });
+    closeAll->setLabel([] { return appLocalizations().closeAllConnections(); });
     m_closeAll = closeAll;
     Setup setup;
     setup.title = texts.connections();

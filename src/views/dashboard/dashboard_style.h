@@ -15,16 +15,13 @@ inline constexpr QRgb kErrorRed = 0xFFB54B3E;     // error, time-out
 inline constexpr QRgb kIdleGrey = 0xFF667085;     // idle, off
 
 inline QColor accent(const TavoTheme& theme) {
-    return QColor::fromRgba(theme.isDark() ? 0xFF4D96FF : 0xFF1677FF);
+    return theme.seed;
 }
 inline QColor primaryText(const TavoTheme& theme) {
     return QColor::fromRgba(theme.isDark() ? 0xFFEEF2F7 : 0xFF1B2430);
 }
 inline QColor mutedText(const TavoTheme& theme) {
     return QColor::fromRgba(theme.isDark() ? 0xFF95A0B2 : 0xFF667085);
-}
-inline QColor selectedTint(const TavoTheme& theme) {
-    return QColor::fromRgba(theme.isDark() ? 0xFFDCEAFF : 0xFFE8F1FF);
 }
 
 } // namespace velyn::dashboard

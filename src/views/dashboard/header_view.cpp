@@ -2,6 +2,7 @@
 
 #include "common/detached.h"
 #include "common/error_text.h"
+#include "l10n/app_localizations.h"
 #include "providers/app_state_providers.h"
 #include "providers/derived_providers.h"
 #include "theme/svg_icon.h"
@@ -16,8 +17,6 @@
 #include "widgets/motion/render.h"
 #include "widgets/spinner.h"
 #include "widgets/state_layer.h"
-
-#include "l10n/pre_login_text.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -264,7 +263,7 @@ HeaderRefreshButton::HeaderRefreshButton(QWidget* parent)
     : QAbstractButton(parent)
     , m_spinner(new SpinnerTurn(this)) {
     setObjectName(QStringLiteral("headerRefresh"));
-    setAccessibleNameFollowingLanguage(this, [] { return preLoginT(QStringLiteral("Refresh"), QStringLiteral("刷新")); });
+    setAccessibleNameFollowingLanguage(this, [] { return appLocalizations().refresh(); });
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setFixedSize(sizeHint());

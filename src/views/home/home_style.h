@@ -45,12 +45,8 @@ struct HomeShellStyle {
     static QColor barBackground(const TavoTheme& theme) {
         return QColor::fromRgba(theme.isDark() ? 0xFF1A1F29 : 0xFFFAFBFD);
     }
-    static QColor selectedFill(const TavoTheme& theme) {
-        return QColor::fromRgba(theme.isDark() ? 0xFFDCEAFF : 0xFFE8F1FF);
-    }
-    static QColor accent(const TavoTheme& theme) {
-        return QColor::fromRgba(theme.isDark() ? 0xFF4D96FF : 0xFF1677FF);
-    }
+    static QColor selectedFill(const TavoTheme& theme) { return theme.selectedTint; }
+    static QColor accent(const TavoTheme& theme) { return theme.seed; }
     static QColor idle(const TavoTheme& theme) {
         return QColor::fromRgba(theme.isDark() ? 0xFF667085 : 0xFF98A2B3);
     }

@@ -1,6 +1,6 @@
 #include "views/logs/list_glyphs.h"
 
-#include "l10n/pre_login_text.h"
+#include "l10n/app_localizations.h"
 #include "theme/theme_manager.h"
 #include "widgets/accessibility/accessibility.h"
 
@@ -97,8 +97,7 @@ FollowButton::FollowButton(QWidget* parent)
 // The button shows only a sign: its name says what a press does now (setting it tells a screen reader).
 void FollowButton::updateAccessibleName() {
     setAccessibleNameFollowingLanguage(this, [following = m_following] {
-        return following ? preLoginT(QStringLiteral("Stop following new lines"), QStringLiteral("停止跟随新内容"))
-                         : preLoginT(QStringLiteral("Follow new lines"), QStringLiteral("跟随新内容"));
+        return following ? appLocalizations().stopFollowingNewLines() : appLocalizations().followNewLines();
     });
 }
 

@@ -2,7 +2,6 @@
 
 #include "common/detached.h"
 #include "l10n/app_localizations.h"
-#include "l10n/pre_login_text.h"
 #include "widgets/accessibility/accessibility.h"
 #include "providers/app_state_providers.h"
 #include "providers/derived_providers.h"
@@ -239,7 +238,7 @@ NodeSelectorView::NodeSelectorView(NodeSelectorServices& services, QWidget* pare
     layout->addSpacing(6);
 
     m_list = new NodeGridView(this);
-    setAccessibleNameFollowingLanguage(m_list, [] { return preLoginT(QStringLiteral("Nodes"), QStringLiteral("节点")); });
+    setAccessibleNameFollowingLanguage(m_list, [] { return appLocalizations().nodes(); });
     m_list->setObjectName(QStringLiteral("nodeList"));
     m_list->setModel(m_model);
     layout->addWidget(m_list, 1);

@@ -2,7 +2,6 @@
 
 #include "l10n/app_localizations.h"
 #include "theme/theme_manager.h"
-#include "l10n/pre_login_text.h"
 #include "widgets/accessibility/accessibility.h"
 #include "widgets/scaffold/scaffold_style.h"
 
@@ -70,15 +69,15 @@ void AppBarButton::paintEvent(QPaintEvent*) {
 namespace bar_labels {
 
 QString back() {
-    return preLoginT(QStringLiteral("Back"), QStringLiteral("返回"));
+    return appLocalizations().back();
 }
 
 QString close() {
-    return preLoginT(QStringLiteral("Close"), QStringLiteral("关闭"));
+    return appLocalizations().close();
 }
 
 QString clearSearch() {
-    return preLoginT(QStringLiteral("Clear search"), QStringLiteral("清除搜索"));
+    return appLocalizations().clearSearch();
 }
 
 } // namespace bar_labels

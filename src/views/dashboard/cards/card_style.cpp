@@ -28,9 +28,9 @@ QColor rgba(QRgb value) {
 
 CardPalette CardPalette::of(const TavoTheme& theme) {
     if (theme.isDark())
-        return {rgba(0xFF4D96FF), rgba(0xFFEEF2F7), rgba(0xFF95A0B2), rgba(0xFFDCEAFF),
+        return {theme.seed,       rgba(0xFFEEF2F7), rgba(0xFF95A0B2), theme.selectedTint,
                 rgba(0xFFE6A04A), rgba(0xFF262D3A), rgba(0xFF323A49), rgba(0xFF10141B)};
-    return {rgba(0xFF1677FF), rgba(0xFF1B2430), rgba(0xFF667085), rgba(0xFFE8F1FF),
+    return {theme.seed,       rgba(0xFF1B2430), rgba(0xFF667085), theme.selectedTint,
             rgba(0xFFD18B2A), rgba(0xFFD3DAE4), rgba(0xFFE3E8EF), rgba(0xFFF3F6FA)};
 }
 
