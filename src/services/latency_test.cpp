@@ -7,6 +7,7 @@
 #include "core/core_controller.h"
 #include "models/view_state.h"
 #include "common/delay_batch.h"
+#include "common/turn_budget.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -35,6 +36,30 @@ std::optional<NodeUnderTest> resolve(const QString& name, const QList<Group>& gr
         resolved.testUrl && !resolved.testUrl->trimmed().isEmpty() ? *resolved.testUrl : fallbackUrl;
     return NodeUnderTest{resolved.proxyName, url};
 }
+
+// When the starting of tests gives the event loop a turn: once the turn's shared budget is spent, or after
+// a slice of its own length when one is set. Every slice starts one test at least.
+class StartSlice {
+public:
+    explicit StartSlice(std::optional<std::chrono::milliseconds> length)
+        : m_length(length) {
+        m_clock.start();
+    }
+    bool over() {
+        if (m_steps++ == 0)
+            return false;
+        return m_length ? m_clock.elapsed() >= m_length->count() : TurnBudget::forThisThread().spent();
+    }
+    void restart() {
+        m_clock.restart();
+        m_steps = 0;
+    }
+
+private:
+    std::optional<std::chrono::milliseconds> m_length;
+    QElapsedTimer m_clock;
+    int m_steps = 0;
+};
 
 // One node's test; its "being tested" mark has been recorded before.
 QCoro::Task<void> testOne(NodeUnderTest test, LatencyTestHost& host, std::shared_ptr<DelayBatch> records,
@@ -77,14 +102,13 @@ QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTe
     // nodes grows its maps a few times rather than once a turn while the tests start.
     // Resolving through many groups costs a little per name: a long list is resolved over a few turns, so
     // that the window is never held up.
-    QElapsedTimer slice;
-    slice.start();
+    StartSlice slice(options.startSlice);
     const QString fallbackUrl = host.testUrl();
     QSet<QString> seen;
     std::vector<NodeUnderTest> tests;
     tests.reserve(static_cast<std::size_t>(nodes.size()));
     for (const Proxy& node : std::as_const(nodes)) {
-        if (slice.elapsed() >= options.startSlice.count()) {
+        if (slice.over()) {
             QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
             co_await std::move(turn);
             alive.check();
@@ -105,7 +129,7 @@ QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTe
     std::vector<QCoro::Task<void>> running;
     running.reserve(tests.size());
     for (NodeUnderTest& test : tests) {
-        if (slice.elapsed() >= options.startSlice.count()) {
+        if (slice.over()) {
             QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
             co_await std::move(turn);
             alive.check();
