@@ -1,0 +1,60 @@
+// The budget that one turn of the event loop gives to work done in slices, shared by every kind of it.
+
+#include "common/deadline_queue.h"
+#include "common/turn_budget.h"
+
+#include "support/async.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace velyn {
+namespace {
+
+using namespace std::chrono_literals;
+
+void spendTheBudget() {
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.elapsed() <= TurnBudget::kLength.count()) {
+    }
+}
+
+TEST(TurnBudget, IsSpentOnceItsLengthHasPassedWithinATurnAndWholeAgainInTheNext) {
+    TurnBudget& budget = TurnBudget::forThisThread();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(budget.spent()) << "the first draw of a turn starts its clock";
+    spendTheBudget();
+    EXPECT_TRUE(budget.spent());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(budget.spent()) << "a new turn has the whole budget";
+}
+
+TEST(TurnBudget, DeadlinesDueInATurnWhoseBudgetOtherWorkSpentRunOneNowAndTheRestInTheNextTurns) {
+    int turn = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++turn; });
+    int busyTurn = -1;
+    std::vector<int> ranIn;
+    // Other work of the same turn: it spends the budget before the queue's calls fall due.
+    QTimer::singleShot(0ms, [&] {
+        busyTurn = turn;
+        (void)TurnBudget::forThisThread().spent();
+        spendTheBudget();
+    });
+    DeadlineQueue& queue = DeadlineQueue::forThisThread();
+    queue.add(0ms, [&] { ranIn.push_back(turn); });
+    queue.add(0ms, [&] { ranIn.push_back(turn); });
+    EXPECT_TRUE(test::spinUntil([&] { return ranIn.size() == 2; }, 2s));
+    QObject::disconnect(counting);
+    ASSERT_EQ(ranIn.size(), 2u);
+    EXPECT_EQ(ranIn[0], busyTurn) << "one call runs whatever the budget";
+    EXPECT_GT(ranIn[1], ranIn[0]) << "the rest wait for a turn with budget left";
+}
+
+} // namespace
+} // namespace velyn
