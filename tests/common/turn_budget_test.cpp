@@ -40,12 +40,17 @@ TEST(TurnBudget, DeadlinesDueInATurnWhoseBudgetOtherWorkSpentRunOneNowAndTheRest
         QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++turn; });
     int busyTurn = -1;
     std::vector<int> ranIn;
-    // Other work of the same turn: it spends the budget before the queue's calls fall due.
-    QTimer::singleShot(0ms, [&] {
+    // Other work of the same turn (a timer started before the queue's, so it fires first): it spends the
+    // budget before the queue's calls run.
+    QTimer busy;
+    busy.setSingleShot(true);
+    busy.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&busy, &QTimer::timeout, [&] {
         busyTurn = turn;
         (void)TurnBudget::forThisThread().spent();
         spendTheBudget();
     });
+    busy.start(0ms);
     DeadlineQueue& queue = DeadlineQueue::forThisThread();
     queue.add(0ms, [&] { ranIn.push_back(turn); });
     queue.add(0ms, [&] { ranIn.push_back(turn); });
