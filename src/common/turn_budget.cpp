@@ -32,14 +32,21 @@ void TurnBudget::watchTurns() {
     });
 }
 
-bool TurnBudget::spent() {
+bool TurnBudget::spent(double share) {
     if (!m_watching)
         watchTurns();
     if (!m_clock.isValid()) {
         m_clock.start();
         return false;
     }
-    return m_clock.elapsed() >= kLength.count();
+    return static_cast<double>(m_clock.nsecsElapsed()) >= share * 1e6 * static_cast<double>(kLength.count());
+}
+
+void TurnBudget::charge() {
+    if (!m_watching)
+        watchTurns();
+    if (!m_clock.isValid())
+        m_clock.start();
 }
 
 } // namespace velyn

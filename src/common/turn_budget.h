@@ -21,9 +21,14 @@ public:
     // The budget of the calling thread.
     static TurnBudget& forThisThread();
 
-    // Whether this turn's budget is used up. Work that asks goes on for at least one step per call, so
-    // that it makes progress in a thread whose turns are never marked.
-    bool spent();
+    // Whether this turn has used up its budget (or the given share of it). Work that asks goes on for at
+    // least one step per call, so that it makes progress in a thread whose turns are never marked.
+    bool spent(double share = 1.0);
+
+    // Counts what follows toward this turn's budget, as a draw does: work that cannot be cut short (a
+    // hand-over of results) then leaves the rest of the turn less, and what comes after it in the same
+    // turn stops sooner.
+    void charge();
 
     TurnBudget(const TurnBudget&) = delete;
     TurnBudget& operator=(const TurnBudget&) = delete;

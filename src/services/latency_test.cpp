@@ -37,18 +37,20 @@ std::optional<NodeUnderTest> resolve(const QString& name, const QList<Group>& gr
     return NodeUnderTest{resolved.proxyName, url};
 }
 
-// When the starting of tests gives the event loop a turn: once the turn's shared budget is spent, or after
-// a slice of its own length when one is set. Every slice starts one test at least.
+// When the starting of tests gives the event loop a turn: once the turn's shared budget (or the given share
+// of it) is spent, or after a slice of its own length when one is set. Every slice takes one step at least.
 class StartSlice {
 public:
-    explicit StartSlice(std::optional<std::chrono::milliseconds> length)
-        : m_length(length) {
+    explicit StartSlice(std::optional<std::chrono::milliseconds> length, double budgetShare = 1.0)
+        : m_length(length)
+        , m_budgetShare(budgetShare) {
         m_clock.start();
     }
     bool over() {
         if (m_steps++ == 0)
             return false;
-        return m_length ? m_clock.elapsed() >= m_length->count() : TurnBudget::forThisThread().spent();
+        return m_length ? m_clock.elapsed() >= m_length->count()
+                        : TurnBudget::forThisThread().spent(m_budgetShare);
     }
     void restart() {
         m_clock.restart();
@@ -57,6 +59,7 @@ public:
 
 private:
     std::optional<std::chrono::milliseconds> m_length;
+    double m_budgetShare;
     QElapsedTimer m_clock;
     int m_steps = 0;
 };
@@ -101,18 +104,21 @@ QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTe
     // Every node is marked as being tested before the first test starts, so that a store of thousands of
     // nodes grows its maps a few times rather than once a turn while the tests start.
     // Resolving through many groups costs a little per name: a long list is resolved over a few turns, so
-    // that the window is never held up.
-    StartSlice slice(options.startSlice);
+    // that the window is never held up. Storing a mark costs about as much again as resolving its node: the
+    // marks of a slice are handed over at its end, in its turn, and the slice takes half the turn's budget,
+    // so that neither this turn nor the next holds the loop up for longer than the budget.
+    StartSlice marking(options.startSlice, 0.5);
     const QString fallbackUrl = host.testUrl();
     QSet<QString> seen;
     std::vector<NodeUnderTest> tests;
     tests.reserve(static_cast<std::size_t>(nodes.size()));
     for (const Proxy& node : std::as_const(nodes)) {
-        if (slice.over()) {
+        if (marking.over()) {
+            records->flush();
             QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
             co_await std::move(turn);
             alive.check();
-            slice.restart();
+            marking.restart();
         }
         if (seen.contains(node.name))
             continue;
@@ -128,6 +134,7 @@ QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTe
     // node that never answers costs its own wait and holds up nothing else.
     std::vector<QCoro::Task<void>> running;
     running.reserve(tests.size());
+    StartSlice slice(options.startSlice);
     for (NodeUnderTest& test : tests) {
         if (slice.over()) {
             QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));

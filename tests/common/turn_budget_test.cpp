@@ -34,6 +34,15 @@ TEST(TurnBudget, IsSpentOnceItsLengthHasPassedWithinATurnAndWholeAgainInTheNext)
     EXPECT_FALSE(budget.spent()) << "a new turn has the whole budget";
 }
 
+TEST(TurnBudget, WorkThatCannotBeCutShortCountsTowardItsTurn) {
+    TurnBudget& budget = TurnBudget::forThisThread();
+    QCoreApplication::processEvents();
+    budget.charge(); // a hand-over of results, say
+    spendTheBudget();
+    EXPECT_TRUE(budget.spent()) << "the first draw after it finds the turn spent";
+    EXPECT_TRUE(budget.spent(0.5));
+}
+
 TEST(TurnBudget, DeadlinesDueInATurnWhoseBudgetOtherWorkSpentRunOneNowAndTheRestInTheNextTurns) {
     int turn = 0;
     const QMetaObject::Connection counting = QObject::connect(
