@@ -47,19 +47,25 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.elapsed();
-            m_longest = std::max(m_longest, now - m_last - 5);
+            if (now - m_last - 5 > m_longest) {
+                m_longest = now - m_last - 5;
+                m_longestEnded = now;
+            }
             m_last = now;
         });
         m_clock.start();
         m_timer.start();
     }
     qint64 longestStallMs() const { return m_longest; }
+    // When the longest stall ended, in ms since the probe started.
+    qint64 longestStallEndedMs() const { return m_longestEnded; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_longestEnded = 0;
 };
 
 // A stand-in core started in a home folder of its own, running the given configuration.
@@ -274,6 +280,7 @@ void runLatencyTest(benchmark::State& state, const LatencyRig& rig, const std::s
         state.counters["silent_given_up_first_ms"] = static_cast<double>(silentEarliest);
         state.counters["silent_given_up_last_ms"] = static_cast<double>(silentLatest);
         state.counters["loop_longest_stall_ms"] = static_cast<double>(probe.longestStallMs());
+        state.counters["loop_longest_stall_ended_ms"] = static_cast<double>(probe.longestStallEndedMs());
     }
 }
 

@@ -1,5 +1,7 @@
 #include "common/deadline_queue.h"
 
+#include "common/turn_budget.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
@@ -83,11 +85,12 @@ void DeadlineQueue::fire() {
     // Only what was added before this turn: a call that adds another due at once does not keep it going.
     const Handle addedBefore = m_nextHandle;
     // Thousands may fall due together (the waits of a latency test's silent nodes): past the turn's
-    // budget, the rest run on the next turn, so that the window is not held up.
-    QElapsedTimer spent;
-    spent.start();
+    // budget, the rest run on the next turn, so that the window is not held up. One runs whatever the
+    // budget, so that the queue always moves.
+    TurnBudget& budget = TurnBudget::forThisThread();
+    bool ranOne = false;
     auto next = m_schedule.begin();
-    while (next != m_schedule.end() && next->first <= now && spent.elapsed() < kTurnBudget.count()) {
+    while (next != m_schedule.end() && next->first <= now && !(ranOne && budget.spent())) {
         if (!next->second.due) {
             next = m_schedule.erase(next); // cancelled
             continue;
@@ -100,6 +103,7 @@ void DeadlineQueue::fire() {
         std::function<void()> due = std::move(next->second.due);
         m_byHandle.erase(next->second.handle);
         m_schedule.erase(next);
+        ranOne = true;
         due();
         next = m_schedule.begin();
     }

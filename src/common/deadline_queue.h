@@ -21,9 +21,6 @@ class DeadlineQueue final : public QObject {
 public:
     using Handle = quint64;
 
-    // How long due calls run in one turn of the event loop.
-    static constexpr std::chrono::milliseconds kTurnBudget{4};
-
     // The queue of the calling thread, which must run an event loop to fire it. The application thread's
     // goes with the application object, any other's with its thread.
     static DeadlineQueue& forThisThread();

@@ -1,5 +1,7 @@
 #include "common/delay_batch.h"
 
+#include "common/turn_budget.h"
+
 #include <QTimer>
 
 #include <utility>
@@ -36,6 +38,9 @@ void DelayBatch::flush() {
     // Taken first: the store's watchers may add results of their own.
     const QList<Delay> delays = std::exchange(m_pending, {});
     m_sinceFlush.start();
+    // Its cost grows with what it hands over and cannot be cut: it counts toward the turn, so that the work
+    // sliced by the turn's budget leaves the loop sooner.
+    TurnBudget::forThisThread().charge();
     m_store(delays);
 }
 

@@ -1,7 +1,10 @@
 #include "core/core_connection.h"
 
-#include <QElapsedTimer>
+#include "common/turn_budget.h"
+
 #include <QLocalSocket>
+
+#include <utility>
 
 namespace velyn {
 
@@ -48,13 +51,13 @@ void CoreConnection::readAvailable() {
 }
 
 void CoreConnection::handOn(bool withinBudget) {
-    QElapsedTimer spent;
-    spent.start();
+    TurnBudget& budget = TurnBudget::forThisThread();
+    bool first = true;
     while (m_next < m_backlog.size()) {
         // A handler may close this connection; what follows is no longer wanted then.
         if (m_ended)
             return;
-        if (withinBudget && spent.elapsed() >= kTurnBudget.count()) {
+        if (withinBudget && !std::exchange(first, false) && budget.spent()) {
             if (!m_continuing) {
                 m_continuing = true;
                 QMetaObject::invokeMethod(

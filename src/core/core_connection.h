@@ -6,8 +6,6 @@
 #include <QList>
 #include <QObject>
 
-#include <chrono>
-
 class QLocalSocket;
 
 namespace velyn {
@@ -16,10 +14,6 @@ namespace velyn {
 class CoreConnection : public QObject {
     Q_OBJECT
 public:
-    // How long lines are handed on in one turn of the event loop; the rest follow on the next turns, so
-    // that thousands of answers read at once (a latency test's) do not hold up the window.
-    static constexpr std::chrono::milliseconds kTurnBudget{4};
-
     // Takes ownership of the connected socket.
     explicit CoreConnection(QLocalSocket* socket, QObject* parent = nullptr);
     ~CoreConnection() override;
@@ -47,7 +41,9 @@ signals:
 
 private:
     void readAvailable();
-    // Hands on the lines read so far, in order: within the turn's budget, or all of them.
+    // Hands on the lines read so far, in order: within the turn's budget (the rest follow on the next
+    // turns, so that thousands of answers read at once, a latency test's, do not hold up the window), or
+    // all of them.
     void handOn(bool withinBudget);
     void endInput(bool handTail);
 

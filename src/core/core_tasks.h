@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/core_protocol.h"
+#include "models/delay_map.h"
 #include "models/log.h"
 #include "models/proxy_group.h"
 #include "models/record.h"
@@ -12,9 +13,6 @@
 #include <optional>
 
 namespace velyn {
-
-// Test address, then node name, to the node's delay (none while unknown).
-using DelayMap = OrderedMap<QString, OrderedMap<QString, std::optional<qint64>>>;
 
 // The input of the grouping step. Only `proxiesData` shapes the result; groups and nodes keep the
 // core's order whatever the sort setting, delays and selections say.

@@ -3,6 +3,7 @@
 #include "common/fixed_list.h"
 #include "enum/enums.h"
 #include "models/core_protocol.h"
+#include "models/delay_map.h"
 #include "models/log.h"
 #include "models/proxy_group.h"
 #include "models/record.h"
@@ -35,7 +36,7 @@ struct AppState {
     qint64 sortNum = 0;
     QSizeF viewSize{0, 0};
     double sideWidth = 0;
-    OrderedMap<QString, OrderedMap<QString, std::optional<qint64>>> delayMap;
+    DelayMap delayMap;
     QList<Group> groups;
     qint64 checkIpNum = 0;
     Brightness brightness = Brightness::light;

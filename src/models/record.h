@@ -2,6 +2,7 @@
 
 #include "common/json.h"
 #include "enum/enum_support.h"
+#include "models/chunked_ordered_map.h"
 #include "models/ordered_map.h"
 #include "models/ordered_set.h"
 
@@ -233,10 +234,12 @@ template <typename T> struct JsonCodec<QList<T>> {
     }
 };
 
-template <typename V> struct JsonCodec<OrderedMap<QString, V>> {
-    static OrderedMap<QString, V> read(const Json& json) {
+namespace detail {
+// An insertion-ordered map keyed by text as a JSON object, in the map's order.
+template <typename Map, typename V> struct TextKeyedMapCodec {
+    static Map read(const Json& json) {
         if (!json.is_object()) detail::wrongType("object", json);
-        OrderedMap<QString, V> map;
+        Map map;
         for (const auto& [key, value] : json.items()) {
             try {
                 map.insert(fromStd(key), JsonCodec<V>::read(value));
@@ -246,12 +249,18 @@ template <typename V> struct JsonCodec<OrderedMap<QString, V>> {
         }
         return map;
     }
-    static Json write(const OrderedMap<QString, V>& map) {
+    static Json write(const Map& map) {
         Json object = Json::object();
         for (const auto& [key, value] : map) object[key.toStdString()] = JsonCodec<V>::write(value);
         return object;
     }
 };
+} // namespace detail
+
+template <typename V>
+struct JsonCodec<OrderedMap<QString, V>> : detail::TextKeyedMapCodec<OrderedMap<QString, V>, V> {};
+template <typename V>
+struct JsonCodec<ChunkedOrderedMap<QString, V>> : detail::TextKeyedMapCodec<ChunkedOrderedMap<QString, V>, V> {};
 
 template <typename T> struct JsonCodec<OrderedSet<T>> {
     // A JSON array; a repeated value counts once, at its first place.
@@ -455,13 +464,20 @@ template <typename T> struct TextForm<QList<T>> {
     }
 };
 
-template <typename K, typename V> struct TextForm<OrderedMap<K, V>> {
-    static QString of(const OrderedMap<K, V>& map) {
+namespace detail {
+// An insertion-ordered map as "{key: value, ...}", in the map's order.
+template <typename Map> struct OrderedMapText {
+    static QString of(const Map& map) {
         QStringList parts;
         for (const auto& [key, value] : map) parts << toText(key) + QStringLiteral(": ") + toText(value);
         return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
     }
 };
+} // namespace detail
+
+template <typename K, typename V> struct TextForm<OrderedMap<K, V>> : detail::OrderedMapText<OrderedMap<K, V>> {};
+template <typename K, typename V>
+struct TextForm<ChunkedOrderedMap<K, V>> : detail::OrderedMapText<ChunkedOrderedMap<K, V>> {};
 
 template <typename T> struct TextForm<OrderedSet<T>> {
     static QString of(const OrderedSet<T>& set) {

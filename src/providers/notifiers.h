@@ -3,6 +3,7 @@
 #include "common/fixed_list.h"
 #include "common/notifier.h"
 #include "models/core_protocol.h"
+#include "models/delay_map.h"
 #include "models/log.h"
 #include "models/ordered_map.h"
 #include "models/tracker_info.h"
@@ -89,17 +90,15 @@ public:
     void setProvider(const std::optional<ExternalProvider>& provider);
 };
 
-// Latency results: test address -> node name -> milliseconds (none while unknown).
-using DelayMap = OrderedMap<QString, OrderedMap<QString, std::optional<qint64>>>;
-
 class DelayDataSource : public Notifier<DelayMap> {
 public:
     using Notifier::Notifier;
 
     // Records one result; the value already stored changes nothing and tells nobody.
     void setDelay(const Delay& delay);
-    // Records results in order (a later one for the same node and address wins) as one change: the map is
-    // copied once for the batch, and the watchers are told once, unless every value was stored already.
+    // Records results in order (a later one for the same node and address wins) as one change: the map read
+    // before keeps its values, the batch costs what it changes, and the watchers are told once, unless every
+    // value was stored already.
     void setDelays(const QList<Delay>& delays);
 };
 

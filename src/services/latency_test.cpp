@@ -7,6 +7,7 @@
 #include "core/core_controller.h"
 #include "models/view_state.h"
 #include "common/delay_batch.h"
+#include "common/turn_budget.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -35,6 +36,33 @@ std::optional<NodeUnderTest> resolve(const QString& name, const QList<Group>& gr
         resolved.testUrl && !resolved.testUrl->trimmed().isEmpty() ? *resolved.testUrl : fallbackUrl;
     return NodeUnderTest{resolved.proxyName, url};
 }
+
+// When the starting of tests gives the event loop a turn: once the turn's shared budget (or the given share
+// of it) is spent, or after a slice of its own length when one is set. Every slice takes one step at least.
+class StartSlice {
+public:
+    explicit StartSlice(std::optional<std::chrono::milliseconds> length, double budgetShare = 1.0)
+        : m_length(length)
+        , m_budgetShare(budgetShare) {
+        m_clock.start();
+    }
+    bool over() {
+        if (m_steps++ == 0)
+            return false;
+        return m_length ? m_clock.elapsed() >= m_length->count()
+                        : TurnBudget::forThisThread().spent(m_budgetShare);
+    }
+    void restart() {
+        m_clock.restart();
+        m_steps = 0;
+    }
+
+private:
+    std::optional<std::chrono::milliseconds> m_length;
+    double m_budgetShare;
+    QElapsedTimer m_clock;
+    int m_steps = 0;
+};
 
 // One node's test; its "being tested" mark has been recorded before.
 QCoro::Task<void> testOne(NodeUnderTest test, LatencyTestHost& host, std::shared_ptr<DelayBatch> records,
@@ -76,19 +104,21 @@ QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTe
     // Every node is marked as being tested before the first test starts, so that a store of thousands of
     // nodes grows its maps a few times rather than once a turn while the tests start.
     // Resolving through many groups costs a little per name: a long list is resolved over a few turns, so
-    // that the window is never held up.
-    QElapsedTimer slice;
-    slice.start();
+    // that the window is never held up. Storing a mark costs about as much again as resolving its node: the
+    // marks of a slice are handed over at its end, in its turn, and the slice takes half the turn's budget,
+    // so that neither this turn nor the next holds the loop up for longer than the budget.
+    StartSlice marking(options.startSlice, 0.5);
     const QString fallbackUrl = host.testUrl();
     QSet<QString> seen;
     std::vector<NodeUnderTest> tests;
     tests.reserve(static_cast<std::size_t>(nodes.size()));
     for (const Proxy& node : std::as_const(nodes)) {
-        if (slice.elapsed() >= options.startSlice.count()) {
+        if (marking.over()) {
+            records->flush();
             QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
             co_await std::move(turn);
             alive.check();
-            slice.restart();
+            marking.restart();
         }
         if (seen.contains(node.name))
             continue;
@@ -104,8 +134,9 @@ QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTe
     // node that never answers costs its own wait and holds up nothing else.
     std::vector<QCoro::Task<void>> running;
     running.reserve(tests.size());
+    StartSlice slice(options.startSlice);
     for (NodeUnderTest& test : tests) {
-        if (slice.elapsed() >= options.startSlice.count()) {
+        if (slice.over()) {
             QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
             co_await std::move(turn);
             alive.check();

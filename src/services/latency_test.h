@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace velyn {
 
@@ -46,10 +47,11 @@ std::unique_ptr<LatencyTestHost> controllerLatencyTestHost(AppController& app);
 struct LatencyTestOptions {
     // The tests all start at once; they are awaited in consecutive batches of this size.
     qsizetype batchSize = 100;
-    // Starting a test costs the main thread a little; tests are started for this long at a time, then the
-    // event loop gets a turn, so that starting twenty thousand tests freezes neither the window nor the
-    // handling of the first answers, and yet every test is in flight early (its wait starts with it).
-    std::chrono::milliseconds startSlice{4};
+    // Starting a test costs the main thread a little; tests are started while the turn's shared budget
+    // lasts (or for this long, when set), then the event loop gets a turn, so that starting twenty thousand
+    // tests freezes neither the window nor the handling of the first answers, and yet every test is in
+    // flight early (its wait starts with it).
+    std::optional<std::chrono::milliseconds> startSlice;
     // The longest the program waits for one node's answer; a test unanswered by then counts as 0 (no
     // answer), whatever the core does later. The core itself gives each measurement 5 s.
     std::chrono::milliseconds answerWait = std::chrono::seconds(15);

@@ -53,7 +53,7 @@ public:
             co_await std::move(pause);
         }
         for (const Proxy& node : nodes) {
-            OrderedMap<QString, std::optional<qint64>> byName = delays.valueOr(kQuickTestUrl, {});
+            NodeDelays byName = delays.valueOr(kQuickTestUrl, {});
             const auto it = measured.find(node.name);
             byName.insert(node.name, it == measured.end() ? 0 : it->second);
             delays.insert(kQuickTestUrl, byName);

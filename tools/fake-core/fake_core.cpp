@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstdio>
@@ -159,6 +160,10 @@ FakeCore::FakeCore(QString socketPath, QString scenarioPath, QObject* parent)
             [this](const std::string& target, const std::string& reason) {
                 log("warning", "[TCP] dial " + target + " failed: " + reason);
             });
+    m_dueClock.start();
+    m_dueTimer.setSingleShot(true);
+    m_dueTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_dueTimer, &QTimer::timeout, this, &FakeCore::answerDue);
     m_burstTimer.setInterval(1);
     m_burstTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_burstTimer, &QTimer::timeout, this, &FakeCore::writeBurst);
@@ -194,11 +199,15 @@ QLocalSocket* FakeCore::openConnection(std::function<void(QLocalSocket*)> onConn
     });
     connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
         buffer->append(socket->readAll());
+        // The lines read are dropped from the buffer together: dropping each at once would move the rest
+        // of a chunk of thousands of commands once per command.
+        qsizetype start = 0;
         qsizetype end;
-        while ((end = buffer->indexOf('\n')) >= 0) {
-            const QByteArray raw = buffer->left(end);
+        const auto dropRead = qScopeGuard([&] { buffer->remove(0, start); });
+        while ((end = buffer->indexOf('\n', start)) >= 0) {
+            const QByteArray raw = buffer->sliced(start, end - start);
             const QByteArray line = raw.trimmed();
-            buffer->remove(0, end + 1);
+            start = end + 1;
             recordLine(raw);
             if (line.isEmpty())
                 continue;
@@ -575,10 +584,37 @@ bool FakeCore::answerDelayTest(QLocalSocket* socket, const Json& id, const std::
             m_burstTimer.start();
     };
     if (late)
-        QTimer::singleShot(value, this, due);
+        answerLater(value, due);
     else
         due();
     return true;
+}
+
+void FakeCore::answerLater(int ms, std::function<void()> answer) {
+    const qint64 at = m_dueClock.elapsed() + ms;
+    const bool earliest = m_dueAnswers.empty() || at < m_dueAnswers.begin()->first;
+    m_dueAnswers.emplace(at, std::move(answer));
+    if (earliest)
+        armDueTimer();
+}
+
+void FakeCore::answerDue() {
+    const qint64 now = m_dueClock.elapsed();
+    while (!m_dueAnswers.empty() && m_dueAnswers.begin()->first <= now) {
+        const std::function<void()> answer = std::move(m_dueAnswers.begin()->second);
+        m_dueAnswers.erase(m_dueAnswers.begin());
+        answer();
+    }
+    armDueTimer();
+}
+
+void FakeCore::armDueTimer() {
+    if (m_dueAnswers.empty()) {
+        m_dueTimer.stop();
+        return;
+    }
+    const qint64 wait = std::max<qint64>(0, m_dueAnswers.begin()->first - m_dueClock.elapsed());
+    m_dueTimer.start(static_cast<int>(wait));
 }
 
 void FakeCore::writeBurst() {

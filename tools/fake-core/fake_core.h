@@ -5,6 +5,7 @@
 #include "scenario.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QObject>
 #include <QPointer>
@@ -54,6 +55,11 @@ private:
     // Answers a latency test the way the scenario wants it (late or never); false when it is answered
     // at once as usual.
     bool answerDelayTest(QLocalSocket* socket, const Json& id, const std::string& method, const Answer& result);
+    // Runs `answer` once `ms` have passed.
+    void answerLater(int ms, std::function<void()> answer);
+    // Runs the answers that are due, then waits for the next.
+    void answerDue();
+    void armDueTimer();
     // Writes the next group of latency-test answers that are due.
     void writeBurst();
     Json providersList() const;
@@ -88,6 +94,12 @@ private:
         std::string method;
         Answer result;
     };
+    // Latency-test answers waiting for their node's delay, by when they are due (ms of m_dueClock). One
+    // timer serves them all: a timer each makes every new one slower to add than the last, and a test of
+    // twenty thousand nodes then waits on the stand-in.
+    std::multimap<qint64, std::function<void()>> m_dueAnswers;
+    QElapsedTimer m_dueClock;
+    QTimer m_dueTimer;
     std::deque<BurstAnswer> m_burstQueue; // latency-test answers due, oldest first
     QTimer m_burstTimer;
     QTimer m_logTimer;

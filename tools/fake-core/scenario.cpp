@@ -35,7 +35,11 @@ FaultKind faultKind(const std::string& name) {
     return it->second;
 }
 
-Scenario parse(const Json& json) {
+// The per-node tables, read from an unordered document: an ordered object looks up every key it takes
+// among those it has, which makes a table of twenty thousand nodes take seconds to read.
+using NodeTables = nlohmann::json;
+
+Scenario parse(const Json& json, const NodeTables& tables) {
     Scenario scenario;
     scenario.connect = json.value("connect", true);
     if (json.contains("exitBeforeConnect"))
@@ -45,10 +49,10 @@ Scenario parse(const Json& json) {
         scenario.print = json.at("print").get<std::vector<std::string>>();
     if (json.contains("events"))
         scenario.events = json.at("events");
-    if (json.contains("delays"))
-        scenario.delays = json.at("delays").get<std::map<std::string, int>>();
-    if (json.contains("silentNodes"))
-        scenario.silentNodes = json.at("silentNodes").get<std::set<std::string>>();
+    if (tables.contains("delays"))
+        scenario.delays = tables.at("delays").get<std::unordered_map<std::string, int>>();
+    if (tables.contains("silentNodes"))
+        scenario.silentNodes = tables.at("silentNodes").get<std::unordered_set<std::string>>();
     scenario.delaysTakeTime = json.value("delaysTakeTime", false);
     scenario.offline = json.value("offline", false);
     scenario.answerBurst = json.value("answerBurst", 0);
@@ -102,7 +106,14 @@ Scenario Scenario::load(const QString& path) {
 
 Scenario Scenario::fromText(const QByteArray& text, const QString& path) {
     try {
-        return parse(Json::parse(text.toStdString()));
+        const std::string content = text.toStdString();
+        const NodeTables tables = NodeTables::parse(content);
+        // The rest keeps its written order (events are sent as written); the tables are left out of it.
+        const auto withoutTables = [](int depth, Json::parse_event_t event, Json& parsed) {
+            return !(depth == 1 && event == Json::parse_event_t::key &&
+                     (parsed == "delays" || parsed == "silentNodes"));
+        };
+        return parse(Json::parse(content, withoutTables), tables);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fake core: bad scenario %s: %s\n", qPrintable(path), error.what());
         return {};

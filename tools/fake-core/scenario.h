@@ -8,8 +8,9 @@
 
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace fakecore {
@@ -94,8 +95,9 @@ struct Scenario {
     bool ignoreSigterm = false;
     std::vector<std::string> print;
     Json events = Json::array();
-    std::map<std::string, int> delays;
-    std::set<std::string> silentNodes;
+    // Looked up once per latency test: a scenario may name tens of thousands of nodes.
+    std::unordered_map<std::string, int> delays;
+    std::unordered_set<std::string> silentNodes;
     bool delaysTakeTime = false;
     bool offline = false;
     int answerBurst = 0;

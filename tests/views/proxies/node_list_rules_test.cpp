@@ -41,7 +41,7 @@ const QString kUrl = QStringLiteral("https://test.example/204");
 
 DelayMap delays(std::initializer_list<std::pair<const char*, std::optional<qint64>>> values,
                 const QString& url = kUrl) {
-    OrderedMap<QString, std::optional<qint64>> byName;
+    NodeDelays byName;
     for (const auto& [name, value] : values)
         byName.insert(QString::fromUtf8(name), value);
     DelayMap map;

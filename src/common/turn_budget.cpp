@@ -1,0 +1,52 @@
+#include "common/turn_budget.h"
+
+#include <QAbstractEventDispatcher>
+#include <QObject>
+#include <QThread>
+
+namespace velyn {
+
+TurnBudget& TurnBudget::forThisThread() {
+    thread_local TurnBudget budget;
+    return budget;
+}
+
+TurnBudget::~TurnBudget() {
+    QObject::disconnect(m_woken);
+    QObject::disconnect(m_blocking);
+    QObject::disconnect(m_gone);
+}
+
+void TurnBudget::watchTurns() {
+    QAbstractEventDispatcher* const dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread());
+    if (!dispatcher)
+        return;
+    m_watching = true;
+    const auto newTurn = [this] { m_clock.invalidate(); };
+    m_woken = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, newTurn);
+    m_blocking = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, newTurn);
+    // A dispatcher that goes (with its application object) may be followed by another.
+    m_gone = QObject::connect(dispatcher, &QObject::destroyed, [this] {
+        m_watching = false;
+        m_clock.invalidate();
+    });
+}
+
+bool TurnBudget::spent(double share) {
+    if (!m_watching)
+        watchTurns();
+    if (!m_clock.isValid()) {
+        m_clock.start();
+        return false;
+    }
+    return static_cast<double>(m_clock.nsecsElapsed()) >= share * 1e6 * static_cast<double>(kLength.count());
+}
+
+void TurnBudget::charge() {
+    if (!m_watching)
+        watchTurns();
+    if (!m_clock.isValid())
+        m_clock.start();
+}
+
+} // namespace velyn
