@@ -1,5 +1,7 @@
 #include "core/core_connection.h"
 
+#include "common/json_decode.h"
+
 #include <QElapsedTimer>
 #include <QLocalSocket>
 
@@ -7,7 +9,8 @@ namespace velyn {
 
 CoreConnection::CoreConnection(QLocalSocket* socket, QObject* parent)
     : QObject(parent)
-    , m_socket(socket) {
+    , m_socket(socket)
+    , m_reader(kJsonWorkerThreshold) {
     m_socket->setParent(this);
 }
 

@@ -52,7 +52,7 @@ private:
     void endInput(bool handTail);
 
     QLocalSocket* m_socket;
-    CoreLineReader m_reader;
+    CoreLineReader m_reader; // long lines stay bytes: they are checked and decoded on a worker
     QList<CoreInputLine> m_backlog; // read, not yet handed on, from m_next on
     qsizetype m_next = 0;
     bool m_continuing = false;      // a hand-on is posted for the next turn
