@@ -65,6 +65,8 @@ Json portText(const Json& port) {
 }
 
 class ProfilePatcher {
+    static constexpr std::size_t kAddedKeysAtMost = 48;
+
 public:
     explicit ProfilePatcher(MakeRealProfileState& state)
         : m_state(state)
@@ -74,6 +76,10 @@ public:
             m_config = Json::object();
         if (!m_config.is_object())
             shapeError("configuration is not a map");
+        // Room for every key the patch adds: a map that grows copies every value it holds (its keys cannot
+        // be moved), and this one holds the whole profile.
+        auto& entries = m_config.get_ref<Json::object_t&>();
+        entries.reserve(entries.size() + kAddedKeysAtMost);
     }
 
     Json run() {
