@@ -66,12 +66,13 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 }
 
 // Puts the patched profile where the core reads it: encoded, a log level of "error" written as "info", and
-// saved, in one job on a worker and in UTF-8 throughout, since the document is megabytes.
+// saved, in one job on a worker and in UTF-8 throughout, since the document is megabytes. The file is made
+// again before every setup, so it is not forced to the disk.
 QCoro::Task<void> writeConfigFile(QString path, Json config) {
     auto write = [path = std::move(path), config = std::move(config)] {
         std::string text = yaml().encodeUtf8(config);
         replaceAll(text, R"(log-level: "error")", R"(log-level: "info")");
-        FileExt::writeBytesNow(path, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
+        FileExt::writeRegeneratedBytesNow(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
     };
     QCoro::Task<void> writing = runWorkerJob(std::move(write));
     co_await std::move(writing);

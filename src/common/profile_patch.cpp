@@ -76,10 +76,7 @@ public:
             m_config = Json::object();
         if (!m_config.is_object())
             shapeError("configuration is not a map");
-        // Room for every key the patch adds: a map that grows copies every value it holds (its keys cannot
-        // be moved), and this one holds the whole profile.
-        auto& entries = m_config.get_ref<Json::object_t&>();
-        entries.reserve(entries.size() + kAddedKeysAtMost);
+        makeRoomForAddedKeys();
     }
 
     Json run() {
@@ -104,6 +101,17 @@ public:
     }
 
 private:
+    // A map that grows copies every value it holds (its keys cannot be moved), and this one holds the whole
+    // profile: it is moved once, value by value, into one with room for every key the patch adds.
+    void makeRoomForAddedKeys() {
+        auto& entries = m_config.get_ref<Json::object_t&>();
+        Json::object_t roomy;
+        roomy.reserve(entries.size() + kAddedKeysAtMost);
+        for (auto& [key, value] : entries)
+            roomy.Json::object_t::Container::emplace_back(key, std::move(value));
+        entries.swap(roomy);
+    }
+
     void controllerAndInterface() {
         for (const char* key : {"external-controller", "external-ui", "interface-name", "external-ui-url"})
             m_config[key] = "";
