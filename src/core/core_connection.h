@@ -52,7 +52,9 @@ private:
     void endInput(bool handTail);
 
     QLocalSocket* m_socket;
-    CoreLineReader m_reader; // long lines stay bytes: they are checked and decoded on a worker
+    // Lines from the worker threshold of JSON texts on, counted in bytes, stay bytes: they are checked and
+    // decoded on a worker.
+    CoreLineReader m_reader;
     QList<CoreInputLine> m_backlog; // read, not yet handed on, from m_next on
     qsizetype m_next = 0;
     bool m_continuing = false;      // a hand-on is posted for the next turn
