@@ -38,9 +38,8 @@ Json otherValue(const Json& data) {
     return data;
 }
 
-// The line of a reply, as the core writes it.
-// The text of replyJson(…).dump(), written without copying the data into a line first: a parsed profile
-// is megabytes.
+// The text of replyJson(…).dump() and its line feed, put together without copying the data into a line
+// first: a parsed profile is megabytes.
 std::string replyText(const Json& id, const std::string& method, const Json& data, int code) {
     std::string text = "{\"method\":" + Json(method).dump() + ",\"data\":";
     text += data.dump();
@@ -48,6 +47,7 @@ std::string replyText(const Json& id, const std::string& method, const Json& dat
     return text;
 }
 
+// The line of a reply, as the core writes it.
 Json replyJson(const Json& id, const std::string& method, const Json& data, int code) {
     Json line = Json::object();
     line.get_ref<Json::object_t&>().reserve(4);
