@@ -26,6 +26,8 @@
 #include <QFile>
 
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace velyn {
 
@@ -47,6 +49,33 @@ QCoro::Task<QString> scriptText(qint64 scriptId) {
     };
     QCoro::Task<QString> reading = runWorkerJob(std::move(read));
     co_return co_await std::move(reading);
+}
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+    std::string result;
+    result.reserve(text.size());
+    std::size_t start = 0;
+    for (std::size_t found = text.find(from); found != std::string::npos; found = text.find(from, start)) {
+        result.append(text, start, found - start).append(to);
+        start = found + from.size();
+    }
+    if (start == 0)
+        return;
+    result.append(text, start, std::string::npos);
+    text = std::move(result);
+}
+
+// Puts the patched profile where the core reads it: encoded, a log level of "error" written as "info", and
+// saved, in one job on a worker and in UTF-8 throughout, since the document is megabytes. The file is made
+// again before every setup, so it is not forced to the disk.
+QCoro::Task<void> writeConfigFile(QString path, Json config) {
+    auto write = [path = std::move(path), config = std::move(config)] {
+        std::string text = yaml().encodeUtf8(config);
+        replaceAll(text, R"(log-level: "error")", R"(log-level: "info")");
+        FileExt::writeRegeneratedBytesNow(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    };
+    QCoro::Task<void> writing = runWorkerJob(std::move(write));
+    co_await std::move(writing);
 }
 
 QCoro::Task<SetupState> loadedSetupState(ProviderContainer& ref, std::optional<qint64> profileId) {
@@ -320,13 +349,9 @@ QCoro::Task<void> SetupControllerExt::_setupConfig(PreloadInvoke preloadInvoke) 
     QCoro::Task<Json> building = getProfile(std::move(realPatch), setupState);
     Json config = co_await std::move(building);
     alive.check();
-    QCoro::Task<QString> encoding = encodeYamlTask(std::move(config));
-    QString text = co_await std::move(encoding);
+    QString configPath = co_await appPath().configFilePath();
     alive.check();
-    text.replace(QStringLiteral("log-level: \"error\""), QStringLiteral("log-level: \"info\""));
-    const QString configPath = co_await appPath().configFilePath();
-    alive.check();
-    co_await FileExt::safeWriteAsString(configPath, text);
+    co_await writeConfigFile(std::move(configPath), std::move(config));
     alive.check();
 
     SetupParams params = setupParams();

@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace velyn {
 
@@ -64,6 +69,23 @@ void writeBytesNow(const QString& path, const QByteArray& bytes) {
     if (file.write(bytes) != bytes.size())
         fail(QStringLiteral("write"), path, QStringLiteral("the disk may be full"));
     commit(file);
+}
+
+void writeRegeneratedBytesNow(const QString& path, QByteArrayView bytes) {
+    makeOwnerOnlyPath(QFileInfo(path).absolutePath());
+    if (QFileInfo(path).isDir())
+        fail(QStringLiteral("write"), path, QStringLiteral("a folder is in the way"));
+    // A temporary file is readable by its owner only from the start.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open())
+        fail(QStringLiteral("write"), path, file.errorString());
+    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush())
+        fail(QStringLiteral("write"), path, QStringLiteral("the disk may be full"));
+    file.close();
+    // Renamed over the old file in one step, which QFile's own rename refuses to do.
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        fail(QStringLiteral("write"), path, QString::fromLocal8Bit(std::strerror(errno)));
+    file.setAutoRemove(false);
 }
 
 bool copyNow(const QString& path, const QString& targetPath) {

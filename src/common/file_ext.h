@@ -33,6 +33,10 @@ QCoro::Task<void> safeCopy(const QString& path, const QString& targetPath);
 
 // The same work done on the calling thread, for code that already runs on a worker.
 void writeBytesNow(const QString& path, const QByteArray& bytes);
+// The same, for a file that is made again from other data whenever it is needed: replaced in one step
+// all the same, but not forced to the disk before it returns (a power loss may cost it, never half of it),
+// which for a file of megabytes on a busy disk is most of the time a write takes.
+void writeRegeneratedBytesNow(const QString& path, QByteArrayView bytes);
 // Returns whether the source existed and was copied.
 bool copyNow(const QString& path, const QString& targetPath);
 

@@ -11,7 +11,12 @@ const char* shapeName(JsonShape shape) {
 } // namespace
 
 Json decodeJsonAs(const QString& text, JsonShape shape) {
-    Json value = parseJson(text);
+    const QByteArray utf8 = text.toUtf8();
+    return decodeJsonAs(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), shape);
+}
+
+Json decodeJsonAs(std::string_view utf8, JsonShape shape) {
+    Json value = parseJson(utf8);
     const bool matches = shape == JsonShape::object ? value.is_object() : value.is_array();
     if (!matches)
         throw JsonReadError(JsonReadError::Kind::WrongType, {},

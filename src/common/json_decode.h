@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <string_view>
 #include <type_traits>
 
 namespace velyn {
@@ -38,6 +39,8 @@ QCoro::Task<Json> decodeJSONTask(QString text, JsonShape shape);
 
 // Decodes on the calling thread.
 Json decodeJsonAs(const QString& text, JsonShape shape);
+// The same from UTF-8 text.
+Json decodeJsonAs(std::string_view utf8, JsonShape shape);
 
 // Decodes a text of the given shape and reads what the caller wants of it with `read`; a long text is
 // decoded and read on a worker, so that only the finished result is moved to the calling thread. The

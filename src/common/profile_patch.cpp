@@ -65,6 +65,8 @@ Json portText(const Json& port) {
 }
 
 class ProfilePatcher {
+    static constexpr std::size_t kAddedKeysAtMost = 48;
+
 public:
     explicit ProfilePatcher(MakeRealProfileState& state)
         : m_state(state)
@@ -74,6 +76,7 @@ public:
             m_config = Json::object();
         if (!m_config.is_object())
             shapeError("configuration is not a map");
+        makeRoomForAddedKeys();
     }
 
     Json run() {
@@ -98,6 +101,17 @@ public:
     }
 
 private:
+    // A map that grows copies every value it holds (its keys cannot be moved), and this one holds the whole
+    // profile: it is moved once, value by value, into one with room for every key the patch adds.
+    void makeRoomForAddedKeys() {
+        auto& entries = m_config.get_ref<Json::object_t&>();
+        Json::object_t roomy;
+        roomy.reserve(entries.size() + kAddedKeysAtMost);
+        for (auto& [key, value] : entries)
+            roomy.Json::object_t::Container::emplace_back(key, std::move(value));
+        entries.swap(roomy);
+    }
+
     void controllerAndInterface() {
         for (const char* key : {"external-controller", "external-ui", "interface-name", "external-ui-url"})
             m_config[key] = "";

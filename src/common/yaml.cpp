@@ -54,6 +54,12 @@ struct TextScan {
     bool wellFormed = true;
     bool hasLineFeed = false;
     bool hasEscapeOtherThanTabAndLineFeed = false;
+    bool hasTabQuoteOrBackslash = false;
+
+    // Whether the text goes between double quotes as it is, with nothing escaped (most texts of a profile).
+    bool quotesAsItIs() const {
+        return wellFormed && !hasLineFeed && !hasEscapeOtherThanTabAndLineFeed && !hasTabQuoteOrBackslash;
+    }
 };
 
 TextScan scanText(std::string_view text) {
@@ -63,7 +69,9 @@ TextScan scanText(std::string_view text) {
         if (byte < 0x80) {
             if (byte == '\n') {
                 scan.hasLineFeed = true;
-            } else if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
+            } else if (byte == '\t' || byte == '"' || byte == '\\') {
+                scan.hasTabQuoteOrBackslash = true;
+            } else if (byte < 0x20 || byte == 0x7F) {
                 scan.hasEscapeOtherThanTabAndLineFeed = true;
             }
             ++pos;
@@ -319,6 +327,12 @@ private:
             return;
         }
         const TextScan scan = scanText(text);
+        if (scan.quotesAsItIs()) {
+            m_out += '"';
+            m_out += text;
+            m_out += "\"\n";
+            return;
+        }
         if (!scan.wellFormed) {
             this->text(wellFormed(text), indent);
             return;

@@ -1,5 +1,6 @@
 #include "core/core_connection.h"
 
+#include "common/json_decode.h"
 #include "common/turn_budget.h"
 
 #include <QLocalSocket>
@@ -10,7 +11,8 @@ namespace velyn {
 
 CoreConnection::CoreConnection(QLocalSocket* socket, QObject* parent)
     : QObject(parent)
-    , m_socket(socket) {
+    , m_socket(socket)
+    , m_reader(kJsonWorkerThreshold) {
     m_socket->setParent(this);
 }
 

@@ -48,6 +48,8 @@ private:
     void endInput(bool handTail);
 
     QLocalSocket* m_socket;
+    // Lines from the worker threshold of JSON texts on, counted in bytes, stay bytes: they are checked and
+    // decoded on a worker.
     CoreLineReader m_reader;
     QList<CoreInputLine> m_backlog; // read, not yet handed on, from m_next on
     qsizetype m_next = 0;

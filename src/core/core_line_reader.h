@@ -10,10 +10,15 @@
 namespace velyn {
 
 // One line of the core's input. Lines that are not well-formed UTF-8 are never repaired: `text` stays
-// empty and `wellFormed` false, so that the reader of the line can report it.
+// empty and `wellFormed` false, so that the reader of the line can report it. A line at least as long as
+// the reader's raw-line length is not decoded at all: it comes as its bytes in `raw` (and an empty
+// `text`), for its reader to check and decode away from the thread that reads the connection.
 struct CoreInputLine {
     QString text;
     bool wellFormed = true;
+    QByteArray raw;
+
+    bool isRaw() const { return !raw.isEmpty(); }
 
     friend bool operator==(const CoreInputLine&, const CoreInputLine&) = default;
 };
@@ -24,6 +29,10 @@ struct CoreInputLine {
 // a character split across chunks therefore decodes as well as one that arrived in one piece.
 class CoreLineReader {
 public:
+    // Lines of `rawLineBytes` bytes or more are handed on undecoded (see CoreInputLine); by default none.
+    explicit CoreLineReader(qsizetype rawLineBytes = -1)
+        : m_rawLineBytes(rawLineBytes) {}
+
     // Takes the next chunk and hands back the lines it completed, in order.
     QList<CoreInputLine> feed(QByteArrayView chunk);
 
@@ -32,7 +41,14 @@ public:
 
     static CoreInputLine decode(QByteArrayView bytes);
 
+    // Whether the bytes are well-formed UTF-8, by the same rule as decode().
+    static bool isWellFormedUtf8(QByteArrayView bytes);
+
 private:
+    CoreInputLine take(QByteArrayView bytes) const;
+    CoreInputLine takePending();
+
+    qsizetype m_rawLineBytes;
     QByteArray m_pending;
     bool m_skipLineFeed = false; // the previous chunk ended in CR; a LF right after belongs to it
 };

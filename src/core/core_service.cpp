@@ -180,32 +180,71 @@ QCoro::Task<bool> CoreService::waitForConnection(std::chrono::milliseconds limit
 
 namespace {
 
+// The reply's data is taken along, not copied: a parsed profile is megabytes. A parsed text is never
+// nested deeper than the limit, so neither is the data inside it.
+ActionResult readReply(Json line) {
+    Json data;
+    const auto found = line.find("data");
+    const bool hasData = found != line.end();
+    if (hasData)
+        data = std::exchange(*found, Json());
+    ActionResult result = fromJson<ActionResult>(line);
+    if (hasData)
+        result.data = std::move(data);
+    return result;
+}
+
 ActionResult readReply(const QString& text) {
-    return fromJson<ActionResult>(decodeJsonAs(text, JsonShape::object));
+    return readReply(decodeJsonAs(text, JsonShape::object));
+}
+
+bool isAsciiSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// A long line from its UTF-8 bytes, read as the decoded text would be: a leading byte order mark and the
+// surrounding white space go, and the bytes are parsed without a detour through UTF-16.
+ActionResult readLongReply(const QByteArray& raw) {
+    if (!CoreLineReader::isWellFormedUtf8(raw))
+        throw std::runtime_error("the core sent input that is not well-formed UTF-8");
+    std::string_view text(raw.constData(), static_cast<std::size_t>(raw.size()));
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    while (!text.empty() && isAsciiSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isAsciiSpace(text.back()))
+        text.remove_suffix(1);
+    // White space beyond ASCII is trimmed by the text's own rules; JSON never begins or ends with it.
+    const auto nonAscii = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+    if (!text.empty() && (nonAscii(text.front()) || nonAscii(text.back())))
+        return readReply(CoreLineReader::decode(raw).text.trimmed());
+    return readReply(decodeJsonAs(text, JsonShape::object));
 }
 
 } // namespace
 
 void CoreService::handleLine(const CoreInputLine& line) {
     try {
+        // Long lines (whole node or connection lists, the parsed profile) are checked and decoded on a
+        // worker straight into the reply; the short ones, thousands a second in a latency test, at once,
+        // without a task of their own.
+        if (line.isRaw()) {
+            handleLongLine(line.raw);
+            return;
+        }
         if (!line.wellFormed)
             throw std::runtime_error("the core sent input that is not well-formed UTF-8");
-        QString text = line.text.trimmed();
-        // Long lines (whole node or connection lists) are decoded on a worker straight into the reply; the
-        // short ones, thousands a second in a latency test, at once, without a task of their own.
-        if (text.size() >= kJsonWorkerThreshold)
-            handleLongLine(std::move(text));
-        else
-            handleResult(readReply(text));
+        handleResult(readReply(line.text.trimmed()));
     } catch (...) {
         reportUnhandledError(QStringLiteral("core line"), std::current_exception());
     }
 }
 
-QCoro::Task<void> CoreService::handleLongLine(QString text) {
+QCoro::Task<void> CoreService::handleLongLine(QByteArray raw) {
     const LifetimeWatch alive = m_lifetime.watch();
     try {
-        QCoro::Task<ActionResult> decoding = runWorkerJob([text = std::move(text)] { return readReply(text); });
+        QCoro::Task<ActionResult> decoding =
+            runWorkerJob([raw = std::move(raw)] { return readLongReply(raw); });
         ActionResult result = co_await std::move(decoding);
         alive.check();
         handleResult(std::move(result));

@@ -140,7 +140,7 @@ private:
     bool destroySocket();
     void handleConnectionEnded(CoreConnection* connection);
     void handleLine(const CoreInputLine& line);
-    QCoro::Task<void> handleLongLine(QString text);
+    QCoro::Task<void> handleLongLine(QByteArray raw);
     void handleInvokeCrashEvent();
     void clearCompleter();
     void sendEvent(const CoreEvent& event);

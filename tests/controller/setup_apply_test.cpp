@@ -1,18 +1,147 @@
 #include "setup_fixture.h"
 
 #include "common/script_evaluator.h"
+#include "common/utils.h"
 #include "common/throttle.h"
 #include "controller_ports.h"
 #include "core/core_event_manager.h"
 #include "core/core_manager.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 namespace velyn::test {
 namespace {
 
 class SetupApplyTest : public ControllerFixture {};
+
+// What the setup has always written for representativeProfileText with the added rule and log level of the
+// test below.
+QByteArray pinnedConfiguration() {
+    return QByteArray(R"yaml(mixed-port: <mixed-port>
+mode: "rule"
+log-level: "info"
+ipv6: false
+dns:
+  enable: true
+  enhanced-mode: "fake-ip"
+  nameserver:
+    - "https://dns.example.com/dns-query"
+    - "223.5.5.5"
+  fallback: []
+hosts: {}
+proxies:
+  - name: "🇭🇰 香港 0001"
+    type: "ss"
+    server: "hk.example.net"
+    port: 10001
+    cipher: "aes-256-gcm"
+    password: "p\"q\\r"
+    udp: true
+  - name: "🇯🇵 日本 0002"
+    type: "vmess"
+    server: "jp.example.net"
+    port: 10002
+    uuid: "3f0c7a2e-1b4d-4c5e-9a8f-100000000002"
+    alterId: 0
+    network: "ws"
+    ws-opts:
+      path: "/ray"
+      headers:
+        Host: "cdn.example.net"
+    skip-cert-verify: false
+  - name: "Москва 0003"
+    type: "trojan"
+    server: "ru.example.net"
+    port: 10003
+    password: "tab\there"
+    plugin-opts:
+      mode: "websocket"
+      log-level: "info"
+      ratio: 0.5
+      note: null
+    comment: |
+      first line
+      second line
+proxy-groups:
+  - name: "Proxy"
+    type: "select"
+    proxies:
+      - "🇭🇰 香港 0001"
+      - "🇯🇵 日本 0002"
+      - "Москва 0003"
+      - "DIRECT"
+  - name: "分组 0001"
+    type: "url-test"
+    proxies:
+      - "🇯🇵 日本 0002"
+      - "Москва 0003"
+    url: "https://www.gstatic.com/generate_204"
+    interval: 300
+proxy-providers:
+  remote:
+    type: "http"
+    url: "https://sub.example.com/list?token=abc&x=1"
+    interval: 3600
+    health-check:
+      enable: true
+      url: "https://www.gstatic.com/generate_204"
+      interval: 600
+    path: "<home>/profiles/providers/4242/proxies/fc43f476a7178632f8962935d6fa4772"
+rule-providers:
+  local:
+    type: "file"
+    behavior: "domain"
+    path: "./rules/local.yaml"
+extra:
+  "123": "number-like key"
+  "true": "word-like key"
+  "a: b": "colon key"
+  empty-text: ""
+  real: 1.0
+  big: 9007199254740993
+external-controller: ""
+external-ui: ""
+interface-name: ""
+external-ui-url: ""
+tcp-concurrent: true
+unified-delay: true
+port: 0
+socks-port: 0
+keep-alive-interval: 30
+redir-port: 0
+tproxy-port: 0
+find-process-mode: "always"
+allow-lan: false
+tun:
+  enable: false
+  device: "Velyn"
+  dns-hijack:
+    - "any:53"
+  stack: "mixed"
+  route-address: []
+  auto-route: true
+geodata-loader: "memconservative"
+profile:
+  store-selected: false
+geox-url:
+  mmdb: "https://geodata.example.com/releases/latest/geoip.metadb"
+  asn: "https://geodata.example.com/releases/latest/GeoLite2-ASN.mmdb"
+  geoip: "https://geodata.example.com/releases/latest/geoip.dat"
+  geosite: "https://geodata.example.com/releases/latest/geosite.dat"
+global-ua: "<user-agent>"
+rules:
+  - "DOMAIN,added.example.com,DIRECT"
+  - "DOMAIN-SUFFIX,site1.example.com,Proxy"
+  - "DOMAIN-KEYWORD,关键字,分组 0001"
+  - "IP-CIDR,10.1.0.0/16,DIRECT,no-resolve"
+  - "RULE-SET,local,Proxy"
+  - "GEOIP,CN,DIRECT"
+  - "MATCH,Proxy"
+)yaml");
+}
 
 TEST_F(SetupApplyTest, WritesThePrivateConfigurationAndSendsTheSetupWithSelectionsAndTestAddress) {
     addProfile(profileText(mixedPort), {{QStringLiteral("Proxy"), QStringLiteral("node-b")}});
@@ -41,6 +170,33 @@ TEST_F(SetupApplyTest, WritesThePrivateConfigurationAndSendsTheSetupWithSelectio
     EXPECT_EQ(globalState().lastSetupState->profileId, kProfileId);
     EXPECT_GT(container->read(checkIpNumProvider), checksBefore);
     EXPECT_TRUE(host.notices.isEmpty()) << host.notices.join('\n').toStdString();
+}
+
+// The file the core reads, byte for byte, for a profile with a little of everything: the way it is built
+// (patched, encoded, the log level raised, written) may change, what it holds may not.
+TEST_F(SetupApplyTest, TheConfigurationWrittenForARepresentativeProfileIsPinnedByteForByte) {
+    addProfile(representativeProfileText(mixedPort), {{QStringLiteral("Proxy"), QStringLiteral("Москва 0003")}});
+    Rule added;
+    added.id = 1;
+    added.value = QStringLiteral("DOMAIN,added.example.com,DIRECT");
+    addedRules = {added};
+    container->notifier(patchClashConfigProvider).update([](const ClashConfig& config) {
+        return with(config, &ClashConfig::logLevel, LogLevel::error);
+    });
+
+    await(setup().applyProfile(true));
+
+    QByteArray written;
+    {
+        QFile file(configPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        written = file.readAll();
+    }
+    written.replace(QByteArray::number(mixedPort), "<mixed-port>");
+    written.replace(QDir(dir("home")).absolutePath().toUtf8(), "<home>");
+    written.replace(packageInfoUa().toUtf8(), "<user-agent>");
+    const QByteArray expected = pinnedConfiguration();
+    EXPECT_EQ(written, expected) << written.toStdString();
 }
 
 TEST_F(SetupApplyTest, SetsUpOnlyWhenSomethingTheConfigurationDependsOnChanged) {

@@ -78,4 +78,38 @@ TEST(CoreLineReader, LongLineInManyChunks) {
 }
 
 } // namespace
+// Long lines come undecoded, whole and in order among the decoded short ones, however they were cut into
+// chunks, and also as the unterminated rest at the end.
+TEST(CoreLineReader, LinesFromTheRawLengthOnComeAsTheirBytes) {
+    CoreLineReader reader(8);
+    QList<CoreInputLine> lines;
+    for (const QByteArray& chunk : {QByteArray("short\n0123"), QByteArray("4567\xff\n"), QByteArray("tiny\r\n"),
+                                    QByteArray("0123456"), QByteArray("7")})
+        lines << reader.feed(chunk);
+    if (auto last = reader.finish())
+        lines << *last;
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], (CoreInputLine{QStringLiteral("short"), true, {}}));
+    EXPECT_EQ(lines[1], (CoreInputLine{QString(), true, QByteArray("01234567\xff")}));
+    EXPECT_EQ(lines[2], (CoreInputLine{QStringLiteral("tiny"), true, {}}));
+    EXPECT_EQ(lines[3], (CoreInputLine{QString(), true, QByteArray("01234567")}));
+}
+
+// The check of a raw line's bytes accepts exactly what decoding accepts, at every boundary of the
+// encoding, also past the eight-byte runs of ASCII it skips over.
+TEST(CoreLineReader, TheUtf8CheckAgreesWithDecoding) {
+    const QList<QByteArray> sequences = {
+        "", "plain ascii text", "\x7f", "\xc2\x80", "\xdf\xbf", "\xc0\x80", "\xc1\xbf", "\xc2",
+        "\xe0\xa0\x80", "\xe0\x9f\xbf", "\xed\x9f\xbf", "\xed\xa0\x80", "\xef\xbf\xbf", "\xef\xbf\xbe",
+        "\xef\xbb\xbf", "\xe2\x82", "\xf0\x90\x80\x80", "\xf0\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf",
+        "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\xff", "\x80", "\xe2\x28\xa1", "\xf0\x9f\x87\xad",
+        "\xf0\x9f\x87"};
+    for (const QByteArray& sequence : sequences)
+        for (const QByteArray& text : {sequence, "12345678" + sequence, sequence + "abcdefghijkl",
+                                       "1234567" + sequence + "x"}) {
+            EXPECT_EQ(CoreLineReader::isWellFormedUtf8(text), CoreLineReader::decode(text).wellFormed)
+                << text.toHex().toStdString();
+        }
+}
+
 } // namespace velyn

@@ -60,6 +60,29 @@ TEST_F(FileExtTest, AFolderInTheWayFailsTheWrite) {
                  FileError);
 }
 
+// A file made again before every use is written without the wait for the disk, but with the same
+// guarantees otherwise: its folders made, owner-only, replaced in one step, nothing left beside it.
+TEST_F(FileExtTest, ARegeneratedFileIsReplacedInOneStepOwnerOnlyAndLeavesNoSibling) {
+    const QString folder = path(QStringLiteral("home/core"));
+    const QString file = folder + QStringLiteral("/config.yaml");
+    FileExt::writeRegeneratedBytesNow(file, "a much longer earlier content");
+    QFile(file).setPermissions(permissionsOf(file) | QFileDevice::ReadOther);
+
+    FileExt::writeRegeneratedBytesNow(file, "new");
+    EXPECT_EQ(readAll(file), QByteArray("new"));
+    EXPECT_EQ(permissionsOf(file), test::ownerOnlyFile());
+    EXPECT_EQ(permissionsOf(folder), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    {
+        test::FileSizeLimit full(64);
+        EXPECT_THROW(FileExt::writeRegeneratedBytesNow(file, QByteArray(4096, 'x')), FileError);
+    }
+    EXPECT_EQ(readAll(file), QByteArray("new"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("config.yaml")});
+
+    QDir(folder).mkpath(QStringLiteral("taken"));
+    EXPECT_THROW(FileExt::writeRegeneratedBytesNow(folder + QStringLiteral("/taken"), "x"), FileError);
+}
+
 TEST_F(FileExtTest, CopyReplacesTheTargetAndIgnoresAMissingSource) {
     const QString source = path(QStringLiteral("old/1.yaml"));
     const QString target = path(QStringLiteral("profiles/2.yaml"));

@@ -39,9 +39,19 @@ Json otherValue(const Json& data) {
     return data;
 }
 
+// The text of replyJson(…).dump() and its line feed, put together without copying the data into a line
+// first: a parsed profile is megabytes.
+std::string replyText(const Json& id, const std::string& method, const Json& data, int code) {
+    std::string text = "{\"method\":" + Json(method).dump() + ",\"data\":";
+    text += data.dump();
+    text += ",\"id\":" + id.dump() + ",\"code\":" + std::to_string(code) + "}\n";
+    return text;
+}
+
 // The line of a reply, as the core writes it.
 Json replyJson(const Json& id, const std::string& method, const Json& data, int code) {
     Json line = Json::object();
+    line.get_ref<Json::object_t&>().reserve(4);
     line["method"] = method;
     line["data"] = data;
     line["id"] = id;
@@ -349,6 +359,12 @@ void FakeCore::misbehave(QLocalSocket* socket, const Json& id, const std::string
 
 void FakeCore::reply(QLocalSocket* socket, const Json& id, const std::string& method, const Answer& answer,
                      const Fault& fault) {
+    if (fault.kind == FaultKind::none) {
+        const std::string text = replyText(id, method, answer.data, answer.code);
+        socket->write(text.data(), static_cast<qint64>(text.size()));
+        socket->flush();
+        return;
+    }
     Json line = replyJson(
         id, method, fault.kind == FaultKind::wrongType ? wrongKind(answer.data) : answer.data, answer.code);
     if (fault.kind == FaultKind::strangerId)
@@ -440,6 +456,7 @@ FakeCore::Answer FakeCore::answer(const std::string& method, const Json& data) {
             return {"the profile is not a mapping", -1};
         // The core reports its rules under "rule".
         Json reported = Json::object();
+        reported.get_ref<Json::object_t&>().reserve(config.size());
         for (auto& [key, value] : config.items())
             reported[key == "rules" ? "rule" : key] = std::move(value);
         return {reported};

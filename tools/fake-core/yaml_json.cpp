@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace fakecore {
 
@@ -166,26 +168,36 @@ private:
             }
         }
         case YAML_MAPPING_START_EVENT: {
-            Json object = Json::object();
+            // The entries are gathered first and the map is then made at its full size: a map that grows
+            // copies every value it holds each time it does (its keys cannot be moved).
+            std::vector<std::pair<std::string, Json>> entries;
             for (;;) {
                 Event key;
                 next(key);
                 if (key.event.type == YAML_MAPPING_END_EVENT)
-                    return object;
+                    return mapping(std::move(entries));
                 const Json keyValue = node(key);
                 if (keyValue.is_object() || keyValue.is_array())
                     throw std::runtime_error("yaml: line " + std::to_string(key.event.start_mark.line + 1) +
                                              ": a mapping key must be a scalar");
                 Event item;
                 next(item);
-                // A repeated key keeps its first place and takes the later value.
-                object[keyValue.is_string() ? keyValue.get<std::string>() : keyText(key.event, keyValue)] =
-                    node(item);
+                entries.emplace_back(keyValue.is_string() ? keyValue.get<std::string>() : keyText(key.event, keyValue),
+                                     node(item));
             }
         }
         default:
             throw std::runtime_error("yaml: unexpected event in the document");
         }
+    }
+
+    // A repeated key keeps its first place and takes the later value.
+    static Json mapping(std::vector<std::pair<std::string, Json>> entries) {
+        Json object = Json::object();
+        object.get_ref<Json::object_t&>().reserve(entries.size());
+        for (auto& [key, value] : entries)
+            object[key] = std::move(value);
+        return object;
     }
 
     // A plain key that reads as a number, boolean or null is still named by its written text.
