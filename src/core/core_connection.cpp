@@ -93,3 +93,5 @@ void CoreConnection::endInput(bool handTail) {
 }
 
 } // namespace velyn
+
+#include "moc_core_connection.cpp"

@@ -440,3 +440,5 @@ CoreService& coreService() {
 }
 
 } // namespace velyn
+
+#include "moc_core_service.cpp"

@@ -720,3 +720,5 @@ void FakeCore::emitSyntheticLogs() {
 }
 
 } // namespace fakecore
+
+#include "moc_fake_core.cpp"
