@@ -22,7 +22,7 @@
 #include <chrono>
 #include <cstdio>
 
-namespace {
+namespace bench_cards_idle {
 
 using namespace velyn::bench;
 
@@ -90,9 +90,7 @@ QWidget* buildPage(CommonCircleLoading*& loadingOut) {
     return scroll;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+VELYN_BENCH_MAIN(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ThemeManager::instance().setTheme(TavoTheme::light()); // the light theme also paints the panels' shadows
@@ -115,3 +113,5 @@ int main(int argc, char** argv) {
                 turning.percent());
     return 0;
 }
+
+} // namespace bench_cards_idle

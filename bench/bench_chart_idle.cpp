@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <deque>
 
-namespace {
+namespace bench_chart_idle {
 
 using namespace velyn::bench;
 
@@ -127,9 +127,7 @@ void print(const char* name, const Figures& f) {
                 100 * f.idleCpuSeconds / f.idleWallSeconds, f.idleWallSeconds, f.idlePaints);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+VELYN_BENCH_MAIN(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -147,3 +145,5 @@ int main(int argc, char** argv) {
                ? 0
                : 1;
 }
+
+} // namespace bench_chart_idle

@@ -20,7 +20,7 @@
 #include <map>
 #include <string>
 
-namespace {
+namespace bench_config_build {
 
 using velyn::Json;
 using velyn::bench::stressConfig;
@@ -206,9 +206,7 @@ private:
     std::map<std::string, double> m_times;
 };
 
-} // namespace
-
-int main(int argc, char** argv) {
+VELYN_BENCH_MAIN(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     stressConfig(); // built once, outside every measurement
@@ -218,3 +216,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+} // namespace bench_config_build

@@ -38,7 +38,7 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace bench_connect {
 
 using namespace velyn;
 using namespace std::chrono_literals;
@@ -280,11 +280,11 @@ void BM_StandInCoreShare(benchmark::State& state) {
 }
 BENCHMARK(BM_StandInCoreShare)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
+VELYN_BENCH_MAIN(int argc, char** argv) {
     return velyn::bench::runWithEventLoop(argc, argv, [] {
         velyn::bench::stressConfig(); // built once, outside every measurement
         ConnectRig::writeStandInScenario();
     });
 }
+
+} // namespace bench_connect

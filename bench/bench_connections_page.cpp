@@ -26,7 +26,7 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace bench_connections_page {
 
 using namespace velyn;
 
@@ -229,11 +229,11 @@ BENCHMARK(BM_ConnectionsEndToEnd)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
+VELYN_BENCH_MAIN(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return velyn::bench::runWithEventLoop<QApplication>(argc, argv, [] {
         velyn::AppLocalizations::load(velyn::MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
     });
 }
+
+} // namespace bench_connections_page

@@ -24,7 +24,7 @@
 #include <ctime>
 #include <memory>
 
-namespace {
+namespace bench_core {
 
 using namespace velyn;
 
@@ -193,8 +193,8 @@ void BM_LogFloodMainThreadShare(benchmark::State& state) {
 }
 BENCHMARK(BM_LogFloodMainThreadShare)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
+VELYN_BENCH_MAIN(int argc, char** argv) {
     return velyn::bench::runWithEventLoop(argc, argv);
 }
+
+} // namespace bench_core

@@ -32,7 +32,7 @@
 #include <memory>
 
 namespace velyn {
-namespace {
+namespace bench_dashboard_button {
 
 using namespace velyn::bench;
 using namespace velyn::screenshots;
@@ -225,12 +225,12 @@ void BM_DashboardConnectedHidden(benchmark::State& state) {
 }
 BENCHMARK(BM_DashboardConnectedHidden)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-} // namespace
-} // namespace velyn
-
-int main(int argc, char** argv) {
+VELYN_BENCH_MAIN(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     return velyn::bench::runWithEventLoop<QApplication>(
         argc, argv, [] { velyn::ThemeManager::instance().setTheme(velyn::TavoTheme::dark()); });
 }
+
+} // namespace bench_dashboard_button
+} // namespace velyn

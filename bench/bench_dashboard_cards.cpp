@@ -29,7 +29,7 @@
 
 #include <memory>
 
-namespace {
+namespace bench_dashboard_cards {
 
 using namespace velyn;
 using namespace velyn::bench;
@@ -155,10 +155,10 @@ void BM_RunningColumnCpuShare(benchmark::State& state) {
 }
 BENCHMARK(BM_RunningColumnCpuShare)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
+VELYN_BENCH_MAIN(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return runWithEventLoop<QApplication>(argc, argv,
                                           [] { ThemeManager::instance().setTheme(TavoTheme::light()); });
 }
+
+} // namespace bench_dashboard_cards

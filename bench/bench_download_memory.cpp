@@ -12,7 +12,7 @@
 
 #include <sys/resource.h>
 
-namespace {
+namespace bench_download_memory {
 
 using velyn::HttpClient;
 using velyn::HttpClientOptions;
@@ -69,8 +69,8 @@ void BM_EndlessSubscriptionBody(benchmark::State& state) {
 }
 BENCHMARK(BM_EndlessSubscriptionBody)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
+VELYN_BENCH_MAIN(int argc, char** argv) {
     return velyn::bench::runWithEventLoop(argc, argv);
 }
+
+} // namespace bench_download_memory

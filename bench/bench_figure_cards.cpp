@@ -33,7 +33,7 @@
 #include <cmath>
 #include <memory>
 
-namespace {
+namespace bench_figure_cards {
 
 using namespace velyn;
 using namespace velyn::bench;
@@ -156,9 +156,7 @@ void BM_DashboardIdle(benchmark::State& state) {
 }
 BENCHMARK(BM_DashboardIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
+VELYN_BENCH_MAIN(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     return runWithEventLoop<QApplication>(argc, argv, [] {
@@ -166,3 +164,5 @@ int main(int argc, char** argv) {
         ThemeManager::instance().setTheme(TavoTheme::light());
     });
 }
+
+} // namespace bench_figure_cards

@@ -27,7 +27,7 @@
 #include <chrono>
 
 namespace velyn {
-namespace {
+namespace bench_hidden_cpu {
 
 using namespace velyn::bench;
 
@@ -136,11 +136,11 @@ void BM_HiddenWindowWhileTheProxyRuns(benchmark::State& state) {
 }
 BENCHMARK(BM_HiddenWindowWhileTheProxyRuns)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-} // namespace
-} // namespace velyn
-
-int main(int argc, char** argv) {
+VELYN_BENCH_MAIN(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     return velyn::bench::runWithEventLoop<QApplication>(argc, argv);
 }
+
+} // namespace bench_hidden_cpu
+} // namespace velyn

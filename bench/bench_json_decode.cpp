@@ -11,7 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-namespace {
+namespace bench_json_decode {
 
 // A "getProxies"-like reply of at least `minimumBytes` UTF-8 bytes: groups and nodes with delay histories.
 QString proxiesReply(qsizetype minimumBytes) {
@@ -82,11 +82,11 @@ void BM_QJsonDocumentFromText(benchmark::State& state) {
 }
 BENCHMARK(BM_QJsonDocumentFromText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
-
-int main(int argc, char** argv) {
+VELYN_BENCH_MAIN(int argc, char** argv) {
     return velyn::bench::runWithEventLoop(argc, argv, [] {
         benchmark::AddCustomContext("reply bytes", std::to_string(replyBytes().size()));
         benchmark::AddCustomContext("reply UTF-16 units", std::to_string(reply().size()));
     });
 }
+
+} // namespace bench_json_decode

@@ -26,7 +26,7 @@
 
 #include <unistd.h>
 
-namespace {
+namespace bench_logs_page {
 
 using namespace velyn;
 
@@ -102,11 +102,11 @@ void BM_LogFloodWithPageOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_LogFloodWithPageOpen)->Unit(benchmark::kSecond)->Iterations(1);
 
-} // namespace
-
-int main(int argc, char** argv) {
+VELYN_BENCH_MAIN(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return velyn::bench::runWithEventLoop<QApplication>(argc, argv, [] {
         velyn::AppLocalizations::load(velyn::MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
     });
 }
+
+} // namespace bench_logs_page

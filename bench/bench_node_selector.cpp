@@ -30,7 +30,7 @@
 #include <algorithm>
 #include <random>
 
-namespace {
+namespace bench_node_selector {
 
 using namespace velyn;
 
@@ -218,11 +218,11 @@ BENCHMARK(BM_LatencyBurstFrames)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-} // namespace
-
-int main(int argc, char** argv) {
+VELYN_BENCH_MAIN(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return velyn::bench::runWithEventLoop<QApplication>(argc, argv, [] {
         velyn::AppLocalizations::load(velyn::MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
     });
 }
+
+} // namespace bench_node_selector

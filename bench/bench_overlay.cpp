@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
-namespace {
+namespace bench_overlay {
 
 using namespace velyn;
 
@@ -75,11 +75,11 @@ void BM_SideSheetRequestToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SideSheetRequestToFirstFrame)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
+VELYN_BENCH_MAIN(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return velyn::bench::runWithEventLoop<QApplication>(argc, argv, [] {
         velyn::AppLocalizations::load(velyn::MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
     });
 }
+
+} // namespace bench_overlay

@@ -33,7 +33,7 @@
 #include <map>
 #include <memory>
 
-namespace {
+namespace bench_proxies {
 
 using namespace velyn;
 using namespace std::chrono_literals;
@@ -439,8 +439,8 @@ void BM_GroupsReplyToState(benchmark::State& state) {
 }
 BENCHMARK(BM_GroupsReplyToState)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
+VELYN_BENCH_MAIN(int argc, char** argv) {
     return velyn::bench::runWithEventLoop(argc, argv);
 }
+
+} // namespace bench_proxies

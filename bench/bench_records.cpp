@@ -2,9 +2,9 @@
 #include "models/core_protocol.h"
 #include "models/proxy_group.h"
 
-#include <benchmark/benchmark.h>
+#include "bench_suite.h"
 
-namespace {
+namespace bench_records {
 
 using namespace velyn;
 
@@ -109,6 +109,8 @@ void BM_ProxiesRecordFromDecoded(benchmark::State& state) {
 }
 BENCHMARK(BM_ProxiesRecordFromDecoded)->Unit(benchmark::kMillisecond);
 
-} // namespace
+VELYN_BENCH_MAIN(int argc, char** argv) {
+    return velyn::bench::runBenchmarks(argc, argv);
+}
 
-BENCHMARK_MAIN();
+} // namespace bench_records

@@ -1,10 +1,10 @@
 #include "common/print.h"
 
-#include <benchmark/benchmark.h>
+#include "bench_suite.h"
 
 #include <QString>
 
-namespace {
+namespace bench_redaction {
 
 // A typical core log line of 200 characters: no token, key or hosting origin in it.
 const QString kTypicalLine =
@@ -33,6 +33,8 @@ void BM_RedactLineWithSecrets(benchmark::State& state) {
 }
 BENCHMARK(BM_RedactLineWithSecrets);
 
-} // namespace
+VELYN_BENCH_MAIN(int argc, char** argv) {
+    return velyn::bench::runBenchmarks(argc, argv);
+}
 
-BENCHMARK_MAIN();
+} // namespace bench_redaction

@@ -19,7 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
-namespace {
+namespace bench_settings {
 
 using namespace velyn;
 
@@ -100,11 +100,11 @@ void BM_RouteRulesStoreAndRead(benchmark::State& state) {
 }
 BENCHMARK(BM_RouteRulesStoreAndRead)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
+VELYN_BENCH_MAIN(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return velyn::bench::runWithEventLoop<QApplication>(argc, argv, [] {
         velyn::AppLocalizations::load(velyn::MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
     });
 }
+
+} // namespace bench_settings

@@ -20,7 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
-namespace {
+namespace bench_settings_pages {
 
 using namespace velyn;
 
@@ -88,11 +88,11 @@ void BM_ResourcesViewOpenToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ResourcesViewOpenToFirstFrame)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
+VELYN_BENCH_MAIN(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return velyn::bench::runWithEventLoop<QApplication>(argc, argv, [] {
         velyn::AppLocalizations::load(velyn::MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
     });
 }
+
+} // namespace bench_settings_pages

@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace {
+namespace bench_shop {
 
 using namespace velyn;
 using namespace velyn::bench;
@@ -92,9 +92,7 @@ double idlePercent(QWidget& page) {
     return 100.0 * (processCpuSeconds() - before) / (double(wall.nsecsElapsed()) / 1e9);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+VELYN_BENCH_MAIN(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ThemeManager::instance().setTheme(TavoTheme::light());
@@ -129,3 +127,5 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+} // namespace bench_shop

@@ -26,7 +26,7 @@
 
 #include <ctime>
 
-namespace {
+namespace bench_state {
 
 using namespace velyn;
 
@@ -225,8 +225,8 @@ void BM_LogBurstFromTheCore(benchmark::State& state) {
 }
 BENCHMARK(BM_LogBurstFromTheCore)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
+VELYN_BENCH_MAIN(int argc, char** argv) {
     return velyn::bench::runWithEventLoop(argc, argv);
 }
+
+} // namespace bench_state

@@ -11,7 +11,7 @@
 #include <benchmark/benchmark.h>
 
 namespace velyn {
-namespace {
+namespace bench_storage {
 
 constexpr int ruleCount = 5000;
 constexpr qint64 profileId = 7;
@@ -100,9 +100,9 @@ void allAddedRulesOfAProfile(benchmark::State& state) {
 }
 BENCHMARK(allAddedRulesOfAProfile)->Unit(benchmark::kMillisecond);
 
-} // namespace
-} // namespace velyn
-
-int main(int argc, char** argv) {
+VELYN_BENCH_MAIN(int argc, char** argv) {
     return velyn::bench::runWithEventLoop(argc, argv);
 }
+
+} // namespace bench_storage
+} // namespace velyn

@@ -3,6 +3,7 @@
 // What the benchmarks share: a main with Qt's event loop available, thread CPU time, spinning the loop, and
 // the stand-in core run for as long as an object lives.
 
+#include "bench_suite.h"
 #include "common/json.h"
 #include "core/core_service.h"
 #include "enum/enums.h"
@@ -14,8 +15,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <ctime>

@@ -449,3 +449,5 @@ QCoro::Task<void> Application::autoUpdateProfiles() {
 }
 
 } // namespace velyn
+
+#include "moc_application.cpp"

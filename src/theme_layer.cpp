@@ -42,3 +42,5 @@ bool ThemeLayer::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace velyn
+
+#include "moc_theme_layer.cpp"

@@ -40,3 +40,5 @@ QList<ConnectivityKind> QtConnectivitySource::current() const {
 }
 
 } // namespace velyn
+
+#include "moc_connectivity.cpp"

@@ -67,3 +67,5 @@ void LinkManager::destroy() {
 }
 
 } // namespace velyn
+
+#include "moc_link_manager.cpp"

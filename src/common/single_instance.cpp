@@ -128,3 +128,5 @@ void ShowRequestWatcher::tick() {
 }
 
 } // namespace velyn
+
+#include "moc_single_instance.cpp"

@@ -98,3 +98,5 @@ void CoreConnection::endInput(bool handTail) {
 }
 
 } // namespace velyn
+
+#include "moc_core_connection.cpp"

@@ -101,3 +101,5 @@ CoreEventManager& coreEventManager() {
 }
 
 } // namespace velyn
+
+#include "moc_core_event_manager.cpp"

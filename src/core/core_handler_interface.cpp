@@ -282,3 +282,5 @@ QCoro::Task<QString> CoreHandlerInterface::deleteFile(QString path) {
 }
 
 } // namespace velyn
+
+#include "moc_core_handler_interface.cpp"

@@ -104,3 +104,5 @@ void CoreProcess::handleFinished(int exitCode, QProcess::ExitStatus status) {
 }
 
 } // namespace velyn
+
+#include "moc_core_process.cpp"

@@ -479,3 +479,5 @@ CoreService& coreService() {
 }
 
 } // namespace velyn
+
+#include "moc_core_service.cpp"

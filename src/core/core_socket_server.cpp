@@ -133,3 +133,5 @@ void CoreSocketServer::close() {
 }
 
 } // namespace velyn
+
+#include "moc_core_socket_server.cpp"

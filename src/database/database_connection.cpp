@@ -224,3 +224,5 @@ QCoro::Task<QList<SqlRow>> DatabaseConnection::select(SqlStatement statement) {
 }
 
 } // namespace velyn
+
+#include "moc_database_connection.cpp"

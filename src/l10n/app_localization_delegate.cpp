@@ -58,3 +58,5 @@ AppLocalizations AppLocalizations::of(const QObject* context) {
 }
 
 } // namespace velyn
+
+#include "moc_app_localization_delegate.cpp"

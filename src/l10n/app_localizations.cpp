@@ -127,3 +127,5 @@ LanguageNotifier& LanguageNotifier::instance() {
 }
 
 } // namespace velyn
+
+#include "moc_app_localizations.cpp"

@@ -43,3 +43,5 @@ bool CloseShortcut::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace velyn
+
+#include "moc_close_shortcut.cpp"

@@ -151,3 +151,5 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 }
 
 } // namespace velyn
+
+#include "moc_main_window.cpp"

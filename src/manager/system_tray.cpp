@@ -110,3 +110,5 @@ void SystemTray::destroy() {
 }
 
 } // namespace velyn
+
+#include "moc_system_tray.cpp"

@@ -97,3 +97,5 @@ void WindowHeaderContainer::setHeaderShown(bool shown) {
 }
 
 } // namespace velyn
+
+#include "moc_window_header.cpp"

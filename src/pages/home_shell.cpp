@@ -187,3 +187,5 @@ void VelynHome::keyPressEvent(QKeyEvent* event) {
 }
 
 } // namespace velyn
+
+#include "moc_home_shell.cpp"

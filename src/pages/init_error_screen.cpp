@@ -280,3 +280,5 @@ void InitErrorScreen::placeFloating() {
 }
 
 } // namespace velyn
+
+#include "moc_init_error_screen.cpp"

@@ -285,3 +285,5 @@ void InvalidAccountView::openWebsite() {
 }
 
 } // namespace velyn
+
+#include "moc_invalid_account_view.cpp"

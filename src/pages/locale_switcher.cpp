@@ -272,3 +272,5 @@ QWidget* makeLocaleSwitcherDemo(ProviderContainer& container, QWidget* parent) {
 }
 
 } // namespace velyn
+
+#include "moc_locale_switcher.cpp"

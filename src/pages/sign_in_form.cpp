@@ -304,3 +304,5 @@ QCoro::Task<void> LoginForm::handleLogin() {
 }
 
 } // namespace velyn
+
+#include "moc_sign_in_form.cpp"

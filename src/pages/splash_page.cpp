@@ -311,3 +311,5 @@ void SplashPage::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_splash_page.cpp"

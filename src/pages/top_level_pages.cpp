@@ -117,3 +117,5 @@ void TopLevelPages::showInvalidAccount(InvalidAccountReason reason) {
 }
 
 } // namespace velyn
+
+#include "moc_top_level_pages.cpp"

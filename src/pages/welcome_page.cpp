@@ -260,3 +260,5 @@ void WelcomePage::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_welcome_page.cpp"

@@ -70,3 +70,5 @@ void SvgIcon::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_svg_icon.cpp"

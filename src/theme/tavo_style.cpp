@@ -570,3 +570,5 @@ void CommonMinIconButtonTheme(QAbstractButton& button) {
 }
 
 } // namespace velyn
+
+#include "moc_tavo_style.cpp"

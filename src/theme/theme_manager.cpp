@@ -78,3 +78,5 @@ void ThemeManager::rebuild() {
 }
 
 } // namespace velyn
+
+#include "moc_theme_manager.cpp"

@@ -143,3 +143,5 @@ void BusyButton::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_busy_button.cpp"

@@ -271,3 +271,5 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(OverlayHost& host, const QStr
 }
 
 } // namespace velyn
+
+#include "moc_common_dialog.cpp"

@@ -87,3 +87,5 @@ bool MouseDragScroll::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace velyn
+
+#include "moc_drag_scroll.cpp"

@@ -281,3 +281,5 @@ QCoro::Task<std::optional<std::any>> showAddDialog(OverlayHost& host, const QStr
 }
 
 } // namespace velyn
+
+#include "moc_input_dialog.cpp"

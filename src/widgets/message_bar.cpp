@@ -110,3 +110,5 @@ void MessageBar::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_message_bar.cpp"

@@ -74,3 +74,5 @@ void ModalLayer::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 } // namespace velyn
+
+#include "moc_modal_layer.cpp"

@@ -129,3 +129,5 @@ QCoro::Task<std::optional<std::any>> BaseNavigator::pushAny(QWidget& context, QW
 }
 
 } // namespace velyn
+
+#include "moc_navigator.cpp"

@@ -233,3 +233,5 @@ void NoticeLayer::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_notice_layer.cpp"

@@ -96,3 +96,5 @@ void OverlayButton::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_overlay_button.cpp"

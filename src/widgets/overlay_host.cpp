@@ -293,3 +293,5 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace velyn
+
+#include "moc_overlay_host.cpp"

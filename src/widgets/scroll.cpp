@@ -231,3 +231,5 @@ void ScrollToEndBox::animateToEnd() {
 }
 
 } // namespace velyn
+
+#include "moc_scroll.cpp"

@@ -327,3 +327,5 @@ showDraggableSheetAny(QWidget& context, std::function<QWidget*(DraggableSheetLay
 }
 
 } // namespace velyn
+
+#include "moc_sheets.cpp"

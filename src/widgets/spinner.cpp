@@ -97,3 +97,5 @@ void Spinner::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_spinner.cpp"

@@ -65,3 +65,5 @@ void StatusManager::cancelMessage(const QString& id) {
 }
 
 } // namespace velyn
+
+#include "moc_status_manager.cpp"

@@ -231,3 +231,5 @@ void SymbolMarkView::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_symbol_text.cpp"

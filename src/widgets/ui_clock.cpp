@@ -173,3 +173,5 @@ void ManualUiClock::advance(std::chrono::milliseconds by) {
 }
 
 } // namespace velyn
+
+#include "moc_ui_clock.cpp"

@@ -417,3 +417,5 @@ Json Backend::control(const Json& command) {
     }
     return {{"error", "unknown command " + cmd}};
 }
+
+#include "moc_backend.cpp"

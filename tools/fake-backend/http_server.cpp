@@ -206,3 +206,5 @@ void HttpServer::incomingConnection(qintptr descriptor) {
     }
     new Connection(socket, m_handler);
 }
+
+#include "moc_http_server.cpp"

@@ -773,3 +773,5 @@ void FakeCore::emitSyntheticLogs() {
 }
 
 } // namespace fakecore
+
+#include "moc_fake_core.cpp"

@@ -338,3 +338,5 @@ void HttpProxy::closeAll() {
 }
 
 } // namespace fakecore
+
+#include "moc_http_proxy.cpp"

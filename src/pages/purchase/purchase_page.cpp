@@ -826,3 +826,5 @@ void PurchasePage::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_purchase_page.cpp"

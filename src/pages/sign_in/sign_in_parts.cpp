@@ -432,3 +432,5 @@ void TextLink::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn::signin
+
+#include "moc_sign_in_parts.cpp"

@@ -451,3 +451,5 @@ void ConfigView::follow(ConfigItem item) {
 }
 
 } // namespace velyn
+
+#include "moc_config_view.cpp"

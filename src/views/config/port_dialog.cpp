@@ -366,3 +366,5 @@ CommonDialog* buildPortDialog(ProviderContainer& ref, ConfigServices& services) 
 }
 
 } // namespace velyn
+
+#include "moc_port_dialog.cpp"

@@ -106,3 +106,5 @@ void SettingIconView::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_setting_icons.cpp"

@@ -489,3 +489,5 @@ void ConnectionLogButton::open() {
 }
 
 } // namespace velyn
+
+#include "moc_connection_log.cpp"

@@ -305,3 +305,5 @@ QWidget* makeRequestsPage(AppController& app) {
 }
 
 } // namespace velyn
+
+#include "moc_connections_view.cpp"

@@ -118,3 +118,5 @@ TrackerInfoDetailView::TrackerInfoDetailView(TrackerInfo info, QWidget* parent)
 }
 
 } // namespace velyn
+
+#include "moc_tracker_info_detail_view.cpp"

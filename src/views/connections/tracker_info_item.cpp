@@ -368,3 +368,5 @@ bool TrackerInfoItem::editorEvent(QEvent* event, QAbstractItemModel* model, cons
 }
 
 } // namespace velyn
+
+#include "moc_tracker_info_item.cpp"

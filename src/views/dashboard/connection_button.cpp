@@ -875,3 +875,5 @@ void ConnectionButton::paintFace(QPainter& painter) const {
 }
 
 } // namespace velyn
+
+#include "moc_connection_button.cpp"

@@ -143,3 +143,5 @@ void ConnectionIssueDialog::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_connection_issue_dialog.cpp"

@@ -175,3 +175,5 @@ void TavoDashboardView::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_dashboard_view.cpp"

@@ -433,3 +433,5 @@ void HeaderView::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_header_view.cpp"

@@ -211,3 +211,5 @@ void NodeSelectionCard::open() {
 }
 
 } // namespace velyn
+
+#include "moc_node_selection_card.cpp"

@@ -348,3 +348,5 @@ void PublicIP::changeEvent(QEvent* event) {
 }
 
 } // namespace velyn
+
+#include "moc_address_cards.cpp"

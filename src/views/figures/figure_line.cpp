@@ -108,3 +108,5 @@ void FigureLine::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_figure_line.cpp"

@@ -135,3 +135,5 @@ void MemoryInfo::changeEvent(QEvent* event) {
 }
 
 } // namespace velyn
+
+#include "moc_memory_info.cpp"

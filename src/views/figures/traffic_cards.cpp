@@ -268,3 +268,5 @@ void NetworkSpeed::changeEvent(QEvent* event) {
 }
 
 } // namespace velyn
+
+#include "moc_traffic_cards.cpp"

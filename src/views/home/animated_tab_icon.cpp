@@ -110,3 +110,5 @@ void AnimatedTabIcon::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn::home
+
+#include "moc_animated_tab_icon.cpp"

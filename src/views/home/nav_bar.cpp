@@ -156,3 +156,5 @@ const HomeShellStyle& homeShellStyle() {
 }
 
 } // namespace velyn::home
+
+#include "moc_nav_bar.cpp"

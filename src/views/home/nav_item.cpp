@@ -191,3 +191,5 @@ void HomeNavItem::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 } // namespace velyn::home
+
+#include "moc_nav_item.cpp"

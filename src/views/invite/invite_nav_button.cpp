@@ -178,3 +178,5 @@ home::NavEntryFactory inviteNavEntry(Notifier<std::optional<ClientInfo>>& client
 }
 
 } // namespace velyn
+
+#include "moc_invite_nav_button.cpp"

@@ -794,3 +794,5 @@ void InviteView::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_invite_view.cpp"

@@ -138,3 +138,5 @@ void FollowButton::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_list_glyphs.cpp"

@@ -457,3 +457,5 @@ QWidget* makeLogsPage(AppController& app) {
 }
 
 } // namespace velyn
+
+#include "moc_logs_view.cpp"

@@ -107,3 +107,5 @@ void FollowNewest::toTop() {
 }
 
 } // namespace velyn
+
+#include "moc_newest_first.cpp"

@@ -152,3 +152,5 @@ void BypassDomainItem::write(const QStringList& domains) {
 }
 
 } // namespace velyn
+
+#include "moc_network_items.cpp"

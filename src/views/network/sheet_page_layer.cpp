@@ -67,3 +67,5 @@ QCoro::Task<std::optional<std::any>> openPageOver(QWidget& context, QWidget* pag
 }
 
 } // namespace velyn
+
+#include "moc_sheet_page_layer.cpp"

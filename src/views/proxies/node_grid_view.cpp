@@ -522,3 +522,5 @@ void NodeGridView::paintEvent(QPaintEvent* event) {
 }
 
 } // namespace velyn
+
+#include "moc_node_grid_view.cpp"

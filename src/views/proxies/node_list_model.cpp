@@ -139,3 +139,5 @@ void NodeListModel::setAutoOn(bool on) {
 }
 
 } // namespace velyn
+
+#include "moc_node_list_model.cpp"

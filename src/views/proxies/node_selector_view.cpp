@@ -495,3 +495,5 @@ QCoro::Task<void> showNodeSelector(QWidget& context, NodeSelectorServices& servi
 }
 
 } // namespace velyn
+
+#include "moc_node_selector_view.cpp"

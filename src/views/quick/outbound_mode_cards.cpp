@@ -295,3 +295,5 @@ void OutboundModeV2::changeEvent(QEvent* event) {
 }
 
 } // namespace velyn
+
+#include "moc_outbound_mode_cards.cpp"

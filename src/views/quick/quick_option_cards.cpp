@@ -172,3 +172,5 @@ VpnButton::VpnButton(QuickCardServices& services, QWidget* parent)
                       parent) {}
 
 } // namespace velyn
+
+#include "moc_quick_option_cards.cpp"

@@ -86,3 +86,5 @@ CommonDialog* buildGeoUrlDialog(const QString& title, const QString& url,
 }
 
 } // namespace velyn
+
+#include "moc_geo_url_dialog.cpp"

@@ -321,3 +321,5 @@ GeoDataListItem* ResourcesView::item(const QString& label) const {
 }
 
 } // namespace velyn
+
+#include "moc_resources_view.cpp"

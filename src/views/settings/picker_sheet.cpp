@@ -76,3 +76,5 @@ void PickerRow::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_picker_sheet.cpp"

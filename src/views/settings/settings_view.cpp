@@ -404,3 +404,5 @@ QCoro::Task<void> SettingsView::pushPage(SettingsServices::PageFactory factory, 
 }
 
 } // namespace velyn
+
+#include "moc_settings_view.cpp"

@@ -462,3 +462,5 @@ QLabel* plainLabel(const QString& text, qreal size, int weight, QColor color, QW
 }
 
 } // namespace velyn
+
+#include "moc_settings_widgets.cpp"

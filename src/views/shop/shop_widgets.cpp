@@ -204,3 +204,5 @@ void ShopCard::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn::shop
+
+#include "moc_shop_widgets.cpp"

@@ -120,3 +120,5 @@ void FocusRing::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_focus_ring.cpp"

@@ -213,3 +213,5 @@ QWidget* withEntrance(CommonCard* card) {
 }
 
 } // namespace velyn
+
+#include "moc_common_card.cpp"

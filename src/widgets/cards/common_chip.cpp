@@ -170,3 +170,5 @@ void CommonChip::run() {
 }
 
 } // namespace velyn
+
+#include "moc_common_chip.cpp"

@@ -137,3 +137,5 @@ void CommonCircleLoading::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_common_circle_loading.cpp"

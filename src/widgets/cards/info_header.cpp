@@ -57,3 +57,5 @@ void InfoHeader::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_info_header.cpp"

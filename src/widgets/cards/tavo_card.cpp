@@ -107,3 +107,5 @@ void TavoCard::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 } // namespace velyn
+
+#include "moc_tavo_card.cpp"

@@ -105,3 +105,5 @@ void TooltipText::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_tooltip_text.cpp"

@@ -105,3 +105,5 @@ QString CompactButton::replayIcon() {
 }
 
 } // namespace velyn
+
+#include "moc_compact_button.cpp"

@@ -44,3 +44,5 @@ QVariant EditorItemModel::data(const QModelIndex& index, int role) const {
 }
 
 } // namespace velyn
+
+#include "moc_editor_item_model.cpp"

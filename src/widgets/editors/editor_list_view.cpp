@@ -482,3 +482,5 @@ void EditorListView::focusOutEvent(QFocusEvent* event) {
 }
 
 } // namespace velyn
+
+#include "moc_editor_list_view.cpp"

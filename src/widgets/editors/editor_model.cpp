@@ -138,3 +138,5 @@ template class EditorModel<ListEditorKind>;
 template class EditorModel<MapEditorKind>;
 
 } // namespace velyn
+
+#include "moc_editor_model.cpp"

@@ -236,3 +236,5 @@ MapInputPage::MapInputPage(std::unique_ptr<SelectionStore> selection, const QStr
           parent) {}
 
 } // namespace velyn
+
+#include "moc_editor_page.cpp"

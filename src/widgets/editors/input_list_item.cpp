@@ -215,3 +215,5 @@ void CommonSelectedInputListItem::paint(QPainter& painter, const QRectF& row,
 }
 
 } // namespace velyn
+
+#include "moc_input_list_item.cpp"

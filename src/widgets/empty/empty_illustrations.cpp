@@ -64,3 +64,5 @@ ConnectionEmptyIllustration::ConnectionEmptyIllustration(QWidget* parent)
     : EmptyIllustration(kConnectionLook, parent) {}
 
 } // namespace velyn
+
+#include "moc_empty_illustrations.cpp"

@@ -82,3 +82,5 @@ void NullStatus::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_null_status.cpp"

@@ -99,3 +99,5 @@ void ThemeAwareSvg::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_theme_aware_svg.cpp"

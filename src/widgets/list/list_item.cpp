@@ -254,3 +254,5 @@ void ListItem::keyPressEvent(QKeyEvent* event) {
 }
 
 } // namespace velyn
+
+#include "moc_list_item.cpp"

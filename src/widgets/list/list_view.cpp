@@ -57,3 +57,5 @@ QList<QWidget*> generateSection(const QList<QWidget*>& items) {
 }
 
 } // namespace velyn
+
+#include "moc_list_view.cpp"

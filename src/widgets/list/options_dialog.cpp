@@ -68,3 +68,5 @@ void OptionsDialog::revealCurrent() {
 }
 
 } // namespace velyn
+
+#include "moc_options_dialog.cpp"

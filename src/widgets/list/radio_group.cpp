@@ -101,3 +101,5 @@ void RadioMark::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_radio_group.cpp"

@@ -92,3 +92,5 @@ void AnimationController::onStateChanged(QAbstractAnimation::State newState,
 }
 
 } // namespace velyn::motion
+
+#include "moc_animation_controller.cpp"

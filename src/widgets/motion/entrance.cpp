@@ -92,3 +92,5 @@ FadeScaleEnterBox::FadeScaleEnterBox(QWidget* child, QWidget* parent)
                   {looks::fadeScaleEnter(), duration, curves::easeInOut.easing()}, parent) {}
 
 } // namespace velyn::motion
+
+#include "moc_entrance.cpp"

@@ -68,3 +68,5 @@ void CommonExpandIcon::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn::motion
+
+#include "moc_expand_icon.cpp"

@@ -73,3 +73,5 @@ RenderHooks renderHooks() {
 }
 
 } // namespace velyn
+
+#include "moc_render.cpp"

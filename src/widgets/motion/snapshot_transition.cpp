@@ -217,3 +217,5 @@ void Concealment::end() {
 }
 
 } // namespace velyn::motion
+
+#include "moc_snapshot_transition.cpp"

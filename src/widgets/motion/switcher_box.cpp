@@ -98,3 +98,5 @@ FadeRotationScaleBox::FadeRotationScaleBox(QWidget* parent)
     : SwitcherBox(looks::fadeRotationScale(), Qt::AlignCenter, parent) {}
 
 } // namespace velyn::motion
+
+#include "moc_switcher_box.cpp"

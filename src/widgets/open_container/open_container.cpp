@@ -231,3 +231,5 @@ void OpenContainerLayer::handleBack() {
 }
 
 } // namespace velyn
+
+#include "moc_open_container.cpp"

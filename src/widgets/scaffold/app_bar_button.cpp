@@ -127,3 +127,5 @@ void search(QPainter& painter, const QRectF& box, const QColor& color) {
 } // namespace bar_glyphs
 
 } // namespace velyn
+
+#include "moc_app_bar_button.cpp"

@@ -244,3 +244,5 @@ BaseScaffold::BaseScaffold(const QString& title, QList<QWidget*> actions, QWidge
     : CommonScaffold(body, Options{.title = title, .actions = std::move(actions)}, parent) {}
 
 } // namespace velyn
+
+#include "moc_common_scaffold.cpp"

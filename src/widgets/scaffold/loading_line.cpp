@@ -89,3 +89,5 @@ void LoadingLine::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_loading_line.cpp"

@@ -261,3 +261,5 @@ void SearchBar::keyPressEvent(QKeyEvent* event) {
 }
 
 } // namespace velyn
+
+#include "moc_scaffold_app_bar.cpp"

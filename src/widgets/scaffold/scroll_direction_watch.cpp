@@ -21,3 +21,5 @@ void ScrollDirectionWatch::onAction(int) {
 }
 
 } // namespace velyn
+
+#include "moc_scroll_direction_watch.cpp"

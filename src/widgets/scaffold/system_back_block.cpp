@@ -39,3 +39,5 @@ void SystemBackBlock::showEvent(QShowEvent* event) {
 }
 
 } // namespace velyn
+
+#include "moc_system_back_block.cpp"

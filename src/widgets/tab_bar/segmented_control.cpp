@@ -570,3 +570,5 @@ void SegmentedControl::paintSegment(QPainter& painter, const Option& option, int
 }
 
 } // namespace velyn
+
+#include "moc_segmented_control.cpp"

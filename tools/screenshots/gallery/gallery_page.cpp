@@ -212,3 +212,5 @@ void GalleryPage::applyTheme() {
 }
 
 } // namespace velyn
+
+#include "moc_gallery_page.cpp"

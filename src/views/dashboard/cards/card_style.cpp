@@ -125,3 +125,5 @@ QString elidedLine(const QString& text, const QFont& font, qreal width) {
 }
 
 } // namespace velyn::cards
+
+#include "moc_card_style.cpp"

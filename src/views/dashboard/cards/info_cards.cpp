@@ -346,3 +346,5 @@ void InfoCardsScroll::wheelEvent(QWheelEvent* event) {
 }
 
 } // namespace velyn
+
+#include "moc_info_cards.cpp"

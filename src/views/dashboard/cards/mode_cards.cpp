@@ -415,3 +415,5 @@ void TunToggleCard::showEnabled(bool enabled) {
 }
 
 } // namespace velyn
+
+#include "moc_mode_cards.cpp"

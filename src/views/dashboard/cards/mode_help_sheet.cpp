@@ -298,3 +298,5 @@ QCoro::Task<std::optional<std::any>> showModeHelpSheet(QWidget& context) {
 }
 
 } // namespace velyn
+
+#include "moc_mode_help_sheet.cpp"

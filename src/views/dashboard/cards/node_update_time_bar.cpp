@@ -190,3 +190,5 @@ void NodeUpdateTimeBar::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 } // namespace velyn
+
+#include "moc_node_update_time_bar.cpp"

@@ -259,3 +259,5 @@ void NoticesCarousel::changeEvent(QEvent* event) {
 }
 
 } // namespace velyn
+
+#include "moc_notices_carousel.cpp"

@@ -219,3 +219,5 @@ void StatisticsView::paintEvent(QPaintEvent*) {
 }
 
 } // namespace velyn
+
+#include "moc_statistics_view.cpp"

@@ -142,3 +142,5 @@ QList<bool> ApplicationSettingView::shownValues() const {
 }
 
 } // namespace velyn
+
+#include "moc_application_setting_view.cpp"

@@ -248,3 +248,5 @@ QCoro::Task<void> ProfileManagementView::refreshSubscription() {
 }
 
 } // namespace velyn
+
+#include "moc_profile_management_view.cpp"

@@ -138,3 +138,5 @@ QCoro::Task<void> RawSubscriptionSourceView::read(std::optional<Profile> profile
 }
 
 } // namespace velyn
+
+#include "moc_raw_subscription_source_view.cpp"

@@ -383,3 +383,5 @@ QCoro::Task<void> RouteRulesView::openEditor() {
 }
 
 } // namespace velyn
+
+#include "moc_route_rules_view.cpp"
