@@ -77,14 +77,10 @@ QList<TrackerInfo> readConnectionsText(const QString& text) {
 
 QCoro::Task<QList<TrackerInfo>> decodeConnections(QString text) {
     // The list is polled every second while its screen is open: a short one is read in place, where a
-    // worker would cost more than the reading, and a long one (thousands of connections take tens of
+    // worker would cost more than the reading, and a long one (thousands of connections take
     // milliseconds) on a worker. Either is read straight into records; a text the direct reader leaves
     // alone goes through the document, which also gives the errors.
-    if (text.size() < kJsonWorkerThreshold)
-        co_return readConnectionsText(text);
-    QCoro::Task<QList<TrackerInfo>> reading =
-        runWorkerJob([text = std::move(text)] { return readConnectionsText(text); });
-    co_return co_await std::move(reading);
+    return readJsonText(std::move(text), readConnectionsText);
 }
 
 CoreFiles defaultCoreFiles() {
