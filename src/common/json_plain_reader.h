@@ -22,7 +22,6 @@ namespace velyn::detail {
 // there, so that errors are the library's own.
 bool readPlainJson(std::string_view text, Json& out);
 
-
 inline bool isContinuation(unsigned char c, unsigned char low = 0x80, unsigned char high = 0xBF) {
     return c >= low && c <= high;
 }
@@ -47,7 +46,7 @@ inline std::size_t utf8SequenceLength(const char* p, const char* end) {
         const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
         const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
         return isContinuation(byte(1), low, high) && isContinuation(byte(2)) && isContinuation(byte(3)) ? 4
-                                                                                                       : 0;
+                                                                                                        : 0;
     }
     return 0;
 }

@@ -121,10 +121,11 @@ void expectSameRecords(const QList<TrackerInfo>& actual, const QList<TrackerInfo
 // it; the decoding's result or error is the record reader's either way.
 TEST(DecodeConnections, DirectReadingMatchesTheRecordReader) {
     const std::string full =
-        R"({"id":"c-1","metadata":{"network":"tcp","type":"HTTP","sourceIP":"127.0.0.1","sourcePort":"50000",)"
-        R"("destinationIP":"93.184.216.34","destinationPort":"443","host":"caf\u00e9.example.com \"q\" \ud83d\ude00",)"
-        R"("dnsMode":"fake-ip","uid":501,"process":"Br\u00f6wser","processPath":"/A/B","specialProxy":"",)"
-        R"("specialRules":"","remoteDestination":"93.184.216.34","sourceGeoIP":[],"destinationGeoIP":["US","DE"],)"
+        R"({"id":"c-1","metadata":{"network":"tcp","type":"HTTP","sourceIP":"127.0.0.1",)"
+        R"("sourcePort":"50000","destinationIP":"93.184.216.34","destinationPort":"443",)"
+        R"("host":"caf\u00e9.example.com \"q\" \ud83d\ude00","dnsMode":"fake-ip","uid":501,)"
+        R"("process":"Br\u00f6wser","processPath":"/A/B","specialProxy":"","specialRules":"",)"
+        R"("remoteDestination":"93.184.216.34","sourceGeoIP":[],"destinationGeoIP":["US","DE"],)"
         R"("destinationIPASN":"AS15133","sourceIPASN":""},"upload":1024,"download":4096,)"
         R"("start":"2024-03-05T09:07:02.123+08:00","chains":["HK 01","Proxy"],"rule":"DomainSuffix",)"
         R"("rulePayload":"example.com","downloadSpeed":12,"uploadSpeed":null})";
@@ -135,57 +136,67 @@ TEST(DecodeConnections, DirectReadingMatchesTheRecordReader) {
         std::string text;
         bool readDirectly;
     } cases[] = {
-        {"every field, escapes and an unknown member", R"({"connections":[)" + full + "," + minimal + "]}", true},
-        {"white space everywhere", " {\n \"connections\" : [ " + minimal + " ] ,\t\"more\" : {\"a\":[1,2.5,null]} } ",
+        {"every field, escapes and an unknown member", R"({"connections":[)" + full + "," + minimal + "]}",
          true},
+        {"white space everywhere",
+         " {\n \"connections\" : [ " + minimal + " ] ,\t\"more\" : {\"a\":[1,2.5,null]} } ", true},
         {"no list", R"({})", true},
         {"a null list", R"({"connections":null})", true},
         {"an empty list", R"({"connections":[]})", true},
         {"the last of repeated members",
-         R"({"connections":[{"id":"a","id":"b","upload":5,"upload":null,"metadata":{"host":"x"},"metadata":{"uid":7},)"
+         R"({"connections":[{"id":"a","id":"b","upload":5,"upload":null,"metadata":{"host":"x"},)"
+         R"("metadata":{"uid":7},)"
          R"("start":"2024-03-05T01:07:02Z","chains":["x"],"chains":["y"],"rule":"r","rulePayload":"p"}]})",
          true},
         {"null texts and lists",
          R"({"connections":[{"id":"a","metadata":{"host":null,"sourceGeoIP":null,"dnsMode":null,"uid":null},)"
          R"("start":"2024-03-05T01:07:02","chains":["x"],"rule":"r","rulePayload":"p"}]})",
          true},
-        {"a fraction of a byte", R"({"connections":[{"id":"a","metadata":{},"upload":20.7,"download":-3.5e2,)"
-                                 R"("start":"2024-03-05T01:07:02Z","chains":[],"rule":"r","rulePayload":"p"}]})",
+        {"a fraction of a byte",
+         R"({"connections":[{"id":"a","metadata":{},"upload":20.7,"download":-3.5e2,)"
+         R"("start":"2024-03-05T01:07:02Z","chains":[],"rule":"r","rulePayload":"p"}]})",
          true},
         {"a required member null before its value",
          R"({"connections":[{"id":null,"id":"a","metadata":{},"start":"2024-03-05T01:07:02Z","chains":[],)"
          R"("rule":"r","rulePayload":"p"}]})",
          false},
-        {"a missing required member", R"({"connections":[{"id":"a","metadata":{},"chains":[],"rule":"r","rulePayload":"p"}]})",
+        {"a missing required member",
+         R"({"connections":[{"id":"a","metadata":{},"chains":[],"rule":"r","rulePayload":"p"}]})", false},
+        {"a required member null",
+         R"({"connections":[{"id":"a","metadata":null,"start":"2024-03-05T01:07:02Z",)"
+         R"("chains":[],"rule":"r","rulePayload":"p"}]})",
          false},
-        {"a required member null", R"({"connections":[{"id":"a","metadata":null,"start":"2024-03-05T01:07:02Z",)"
-                                   R"("chains":[],"rule":"r","rulePayload":"p"}]})",
+        {"a number as text",
+         R"({"connections":[{"id":"a","metadata":{"uid":"501"},"start":"2024-03-05T01:07:02Z",)"
+         R"("chains":[],"rule":"r","rulePayload":"p"}]})",
          false},
-        {"a number as text", R"({"connections":[{"id":"a","metadata":{"uid":"501"},"start":"2024-03-05T01:07:02Z",)"
-                             R"("chains":[],"rule":"r","rulePayload":"p"}]})",
+        {"a text as number",
+         R"({"connections":[{"id":7,"metadata":{},"start":"2024-03-05T01:07:02Z",)"
+         R"("chains":[],"rule":"r","rulePayload":"p"}]})",
          false},
-        {"a text as number", R"({"connections":[{"id":7,"metadata":{},"start":"2024-03-05T01:07:02Z",)"
-                             R"("chains":[],"rule":"r","rulePayload":"p"}]})",
+        {"a null among the chains",
+         R"({"connections":[{"id":"a","metadata":{},"start":"2024-03-05T01:07:02Z",)"
+         R"("chains":[null],"rule":"r","rulePayload":"p"}]})",
          false},
-        {"a null among the chains", R"({"connections":[{"id":"a","metadata":{},"start":"2024-03-05T01:07:02Z",)"
-                                    R"("chains":[null],"rule":"r","rulePayload":"p"}]})",
+        {"a time that is none",
+         R"({"connections":[{"id":"a","metadata":{},"start":"yesterday",)"
+         R"("chains":[],"rule":"r","rulePayload":"p"}]})",
          false},
-        {"a time that is none", R"({"connections":[{"id":"a","metadata":{},"start":"yesterday",)"
-                                R"("chains":[],"rule":"r","rulePayload":"p"}]})",
+        {"an unknown DNS mode",
+         R"({"connections":[{"id":"a","metadata":{"dnsMode":"odd"},"start":"2024-03-05T01:07:02Z",)"
+         R"("chains":[],"rule":"r","rulePayload":"p"}]})",
          false},
-        {"an unknown DNS mode", R"({"connections":[{"id":"a","metadata":{"dnsMode":"odd"},"start":"2024-03-05T01:07:02Z",)"
-                                R"("chains":[],"rule":"r","rulePayload":"p"}]})",
-         false},
-        {"traffic beyond 64 bits", R"({"connections":[{"id":"a","metadata":{},"upload":1e30,"start":"2024-03-05T01:07:02Z",)"
-                                   R"("chains":[],"rule":"r","rulePayload":"p"}]})",
+        {"traffic beyond 64 bits",
+         R"({"connections":[{"id":"a","metadata":{},"upload":1e30,"start":"2024-03-05T01:07:02Z",)"
+         R"("chains":[],"rule":"r","rulePayload":"p"}]})",
          false},
         {"a list that is an object", R"({"connections":{}})", false},
         {"a list of numbers", R"({"connections":[1]})", false},
         {"a reply that is a list", R"([])", false},
         {"cut short", R"({"connections":[)" + minimal, false},
         {"something after the reply", R"({"connections":[]} x)", false},
-        {"nesting beyond the limit", R"({"connections":[],"deep":)" + std::string(300, '[') + std::string(300, ']') + "}",
-         false},
+        {"nesting beyond the limit",
+         R"({"connections":[],"deep":)" + std::string(300, '[') + std::string(300, ']') + "}", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
