@@ -42,18 +42,15 @@ Json decodeJsonAs(const QString& text, JsonShape shape);
 // The same from UTF-8 text.
 Json decodeJsonAs(std::string_view utf8, JsonShape shape);
 
-// Decodes a text of the given shape and reads what the caller wants of it with `read`; a long text is
-// decoded and read on a worker, so that only the finished result is moved to the calling thread. The
-// failures are those of decodeJsonAs and of `read`, on either path.
+// Reads what the caller wants of a JSON text with `read`, which takes the text; a long text is read on a
+// worker, so that only the finished result is moved to the calling thread. The failures are those of
+// `read`, on either path.
 template <typename Read>
-auto decodeAndRead(QString text, JsonShape shape, Read read)
-    -> QCoro::Task<std::invoke_result_t<Read&, const Json&>> {
-    using Result = std::invoke_result_t<Read&, const Json&>;
+auto readJsonText(QString text, Read read) -> QCoro::Task<std::invoke_result_t<Read&, const QString&>> {
+    using Result = std::invoke_result_t<Read&, const QString&>;
     if (text.size() < kJsonWorkerThreshold)
-        co_return read(decodeJsonAs(text, shape));
-    auto job = [text = std::move(text), shape, read = std::move(read)]() mutable {
-        return read(decodeJsonAs(text, shape));
-    };
+        co_return read(text);
+    auto job = [text = std::move(text), read = std::move(read)]() mutable { return read(text); };
     QCoro::Task<Result> reading = runWorkerJob(std::move(job));
     co_return co_await std::move(reading);
 }

@@ -4,6 +4,7 @@
 #include "common/json_decode.h"
 #include "common/print.h"
 #include "common/utils.h"
+#include "core/connection_list_reader.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -64,13 +65,22 @@ QList<TrackerInfo> readConnections(const Json& reply) {
     return readList<TrackerInfo>(*connections);
 }
 
+QList<TrackerInfo> readConnectionsText(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    const std::string_view bytes(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    if (std::optional<QList<TrackerInfo>> read = readConnectionListDirectly(bytes))
+        return std::move(*read);
+    return readConnections(decodeJsonAs(bytes, JsonShape::object));
+}
+
 } // namespace
 
 QCoro::Task<QList<TrackerInfo>> decodeConnections(QString text) {
     // The list is polled every second while its screen is open: a short one is read in place, where a
-    // worker would cost more than the reading, and a long one (thousands of connections take tens of
-    // milliseconds) on a worker straight into records.
-    return decodeAndRead(std::move(text), JsonShape::object, readConnections);
+    // worker would cost more than the reading, and a long one (thousands of connections take
+    // milliseconds) on a worker. Either is read straight into records; a text the direct reader leaves
+    // alone goes through the document, which also gives the errors.
+    return readJsonText(std::move(text), readConnectionsText);
 }
 
 CoreFiles defaultCoreFiles() {

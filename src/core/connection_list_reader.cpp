@@ -1,0 +1,234 @@
+#include "core/connection_list_reader.h"
+
+#include "common/json_plain_reader.h"
+
+#include <string>
+#include <utility>
+
+namespace velyn {
+
+namespace {
+
+// One pass over the text: the members of each record are matched by key as they come, each value read by
+// the field's own codec (texts and lists of texts directly, the rest through a scalar value). A member
+// that appears twice takes its last value, a null one gives the field's default, unknown members are
+// checked and skipped: all as the record reader does with the parsed document. Anything else stops the
+// reading, and the caller leaves the text to that reader.
+class ConnectionListReader {
+public:
+    explicit ConnectionListReader(std::string_view text)
+        : m_in(text) {}
+
+    std::optional<QList<TrackerInfo>> read() {
+        QList<TrackerInfo> list;
+        m_in.skipSpace();
+        const bool read = object(1, [&](std::string_view key, int depth) {
+            if (key != "connections")
+                return skip(depth);
+            list = QList<TrackerInfo>();
+            if (m_in.peek() == 'n')
+                return m_in.word("null");
+            return connections(list, depth + 1);
+        });
+        m_in.skipSpace();
+        if (!read || !m_in.atEnd())
+            return std::nullopt;
+        return list;
+    }
+
+private:
+    // The members of an object at `depth` (the containers around it, itself included), each handed to
+    // `member` with the depth of its value's surroundings.
+    template <typename Member> bool object(int depth, Member member) {
+        if (depth > kMaxJsonDepth || !m_in.pass('{'))
+            return false;
+        m_in.skipSpace();
+        if (m_in.pass('}'))
+            return true;
+        while (true) {
+            if (m_in.peek() != '"' || !m_in.string(m_key))
+                return false;
+            m_in.skipSpace();
+            if (!m_in.pass(':'))
+                return false;
+            m_in.skipSpace();
+            if (!member(std::string_view(m_key), depth))
+                return false;
+            if (!m_in.endOfMember('}'))
+                return m_in.closed();
+        }
+    }
+
+    bool connections(QList<TrackerInfo>& list, int depth) {
+        if (depth > kMaxJsonDepth || !m_in.pass('['))
+            return false;
+        m_in.skipSpace();
+        if (m_in.pass(']'))
+            return true;
+        while (true) {
+            m_in.skipSpace();
+            if (!connection(list.emplace_back(), depth + 1))
+                return false;
+            if (!m_in.endOfMember(']'))
+                return m_in.closed();
+        }
+    }
+
+    bool connection(TrackerInfo& info, int depth) {
+        enum Required : unsigned { id = 1, start = 2, metadata = 4, chains = 8, rule = 16, rulePayload = 32 };
+        constexpr unsigned all = id | start | metadata | chains | rule | rulePayload;
+        unsigned found = 0;
+        const auto required = [&](Required which, bool read) {
+            found |= which;
+            return read;
+        };
+        const bool read = object(depth, [&](std::string_view key, int at) {
+            // A required member that is null fails in the record reader.
+            const bool isNull = m_in.peek() == 'n';
+            if (key == "id")
+                return !isNull && required(id, text(info.id));
+            if (key == "upload")
+                return field<codec::Truncating<qint64>>(info.upload, at);
+            if (key == "download")
+                return field<codec::Truncating<qint64>>(info.download, at);
+            if (key == "start")
+                return !isNull && required(start, startTime(info.start));
+            if (key == "metadata")
+                return !isNull && required(metadata, readMetadata(info.metadata, at + 1));
+            if (key == "chains")
+                return !isNull && required(chains, texts(info.chains, at + 1));
+            if (key == "rule")
+                return !isNull && required(rule, text(info.rule));
+            if (key == "rulePayload")
+                return !isNull && required(rulePayload, text(info.rulePayload));
+            if (key == "downloadSpeed")
+                return field<codec::Truncating<std::optional<qint64>>>(info.downloadSpeed, at);
+            if (key == "uploadSpeed")
+                return field<codec::Truncating<std::optional<qint64>>>(info.uploadSpeed, at);
+            return skip(at);
+        });
+        return read && found == all;
+    }
+
+    bool readMetadata(Metadata& metadata, int depth) {
+        metadata = Metadata();
+        return object(depth, [&](std::string_view key, int at) {
+            if (key == "uid")
+                return field<codec::Truncating<qint64>>(metadata.uid, at);
+            if (key == "network")
+                return text(metadata.network);
+            if (key == "sourceIP")
+                return text(metadata.sourceIP);
+            if (key == "sourcePort")
+                return text(metadata.sourcePort);
+            if (key == "destinationIP")
+                return text(metadata.destinationIP);
+            if (key == "destinationPort")
+                return text(metadata.destinationPort);
+            if (key == "host")
+                return text(metadata.host);
+            if (key == "dnsMode")
+                return field<JsonCodec<std::optional<DnsMode>>>(metadata.dnsMode, at);
+            if (key == "process")
+                return text(metadata.process);
+            if (key == "processPath")
+                return text(metadata.processPath);
+            if (key == "remoteDestination")
+                return text(metadata.remoteDestination);
+            if (key == "sourceGeoIP")
+                return texts(metadata.sourceGeoIP, at + 1);
+            if (key == "destinationGeoIP")
+                return texts(metadata.destinationGeoIP, at + 1);
+            if (key == "destinationIPASN")
+                return text(metadata.destinationIPASN);
+            if (key == "sourceIPASN")
+                return text(metadata.sourceIPASN);
+            if (key == "specialRules")
+                return text(metadata.specialRules);
+            if (key == "specialProxy")
+                return text(metadata.specialProxy);
+            return skip(at);
+        });
+    }
+
+    // A null value: the field takes its default.
+    template <typename T> bool null(T& out) {
+        out = T();
+        return m_in.word("null");
+    }
+
+    bool text(QString& out) {
+        if (m_in.peek() == 'n')
+            return null(out);
+        if (m_in.peek() != '"' || !m_in.string(m_text))
+            return false;
+        out = fromStd(m_text);
+        return true;
+    }
+
+    // A list of texts, its array at `depth`.
+    bool texts(QList<QString>& out, int depth) {
+        if (m_in.peek() == 'n')
+            return null(out);
+        out = QList<QString>();
+        if (depth > kMaxJsonDepth || !m_in.pass('['))
+            return false;
+        m_in.skipSpace();
+        if (m_in.pass(']'))
+            return true;
+        while (true) {
+            m_in.skipSpace();
+            if (m_in.peek() != '"' || !m_in.string(m_text))
+                return false;
+            out.append(fromStd(m_text));
+            if (!m_in.endOfMember(']'))
+                return m_in.closed();
+        }
+    }
+
+    // Connections opened together share their start text; it is read once for them.
+    bool startTime(QDateTime& out) {
+        if (m_in.peek() != '"' || !m_in.string(m_text))
+            return false;
+        if (!m_lastStart || m_text != m_lastStartText) {
+            m_lastStartText = m_text;
+            m_lastStart = QDateTime::fromString(fromStd(m_text).trimmed(), Qt::ISODateWithMs);
+        }
+        if (!m_lastStart->isValid())
+            return false;
+        out = *m_lastStart;
+        return true;
+    }
+
+    // Any other field, by its own codec from the value read at `depth`.
+    template <typename Codec, typename T> bool field(T& out, int depth) {
+        if (m_in.peek() == 'n')
+            return null(out);
+        if (!m_in.value(m_value, depth))
+            return false;
+        try {
+            out = Codec::read(m_value);
+        } catch (const JsonReadError&) {
+            return false;
+        }
+        return true;
+    }
+
+    bool skip(int depth) { return m_in.value(m_value, depth); }
+
+    detail::PlainReader m_in;
+    // Reused for every key, text and value, so that reading them allocates only what the records keep.
+    std::string m_key;
+    std::string m_text;
+    Json m_value;
+    std::string m_lastStartText;
+    std::optional<QDateTime> m_lastStart;
+};
+
+} // namespace
+
+std::optional<QList<TrackerInfo>> readConnectionListDirectly(std::string_view utf8) {
+    return ConnectionListReader(utf8).read();
+}
+
+} // namespace velyn
