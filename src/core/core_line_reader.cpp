@@ -3,8 +3,6 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <utility>
 
 namespace velyn {
@@ -20,52 +18,9 @@ CoreInputLine CoreLineReader::decode(QByteArrayView bytes) {
 }
 
 bool CoreLineReader::isWellFormedUtf8(QByteArrayView bytes) {
-    // Unicode's table of well-formed byte sequences: no overlong forms, no surrogates, nothing past
-    // U+10FFFF. Runs of ASCII, most of the core's output, are passed over eight bytes at a time.
-    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = at + bytes.size();
-    while (at < end) {
-        if (end - at >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, at, sizeof word);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                at += 8;
-                continue;
-            }
-        }
-        const unsigned char lead = *at;
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        }
-        int length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0;
-            else if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (end - at < length || at[1] < low || at[1] > high)
-            return false;
-        for (int i = 2; i < length; ++i)
-            if (at[i] < 0x80 || at[i] > 0xBF)
-                return false;
-        at += length;
-    }
-    return true;
+    // The toolkit's check follows the same table as its decoder (no overlong forms, no surrogates, nothing
+    // past U+10FFFF), so a long line checked here is accepted exactly when `decode` would accept it.
+    return bytes.isValidUtf8();
 }
 
 CoreInputLine CoreLineReader::take(QByteArrayView bytes) const {

@@ -96,7 +96,7 @@ TEST(CoreLineReader, LinesFromTheRawLengthOnComeAsTheirBytes) {
 }
 
 // The check of a raw line's bytes accepts exactly what decoding accepts, at every boundary of the
-// encoding, also past the eight-byte runs of ASCII it skips over.
+// encoding, alone and among runs of ASCII.
 TEST(CoreLineReader, TheUtf8CheckAgreesWithDecoding) {
     const QList<QByteArray> sequences = {
         "", "plain ascii text", "\x7f", "\xc2\x80", "\xdf\xbf", "\xc0\x80", "\xc1\xbf", "\xc2",
