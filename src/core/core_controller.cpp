@@ -230,8 +230,8 @@ QCoro::Task<std::optional<ExternalProvider>> CoreController::getExternalProvider
 }
 
 QCoro::Task<Delay> CoreController::getDelay(QString url, QString proxyName) {
-    const QString text = co_await m_service.asyncTestDelay(std::move(url), std::move(proxyName));
-    co_return fromJson<Delay>(decodeJsonAs(text, JsonShape::object));
+    // Handed on without a coroutine of its own: a latency test starts thousands in a row.
+    return m_service.testDelay(std::move(url), std::move(proxyName));
 }
 
 QCoro::Task<Traffic> CoreController::getTraffic(bool onlyProxy) {

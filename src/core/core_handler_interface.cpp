@@ -1,5 +1,6 @@
 #include "core/core_handler_interface.h"
 
+#include "common/json_decode.h"
 #include "common/print.h"
 
 namespace velyn {
@@ -83,10 +84,18 @@ CoreHandlerInterface::CoreHandlerInterface(Timings timings, QObject* parent)
 QCoro::Task<std::optional<ActionResult>>
 CoreHandlerInterface::call(ActionMethod method, Json data, CoreReplyKind expected,
                            std::optional<std::chrono::milliseconds> timeout) {
+    // Connected already (as for all but the first commands), the command goes straight out: a coroutine
+    // of its own for the wait would cost one for every one of thousands of commands in a row.
+    if (isConnectedNow())
+        return invoke(method, std::move(data), timeout, expected);
+    return callOnceConnected(method, std::move(data), expected, timeout);
+}
+
+QCoro::Task<std::optional<ActionResult>>
+CoreHandlerInterface::callOnceConnected(ActionMethod method, Json data, CoreReplyKind expected,
+                                        std::optional<std::chrono::milliseconds> timeout) {
     const LifetimeWatch alive = m_lifetime.watch();
     // Awaited into a variable: GCC 12 corrupts the frame of a coroutine that co_awaits inside a condition.
-    // Connected already (as for all but the first commands), the wait is skipped: it would cost a
-    // coroutine of its own for every one of thousands of commands in a row.
     bool connected = isConnectedNow();
     if (!connected && !isCoreGone()) {
         connected = co_await waitForConnection(m_timings.connectWait);
@@ -199,17 +208,32 @@ void CoreHandlerInterface::resetTraffic() {
     sendWithoutWaiting(ActionMethod::resetTraffic);
 }
 
-QCoro::Task<QString> CoreHandlerInterface::asyncTestDelay(QString url, QString proxyName) {
+QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::callDelayTest(const QString& url,
+                                                                              const QString& proxyName) {
     Json test = Json::object();
     test["proxy-name"] = proxyName.toStdString();
     test["timeout"] = delayTestCoreTimeoutMillis;
     test["test-url"] = url.toStdString();
     Json data = dumpJsonUtf8(test);
-    const std::optional<ActionResult> reply = co_await call(ActionMethod::asyncTestDelay, std::move(data),
-                                                            CoreReplyKind::text, m_timings.delayTestTimeout);
+    return call(ActionMethod::asyncTestDelay, std::move(data), CoreReplyKind::text, m_timings.delayTestTimeout);
+}
+
+QCoro::Task<QString> CoreHandlerInterface::asyncTestDelay(QString url, QString proxyName) {
+    QCoro::Task<std::optional<ActionResult>> testing = callDelayTest(url, proxyName);
+    const std::optional<ActionResult> reply = co_await std::move(testing);
     if (reply)
         co_return fromStd(reply->data.get_ref<const std::string&>());
     co_return toJsonText(Delay{proxyName, url, 0});
+}
+
+QCoro::Task<Delay> CoreHandlerInterface::testDelay(QString url, QString proxyName) {
+    QCoro::Task<std::optional<ActionResult>> testing = callDelayTest(url, proxyName);
+    const std::optional<ActionResult> reply = co_await std::move(testing);
+    if (!reply)
+        co_return Delay{std::move(proxyName), std::move(url), 0};
+    // The reply's text is read as it came, without a detour through a QString: thousands come in a row.
+    const std::string& text = reply->data.get_ref<const std::string&>();
+    co_return fromJson<Delay>(decodeJsonAs(std::string_view(text), JsonShape::object));
 }
 
 QCoro::Task<QString> CoreHandlerInterface::getConnections() {

@@ -94,6 +94,8 @@ public:
     void resetTraffic();
     // The delay as the core's JSON text; without an answer within 15 s, that of a value 0.
     QCoro::Task<QString> asyncTestDelay(QString url, QString proxyName);
+    // The same test with its result read straight from the reply's text.
+    QCoro::Task<Delay> testDelay(QString url, QString proxyName);
     QCoro::Task<QString> getConnections();
     QCoro::Task<bool> closeConnections();
     QCoro::Task<bool> resetConnections();
@@ -123,6 +125,11 @@ protected:
     OwnerLifetime m_lifetime;
 
 private:
+    // The wait for the connection and the command after it.
+    QCoro::Task<std::optional<ActionResult>> callOnceConnected(ActionMethod method, Json data,
+                                                               CoreReplyKind expected,
+                                                               std::optional<std::chrono::milliseconds> timeout);
+    QCoro::Task<std::optional<ActionResult>> callDelayTest(const QString& url, const QString& proxyName);
     QCoro::Task<bool> flag(ActionMethod method, Json data);
     QCoro::Task<QString> text(ActionMethod method, Json data);
     QCoro::Task<QString> outcome(ActionMethod method, Json data);

@@ -70,7 +70,13 @@ concept VelynEnum = std::is_enum_v<E> && requires(E e) { velynEnumInfo(e); };
 template <typename E>
 concept EnumWithStoredForm = VelynEnum<E> && requires(E e) { velynEnumStored(e); };
 
-template <VelynEnum E> constexpr auto enumInfo() { return velynEnumInfo(E{}); }
+namespace detail {
+// Worked out once, by the compiler: splitting the declaration's text at every look-up would cost a pass
+// over all the names each time a value travels by name.
+template <VelynEnum E> inline constexpr auto enumInfoOf = velynEnumInfo(E{});
+} // namespace detail
+
+template <VelynEnum E> constexpr const auto& enumInfo() { return detail::enumInfoOf<E>; }
 
 template <VelynEnum E> constexpr std::size_t enumCount() { return enumInfo<E>().names.size(); }
 

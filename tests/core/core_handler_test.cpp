@@ -72,6 +72,10 @@ QCoro::Task<Json> textOf(QCoro::Task<QString> task) {
     const QString value = co_await std::move(task);
     co_return text(value);
 }
+QCoro::Task<Json> delayOf(QCoro::Task<Delay> task) {
+    const Delay value = co_await std::move(task);
+    co_return toJson(value);
+}
 QCoro::Task<Json> proxiesOf(QCoro::Task<ProxiesData> task) {
     const ProxiesData value = co_await std::move(task);
     co_return toJson(value);
@@ -117,6 +121,11 @@ std::vector<CommandCase> commandCases() {
          CoreReplyKind::text, R"({"name":"HK 01","url":"http://t/204","value":80})",
          R"({"name":"HK 01","url":"http://t/204","value":80})",
          R"({"name":"HK 01","url":"http://t/204","value":0})"},
+        {"testDelay", [](Handler& h) { return delayOf(h.testDelay("http://t/204", "HK 01")); },
+         ActionMethod::asyncTestDelay, R"({"proxy-name":"HK 01","timeout":5000,"test-url":"http://t/204"})",
+         CoreReplyKind::text, R"({"name":"HK 01","url":"http://t/204","value":80})",
+         J(R"({"name":"HK 01","url":"http://t/204","value":80})"),
+         J(R"({"name":"HK 01","url":"http://t/204","value":0})")},
         {"getConnections", [](Handler& h) { return textOf(h.getConnections()); },
          ActionMethod::getConnections, nullptr, CoreReplyKind::text, R"({"connections":[]})",
          R"({"connections":[]})", ""},
