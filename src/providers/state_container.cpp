@@ -106,6 +106,19 @@ void DerivedElement::refresh() {
     m_result->adopt([this](const void* previous, const void* next) { publishErased(previous, next); });
 }
 
+NotifierMaker::NotifierMaker(QString name, Lifetime lifetime, NotifierFactory factory)
+    : m_name(std::move(name))
+    , m_lifetime(lifetime)
+    , m_factory(std::move(factory)) {}
+
+NotifierMaker::~NotifierMaker() = default;
+
+std::unique_ptr<ElementBase> NotifierMaker::createElement(ProviderContainer& container, ProviderKey key,
+                                                          const std::any* override) const {
+    const NotifierFactory& factory = override ? std::any_cast<const NotifierFactory&>(*override) : m_factory;
+    return std::make_unique<NotifierElement>(container, std::move(key), m_name, m_lifetime, factory(container));
+}
+
 } // namespace detail
 
 void Ref::addWatch(detail::ElementBase& source, std::function<bool()> changed) {

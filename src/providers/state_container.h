@@ -178,7 +178,7 @@ template <typename T> const T& valueOf(const ElementBase& element) {
 // `onChange(previous, next)`, with the values cast back to T.
 template <typename T, typename F> Subscription listenTo(ElementBase& element, F&& onChange) {
     return element.addErasedListener(
-        [onChange = std::forward<F>(onChange)](const void* previous, const void* next) {
+        [onChange = std::forward<F>(onChange)](const void* previous, const void* next) mutable {
             onChange(*static_cast<const T*>(previous), *static_cast<const T*>(next));
         });
 }
@@ -260,6 +260,61 @@ public:
 protected:
     FamilyElementMaker() = default;
     ~FamilyElementMaker() = default;
+};
+
+// Makes a notifier, whatever its class.
+using NotifierFactory = std::function<std::unique_ptr<NotifierCore>(ProviderContainer&)>;
+
+// What a notifier provider is apart from its notifier's class: its name, lifetime and factory, and the
+// building of its element. A start value or stand-in given by an override is a factory of the same kind.
+class NotifierMaker : public ElementMaker {
+public:
+    const QString& name() const { return m_name; }
+    Lifetime lifetime() const { return m_lifetime; }
+
+protected:
+    NotifierMaker(QString name, Lifetime lifetime, NotifierFactory factory);
+    ~NotifierMaker();
+    NotifierMaker(const NotifierMaker&) = delete;
+    NotifierMaker& operator=(const NotifierMaker&) = delete;
+
+private:
+    std::unique_ptr<ElementBase> createElement(ProviderContainer& container, ProviderKey key,
+                                               const std::any* override) const override;
+
+    QString m_name;
+    Lifetime m_lifetime;
+    NotifierFactory m_factory;
+};
+
+// The same for a family of notifiers with arguments of type Arg.
+template <typename Arg> class NotifierFamilyMaker : public FamilyElementMaker<Arg> {
+public:
+    using Factory = std::function<std::unique_ptr<NotifierCore>(ProviderContainer&, const Arg&)>;
+
+    const QString& name() const { return m_name; }
+    Lifetime lifetime() const { return m_lifetime; }
+
+protected:
+    NotifierFamilyMaker(QString name, Lifetime lifetime, Factory factory)
+        : m_name(std::move(name))
+        , m_lifetime(lifetime)
+        , m_factory(std::move(factory)) {}
+    ~NotifierFamilyMaker() = default;
+    NotifierFamilyMaker(const NotifierFamilyMaker&) = delete;
+    NotifierFamilyMaker& operator=(const NotifierFamilyMaker&) = delete;
+
+private:
+    std::unique_ptr<ElementBase> createElement(ProviderContainer& container, ProviderKey key, QString memberName,
+                                               const Arg& arg, const std::any* override) const override {
+        const Factory& factory = override ? std::any_cast<const Factory&>(*override) : m_factory;
+        return std::make_unique<NotifierElement>(container, std::move(key), std::move(memberName), m_lifetime,
+                                                 factory(container, arg));
+    }
+
+    QString m_name;
+    Lifetime m_lifetime;
+    Factory m_factory;
 };
 
 } // namespace detail
@@ -394,7 +449,7 @@ private:
 // ---- Provider declarations ------------------------------------------------------------------------------
 
 // A provider holding one notifier of class N (derived from `Notifier<T>`).
-template <typename N> class NotifierProvider final : public detail::ElementMaker {
+template <typename N> class NotifierProvider final : public detail::NotifierMaker {
 public:
     using Notifier = N;
     using State = NotifierState<N>;
@@ -403,42 +458,36 @@ public:
     // The notifier made from the state type's default, made anew for every container: a default made once
     // would be shared by all of them when copies share their contents (a bounded list's items).
     NotifierProvider(QString name, Lifetime lifetime) requires std::constructible_from<N, State>
-        : NotifierProvider(std::move(name), lifetime,
-                           [](ProviderContainer&) { return std::make_unique<N>(State{}); }) {}
+        : NotifierMaker(std::move(name), lifetime, [](ProviderContainer&) -> std::unique_ptr<detail::NotifierCore> {
+            return std::make_unique<N>(State{});
+        }) {}
     // The notifier made from its initial state.
     NotifierProvider(QString name, Lifetime lifetime, State initial) requires std::constructible_from<N, State>
-        : NotifierProvider(std::move(name), lifetime, fromValue(std::move(initial))) {}
+        : NotifierMaker(std::move(name), lifetime, fromValue(std::move(initial))) {}
 
     template <typename F>
     requires std::is_invocable_r_v<std::unique_ptr<N>, F, ProviderContainer&>
     NotifierProvider(QString name, Lifetime lifetime, F factory)
-        : m_name(std::move(name))
-        , m_lifetime(lifetime)
-        , m_factory(std::move(factory)) {}
+        : NotifierMaker(std::move(name), lifetime, erased(std::move(factory))) {}
 
-    NotifierProvider(const NotifierProvider&) = delete;
-    NotifierProvider& operator=(const NotifierProvider&) = delete;
-
-    Override overrideWith(Factory factory) const { return Override(this, std::move(factory)); }
+    Override overrideWith(Factory factory) const { return Override(this, erased(std::move(factory))); }
     Override overrideWithValue(State initial) const requires std::constructible_from<N, State> {
-        return overrideWith(fromValue(std::move(initial)));
+        return Override(this, fromValue(std::move(initial)));
     }
 
-    const QString& name() const { return m_name; }
-    Lifetime lifetime() const { return m_lifetime; }
     detail::ProviderKey key() const { return {this, nullptr}; }
 
 private:
-    std::unique_ptr<detail::ElementBase> createElement(ProviderContainer& container, detail::ProviderKey key,
-                                                       const std::any* override) const override;
-
-    static Factory fromValue(State initial) {
-        return [initial = std::move(initial)](ProviderContainer&) { return std::make_unique<N>(initial); };
+    template <typename F> static detail::NotifierFactory erased(F factory) {
+        return [factory = std::move(factory)](ProviderContainer& container) -> std::unique_ptr<detail::NotifierCore> {
+            return factory(container);
+        };
     }
-
-    QString m_name;
-    Lifetime m_lifetime;
-    Factory m_factory;
+    static detail::NotifierFactory fromValue(State initial) {
+        return [initial = std::move(initial)](ProviderContainer&) -> std::unique_ptr<detail::NotifierCore> {
+            return std::make_unique<N>(initial);
+        };
+    }
 };
 
 // A provider computed from other providers.
@@ -504,8 +553,9 @@ private:
 };
 
 // One notifier of class N per argument.
-template <typename N, typename A>
-class NotifierFamily final : public detail::FamilyElementMaker<A> {
+template <typename N, typename A> class NotifierFamily final : public detail::NotifierFamilyMaker<A> {
+    using Maker = detail::NotifierFamilyMaker<A>;
+
 public:
     using Notifier = N;
     using State = NotifierState<N>;
@@ -514,40 +564,30 @@ public:
 
     explicit NotifierFamily(QString name, Lifetime lifetime,
                             State initial = State{}) requires std::constructible_from<N, State>
-        : NotifierFamily(std::move(name), lifetime, fromValue(std::move(initial))) {}
+        : Maker(std::move(name), lifetime, fromValue(std::move(initial))) {}
 
     template <typename F>
     requires std::is_invocable_r_v<std::unique_ptr<N>, F, ProviderContainer&, const Arg&>
     NotifierFamily(QString name, Lifetime lifetime, F factory)
-        : m_name(std::move(name))
-        , m_lifetime(lifetime)
-        , m_factory(std::move(factory)) {}
-
-    NotifierFamily(const NotifierFamily&) = delete;
-    NotifierFamily& operator=(const NotifierFamily&) = delete;
+        : Maker(std::move(name), lifetime, erased(std::move(factory))) {}
 
     FamilyMember<NotifierFamily> operator()(Arg arg) const { return {*this, std::move(arg)}; }
 
     // Replaces how every member of the family is made.
-    Override overrideWith(Factory factory) const { return Override(this, std::move(factory)); }
-
-    const QString& name() const { return m_name; }
-    Lifetime lifetime() const { return m_lifetime; }
+    Override overrideWith(Factory factory) const { return Override(this, erased(std::move(factory))); }
 
 private:
-    std::unique_ptr<detail::ElementBase> createElement(ProviderContainer& container, detail::ProviderKey key,
-                                                       QString memberName, const Arg& arg,
-                                                       const std::any* override) const override;
-
-    static Factory fromValue(State initial) {
-        return [initial = std::move(initial)](ProviderContainer&, const Arg&) {
+    template <typename F> static typename Maker::Factory erased(F factory) {
+        return [factory = std::move(factory)](ProviderContainer& container,
+                                              const Arg& arg) -> std::unique_ptr<detail::NotifierCore> {
+            return factory(container, arg);
+        };
+    }
+    static typename Maker::Factory fromValue(State initial) {
+        return [initial = std::move(initial)](ProviderContainer&, const Arg&) -> std::unique_ptr<detail::NotifierCore> {
             return std::make_unique<N>(initial);
         };
     }
-
-    QString m_name;
-    Lifetime m_lifetime;
-    Factory m_factory;
 };
 
 // One derived provider per argument.
@@ -623,15 +663,6 @@ private:
 
 } // namespace detail
 
-template <typename N>
-std::unique_ptr<detail::ElementBase> NotifierProvider<N>::createElement(ProviderContainer& container,
-                                                                        detail::ProviderKey key,
-                                                                        const std::any* override) const {
-    const Factory& factory = override ? std::any_cast<const Factory&>(*override) : m_factory;
-    return std::make_unique<detail::NotifierElement>(container, std::move(key), m_name, m_lifetime,
-                                                     factory(container));
-}
-
 template <typename T>
 std::unique_ptr<detail::ElementBase> Provider<T>::createElement(ProviderContainer& container,
                                                                 detail::ProviderKey key,
@@ -639,16 +670,6 @@ std::unique_ptr<detail::ElementBase> Provider<T>::createElement(ProviderContaine
     const Compute& compute = override ? std::any_cast<const Compute&>(*override) : m_compute;
     return std::make_unique<detail::DerivedElement>(container, std::move(key), m_name, m_lifetime,
                                                     std::make_unique<detail::DerivedResultOf<T>>(compute));
-}
-
-template <typename N, typename A>
-std::unique_ptr<detail::ElementBase> NotifierFamily<N, A>::createElement(ProviderContainer& container,
-                                                                         detail::ProviderKey key,
-                                                                         QString memberName, const Arg& arg,
-                                                                         const std::any* override) const {
-    const Factory& factory = override ? std::any_cast<const Factory&>(*override) : m_factory;
-    return std::make_unique<detail::NotifierElement>(container, std::move(key), std::move(memberName),
-                                                     m_lifetime, factory(container, arg));
 }
 
 template <typename T, typename A>
