@@ -59,8 +59,8 @@ std::unique_ptr<NotifierCore> madeBy(const QString& providerName, std::unique_pt
 }
 } // namespace
 
-NotifierElement::NotifierElement(ProviderContainer& container, ProviderKey key, QString name, Lifetime lifetime,
-                                 std::unique_ptr<NotifierCore> notifier)
+NotifierElement::NotifierElement(ProviderContainer& container, ProviderKey key, QString name,
+                                 Lifetime lifetime, std::unique_ptr<NotifierCore> notifier)
     : ElementBase(container, std::move(key), std::move(name), lifetime)
     , m_notifier(madeBy(this->name(), std::move(notifier)))
     , m_subscription(m_notifier->listenErased(
@@ -116,7 +116,8 @@ NotifierMaker::~NotifierMaker() = default;
 std::unique_ptr<ElementBase> NotifierMaker::createElement(ProviderContainer& container, ProviderKey key,
                                                           const std::any* override) const {
     const NotifierFactory& factory = override ? std::any_cast<const NotifierFactory&>(*override) : m_factory;
-    return std::make_unique<NotifierElement>(container, std::move(key), m_name, m_lifetime, factory(container));
+    return std::make_unique<NotifierElement>(container, std::move(key), m_name, m_lifetime,
+                                             factory(container));
 }
 
 } // namespace detail

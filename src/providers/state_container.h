@@ -305,8 +305,9 @@ protected:
     NotifierFamilyMaker& operator=(const NotifierFamilyMaker&) = delete;
 
 private:
-    std::unique_ptr<ElementBase> createElement(ProviderContainer& container, ProviderKey key, QString memberName,
-                                               const Arg& arg, const std::any* override) const override {
+    std::unique_ptr<ElementBase> createElement(ProviderContainer& container, ProviderKey key,
+                                               QString memberName, const Arg& arg,
+                                               const std::any* override) const override {
         const Factory& factory = override ? std::any_cast<const Factory&>(*override) : m_factory;
         return std::make_unique<NotifierElement>(container, std::move(key), std::move(memberName), m_lifetime,
                                                  factory(container, arg));
@@ -396,8 +397,8 @@ public:
         using State = typename P::State;
         auto callback = std::make_shared<std::decay_t<F>>(std::forward<F>(onValue));
         auto& element = elementFor(provider);
-        Subscription subscription =
-            detail::listenTo<State>(element, [callback](const State&, const State& next) { (*callback)(next); });
+        Subscription subscription = detail::listenTo<State>(
+            element, [callback](const State&, const State& next) { (*callback)(next); });
         ensureFresh(element);
         (*callback)(State(detail::valueOf<State>(element)));
         return subscription;
@@ -458,11 +459,13 @@ public:
     // The notifier made from the state type's default, made anew for every container: a default made once
     // would be shared by all of them when copies share their contents (a bounded list's items).
     NotifierProvider(QString name, Lifetime lifetime) requires std::constructible_from<N, State>
-        : NotifierMaker(std::move(name), lifetime, [](ProviderContainer&) -> std::unique_ptr<detail::NotifierCore> {
-            return std::make_unique<N>(State{});
-        }) {}
+        : NotifierMaker(std::move(name), lifetime,
+                        [](ProviderContainer&) -> std::unique_ptr<detail::NotifierCore> {
+                            return std::make_unique<N>(State{});
+                        }) {}
     // The notifier made from its initial state.
-    NotifierProvider(QString name, Lifetime lifetime, State initial) requires std::constructible_from<N, State>
+    NotifierProvider(QString name, Lifetime lifetime,
+                     State initial) requires std::constructible_from<N, State>
         : NotifierMaker(std::move(name), lifetime, fromValue(std::move(initial))) {}
 
     template <typename F>
@@ -479,7 +482,8 @@ public:
 
 private:
     template <typename F> static detail::NotifierFactory erased(F factory) {
-        return [factory = std::move(factory)](ProviderContainer& container) -> std::unique_ptr<detail::NotifierCore> {
+        return [factory = std::move(factory)](
+                   ProviderContainer& container) -> std::unique_ptr<detail::NotifierCore> {
             return factory(container);
         };
     }
@@ -584,7 +588,8 @@ private:
         };
     }
     static typename Maker::Factory fromValue(State initial) {
-        return [initial = std::move(initial)](ProviderContainer&, const Arg&) -> std::unique_ptr<detail::NotifierCore> {
+        return [initial = std::move(initial)](ProviderContainer&,
+                                              const Arg&) -> std::unique_ptr<detail::NotifierCore> {
             return std::make_unique<N>(initial);
         };
     }
@@ -673,10 +678,9 @@ std::unique_ptr<detail::ElementBase> Provider<T>::createElement(ProviderContaine
 }
 
 template <typename T, typename A>
-std::unique_ptr<detail::ElementBase> ProviderFamily<T, A>::createElement(ProviderContainer& container,
-                                                                         detail::ProviderKey key,
-                                                                         QString memberName, const Arg& arg,
-                                                                         const std::any* override) const {
+std::unique_ptr<detail::ElementBase>
+ProviderFamily<T, A>::createElement(ProviderContainer& container, detail::ProviderKey key, QString memberName,
+                                    const Arg& arg, const std::any* override) const {
     const Compute& compute = override ? std::any_cast<const Compute&>(*override) : m_compute;
     return std::make_unique<detail::DerivedElement>(
         container, std::move(key), std::move(memberName), m_lifetime,
