@@ -56,4 +56,6 @@ void ListenerList::notifyReporting(const void* previous, const void* next, const
     });
 }
 
+NotifierCore::~NotifierCore() = default;
+
 } // namespace velyn::detail

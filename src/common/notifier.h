@@ -118,22 +118,44 @@ private:
     quint64 m_nextKey = 0;
 };
 
+// What a notifier is apart from its state's type: its listeners, and its state reached without the type.
+// The state container relays every notifier's changes through this, so that relaying is compiled once.
+class NotifierCore {
+public:
+    virtual ~NotifierCore();
+    NotifierCore(const NotifierCore&) = delete;
+    NotifierCore& operator=(const NotifierCore&) = delete;
+
+    // The present state, as the notifier's own state type.
+    virtual const void* erasedState() const = 0;
+
+    // The listener gets pointers to the previous and the new state.
+    [[nodiscard]] Subscription listenErased(ListenerList::Listener listener) {
+        return m_listeners.subscribe(std::move(listener));
+    }
+
+protected:
+    NotifierCore() = default;
+    void notifyErased(const void* previous, const void* next) const { m_listeners.notify(previous, next); }
+
+private:
+    ListenerList m_listeners;
+};
+
 } // namespace detail
 
 // Holds one piece of state and tells its listeners of a new state only when it differs from the previous
 // one (updateShouldNotify). Changes replace the whole state; a change is made by setting a new state or by
 // transforming the current one. Main thread only.
-template <typename T> class Notifier {
+template <typename T> class Notifier : public detail::NotifierCore {
 public:
     using Listener = std::function<void(const T& previous, const T& next)>;
 
     explicit Notifier(T initial = T{})
         : m_state(std::move(initial)) {}
-    virtual ~Notifier() = default;
-    Notifier(const Notifier&) = delete;
-    Notifier& operator=(const Notifier&) = delete;
 
     const T& state() const { return m_state; }
+    const void* erasedState() const final { return &m_state; }
 
     void setState(T next) {
         T previous = std::exchange(m_state, std::move(next));
@@ -160,21 +182,19 @@ public:
 
     // The listener hears every later notifying change, with the previous and the new state.
     [[nodiscard]] Subscription listen(Listener listener) {
-        return m_listeners.subscribe(
-            [listener = std::move(listener)](const void* previous, const void* next) {
-                listener(*static_cast<const T*>(previous), *static_cast<const T*>(next));
-            });
+        return listenErased([listener = std::move(listener)](const void* previous, const void* next) {
+            listener(*static_cast<const T*>(previous), *static_cast<const T*>(next));
+        });
     }
 
 private:
     void notify(const T& previous) {
         // The state handed out is copied, since a listener's nested change replaces m_state.
         const T next = m_state;
-        m_listeners.notify(&previous, &next);
+        notifyErased(&previous, &next);
     }
 
     T m_state;
-    detail::ListenerList m_listeners;
 };
 
 } // namespace velyn

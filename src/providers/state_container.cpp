@@ -3,6 +3,7 @@
 #include "common/print.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace velyn {
 
@@ -48,6 +49,75 @@ void ElementBase::publishErased(const void* previous, const void* next) {
     markDependants();
     m_listeners.notifyReporting(previous, next, m_name);
     propagate();
+}
+
+namespace {
+std::unique_ptr<NotifierCore> madeBy(const QString& providerName, std::unique_ptr<NotifierCore> notifier) {
+    if (!notifier)
+        throw std::logic_error("the factory of " + providerName.toStdString() + " made no notifier");
+    return notifier;
+}
+} // namespace
+
+NotifierElement::NotifierElement(ProviderContainer& container, ProviderKey key, QString name,
+                                 Lifetime lifetime, std::unique_ptr<NotifierCore> notifier)
+    : ElementBase(container, std::move(key), std::move(name), lifetime)
+    , m_notifier(madeBy(this->name(), std::move(notifier)))
+    , m_subscription(m_notifier->listenErased(
+          [this](const void* previous, const void* next) { publishErased(previous, next); })) {}
+
+NotifierElement::~NotifierElement() = default;
+
+const void* NotifierElement::erasedValue() const {
+    return m_notifier->erasedState();
+}
+
+DerivedElement::DerivedElement(ProviderContainer& container, ProviderKey key, QString name, Lifetime lifetime,
+                               std::unique_ptr<DerivedResult> result)
+    : ElementBase(container, std::move(key), std::move(name), lifetime)
+    , m_result(std::move(result)) {}
+
+DerivedElement::~DerivedElement() = default;
+
+const void* DerivedElement::erasedValue() const {
+    return m_result->value();
+}
+
+void DerivedElement::initialise() {
+    refresh();
+}
+
+void DerivedElement::refresh() {
+    ProviderContainer& owner = container();
+    m_dirty = false;
+    auto previousDependencies = std::exchange(m_dependencies, {});
+    m_computing = true;
+    try {
+        m_result->compute(owner, *this);
+    } catch (...) {
+        m_computing = false;
+        owner.releaseWatches(m_dependencies);
+        m_dependencies = std::move(previousDependencies);
+        throw;
+    }
+    m_computing = false;
+    owner.releaseWatches(previousDependencies);
+    owner.updateDepth(*this);
+    m_result->adopt([this](const void* previous, const void* next) { publishErased(previous, next); });
+}
+
+NotifierMaker::NotifierMaker(QString name, Lifetime lifetime, NotifierFactory factory)
+    : m_name(std::move(name))
+    , m_lifetime(lifetime)
+    , m_factory(std::move(factory)) {}
+
+NotifierMaker::~NotifierMaker() = default;
+
+std::unique_ptr<ElementBase> NotifierMaker::createElement(ProviderContainer& container, ProviderKey key,
+                                                          const std::any* override) const {
+    const NotifierFactory& factory = override ? std::any_cast<const NotifierFactory&>(*override) : m_factory;
+    return std::make_unique<NotifierElement>(container, std::move(key), m_name, m_lifetime,
+                                             factory(container));
 }
 
 } // namespace detail

@@ -13,7 +13,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -116,7 +115,9 @@ struct Watch {
     std::function<bool()> changed;
 };
 
-// The container's record of one built provider: its place in the dependence graph and its observers.
+// The container's record of one built provider: its place in the dependence graph, its value (with the
+// type erased: the typed fronts below cast it back) and its observers. The kinds of element are not
+// templates, so that what the container does with a provider is compiled once, not per state type.
 class ElementBase {
 public:
     ElementBase(ProviderContainer& container, ProviderKey key, QString name, Lifetime lifetime);
@@ -127,19 +128,18 @@ public:
     const QString& name() const { return m_name; }
     const ProviderKey& key() const { return m_key; }
 
+    // The present value, of the provider's state type.
+    virtual const void* erasedValue() const = 0;
+
+    // Registering a listener keeps the provider alive until the subscription ends.
+    Subscription addErasedListener(ListenerList::Listener listener);
+
 protected:
     ProviderContainer& container() const { return m_container; }
 
-    // Marks the dependants whose view of this provider changed, for recomputation.
-    void markDependants();
-    // Recomputes what was marked, unless a recomputation is already under way further up.
-    void propagate();
-
-    // The listeners, with the value's type erased (ValueElement<T> converts): registering keeps the
-    // provider alive until the subscription ends; publishing marks the dependants, tells the listeners (a
-    // listener's failure is reported, the others are still told; a listener may change state or
-    // (un)subscribe) and then lets the change run through the graph.
-    Subscription addErasedListener(ListenerList::Listener listener);
+    // Marks the dependants whose view of this provider changed, tells the listeners (a listener's failure is
+    // reported, the others are still told; a listener may change state or (un)subscribe) and then lets the
+    // change run through the graph.
     void publishErased(const void* previous, const void* next);
 
     // Derived elements: compute the first value, and recompute when marked.
@@ -149,10 +149,13 @@ protected:
 private:
     friend class velyn::ProviderContainer;
     friend class velyn::Ref;
-    template <typename T> friend class DerivedElement;
+    friend class DerivedElement;
 
     bool isObserved() const { return !m_watchers.empty() || m_listenerCount > 0; }
 
+    void markDependants();
+    // Recomputes what was marked, unless a recomputation is already under way further up.
+    void propagate();
     void removeListener(quint64 key);
 
     ProviderContainer& m_container;
@@ -168,50 +171,73 @@ private:
     bool m_computing = false;
 };
 
-// An element with a value of type T and its listeners.
-template <typename T> class ValueElement : public ElementBase {
-public:
-    using Listener = std::function<void(const T& previous, const T& next)>;
-    using ElementBase::ElementBase;
+template <typename T> const T& valueOf(const ElementBase& element) {
+    return *static_cast<const T*>(element.erasedValue());
+}
 
-    virtual const T& value() const = 0;
-
-    Subscription addListener(Listener listener) {
-        return addErasedListener([listener = std::move(listener)](const void* previous, const void* next) {
-            listener(*static_cast<const T*>(previous), *static_cast<const T*>(next));
+// `onChange(previous, next)`, with the values cast back to T.
+template <typename T, typename F> Subscription listenTo(ElementBase& element, F&& onChange) {
+    return element.addErasedListener(
+        [onChange = std::forward<F>(onChange)](const void* previous, const void* next) mutable {
+            onChange(*static_cast<const T*>(previous), *static_cast<const T*>(next));
         });
-    }
-
-protected:
-    // Tells dependants and listeners of a new value, then lets the change run through the graph.
-    void publish(const T& previous, const T& next) { publishErased(&previous, &next); }
-};
+}
 
 // The element of a notifier provider: owns the notifier and relays its changes.
-template <typename N> class NotifierElement final : public ValueElement<NotifierState<N>> {
+class NotifierElement final : public ElementBase {
 public:
-    using State = NotifierState<N>;
-
+    // Fails (naming the provider) when the factory made no notifier.
     NotifierElement(ProviderContainer& container, ProviderKey key, QString name, Lifetime lifetime,
-                    std::unique_ptr<N> notifier)
-        : ValueElement<State>(container, std::move(key), std::move(name), lifetime)
-        , m_notifier(std::move(notifier))
-        , m_subscription(m_notifier->listen(
-              [this](const State& previous, const State& next) { this->publish(previous, next); })) {}
+                    std::unique_ptr<NotifierCore> notifier);
+    ~NotifierElement() override;
 
-    const State& value() const override { return m_notifier->state(); }
-    N& notifier() { return *m_notifier; }
+    const void* erasedValue() const override;
+    NotifierCore& notifier() { return *m_notifier; }
 
 private:
-    std::unique_ptr<N> m_notifier;
+    std::unique_ptr<NotifierCore> m_notifier;
     Subscription m_subscription; // declared last: ends before the notifier goes
 };
 
+// A derived provider's computation and results, the part of its element that depends on the result's type.
+class DerivedResult {
+public:
+    virtual ~DerivedResult() = default;
+
+    // The present result; there is one once the first computation has been adopted.
+    virtual const void* value() const = 0;
+    // Runs the computation; its result waits to be adopted.
+    virtual void compute(ProviderContainer& container, ElementBase& self) = 0;
+    // Takes the waiting result, and calls `publish(previous, next)` unless that changes nothing for the
+    // observers (it is the first result, or equals the present one).
+    virtual void adopt(const std::function<void(const void*, const void*)>& publish) = 0;
+
+protected:
+    DerivedResult() = default;
+    DerivedResult(const DerivedResult&) = default;
+    DerivedResult& operator=(const DerivedResult&) = default;
+};
+
+class DerivedElement final : public ElementBase {
+public:
+    DerivedElement(ProviderContainer& container, ProviderKey key, QString name, Lifetime lifetime,
+                   std::unique_ptr<DerivedResult> result);
+    ~DerivedElement() override;
+
+    const void* erasedValue() const override;
+
+protected:
+    void initialise() override;
+    void refresh() override;
+
+private:
+    std::unique_ptr<DerivedResult> m_result;
+};
+
 // What the container builds a provider's element with: the provider declaration (or, for a family member,
-// the member, which asks its family). The call is virtual on purpose: the element classes, and everything
-// they instantiate (the notifier's and the computation's machinery), are then compiled only in the unit
-// that defines the provider, where its virtual functions are emitted, not in every unit that reads it.
-// Not a template either: finding or building an element then does not depend on the provider's type.
+// the member, which asks its family). Not a template: finding or building an element does not depend on the
+// provider's type, and the typed part (the factory or the computation) is compiled in the unit that defines
+// the provider, where its virtual functions are emitted, not in every unit that reads it.
 class ElementMaker {
 public:
     virtual std::unique_ptr<ElementBase> createElement(ProviderContainer& container, ProviderKey key,
@@ -225,35 +251,71 @@ protected:
 };
 
 // The same for every member of a family, given the member's name and argument.
-template <typename T, typename Arg> class FamilyElementMaker {
+template <typename Arg> class FamilyElementMaker {
 public:
-    virtual std::unique_ptr<ValueElement<T>> createElement(ProviderContainer& container, ProviderKey key,
-                                                           QString memberName, const Arg& arg,
-                                                           const std::any* override) const = 0;
+    virtual std::unique_ptr<ElementBase> createElement(ProviderContainer& container, ProviderKey key,
+                                                       QString memberName, const Arg& arg,
+                                                       const std::any* override) const = 0;
 
 protected:
     FamilyElementMaker() = default;
     ~FamilyElementMaker() = default;
 };
 
-template <typename T> class DerivedElement final : public ValueElement<T> {
+// Makes a notifier, whatever its class.
+using NotifierFactory = std::function<std::unique_ptr<NotifierCore>(ProviderContainer&)>;
+
+// What a notifier provider is apart from its notifier's class: its name, lifetime and factory, and the
+// building of its element. A start value or stand-in given by an override is a factory of the same kind.
+class NotifierMaker : public ElementMaker {
 public:
-    using Compute = std::function<T(DerivedRef<T>&)>;
-
-    DerivedElement(ProviderContainer& container, ProviderKey key, QString name, Lifetime lifetime,
-                   Compute compute)
-        : ValueElement<T>(container, std::move(key), std::move(name), lifetime)
-        , m_compute(std::move(compute)) {}
-
-    const T& value() const override { return *m_value; }
+    const QString& name() const { return m_name; }
+    Lifetime lifetime() const { return m_lifetime; }
 
 protected:
-    void initialise() override { refresh(); }
-    void refresh() override;
+    NotifierMaker(QString name, Lifetime lifetime, NotifierFactory factory);
+    ~NotifierMaker();
+    NotifierMaker(const NotifierMaker&) = delete;
+    NotifierMaker& operator=(const NotifierMaker&) = delete;
 
 private:
-    Compute m_compute;
-    std::optional<T> m_value;
+    std::unique_ptr<ElementBase> createElement(ProviderContainer& container, ProviderKey key,
+                                               const std::any* override) const override;
+
+    QString m_name;
+    Lifetime m_lifetime;
+    NotifierFactory m_factory;
+};
+
+// The same for a family of notifiers with arguments of type Arg.
+template <typename Arg> class NotifierFamilyMaker : public FamilyElementMaker<Arg> {
+public:
+    using Factory = std::function<std::unique_ptr<NotifierCore>(ProviderContainer&, const Arg&)>;
+
+    const QString& name() const { return m_name; }
+    Lifetime lifetime() const { return m_lifetime; }
+
+protected:
+    NotifierFamilyMaker(QString name, Lifetime lifetime, Factory factory)
+        : m_name(std::move(name))
+        , m_lifetime(lifetime)
+        , m_factory(std::move(factory)) {}
+    ~NotifierFamilyMaker() = default;
+    NotifierFamilyMaker(const NotifierFamilyMaker&) = delete;
+    NotifierFamilyMaker& operator=(const NotifierFamilyMaker&) = delete;
+
+private:
+    std::unique_ptr<ElementBase> createElement(ProviderContainer& container, ProviderKey key,
+                                               QString memberName, const Arg& arg,
+                                               const std::any* override) const override {
+        const Factory& factory = override ? std::any_cast<const Factory&>(*override) : m_factory;
+        return std::make_unique<NotifierElement>(container, std::move(key), std::move(memberName), m_lifetime,
+                                                 factory(container, arg));
+    }
+
+    QString m_name;
+    Lifetime m_lifetime;
+    Factory m_factory;
 };
 
 } // namespace detail
@@ -281,7 +343,7 @@ protected:
         , m_self(self) {}
 
 private:
-    template <typename P> detail::ValueElement<typename P::State>& source(const P& provider);
+    template <typename P> detail::ElementBase& source(const P& provider);
     void addWatch(detail::ElementBase& source, std::function<bool()> changed);
 
     ProviderContainer& m_container;
@@ -314,7 +376,7 @@ public:
     template <typename P> typename P::State read(const P& provider) {
         auto& element = elementFor(provider);
         ensureFresh(element);
-        return element.value();
+        return detail::valueOf<typename P::State>(element);
     }
 
     // The notifier of a notifier provider, for its operations. Held without a subscription, the reference
@@ -322,12 +384,12 @@ public:
     template <typename P>
     requires(!std::is_void_v<typename P::Notifier>) typename P::Notifier& notifier(const P& provider) {
         auto& element = elementFor(provider);
-        return static_cast<detail::NotifierElement<typename P::Notifier>&>(element).notifier();
+        return static_cast<typename P::Notifier&>(static_cast<detail::NotifierElement&>(element).notifier());
     }
 
     // `onChange(previous, next)` on every later change; keeps the provider alive until the subscription ends.
     template <typename P, typename F> [[nodiscard]] Subscription listen(const P& provider, F&& onChange) {
-        return elementFor(provider).addListener(std::forward<F>(onChange));
+        return detail::listenTo<typename P::State>(elementFor(provider), std::forward<F>(onChange));
     }
 
     // `onValue(value)` now and on every later change; keeps the provider alive until the subscription ends.
@@ -335,10 +397,10 @@ public:
         using State = typename P::State;
         auto callback = std::make_shared<std::decay_t<F>>(std::forward<F>(onValue));
         auto& element = elementFor(provider);
-        Subscription subscription =
-            element.addListener([callback](const State&, const State& next) { (*callback)(next); });
+        Subscription subscription = detail::listenTo<State>(
+            element, [callback](const State&, const State& next) { (*callback)(next); });
         ensureFresh(element);
-        (*callback)(State(element.value()));
+        (*callback)(State(detail::valueOf<State>(element)));
         return subscription;
     }
 
@@ -354,10 +416,10 @@ public:
 private:
     friend class detail::ElementBase;
     friend class Ref;
-    template <typename T> friend class detail::DerivedElement;
+    friend class detail::DerivedElement;
 
-    template <typename P> detail::ValueElement<typename P::State>& elementFor(const P& provider) {
-        return static_cast<detail::ValueElement<typename P::State>&>(elementFor(provider.key(), provider));
+    template <typename P> detail::ElementBase& elementFor(const P& provider) {
+        return elementFor(provider.key(), provider);
     }
     // The element of the key, built by the maker on first use.
     detail::ElementBase& elementFor(detail::ProviderKey key, const detail::ElementMaker& maker);
@@ -388,7 +450,7 @@ private:
 // ---- Provider declarations ------------------------------------------------------------------------------
 
 // A provider holding one notifier of class N (derived from `Notifier<T>`).
-template <typename N> class NotifierProvider final : public detail::ElementMaker {
+template <typename N> class NotifierProvider final : public detail::NotifierMaker {
 public:
     using Notifier = N;
     using State = NotifierState<N>;
@@ -397,47 +459,39 @@ public:
     // The notifier made from the state type's default, made anew for every container: a default made once
     // would be shared by all of them when copies share their contents (a bounded list's items).
     NotifierProvider(QString name, Lifetime lifetime) requires std::constructible_from<N, State>
-        : NotifierProvider(std::move(name), lifetime,
-                           [](ProviderContainer&) { return std::make_unique<N>(State{}); }) {}
+        : NotifierMaker(std::move(name), lifetime,
+                        [](ProviderContainer&) -> std::unique_ptr<detail::NotifierCore> {
+                            return std::make_unique<N>(State{});
+                        }) {}
     // The notifier made from its initial state.
-    NotifierProvider(QString name, Lifetime lifetime, State initial) requires std::constructible_from<N, State>
-        : NotifierProvider(std::move(name), lifetime, fromValue(std::move(initial))) {}
+    NotifierProvider(QString name, Lifetime lifetime,
+                     State initial) requires std::constructible_from<N, State>
+        : NotifierMaker(std::move(name), lifetime, fromValue(std::move(initial))) {}
 
     template <typename F>
     requires std::is_invocable_r_v<std::unique_ptr<N>, F, ProviderContainer&>
     NotifierProvider(QString name, Lifetime lifetime, F factory)
-        : m_name(std::move(name))
-        , m_lifetime(lifetime)
-        , m_factory(std::move(factory)) {}
+        : NotifierMaker(std::move(name), lifetime, erased(std::move(factory))) {}
 
-    NotifierProvider(const NotifierProvider&) = delete;
-    NotifierProvider& operator=(const NotifierProvider&) = delete;
-
-    Override overrideWith(Factory factory) const { return Override(this, std::move(factory)); }
+    Override overrideWith(Factory factory) const { return Override(this, erased(std::move(factory))); }
     Override overrideWithValue(State initial) const requires std::constructible_from<N, State> {
-        return overrideWith(fromValue(std::move(initial)));
+        return Override(this, fromValue(std::move(initial)));
     }
 
-    const QString& name() const { return m_name; }
-    Lifetime lifetime() const { return m_lifetime; }
     detail::ProviderKey key() const { return {this, nullptr}; }
 
 private:
-    std::unique_ptr<detail::ElementBase> createElement(ProviderContainer& container, detail::ProviderKey key,
-                                                       const std::any* override) const override;
-
-    static Factory fromValue(State initial) {
-        return [initial = std::move(initial)](ProviderContainer&) { return std::make_unique<N>(initial); };
+    template <typename F> static detail::NotifierFactory erased(F factory) {
+        return [factory = std::move(factory)](
+                   ProviderContainer& container) -> std::unique_ptr<detail::NotifierCore> {
+            return factory(container);
+        };
     }
-    std::unique_ptr<N> made(std::unique_ptr<N> notifier) const {
-        if (!notifier)
-            throw std::logic_error("the factory of " + m_name.toStdString() + " made no notifier");
-        return notifier;
+    static detail::NotifierFactory fromValue(State initial) {
+        return [initial = std::move(initial)](ProviderContainer&) -> std::unique_ptr<detail::NotifierCore> {
+            return std::make_unique<N>(initial);
+        };
     }
-
-    QString m_name;
-    Lifetime m_lifetime;
-    Factory m_factory;
 };
 
 // A provider computed from other providers.
@@ -494,7 +548,7 @@ private:
     // Through the family's base, so that the family's own element code stays in its defining unit.
     std::unique_ptr<detail::ElementBase> createElement(ProviderContainer& container, detail::ProviderKey key,
                                                        const std::any* override) const override {
-        const detail::FamilyElementMaker<State, Arg>& family = *m_family;
+        const detail::FamilyElementMaker<Arg>& family = *m_family;
         return family.createElement(container, std::move(key), name(), m_arg, override);
     }
 
@@ -503,8 +557,9 @@ private:
 };
 
 // One notifier of class N per argument.
-template <typename N, typename A>
-class NotifierFamily final : public detail::FamilyElementMaker<NotifierState<N>, A> {
+template <typename N, typename A> class NotifierFamily final : public detail::NotifierFamilyMaker<A> {
+    using Maker = detail::NotifierFamilyMaker<A>;
+
 public:
     using Notifier = N;
     using State = NotifierState<N>;
@@ -513,45 +568,35 @@ public:
 
     explicit NotifierFamily(QString name, Lifetime lifetime,
                             State initial = State{}) requires std::constructible_from<N, State>
-        : NotifierFamily(std::move(name), lifetime, fromValue(std::move(initial))) {}
+        : Maker(std::move(name), lifetime, fromValue(std::move(initial))) {}
 
     template <typename F>
     requires std::is_invocable_r_v<std::unique_ptr<N>, F, ProviderContainer&, const Arg&>
     NotifierFamily(QString name, Lifetime lifetime, F factory)
-        : m_name(std::move(name))
-        , m_lifetime(lifetime)
-        , m_factory(std::move(factory)) {}
-
-    NotifierFamily(const NotifierFamily&) = delete;
-    NotifierFamily& operator=(const NotifierFamily&) = delete;
+        : Maker(std::move(name), lifetime, erased(std::move(factory))) {}
 
     FamilyMember<NotifierFamily> operator()(Arg arg) const { return {*this, std::move(arg)}; }
 
     // Replaces how every member of the family is made.
-    Override overrideWith(Factory factory) const { return Override(this, std::move(factory)); }
-
-    const QString& name() const { return m_name; }
-    Lifetime lifetime() const { return m_lifetime; }
+    Override overrideWith(Factory factory) const { return Override(this, erased(std::move(factory))); }
 
 private:
-    std::unique_ptr<detail::ValueElement<State>> createElement(ProviderContainer& container,
-                                                               detail::ProviderKey key, QString memberName,
-                                                               const Arg& arg,
-                                                               const std::any* override) const override;
-
-    static Factory fromValue(State initial) {
-        return [initial = std::move(initial)](ProviderContainer&, const Arg&) {
+    template <typename F> static typename Maker::Factory erased(F factory) {
+        return [factory = std::move(factory)](ProviderContainer& container,
+                                              const Arg& arg) -> std::unique_ptr<detail::NotifierCore> {
+            return factory(container, arg);
+        };
+    }
+    static typename Maker::Factory fromValue(State initial) {
+        return [initial = std::move(initial)](ProviderContainer&,
+                                              const Arg&) -> std::unique_ptr<detail::NotifierCore> {
             return std::make_unique<N>(initial);
         };
     }
-
-    QString m_name;
-    Lifetime m_lifetime;
-    Factory m_factory;
 };
 
 // One derived provider per argument.
-template <typename T, typename A> class ProviderFamily final : public detail::FamilyElementMaker<T, A> {
+template <typename T, typename A> class ProviderFamily final : public detail::FamilyElementMaker<A> {
 public:
     using Notifier = void;
     using State = T;
@@ -574,10 +619,9 @@ public:
     Lifetime lifetime() const { return m_lifetime; }
 
 private:
-    std::unique_ptr<detail::ValueElement<T>> createElement(ProviderContainer& container,
-                                                           detail::ProviderKey key, QString memberName,
-                                                           const Arg& arg,
-                                                           const std::any* override) const override;
+    std::unique_ptr<detail::ElementBase> createElement(ProviderContainer& container, detail::ProviderKey key,
+                                                       QString memberName, const Arg& arg,
+                                                       const std::any* override) const override;
 
     QString m_name;
     Lifetime m_lifetime;
@@ -586,47 +630,65 @@ private:
 
 // ---- Template definitions -------------------------------------------------------------------------------
 
-template <typename N>
-std::unique_ptr<detail::ElementBase> NotifierProvider<N>::createElement(ProviderContainer& container,
-                                                                        detail::ProviderKey key,
-                                                                        const std::any* override) const {
-    const Factory& factory = override ? std::any_cast<const Factory&>(*override) : m_factory;
-    return std::make_unique<detail::NotifierElement<N>>(container, std::move(key), m_name, m_lifetime,
-                                                        made(factory(container)));
-}
+namespace detail {
+
+// A derived provider's result of type T: the computation, the present result and the one waiting.
+template <typename T> class DerivedResultOf final : public DerivedResult {
+public:
+    using Compute = std::function<T(DerivedRef<T>&)>;
+
+    explicit DerivedResultOf(Compute compute)
+        : m_compute(std::move(compute)) {}
+
+    const void* value() const override { return &*m_value; }
+
+    void compute(ProviderContainer& container, ElementBase& self) override {
+        DerivedRef<T> ref(container, self, m_value);
+        m_next.emplace(m_compute(ref));
+    }
+
+    void adopt(const std::function<void(const void*, const void*)>& publish) override {
+        std::optional<T> next = std::exchange(m_next, std::nullopt);
+        if (!m_value) {
+            m_value = std::move(next);
+            return;
+        }
+        if (*m_value == *next)
+            return;
+        T previous = std::exchange(*m_value, std::move(*next));
+        const T current = *m_value; // a listener may recompute this provider again
+        publish(&previous, &current);
+    }
+
+private:
+    Compute m_compute;
+    std::optional<T> m_value;
+    std::optional<T> m_next;
+};
+
+} // namespace detail
 
 template <typename T>
 std::unique_ptr<detail::ElementBase> Provider<T>::createElement(ProviderContainer& container,
                                                                 detail::ProviderKey key,
                                                                 const std::any* override) const {
     const Compute& compute = override ? std::any_cast<const Compute&>(*override) : m_compute;
-    return std::make_unique<detail::DerivedElement<T>>(container, std::move(key), m_name, m_lifetime,
-                                                       compute);
-}
-
-template <typename N, typename A>
-std::unique_ptr<detail::ValueElement<NotifierState<N>>>
-NotifierFamily<N, A>::createElement(ProviderContainer& container, detail::ProviderKey key, QString memberName,
-                                    const Arg& arg, const std::any* override) const {
-    const Factory& factory = override ? std::any_cast<const Factory&>(*override) : m_factory;
-    std::unique_ptr<N> notifier = factory(container, arg);
-    if (!notifier)
-        throw std::logic_error("the factory of " + memberName.toStdString() + " made no notifier");
-    return std::make_unique<detail::NotifierElement<N>>(container, std::move(key), std::move(memberName),
-                                                        m_lifetime, std::move(notifier));
+    return std::make_unique<detail::DerivedElement>(container, std::move(key), m_name, m_lifetime,
+                                                    std::make_unique<detail::DerivedResultOf<T>>(compute));
 }
 
 template <typename T, typename A>
-std::unique_ptr<detail::ValueElement<T>>
+std::unique_ptr<detail::ElementBase>
 ProviderFamily<T, A>::createElement(ProviderContainer& container, detail::ProviderKey key, QString memberName,
                                     const Arg& arg, const std::any* override) const {
     const Compute& compute = override ? std::any_cast<const Compute&>(*override) : m_compute;
-    return std::make_unique<detail::DerivedElement<T>>(
+    return std::make_unique<detail::DerivedElement>(
         container, std::move(key), std::move(memberName), m_lifetime,
-        [compute, arg](DerivedRef<T>& ref) { return compute(ref, arg); });
+        std::make_unique<detail::DerivedResultOf<T>>(
+            [compute, arg](DerivedRef<T>& ref) { return compute(ref, arg); }));
 }
 
-template <typename P> detail::ValueElement<typename P::State>& Ref::source(const P& provider) {
+template <typename P> detail::ElementBase& Ref::source(const P& provider) {
     auto& element = m_container.elementFor(provider);
     m_container.ensureFresh(element);
     return element;
@@ -635,15 +697,16 @@ template <typename P> detail::ValueElement<typename P::State>& Ref::source(const
 template <typename P> typename P::State Ref::watch(const P& provider) {
     auto& element = source(provider);
     addWatch(element, [] { return true; });
-    return element.value();
+    return detail::valueOf<typename P::State>(element);
 }
 
 template <typename P, typename F> auto Ref::watch(const P& provider, F projection) {
-    using Picked = std::remove_cvref_t<std::invoke_result_t<F&, const typename P::State&>>;
+    using State = typename P::State;
+    using Picked = std::remove_cvref_t<std::invoke_result_t<F&, const State&>>;
     auto& element = source(provider);
-    auto last = std::make_shared<Picked>(std::invoke(projection, element.value()));
+    auto last = std::make_shared<Picked>(std::invoke(projection, detail::valueOf<State>(element)));
     addWatch(element, [&element, projection = std::move(projection), last]() mutable {
-        Picked now = std::invoke(projection, element.value());
+        Picked now = std::invoke(projection, detail::valueOf<State>(element));
         if (now == *last)
             return false;
         *last = std::move(now);
@@ -654,36 +717,6 @@ template <typename P, typename F> auto Ref::watch(const P& provider, F projectio
 
 template <typename P> typename P::State Ref::read(const P& provider) {
     return m_container.read(provider);
-}
-
-template <typename T> void detail::DerivedElement<T>::refresh() {
-    ProviderContainer& owner = this->container();
-    this->m_dirty = false;
-    auto previousDependencies = std::exchange(this->m_dependencies, {});
-    std::optional<T> next;
-    this->m_computing = true;
-    try {
-        DerivedRef<T> ref(owner, *this, m_value);
-        next.emplace(m_compute(ref));
-    } catch (...) {
-        this->m_computing = false;
-        owner.releaseWatches(this->m_dependencies);
-        this->m_dependencies = std::move(previousDependencies);
-        throw;
-    }
-    this->m_computing = false;
-    owner.releaseWatches(previousDependencies);
-    owner.updateDepth(*this);
-
-    if (!m_value) {
-        m_value = std::move(next);
-        return;
-    }
-    if (*m_value == *next)
-        return;
-    T previous = std::exchange(*m_value, std::move(*next));
-    const T current = *m_value; // a listener may recompute this provider again
-    this->publish(previous, current);
 }
 
 } // namespace velyn
