@@ -152,12 +152,12 @@ public:
     QList<Group> groups() const override { return {}; }
     OrderedMap<QString, QString> selectedMap() const override { return {}; }
     QString testUrl() const override { return m_url; }
-    QCoro::Task<Delay> getDelay(QString url, QString proxyName) override {
+    QCoro::Task<Delay> getDelay(QString url, QString proxyName, std::chrono::milliseconds answerWait) override {
         if (++asked == expectedAsks) {
             allAskedMs = clock.elapsed();
             allAskedCpuMs = bench::cpuSeconds() * 1e3;
         }
-        return m_core.getDelay(std::move(url), std::move(proxyName));
+        return m_core.getDelay(std::move(url), std::move(proxyName), answerWait);
     }
     void setDelays(const QList<Delay>& batch) override {
         ++stores;

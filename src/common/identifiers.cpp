@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include <array>
+#include <charconv>
 #include <stdexcept>
 #include <string>
 
@@ -44,12 +45,69 @@ Snowflake& snowflake() {
 
 namespace Ids {
 
-QString id() {
-    QString text = QString::number(Clock::instance().nowMicros());
+namespace {
+constexpr int kLetterCount = 8;
+constexpr int kLetterBits = 5;
+} // namespace
+
+TimedId TimedId::draw() {
+    TimedId id;
+    id.micros = Clock::instance().nowMicros();
     QRandomGenerator* random = QRandomGenerator::global();
-    for (int i = 0; i < 8; ++i)
-        text += QChar(u'a' + static_cast<char16_t>(random->bounded(26)));
-    return text;
+    for (int i = 0; i < kLetterCount; ++i)
+        id.letters = (id.letters << kLetterBits) | random->bounded(26U);
+    return id;
+}
+
+std::optional<TimedId> TimedId::read(QStringView text) {
+    const qsizetype numberLength = text.size() - kLetterCount;
+    if (numberLength < 1)
+        return std::nullopt;
+    const QStringView number = text.first(numberLength);
+    const qsizetype firstDigit = number.front() == u'-' ? 1 : 0;
+    if (firstDigit == numberLength)
+        return std::nullopt;
+    for (qsizetype i = firstDigit; i < numberLength; ++i)
+        if (number[i] < u'0' || number[i] > u'9')
+            return std::nullopt;
+    // Only the one way of writing each number: "007", "-0" and the like are not identifiers of this form.
+    if (number[firstDigit] == u'0' && (numberLength - firstDigit > 1 || firstDigit == 1))
+        return std::nullopt;
+    TimedId id;
+    bool inRange = false;
+    id.micros = number.toLongLong(&inRange);
+    if (!inRange)
+        return std::nullopt;
+    for (const QChar letter : text.sliced(numberLength)) {
+        if (letter < u'a' || letter > u'z')
+            return std::nullopt;
+        id.letters = (id.letters << kLetterBits) | static_cast<quint64>(letter.unicode() - u'a');
+    }
+    return id;
+}
+
+void TimedId::appendTo(QByteArray& out) const {
+    std::array<char, 20 + kLetterCount> text{}; // a 64-bit number has at most 19 digits and a sign
+    char* end = std::to_chars(text.data(), text.data() + 20, micros).ptr;
+    for (int i = kLetterCount - 1; i >= 0; --i)
+        *end++ = static_cast<char>('a' + ((letters >> (i * kLetterBits)) & 0x1f));
+    out.append(text.data(), end - text.data());
+}
+
+QString TimedId::text() const {
+    QByteArray latin1;
+    latin1.reserve(20 + kLetterCount);
+    appendTo(latin1);
+    return QString::fromLatin1(latin1);
+}
+
+std::size_t qHash(const TimedId& id, std::size_t seed) noexcept {
+    return qHashMulti(seed, id.micros, id.letters);
+}
+
+
+QString id() {
+    return TimedId::draw().text();
 }
 
 QString uuidV4() {

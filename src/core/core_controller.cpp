@@ -229,9 +229,10 @@ QCoro::Task<std::optional<ExternalProvider>> CoreController::getExternalProvider
     co_return fromJson<ExternalProvider>(decodeJsonAs(text, JsonShape::object));
 }
 
-QCoro::Task<Delay> CoreController::getDelay(QString url, QString proxyName) {
+QCoro::Task<Delay> CoreController::getDelay(QString url, QString proxyName,
+                                            std::optional<std::chrono::milliseconds> answerWait) {
     // Handed on without a coroutine of its own: a latency test starts thousands in a row.
-    return m_service.testDelay(std::move(url), std::move(proxyName));
+    return m_service.testDelay(std::move(url), std::move(proxyName), answerWait);
 }
 
 QCoro::Task<Traffic> CoreController::getTraffic(bool onlyProxy) {

@@ -83,7 +83,10 @@ public:
     QCoro::Task<QString> changeProxy(ChangeProxyParams params);
     QCoro::Task<QList<ExternalProvider>> getExternalProviders();
     QCoro::Task<std::optional<ExternalProvider>> getExternalProvider(QString name);
-    QCoro::Task<Delay> getDelay(QString url, QString proxyName);
+    // The node's delay; a delay of 0 once `answerWait` (the transport's own wait when none is given) has
+    // passed without an answer.
+    QCoro::Task<Delay> getDelay(QString url, QString proxyName,
+                                std::optional<std::chrono::milliseconds> answerWait = std::nullopt);
 
     // Traffic, connections, memory and logs.
     QCoro::Task<Traffic> getTraffic(bool onlyProxy);

@@ -1,6 +1,7 @@
 #include "core/core_handler_interface.h"
 
 #include "common/json_decode.h"
+#include "common/json_string.h"
 #include "common/print.h"
 
 namespace velyn {
@@ -80,6 +81,12 @@ CoreWrongReplyError::CoreWrongReplyError(ActionMethod method, CoreReplyKind expe
 CoreHandlerInterface::CoreHandlerInterface(Timings timings, QObject* parent)
     : QObject(parent)
     , m_timings(timings) {}
+
+QCoro::Task<std::optional<ActionResult>>
+CoreHandlerInterface::invokeWritten(ActionMethod method, std::string dataText,
+                                    std::optional<std::chrono::milliseconds> timeout, CoreReplyKind expected) {
+    return invoke(method, parseJson(dataText), timeout, expected);
+}
 
 QCoro::Task<std::optional<ActionResult>>
 CoreHandlerInterface::call(ActionMethod method, Json data, CoreReplyKind expected,
@@ -209,25 +216,38 @@ void CoreHandlerInterface::resetTraffic() {
 }
 
 QCoro::Task<std::optional<ActionResult>> CoreHandlerInterface::callDelayTest(const QString& url,
-                                                                              const QString& proxyName) {
-    Json test = Json::object();
-    test["proxy-name"] = proxyName.toStdString();
-    test["timeout"] = delayTestCoreTimeoutMillis;
-    test["test-url"] = url.toStdString();
-    Json data = dumpJsonUtf8(test);
-    return call(ActionMethod::asyncTestDelay, std::move(data), CoreReplyKind::text, m_timings.delayTestTimeout);
+                                                                              const QString& proxyName,
+                                                                              std::chrono::milliseconds answerWait) {
+    // The test travels as a JSON text inside the command's data, a string. A latency test sends thousands
+    // of these in a row, so both are written here at once, as text, without building and writing values.
+    std::string test;
+    test.reserve(static_cast<std::size_t>(proxyName.size() + url.size()) + 64);
+    test += R"({"proxy-name":)";
+    appendJsonString(test, proxyName.toStdString());
+    test += R"(,"timeout":)";
+    test += std::to_string(delayTestCoreTimeoutMillis);
+    test += R"(,"test-url":)";
+    appendJsonString(test, url.toStdString());
+    test += '}';
+    if (!isConnectedNow())
+        return call(ActionMethod::asyncTestDelay, Json(std::move(test)), CoreReplyKind::text, answerWait);
+    std::string data;
+    appendJsonString(data, test);
+    return invokeWritten(ActionMethod::asyncTestDelay, std::move(data), answerWait, CoreReplyKind::text);
 }
 
 QCoro::Task<QString> CoreHandlerInterface::asyncTestDelay(QString url, QString proxyName) {
-    QCoro::Task<std::optional<ActionResult>> testing = callDelayTest(url, proxyName);
+    QCoro::Task<std::optional<ActionResult>> testing = callDelayTest(url, proxyName, m_timings.delayTestTimeout);
     const std::optional<ActionResult> reply = co_await std::move(testing);
     if (reply)
         co_return fromStd(reply->data.get_ref<const std::string&>());
     co_return toJsonText(Delay{proxyName, url, 0});
 }
 
-QCoro::Task<Delay> CoreHandlerInterface::testDelay(QString url, QString proxyName) {
-    QCoro::Task<std::optional<ActionResult>> testing = callDelayTest(url, proxyName);
+QCoro::Task<Delay> CoreHandlerInterface::testDelay(QString url, QString proxyName,
+                                                   std::optional<std::chrono::milliseconds> answerWait) {
+    QCoro::Task<std::optional<ActionResult>> testing =
+        callDelayTest(url, proxyName, answerWait.value_or(m_timings.delayTestTimeout));
     const std::optional<ActionResult> reply = co_await std::move(testing);
     if (!reply)
         co_return Delay{std::move(proxyName), std::move(url), 0};

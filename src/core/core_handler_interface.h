@@ -14,6 +14,7 @@
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace velyn {
 
@@ -73,6 +74,11 @@ public:
     virtual QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data,
                                                             std::optional<std::chrono::milliseconds> timeout,
                                                             CoreReplyKind expected) = 0;
+    // The same with the data already written as its JSON text, for commands sent thousands of times in a
+    // row: a transport that writes lines takes the text as it is. By default it is read back into a value.
+    virtual QCoro::Task<std::optional<ActionResult>> invokeWritten(ActionMethod method, std::string dataText,
+                                                                   std::optional<std::chrono::milliseconds> timeout,
+                                                                   CoreReplyKind expected);
     virtual QCoro::Task<bool> waitForConnection(std::chrono::milliseconds limit) = 0;
     // The core had connected and is known to be gone (its connection ended or it was shut down) with no
     // new start under way: nothing can answer, so a command fails at once instead of waiting for it.
@@ -94,8 +100,10 @@ public:
     void resetTraffic();
     // The delay as the core's JSON text; without an answer within 15 s, that of a value 0.
     QCoro::Task<QString> asyncTestDelay(QString url, QString proxyName);
-    // The same test with its result read straight from the reply's text.
-    QCoro::Task<Delay> testDelay(QString url, QString proxyName);
+    // The same test with its result read straight from the reply's text; without an answer within
+    // `answerWait` (15 s when none is given), a value 0.
+    QCoro::Task<Delay> testDelay(QString url, QString proxyName,
+                                 std::optional<std::chrono::milliseconds> answerWait = std::nullopt);
     QCoro::Task<QString> getConnections();
     QCoro::Task<bool> closeConnections();
     QCoro::Task<bool> resetConnections();
@@ -129,7 +137,8 @@ private:
     QCoro::Task<std::optional<ActionResult>> callOnceConnected(ActionMethod method, Json data,
                                                                CoreReplyKind expected,
                                                                std::optional<std::chrono::milliseconds> timeout);
-    QCoro::Task<std::optional<ActionResult>> callDelayTest(const QString& url, const QString& proxyName);
+    QCoro::Task<std::optional<ActionResult>> callDelayTest(const QString& url, const QString& proxyName,
+                                                           std::chrono::milliseconds answerWait);
     QCoro::Task<bool> flag(ActionMethod method, Json data);
     QCoro::Task<QString> text(ActionMethod method, Json data);
     QCoro::Task<QString> outcome(ActionMethod method, Json data);

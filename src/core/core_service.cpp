@@ -21,22 +21,40 @@ namespace velyn {
 
 namespace {
 
-// The command as its record's codec writes it, {"method":…,"data":…,"id":…}, put together directly: the
-// method's name and the identifier are plain ASCII that needs no escaping, so only the data is written
-// out. A latency test sends thousands of these in a row.
-QByteArray commandLine(ActionMethod method, const Json& data, const QString& id) {
-    const std::string dataText = dumpJsonUtf8(data);
+// The command as its record's codec writes it, {"method":…,"data":…,"id":"<method>#<identifier>"}, put
+// together directly: the method's name and the identifier are plain ASCII that needs no escaping, and the
+// data comes written. A latency test sends thousands of these in a row.
+QByteArray commandLine(ActionMethod method, std::string_view dataText, const Ids::TimedId& id) {
     const std::string_view name = enumName(method);
+    const auto nameLength = static_cast<qsizetype>(name.size());
     QByteArray line;
-    line.reserve(static_cast<qsizetype>(dataText.size() + name.size()) + id.size() + 32);
+    line.reserve(static_cast<qsizetype>(dataText.size()) + 2 * nameLength + 64);
     line.append(R"({"method":")")
-        .append(name.data(), static_cast<qsizetype>(name.size()))
+        .append(name.data(), nameLength)
         .append(R"(","data":)")
         .append(dataText.data(), static_cast<qsizetype>(dataText.size()))
         .append(R"(,"id":")")
-        .append(id.toLatin1())
-        .append(R"("})");
+        .append(name.data(), nameLength)
+        .append('#');
+    id.appendTo(line);
+    line.append(R"("})");
     return line;
+}
+
+// The identifier of the call a reply names, when the reply names one: "<method>#<identifier>".
+struct NamedCall {
+    QStringView method;
+    Ids::TimedId id;
+};
+
+std::optional<NamedCall> namedCall(QStringView text) {
+    const qsizetype hash = text.indexOf(u'#');
+    if (hash < 0)
+        return std::nullopt;
+    const std::optional<Ids::TimedId> id = Ids::TimedId::read(text.sliced(hash + 1));
+    if (!id)
+        return std::nullopt;
+    return NamedCall{text.first(hash), *id};
 }
 
 } // namespace
@@ -255,7 +273,10 @@ QCoro::Task<void> CoreService::handleLongLine(QByteArray raw) {
 }
 
 void CoreService::handleResult(ActionResult result) {
-    const auto found = result.id ? m_pending.constFind(*result.id) : m_pending.cend();
+    const std::optional<NamedCall> named = result.id ? namedCall(*result.id) : std::nullopt;
+    auto found = named ? m_pending.constFind(named->id) : m_pending.cend();
+    if (found != m_pending.cend() && QLatin1StringView(enumName(found->method)) != named->method)
+        found = m_pending.cend();
     if (result.id && result.id->isEmpty())
         sendEvent(fromJson<CoreEvent>(result.data));
     if (found == m_pending.cend() || found->reply.isCompleted())
@@ -279,12 +300,18 @@ void CoreService::handleResult(ActionResult result) {
 QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method, Json data,
                                                              std::optional<std::chrono::milliseconds> timeout,
                                                              CoreReplyKind expected) {
-    const QString id = enumQName(method) + QLatin1Char('#') + Ids::id();
+    return invokeWritten(method, dumpJsonUtf8(data), timeout, expected);
+}
+
+QCoro::Task<std::optional<ActionResult>> CoreService::invokeWritten(ActionMethod method, std::string dataText,
+                                                                    std::optional<std::chrono::milliseconds> timeout,
+                                                                    CoreReplyKind expected) {
+    const Ids::TimedId id = Ids::TimedId::draw();
     const std::chrono::milliseconds limit = timeout.value_or(m_options.replyTimeout);
     Completer<std::optional<ActionResult>> reply;
     m_pending.insert(id, PendingCall{reply, method, expected});
 
-    QByteArray line = commandLine(method, data, id);
+    QByteArray line = commandLine(method, dataText, id);
     if (isConnected()) {
         // Written at once, as the wait below would: a latency test sends thousands of these in a row. A
         // command that could not be written will never be answered, so its call ends at once with none.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/completer.h"
+#include "common/identifiers.h"
 #include "common/json.h"
 #include "core/core_handler_interface.h"
 #include "core/core_socket_server.h"
@@ -83,6 +84,10 @@ public:
     QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data,
                                                     std::optional<std::chrono::milliseconds> timeout,
                                                     CoreReplyKind expected) override;
+    // The same with the data already written: it goes into the line as it is.
+    QCoro::Task<std::optional<ActionResult>> invokeWritten(ActionMethod method, std::string dataText,
+                                                           std::optional<std::chrono::milliseconds> timeout,
+                                                           CoreReplyKind expected) override;
 
     // Waits (at most `limit`) for the connection, then writes the line and a line feed.
     QCoro::Task<void> sendMessage(QByteArray line, std::chrono::milliseconds limit);
@@ -158,7 +163,9 @@ private:
         ActionMethod method = ActionMethod::message;
         CoreReplyKind expected = CoreReplyKind::any;
     };
-    QHash<QString, PendingCall> m_pending;
+    // By the identifier after the method's name in the call's "<method>#<identifier>"; a reply's method
+    // name is checked against the call's.
+    QHash<Ids::TimedId, PendingCall> m_pending;
     QPointer<CoreProcess> m_process;
 };
 

@@ -1,6 +1,5 @@
 #include "services/latency_test.h"
 
-#include "common/future_ext.h"
 #include "controller.h"
 #include "controller_proxies.h"
 #include "controller_state.h"
@@ -68,10 +67,7 @@ private:
 QCoro::Task<void> testOne(NodeUnderTest test, LatencyTestHost& host, std::shared_ptr<DelayBatch> records,
                           std::chrono::milliseconds answerWait) {
     const LifetimeWatch alive = host.watch();
-    TimeoutOptions<Delay> wait;
-    wait.timeout = answerWait;
-    wait.onTimeout = [node = test.node, url = test.url] { return Delay{node, url, 0}; };
-    QCoro::Task<Delay> waiting = withTimeout(host.getDelay(test.url, test.node), std::move(wait));
+    QCoro::Task<Delay> waiting = host.getDelay(std::move(test.url), std::move(test.node), answerWait);
     const Delay result = co_await std::move(waiting);
     alive.check();
     records->add(result);
@@ -183,8 +179,8 @@ public:
         return profile ? profile->selectedMap : OrderedMap<QString, QString>{};
     }
     QString testUrl() const override { return controller().state().getRealTestUrl(); }
-    QCoro::Task<Delay> getDelay(QString url, QString proxyName) override {
-        return controller().proxies().core().getDelay(std::move(url), std::move(proxyName));
+    QCoro::Task<Delay> getDelay(QString url, QString proxyName, std::chrono::milliseconds answerWait) override {
+        return controller().proxies().core().getDelay(std::move(url), std::move(proxyName), answerWait);
     }
     void setDelays(const QList<Delay>& delays) override { controller().proxies().setDelays(delays); }
     void addSortNum() override { controller().proxies().addSortNum(); }

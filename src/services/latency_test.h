@@ -25,8 +25,10 @@ public:
     virtual OrderedMap<QString, QString> selectedMap() const = 0;
     // The configured latency-test address.
     virtual QString testUrl() const = 0;
-    // Asks the core for one node's delay.
-    virtual QCoro::Task<Delay> getDelay(QString url, QString proxyName) = 0;
+    // Asks the core for one node's delay: its answer, or a delay of 0 once `answerWait` has passed without
+    // one (whatever the core does later). The test's only wait for the node: tens of thousands may be
+    // waiting at once.
+    virtual QCoro::Task<Delay> getDelay(QString url, QString proxyName, std::chrono::milliseconds answerWait) = 0;
     // Stores results in order, as one change.
     virtual void setDelays(const QList<Delay>& delays) = 0;
     // Asks the views that sort by latency to sort again.

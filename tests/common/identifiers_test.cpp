@@ -96,6 +96,32 @@ TEST(Ids, IdIsMicrosecondsThenEightLetters) {
     EXPECT_NE(Ids::id(), id);
 }
 
+TEST(Ids, TimedIdReadsBackWhatItWrites) {
+    for (const qint64 micros : {qint64(1'700'000'000'123'456), qint64(0), qint64(-42)}) {
+        const ManualClock clock(micros);
+        ScopedClock scoped(clock);
+        const Ids::TimedId drawn = Ids::TimedId::draw();
+        const std::optional<Ids::TimedId> read = Ids::TimedId::read(drawn.text());
+        ASSERT_TRUE(read) << drawn.text().toStdString();
+        EXPECT_EQ(*read, drawn);
+        EXPECT_EQ(read->micros, micros);
+        EXPECT_EQ(qHash(*read), qHash(drawn));
+        QByteArray latin1("x");
+        drawn.appendTo(latin1);
+        EXPECT_EQ(latin1, "x" + drawn.text().toLatin1());
+    }
+    // Distinct texts are distinct identifiers: the letters' order counts.
+    EXPECT_NE(Ids::TimedId::read(u"17abcdefgh"), Ids::TimedId::read(u"17bacdefgh"));
+    EXPECT_EQ(Ids::TimedId::read(u"17abcdefzz")->text(), QStringLiteral("17abcdefzz"));
+}
+
+TEST(Ids, TimedIdRejectsWhatItNeverWrites) {
+    for (const char16_t* text : {u"", u"abcdefgh", u"-abcdefgh", u"017abcdefgh", u"-0abcdefgh", u"+17abcdefgh",
+                                 u"17abcdefg", u"17abcdefghi", u"17abcDefgh", u"1 7abcdefgh", u"17abcdef1h",
+                                 u"99999999999999999999abcdefgh"})
+        EXPECT_FALSE(Ids::TimedId::read(text)) << QString::fromUtf16(text).toStdString();
+}
+
 TEST(Ids, UuidV4HasVersionAndVariant) {
     const QRegularExpression shape(
         QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));

@@ -1,4 +1,5 @@
 #include "common/json_decode.h"
+#include "common/json_string.h"
 
 #include "support/async.h"
 
@@ -91,6 +92,20 @@ TEST(DecodeJSONTask, DecodesOnAWorkerWhateverTheLength) {
     EXPECT_EQ(test::await(decodeJSONTask(QStringLiteral("{\"a\":[1,2]}"), JsonShape::object)),
               Json::parse(R"({"a":[1,2]})"));
     EXPECT_THROW(test::await(decodeJSONTask(QStringLiteral("[]"), JsonShape::object)), JsonReadError);
+}
+
+// A string written straight into a command line reads exactly as the written value would, to the byte.
+TEST(AppendJsonString, WritesAStringAsTheValueWouldBeWritten) {
+    std::string everyAsciiByte;
+    for (int c = 0; c < 0x80; ++c)
+        everyAsciiByte += static_cast<char>(c);
+    for (const std::string& text : {std::string(), std::string("HK 01"), everyAsciiByte,
+                                    std::string("\u00fc \u65e5\u672c \U0001F680 \"\\/"),
+                                    std::string(R"({"proxy-name":"a \"b\"","timeout":5000})")}) {
+        std::string written = "x";
+        appendJsonString(written, text);
+        EXPECT_EQ(written, "x" + dumpJsonUtf8(Json(text)));
+    }
 }
 
 } // namespace

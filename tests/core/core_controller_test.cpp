@@ -3,6 +3,7 @@
 #include "core/core_controller.h"
 #include "models/values.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -400,6 +401,15 @@ TEST_F(CoreControllerSilenceTest, QueriesYieldNeutralValues) {
               (Delay{"HK 01", "http://t.test/204", 0}));
     EXPECT_FALSE(await(controller->isInit()));
     EXPECT_FALSE(await(controller->startListener()));
+}
+
+TEST_F(CoreControllerSilenceTest, ADelayTestWaitsTheWaitItIsGivenInPlaceOfTheTransportsOwn) {
+    QElapsedTimer wall;
+    wall.start();
+    EXPECT_EQ(await(controller->getDelay("http://t.test/204", "HK 01", 400ms)),
+              (Delay{"HK 01", "http://t.test/204", 0}));
+    // The transport's own wait is 150 ms; the call's only deadline is the one it was given.
+    EXPECT_GE(wall.elapsed(), 400);
 }
 
 TEST_F(CoreControllerSilenceTest, CommandsThatReportSuccessDoNotTakeSilenceForIt) {

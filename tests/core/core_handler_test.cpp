@@ -32,7 +32,14 @@ public:
             co_return std::nullopt;
         co_return ActionResult{method, *reply, QStringLiteral("x"), code};
     }
+    QCoro::Task<std::optional<ActionResult>> invokeWritten(ActionMethod method, std::string dataText,
+                                                           std::optional<std::chrono::milliseconds> timeout,
+                                                           CoreReplyKind expected) override {
+        written.push_back(dataText);
+        return CoreHandlerInterface::invokeWritten(method, std::move(dataText), timeout, expected);
+    }
     QCoro::Task<bool> waitForConnection(std::chrono::milliseconds) override { co_return connected; }
+    bool isConnectedNow() const override { return connectedNow; }
 
     QList<Sent> sent;
     std::optional<Json> reply;
@@ -40,6 +47,8 @@ public:
     std::optional<Json> wrongReply;
     ResultType code = ResultType::success;
     bool connected = true;
+    bool connectedNow = false;
+    std::vector<std::string> written; // data handed over as text
 };
 
 Json text(const QString& value) {
@@ -180,6 +189,29 @@ TEST_P(CoreHandlerCommandTest, SendsItsDataAndReadsItsReply) {
     EXPECT_EQ(handler.sent[0].timeout, c.method == ActionMethod::asyncTestDelay
                                            ? std::optional(std::chrono::milliseconds(15s))
                                            : std::nullopt);
+}
+
+// A latency test sent on an open connection hands its data over as text, written at once; it is, to the
+// byte, what writing its value would give, whatever the names hold.
+TEST(CoreHandlerDelayTest, WritesItsDataAsItsValueWouldBeWritten) {
+    const QString url = QStringLiteral("http://t/204?q=\"a\"&b=\\");
+    for (const QString& name : {QStringLiteral("HK 01"), QStringLiteral("a \"quoted\" \\ name\n\t\x01\x1f\x7f"),
+                                QString::fromUtf8("\u00fc \u65e5\u672c \U0001F680 /")}) {
+        RecordingHandler handler;
+        handler.connectedNow = true;
+        handler.reply = R"({"name":"x","url":"u","value":80})";
+        EXPECT_EQ(await(handler.testDelay(url, name, 2s)).value, 80);
+        Json test = Json::object();
+        test["proxy-name"] = name.toStdString();
+        test["timeout"] = CoreHandlerInterface::delayTestCoreTimeoutMillis;
+        test["test-url"] = url.toStdString();
+        const Json data = dumpJsonUtf8(test);
+        ASSERT_EQ(handler.written.size(), 1u);
+        EXPECT_EQ(handler.written[0], dumpJsonUtf8(data)) << name.toStdString();
+        ASSERT_EQ(handler.sent.size(), 1);
+        EXPECT_EQ(handler.sent[0].data, data);
+        EXPECT_EQ(handler.sent[0].timeout, std::optional(std::chrono::milliseconds(2s)));
+    }
 }
 
 TEST_P(CoreHandlerCommandTest, YieldsItsNeutralValueWithoutAReply) {

@@ -4,6 +4,7 @@
 #include "services/latency_test.h"
 
 #include "common/completer.h"
+#include "common/future_ext.h"
 
 #include "quick_connect_support.h"
 #include "support/async.h"
@@ -37,6 +38,7 @@ public:
     QSet<QString> gated; // answer all together, when the gate opens
     QSet<QString> failing;
     QStringList asked;
+    QList<std::chrono::milliseconds> waits; // the wait each test was asked with
     QList<Delay> recorded;
     QHash<QString, qint64> recordedAtMs;
     int stores = 0;
@@ -51,8 +53,28 @@ public:
     QList<Group> groups() const override { return groupList; }
     OrderedMap<QString, QString> selectedMap() const override { return selections; }
     QString testUrl() const override { return kTestUrl; }
-    QCoro::Task<Delay> getDelay(QString url, QString proxyName) override {
+    // As the core's transport does: the answer, or a delay of 0 once the test's wait has passed.
+    QCoro::Task<Delay> getDelay(QString url, QString proxyName, std::chrono::milliseconds answerWait) override {
         asked << proxyName;
+        waits << answerWait;
+        TimeoutOptions<Delay> wait;
+        wait.timeout = answerWait;
+        wait.onTimeout = [proxyName, url] { return Delay{proxyName, url, 0}; };
+        return withTimeout(answer(std::move(url), std::move(proxyName)), std::move(wait));
+    }
+    void setDelays(const QList<Delay>& delays) override {
+        ++stores;
+        for (const Delay& delay : delays) {
+            recorded << delay;
+            if (delay.value != 0)
+                recordedAtMs.insert(delay.name, clock.elapsed());
+        }
+    }
+    void addSortNum() override { ++sortRequests; }
+    void openGate() { m_gate.complete(); }
+
+private:
+    QCoro::Task<Delay> answer(QString url, QString proxyName) {
         if (gated.contains(proxyName)) {
             const Completer<void> gate = m_gate;
             co_await gate;
@@ -73,18 +95,7 @@ public:
         const auto value = values.find(proxyName);
         co_return Delay{proxyName, url, value == values.end() ? -1 : value->second};
     }
-    void setDelays(const QList<Delay>& delays) override {
-        ++stores;
-        for (const Delay& delay : delays) {
-            recorded << delay;
-            if (delay.value != 0)
-                recordedAtMs.insert(delay.name, clock.elapsed());
-        }
-    }
-    void addSortNum() override { ++sortRequests; }
-    void openGate() { m_gate.complete(); }
 
-private:
     Completer<void> m_silence;
     Completer<void> m_gate;
 };
@@ -181,8 +192,9 @@ TEST(LatencyTest, ANodeWithoutAnAnswerCostsOnlyItsOwnWait) {
     test::await(delayTest(list, host, options));
     const qint64 elapsed = wall.elapsed();
 
-    // Every test started at once, whatever the batches.
+    // Every test started at once, whatever the batches, each with the run's wait.
     EXPECT_EQ(host.asked.size(), 10);
+    EXPECT_EQ(host.waits, QList<std::chrono::milliseconds>(10, 600ms));
     // The silent nodes count as unanswered (0) once their wait is over; the run ends with that wait,
     // not one wait per batch.
     EXPECT_TRUE(host.recorded.contains(Delay{"node 0", kTestUrl, 0}));
