@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QSet>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -40,16 +41,15 @@ std::optional<NodeUnderTest> resolve(const QString& name, const QList<Group>& gr
 // of it) is spent, or after a slice of its own length when one is set. Every slice takes one step at least.
 class StartSlice {
 public:
-    explicit StartSlice(std::optional<std::chrono::milliseconds> length, double budgetShare = 1.0)
-        : m_length(length)
-        , m_budgetShare(budgetShare) {
+    explicit StartSlice(std::optional<std::chrono::milliseconds> length)
+        : m_length(length) {
         m_clock.start();
     }
-    bool over() {
+    bool over(double budgetShare = 1.0) {
         if (m_steps++ == 0)
             return false;
         return m_length ? m_clock.elapsed() >= m_length->count()
-                        : TurnBudget::forThisThread().spent(m_budgetShare);
+                        : TurnBudget::forThisThread().spent(budgetShare);
     }
     void restart() {
         m_clock.restart();
@@ -58,9 +58,45 @@ public:
 
 private:
     std::optional<std::chrono::milliseconds> m_length;
-    double m_budgetShare;
     QElapsedTimer m_clock;
     int m_steps = 0;
+};
+
+// The hand-over of the "being tested" marks that a slice has kept, in the slice's own turn. What it costs
+// per mark grows with the store (a store of thousands copies more for each change than resolving a node
+// costs), so it is measured at each hand-over: the slice leaves itself the share of the turn's budget that
+// the marks it keeps are expected to cost. The first hand-over, of a few marks, comes early to learn it.
+class MarkHandOver {
+public:
+    explicit MarkHandOver(DelayBatch& records)
+        : m_records(records) {}
+
+    void keep(Delay mark) {
+        m_records.add(std::move(mark));
+        ++m_kept;
+    }
+    // The share of the turn's budget left to resolving nodes, given the marks kept so far.
+    double resolvingShare() const {
+        if (!m_nsPerMark)
+            return m_kept < kFirstMarks ? 1.0 : 0.0;
+        const double budgetNs = 1e6 * static_cast<double>(TurnBudget::kLength.count());
+        return std::max(0.0, 1.0 - static_cast<double>(m_kept) * *m_nsPerMark / budgetNs);
+    }
+    void handOver() {
+        QElapsedTimer clock;
+        clock.start();
+        m_records.flush();
+        if (m_kept > 0)
+            m_nsPerMark = static_cast<double>(clock.nsecsElapsed()) / static_cast<double>(m_kept);
+        m_kept = 0;
+    }
+
+private:
+    static constexpr qsizetype kFirstMarks = 64;
+
+    DelayBatch& m_records;
+    qsizetype m_kept = 0;
+    std::optional<double> m_nsPerMark;
 };
 
 // One node's test; its "being tested" mark has been recorded before.
@@ -100,17 +136,18 @@ QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTe
     // Every node is marked as being tested before the first test starts, so that a store of thousands of
     // nodes grows its maps a few times rather than once a turn while the tests start.
     // Resolving through many groups costs a little per name: a long list is resolved over a few turns, so
-    // that the window is never held up. Storing a mark costs about as much again as resolving its node: the
-    // marks of a slice are handed over at its end, in its turn, and the slice takes half the turn's budget,
-    // so that neither this turn nor the next holds the loop up for longer than the budget.
-    StartSlice marking(options.startSlice, 0.5);
+    // that the window is never held up. The marks of a slice are handed over at its end, in its turn, and
+    // the slice stops early enough for that hand-over to fit the turn's budget too, so that neither this
+    // turn nor the next holds the loop up for longer than the budget.
+    StartSlice marking(options.startSlice);
+    MarkHandOver marks(*records);
     const QString fallbackUrl = host.testUrl();
     QSet<QString> seen;
     std::vector<NodeUnderTest> tests;
     tests.reserve(static_cast<std::size_t>(nodes.size()));
     for (const Proxy& node : std::as_const(nodes)) {
-        if (marking.over()) {
-            records->flush();
+        if (marking.over(marks.resolvingShare())) {
+            marks.handOver();
             QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
             co_await std::move(turn);
             alive.check();
@@ -122,7 +159,7 @@ QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTe
         std::optional<NodeUnderTest> test = resolve(node.name, groups, selectedMap, fallbackUrl);
         if (!test)
             continue;
-        records->add(Delay{test->node, test->url, 0});
+        marks.keep(Delay{test->node, test->url, 0});
         tests.push_back(std::move(*test));
     }
 

@@ -5,6 +5,7 @@
 
 #include "common/completer.h"
 #include "common/future_ext.h"
+#include "common/turn_budget.h"
 
 #include "quick_connect_support.h"
 #include "support/async.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -42,6 +44,8 @@ public:
     QList<Delay> recorded;
     QHash<QString, qint64> recordedAtMs;
     int stores = 0;
+    QList<qsizetype> markStoreSizes; // the sizes of the hand-overs of "being tested" marks only
+    std::chrono::microseconds storeCostPerDelay{0}; // what storing costs the main thread, per result
     int sortRequests = 0;
     QElapsedTimer clock;
 
@@ -64,6 +68,12 @@ public:
     }
     void setDelays(const QList<Delay>& delays) override {
         ++stores;
+        if (std::all_of(delays.cbegin(), delays.cend(), [](const Delay& d) { return d.value == 0; }))
+            markStoreSizes << delays.size();
+        QElapsedTimer storing;
+        storing.start();
+        while (storing.nsecsElapsed() < storeCostPerDelay.count() * 1000 * delays.size()) {
+        }
         for (const Delay& delay : delays) {
             recorded << delay;
             if (delay.value != 0)
@@ -209,6 +219,25 @@ TEST(LatencyTest, ANodeWithoutAnAnswerCostsOnlyItsOwnWait) {
         EXPECT_TRUE(host.recorded.contains(Delay{name, kTestUrl, 40 + i}));
     }
     EXPECT_EQ(host.sortRequests, 1);
+}
+
+TEST(LatencyTest, TheMarksOfASliceAreNoMoreThanItsTurnCanStore) {
+    FakeHost host;
+    // A store that takes 50 us per result: a turn's budget stores no more than this many.
+    host.storeCostPerDelay = 50us;
+    const qsizetype perBudget = std::chrono::microseconds(TurnBudget::kLength).count() / 50;
+    QList<Proxy> list;
+    for (int i = 0; i < 4 * perBudget; ++i) {
+        const QString name = QStringLiteral("node %1").arg(i);
+        list.append(node(name));
+        host.values[name] = 40;
+    }
+    test::await(delayTest(list, host));
+    EXPECT_EQ(host.recorded.size(), 2 * list.size());
+    // The first hand-over, a small one, learns what a mark costs; every later one fits the turn.
+    ASSERT_GE(host.markStoreSizes.size(), 4);
+    for (const qsizetype size : std::as_const(host.markStoreSizes))
+        EXPECT_LE(size, perBudget);
 }
 
 TEST(LatencyTest, AFailedTestFailsTheRunOnceItsBatchIsDone) {
