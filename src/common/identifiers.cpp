@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 
+#include <QHashFunctions>
 #include <QRandomGenerator>
 
 #include <array>
@@ -104,7 +105,6 @@ QString TimedId::text() const {
 std::size_t qHash(const TimedId& id, std::size_t seed) noexcept {
     return qHashMulti(seed, id.micros, id.letters);
 }
-
 
 QString id() {
     return TimedId::draw().text();

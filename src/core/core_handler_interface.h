@@ -101,7 +101,7 @@ public:
     // The delay as the core's JSON text; without an answer within 15 s, that of a value 0.
     QCoro::Task<QString> asyncTestDelay(QString url, QString proxyName);
     // The same test with its result read straight from the reply's text; without an answer within
-    // `answerWait` (15 s when none is given), a value 0.
+    // `answerWait` (the timings' delay-test wait when none is given), a value 0.
     QCoro::Task<Delay> testDelay(QString url, QString proxyName,
                                  std::optional<std::chrono::milliseconds> answerWait = std::nullopt);
     QCoro::Task<QString> getConnections();
