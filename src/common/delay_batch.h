@@ -40,7 +40,13 @@ private:
     // The receiver of the hand-over to come: it goes with the batch, and that hand-over with it.
     std::unique_ptr<QObject> m_turn = std::make_unique<QObject>();
     bool m_posted = false;
+    bool m_handOverAtTurnEnd = false; // the posted hand-over comes at the end of this turn, not a frame later
     QElapsedTimer m_sinceFlush; // invalid until the first hand-over
+    // What the hand-overs so far cost, to foresee the next one's cost in the turn's budget.
+    qint64 m_handedOverNs = 0;
+    qint64 m_handedOver = 0;
+    // The part of the turn's budget set aside for the hand-over queued for the turn's end.
+    std::chrono::nanoseconds m_setAside{0};
 };
 
 } // namespace velyn

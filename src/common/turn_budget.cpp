@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QThread>
 
+#include <algorithm>
+
 namespace velyn {
 
 TurnBudget& TurnBudget::forThisThread() {
@@ -22,13 +24,17 @@ void TurnBudget::watchTurns() {
     if (!dispatcher)
         return;
     m_watching = true;
-    const auto newTurn = [this] { m_clock.invalidate(); };
+    const auto newTurn = [this] {
+        m_clock.invalidate();
+        m_setAside = std::chrono::nanoseconds(0);
+    };
     m_woken = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, newTurn);
     m_blocking = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, newTurn);
     // A dispatcher that goes (with its application object) may be followed by another.
     m_gone = QObject::connect(dispatcher, &QObject::destroyed, [this] {
         m_watching = false;
         m_clock.invalidate();
+        m_setAside = std::chrono::nanoseconds(0);
     });
 }
 
@@ -39,7 +45,19 @@ bool TurnBudget::spent(double share) {
         m_clock.start();
         return false;
     }
-    return static_cast<double>(m_clock.nsecsElapsed()) >= share * 1e6 * static_cast<double>(kLength.count());
+    return static_cast<double>(m_clock.nsecsElapsed() + m_setAside.count()) >=
+           share * 1e6 * static_cast<double>(kLength.count());
+}
+
+void TurnBudget::setAside(std::chrono::nanoseconds expected) {
+    if (!m_watching)
+        watchTurns();
+    m_setAside += expected;
+}
+
+void TurnBudget::release(std::chrono::nanoseconds expected) {
+    // What was set aside in an earlier turn has gone with it.
+    m_setAside = std::max(std::chrono::nanoseconds(0), m_setAside - expected);
 }
 
 void TurnBudget::charge() {

@@ -30,6 +30,13 @@ public:
     // turn stops sooner.
     void charge();
 
+    // Sets part of this turn's budget aside for work that is to come later in the turn and cannot be cut
+    // short (a hand-over of results queued for the turn's end): the work sliced by the budget stops that
+    // much sooner, so that the turn with it fits the budget. `release` gives back what is no longer to
+    // come; a new turn starts with nothing set aside.
+    void setAside(std::chrono::nanoseconds expected);
+    void release(std::chrono::nanoseconds expected);
+
     TurnBudget(const TurnBudget&) = delete;
     TurnBudget& operator=(const TurnBudget&) = delete;
     ~TurnBudget();
@@ -40,6 +47,7 @@ private:
     void watchTurns();
 
     QElapsedTimer m_clock; // invalid until the first draw of a turn
+    std::chrono::nanoseconds m_setAside{0};
     QMetaObject::Connection m_woken;
     QMetaObject::Connection m_blocking;
     QMetaObject::Connection m_gone;

@@ -43,6 +43,30 @@ TEST(TurnBudget, WorkThatCannotBeCutShortCountsTowardItsTurn) {
     EXPECT_TRUE(budget.spent(0.5));
 }
 
+TEST(TurnBudget, WorkSetAsideForLaterInTheTurnLeavesLessUntilReleasedOrTheTurnEnds) {
+    TurnBudget& budget = TurnBudget::forThisThread();
+    const auto whole = std::chrono::nanoseconds(TurnBudget::kLength);
+    for (const bool byRelease : {true, false}) {
+        QCoreApplication::processEvents();
+        QElapsedTimer sinceDraw;
+        sinceDraw.start();
+        EXPECT_FALSE(budget.spent()) << "the first draw of a turn starts its clock";
+        budget.setAside(whole);
+        EXPECT_TRUE(budget.spent()) << "a hand-over to come takes the whole budget";
+        if (byRelease) {
+            budget.release(whole);
+        } else {
+            QCoreApplication::processEvents();
+            sinceDraw.restart();
+            (void)budget.spent(); // the new turn's first draw
+        }
+        const bool spent = budget.spent();
+        // Unless the thread was held up for a whole budget meanwhile, the budget is there again.
+        if (sinceDraw.elapsed() < TurnBudget::kLength.count() - 1)
+            EXPECT_FALSE(spent) << (byRelease ? "released" : "a new turn");
+    }
+}
+
 TEST(TurnBudget, DeadlinesDueInATurnWhoseBudgetOtherWorkSpentRunOneNowAndTheRestInTheNextTurns) {
     int turn = 0;
     const QMetaObject::Connection counting = QObject::connect(
