@@ -62,8 +62,9 @@ TEST(TurnBudget, WorkSetAsideForLaterInTheTurnLeavesLessUntilReleasedOrTheTurnEn
         }
         const bool spent = budget.spent();
         // Unless the thread was held up for a whole budget meanwhile, the budget is there again.
-        if (sinceDraw.elapsed() < TurnBudget::kLength.count() - 1)
+        if (sinceDraw.elapsed() < TurnBudget::kLength.count() - 1) {
             EXPECT_FALSE(spent) << (byRelease ? "released" : "a new turn");
+        }
     }
 }
 
