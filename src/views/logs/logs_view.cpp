@@ -135,7 +135,21 @@ QSize LogItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     if (width <= 0)
         if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
             width = view->viewport()->width();
-    return {width, rowHeight(index.data(Qt::DisplayRole).toString(), width)};
+    return {width, heldRowHeight(index.data(Qt::DisplayRole).toString(), width)};
+}
+
+int LogItemDelegate::heldRowHeight(const QString& text, int rowWidth) const {
+    const QFont font = titleStyle().font(appliedTextScale());
+    if (font != m_heightsFont) {
+        m_heights.clear();
+        m_heightsFont = font;
+    }
+    HeightKey key{text, rowWidth};
+    if (const int* held = m_heights.object(key))
+        return *held;
+    const int height = rowHeight(text, rowWidth);
+    m_heights.insert(std::move(key), new int(height));
+    return height;
 }
 
 void LogItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -7,6 +7,8 @@
 #include "views/logs/newest_first.h"
 
 #include <QAbstractButton>
+#include <QCache>
+#include <QFont>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -71,6 +73,24 @@ public:
 
 signals:
     void levelClicked(const QString& level);
+
+private:
+    // Lines arriving lay the list out anew, asking every held row its height (and the rows' follower asks
+    // the new rows' at the viewport's width, the layout at its own); laying out each row's text again was
+    // most of that. Heights are kept by text and width for the font they were laid out in, and forgotten
+    // when it changes.
+    struct HeightKey {
+        QString text;
+        int width = 0;
+        friend bool operator==(const HeightKey&, const HeightKey&) = default;
+        friend size_t qHash(const HeightKey& key, size_t seed = 0) noexcept {
+            return qHashMulti(seed, key.text, key.width);
+        }
+    };
+    int heldRowHeight(const QString& text, int rowWidth) const;
+
+    mutable QCache<HeightKey, int> m_heights{4096};
+    mutable QFont m_heightsFont;
 };
 
 // The list of lines: rows can be selected (click, shift, ctrl, the select-all shortcut) and the selected

@@ -252,6 +252,14 @@ TEST_F(LogsViewTest, ALongLineShowsWholeWithItsLineBreaksAsSelectableText) {
     EXPECT_EQ(list.visualRect(longRow).height(), LogItemDelegate::rowHeight(text, width));
     EXPECT_GT(list.visualRect(longRow).height(), list.visualRect(view->model()->index(1)).height() + 60);
 
+    // Narrower, the row is as high as its text laid out anew in the new width, not as before.
+    list.resize(list.width() - 200, list.height());
+    list.doItemsLayout();
+    const int narrower = list.viewport()->width();
+    ASSERT_LT(narrower, width);
+    EXPECT_GT(LogItemDelegate::rowHeight(text, narrower), LogItemDelegate::rowHeight(text, width));
+    EXPECT_EQ(list.visualRect(longRow).height(), LogItemDelegate::rowHeight(text, narrower));
+
     // The pointer over the row: its text becomes selectable, whole, with the menu of copy and select all.
     const QPoint inText = list.visualRect(longRow).topLeft() + QPoint(40, 14);
     QMouseEvent move(QEvent::MouseMove, inText, list.viewport()->mapToGlobal(inText), Qt::NoButton,
