@@ -23,12 +23,10 @@ bool isRegionalIndicator(char32_t c) {
     return c >= 0x1F1E6 && c <= 0x1F1FF;
 }
 
-QString withoutInvisibles(const QString& text) {
-    QString out;
-    for (const char32_t c : text.toUcs4())
-        if (!drawsNothing(c))
-            out += QString::fromUcs4(&c, 1);
-    return out;
+QString withoutInvisibles(QString text) {
+    // All three lie in the basic plane, so each is one code unit and never half of a pair.
+    text.removeIf([](QChar c) { return drawsNothing(c.unicode()); });
+    return text;
 }
 
 // Lays the text out as a painter would and looks for glyph 0, the box a face draws for what it lacks.
@@ -38,7 +36,7 @@ public:
         const QString asked = withoutInvisibles(text);
         if (asked.isEmpty())
             return true;
-        const QString key = font.key() + QLatin1Char('\x1F') + asked;
+        Asked key{font, asked};
         if (const auto found = m_known.constFind(key); found != m_known.cend())
             return *found;
         QTextLayout layout(asked, font);
@@ -49,15 +47,25 @@ public:
         for (const QGlyphRun& run : layout.glyphRuns())
             for (const quint32 glyph : run.glyphIndexes())
                 drawable = drawable && glyph != 0;
-        // Painting asks again on every frame; a few hundred answers are plenty for every screen.
-        if (m_known.size() > 512)
+        // Painting asks again on every frame, for every name a scrolled list of nodes shows: enough answers
+        // for a few screens of them, so that scrolling back and forth asks the face rarely.
+        if (m_known.size() > 4096)
             m_known.clear();
-        m_known.insert(key, drawable);
+        m_known.insert(std::move(key), drawable);
         return drawable;
     }
 
 private:
-    mutable QHash<QString, bool> m_known;
+    // Kept by the font itself: its key is a long text made anew at each call.
+    struct Asked {
+        QFont font;
+        QString text;
+        friend bool operator==(const Asked&, const Asked&) = default;
+        friend size_t qHash(const Asked& asked, size_t seed = 0) noexcept {
+            return qHashMulti(seed, asked.font, asked.text);
+        }
+    };
+    mutable QHash<Asked, bool> m_known;
 };
 
 const GlyphCoverage* g_coverage = nullptr;
