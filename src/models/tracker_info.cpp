@@ -26,6 +26,10 @@ QString TrackerInfo::desc() const {
 QList<TrackerInfo> TrackerInfosState::list() const {
     const QString plainQuery = query.toLower();
     const QString trimmedQuery = plainQuery.trimmed();
+    // Nothing asked: every connection shows, and the list is shared rather than copied one by one (the page
+    // asks for it at every refresh).
+    if (keywords.isEmpty() && trimmedQuery.isEmpty())
+        return trackerInfos;
     QList<TrackerInfo> shown;
     for (const auto& info : trackerInfos) {
         const bool keywordsMatch =

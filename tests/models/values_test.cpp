@@ -169,6 +169,7 @@ TEST(TrackerInfos, Filter) {
         return shown.join(QLatin1Char('|'));
     };
     EXPECT_EQ(ids({}, ""), QStringLiteral("1.2.3.4|10.0.0.8|5.6.7.8"));
+    EXPECT_EQ(ids({}, "  "), QStringLiteral("1.2.3.4|10.0.0.8|5.6.7.8")); // a blank query asks nothing
     EXPECT_EQ(ids({QStringLiteral("Safari")}, ""), QStringLiteral("1.2.3.4|5.6.7.8"));
     EXPECT_EQ(ids({QStringLiteral("Safari"), QStringLiteral("JP 02")}, ""), QStringLiteral("5.6.7.8"));
     EXPECT_EQ(ids({QStringLiteral("safari")}, ""), QString());
