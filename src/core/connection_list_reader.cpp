@@ -3,6 +3,7 @@
 #include "common/json_plain_reader.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace velyn {
@@ -59,7 +60,8 @@ private:
         }
     }
 
-    bool connections(QList<TrackerInfo>& list, int depth) {
+    // The elements of an array at `depth`, each handed to `element`.
+    template <typename Element> bool array(int depth, Element element) {
         if (depth > kMaxJsonDepth || !m_in.pass('['))
             return false;
         m_in.skipSpace();
@@ -67,11 +69,15 @@ private:
             return true;
         while (true) {
             m_in.skipSpace();
-            if (!connection(list.emplace_back(), depth + 1))
+            if (!element())
                 return false;
             if (!m_in.endOfMember(']'))
                 return m_in.closed();
         }
+    }
+
+    bool connections(QList<TrackerInfo>& list, int depth) {
+        return array(depth, [&] { return connection(list.emplace_back(), depth + 1); });
     }
 
     bool connection(TrackerInfo& info, int depth) {
@@ -111,42 +117,35 @@ private:
     }
 
     bool readMetadata(Metadata& metadata, int depth) {
+        // The members that are plain texts.
+        static constexpr std::pair<std::string_view, QString Metadata::*> kTexts[] = {
+            {"network", &Metadata::network},
+            {"sourceIP", &Metadata::sourceIP},
+            {"sourcePort", &Metadata::sourcePort},
+            {"destinationIP", &Metadata::destinationIP},
+            {"destinationPort", &Metadata::destinationPort},
+            {"host", &Metadata::host},
+            {"process", &Metadata::process},
+            {"processPath", &Metadata::processPath},
+            {"remoteDestination", &Metadata::remoteDestination},
+            {"destinationIPASN", &Metadata::destinationIPASN},
+            {"sourceIPASN", &Metadata::sourceIPASN},
+            {"specialRules", &Metadata::specialRules},
+            {"specialProxy", &Metadata::specialProxy},
+        };
         metadata = Metadata();
         return object(depth, [&](std::string_view key, int at) {
+            for (const auto& [name, member] : kTexts)
+                if (key == name)
+                    return text(metadata.*member);
             if (key == "uid")
                 return field<codec::Truncating<qint64>>(metadata.uid, at);
-            if (key == "network")
-                return text(metadata.network);
-            if (key == "sourceIP")
-                return text(metadata.sourceIP);
-            if (key == "sourcePort")
-                return text(metadata.sourcePort);
-            if (key == "destinationIP")
-                return text(metadata.destinationIP);
-            if (key == "destinationPort")
-                return text(metadata.destinationPort);
-            if (key == "host")
-                return text(metadata.host);
             if (key == "dnsMode")
                 return field<JsonCodec<std::optional<DnsMode>>>(metadata.dnsMode, at);
-            if (key == "process")
-                return text(metadata.process);
-            if (key == "processPath")
-                return text(metadata.processPath);
-            if (key == "remoteDestination")
-                return text(metadata.remoteDestination);
             if (key == "sourceGeoIP")
                 return texts(metadata.sourceGeoIP, at + 1);
             if (key == "destinationGeoIP")
                 return texts(metadata.destinationGeoIP, at + 1);
-            if (key == "destinationIPASN")
-                return text(metadata.destinationIPASN);
-            if (key == "sourceIPASN")
-                return text(metadata.sourceIPASN);
-            if (key == "specialRules")
-                return text(metadata.specialRules);
-            if (key == "specialProxy")
-                return text(metadata.specialProxy);
             return skip(at);
         });
     }
@@ -171,19 +170,12 @@ private:
         if (m_in.peek() == 'n')
             return null(out);
         out = QList<QString>();
-        if (depth > kMaxJsonDepth || !m_in.pass('['))
-            return false;
-        m_in.skipSpace();
-        if (m_in.pass(']'))
-            return true;
-        while (true) {
-            m_in.skipSpace();
+        return array(depth, [&] {
             if (m_in.peek() != '"' || !m_in.string(m_text))
                 return false;
             out.append(fromStd(m_text));
-            if (!m_in.endOfMember(']'))
-                return m_in.closed();
-        }
+            return true;
+        });
     }
 
     // Connections opened together share their start text; it is read once for them.
