@@ -111,6 +111,10 @@ bool CoreSocketServer::bind(const QString& path) {
 
 std::optional<QString> CoreSocketServer::bindAt(const QString& path) {
     const QByteArray nativePath = QFile::encodeName(path);
+    // Paths are drawn from a small range: another running copy of the program may hold this one, and
+    // removing its file would cut that copy off from its core.
+    if (someoneListens(nativePath))
+        return QStringLiteral("another program listens there");
     if (auto failure = removeStaleFile(nativePath))
         return failure;
     if (!m_server.listen(path))

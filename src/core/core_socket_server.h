@@ -34,7 +34,8 @@ public:
     CoreSocketServer(const CoreSocketServer&) = delete;
     CoreSocketServer& operator=(const CoreSocketServer&) = delete;
 
-    // One attempt at `path`: removes a stale file there, then binds. A failure is logged with its reason.
+    // One attempt at `path`: removes a stale file there, then binds; a path on which someone listens is
+    // left alone and fails the attempt. A failure is logged with its reason.
     bool bind(const QString& path);
 
     bool isListening() const { return m_server.isListening(); }

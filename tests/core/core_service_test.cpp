@@ -75,6 +75,23 @@ TEST_F(CoreServiceTest, DrawsANewPathForEveryAttempt) {
     EXPECT_TRUE(service->isConnected());
 }
 
+TEST_F(CoreServiceTest, APathAnotherCopyListensOnIsLeftToItAndAnotherIsDrawn) {
+    service.reset();
+    const QString taken = m_dir.filePath("taken.sock");
+    QLocalServer otherCopy;
+    ASSERT_TRUE(otherCopy.listen(taken));
+    auto options = fastOptions(socketPath());
+    const QStringList paths{taken, m_dir.filePath("free.sock")};
+    int drawn = 0;
+    options.drawSocketPath = [&] { return paths[drawn++]; };
+    makeService(options);
+    EXPECT_EQ(service->socketPath(), paths[1]);
+    QLocalSocket client;
+    client.connectToServer(taken);
+    EXPECT_TRUE(client.waitForConnected(1000));
+    EXPECT_TRUE(otherCopy.waitForNewConnection(1000));
+}
+
 TEST_F(CoreServiceTest, ThreeFailedBindsLeaveNoServerAndStartFailsAtOnce) {
     service.reset();
     QDir(m_dir.path()).mkpath("taken/x");
