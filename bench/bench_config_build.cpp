@@ -5,9 +5,9 @@
 // yaml-cpp's emitter on the same tree, from the same run.
 
 #include "bench_support.h"
-#include "common/profile_patch.h"
-#include "common/script_evaluator.h"
-#include "common/yaml.h"
+#include "config_build/profile_patch.h"
+#include "config_build/script_evaluator.h"
+#include "config_build/yaml.h"
 #include "stress_config.h"
 
 #include <QCoreApplication>

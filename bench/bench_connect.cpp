@@ -8,18 +8,18 @@
 // Run: build/bench/bench_connect (the stand-in core is linked beside it as "VelynCore").
 
 #include "bench_support.h"
-#include "common/app_path.h"
+#include "storage/app_path.h"
 #include "common/detached.h"
-#include "common/yaml.h"
-#include "controller.h"
-#include "controller_setup.h"
+#include "config_build/yaml.h"
+#include "app_controller.h"
+#include "setup_controller_ext.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
 #include "models/app_state.h"
-#include "providers/app_state_providers.h"
-#include "providers/profile_inputs.h"
-#include "providers/settings_providers.h"
-#include "state.h"
+#include "state/app_state_providers.h"
+#include "state/profile_inputs.h"
+#include "state/settings_providers.h"
+#include "state/global_state.h"
 #include "stress_config.h"
 
 #include <QCoreApplication>

@@ -12,10 +12,10 @@
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
 #include "models/app_state.h"
-#include "providers/app_state_providers.h"
-#include "providers/state_container.h"
-#include "views/connections/connections_view.h"
-#include "views/connections/tracker_services.h"
+#include "state/app_state_providers.h"
+#include "state/state_container.h"
+#include "connections/connections_view.h"
+#include "connections/tracker_services.h"
 #include "widgets/ui_clock.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 
 #include "bench_support.h"
 
-#include "common/http_client.h"
+#include "account/http_client.h"
 #include "common/process_memory.h"
 #include "fake_backend.h"
 

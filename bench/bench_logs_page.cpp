@@ -10,10 +10,10 @@
 #include "common/print.h"
 #include "l10n/app_localizations.h"
 #include "models/app_state.h"
-#include "providers/app_state_providers.h"
-#include "providers/state_container.h"
-#include "views/logs/logs_services.h"
-#include "views/logs/logs_view.h"
+#include "state/app_state_providers.h"
+#include "state/state_container.h"
+#include "logs/logs_services.h"
+#include "logs/logs_view.h"
 #include "widgets/ui_clock.h"
 
 #include <QApplication>

@@ -7,16 +7,16 @@
 
 #include "bench_support.h"
 #include "common/json_decode.h"
-#include "controller.h"
-#include "controller_core.h"
-#include "controller_proxies.h"
+#include "app_controller.h"
+#include "core_controller_ext.h"
+#include "proxies_controller_ext.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
 #include "core/core_tasks.h"
-#include "providers/app_state_providers.h"
-#include "providers/profile_inputs.h"
-#include "providers/settings_providers.h"
-#include "providers/state_container.h"
+#include "state/app_state_providers.h"
+#include "state/profile_inputs.h"
+#include "state/settings_providers.h"
+#include "state/state_container.h"
 #include "services/latency_test.h"
 
 #include <QCoreApplication>

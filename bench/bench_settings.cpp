@@ -4,15 +4,15 @@
 
 #include "bench_support.h"
 
-#include "controller.h"
-#include "controller_profiles.h"
-#include "database/database.h"
+#include "app_controller.h"
+#include "profiles_controller_ext.h"
+#include "storage/database.h"
 #include "l10n/app_localizations.h"
-#include "providers/profile_inputs.h"
-#include "providers/settings_providers.h"
-#include "providers/state_container.h"
-#include "providers/storage_overrides.h"
-#include "views/settings/settings_view.h"
+#include "state/profile_inputs.h"
+#include "state/settings_providers.h"
+#include "state/state_container.h"
+#include "state/storage_overrides.h"
+#include "settings/settings_view.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

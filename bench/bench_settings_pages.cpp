@@ -3,13 +3,13 @@
 
 #include "bench_support.h"
 #include "l10n/app_localizations.h"
-#include "providers/settings_providers.h"
-#include "providers/state_container.h"
-#include "views/config/config_services.h"
-#include "views/config/config_view.h"
-#include "views/config/port_dialog.h"
-#include "views/resources/resources_services.h"
-#include "views/resources/resources_view.h"
+#include "state/settings_providers.h"
+#include "state/state_container.h"
+#include "config/config_services.h"
+#include "config/config_view.h"
+#include "config/port_dialog.h"
+#include "resources/resources_services.h"
+#include "resources/resources_view.h"
 #include "widgets/common_dialog.h"
 
 #include <QApplication>

@@ -9,12 +9,12 @@
 
 #include "main.h"
 #include "runner.h"
-#include "pages/splash_page.h"
-#include "pages/top_level_pages.h"
+#include "splash_page.h"
+#include "top_level_pages.h"
 
 #include "common/detached.h"
-#include "controller.h"
-#include "controller_system.h"
+#include "app_controller.h"
+#include "system_controller_ext.h"
 
 #include <QApplication>
 #include <QCoreApplication>

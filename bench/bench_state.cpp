@@ -9,10 +9,10 @@
 #include "core/core_event_manager.h"
 #include "core/core_service.h"
 #include "models/app_state.h"
-#include "providers/app_state_providers.h"
-#include "providers/derived_providers.h"
-#include "providers/settings_providers.h"
-#include "state.h"
+#include "state/app_state_providers.h"
+#include "state/derived_providers.h"
+#include "state/settings_providers.h"
+#include "state/global_state.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 // Storage figures: replacing every rule and link, restoring them, and reading the rules of one profile.
 
 #include "bench_support.h"
-#include "database/database.h"
+#include "storage/database.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

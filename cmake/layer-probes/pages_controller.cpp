@@ -1,3 +1,3 @@
 // Nor do the pages.
-#include "pages/top_level_pages.h"
-#include "controller.h"
+#include "top_level_pages.h"
+#include "app_controller.h"

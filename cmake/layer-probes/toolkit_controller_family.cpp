@@ -1,3 +1,3 @@
 // Nor any of its families.
 #include "widgets/scaffold/controller_link.h"
-#include "controller_setup.h"
+#include "setup_controller_ext.h"

@@ -1,3 +1,3 @@
 // Screens reach the controller through their area's services only.
-#include "views/home/home_style.h"
-#include "controller.h"
+#include "home/home_style.h"
+#include "app_controller.h"

@@ -1,3 +1,3 @@
 // Nor any of its families.
-#include "views/home/home_style.h"
-#include "controller_common.h"
+#include "home/home_style.h"
+#include "common_controller_ext.h"

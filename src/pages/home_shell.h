@@ -2,9 +2,9 @@
 
 #include "common/lifetime.h"
 #include "common/notifier.h"
-#include "services/account_models.h"
-#include "views/home/home_style.h"
-#include "views/home/nav_bar.h"
+#include "account/account_models.h"
+#include "home/home_style.h"
+#include "home/nav_bar.h"
 
 #include <QCoroTask>
 #include <QPointer>

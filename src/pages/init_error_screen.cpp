@@ -1,7 +1,7 @@
-#include "pages/init_error_screen.h"
+#include "init_error_screen.h"
 
 #include "common/print.h"
-#include "views/screen_services.h"
+#include "screen_services.h"
 #include "widgets/ui_clock.h"
 
 #include <QFontDatabase>

@@ -1,15 +1,15 @@
-#include "pages/invalid_account_view.h"
+#include "invalid_account_view.h"
 
 #include "common/detached.h"
 #include "common/error_text.h"
 #include "common/print.h"
-#include "common/web_links.h"
-#include "providers/account_providers.h"
-#include "services/auth_service.h"
+#include "account/web_links.h"
+#include "state/account_providers.h"
+#include "account/auth_service.h"
 #include "theme/color_ext.h"
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
-#include "views/screen_services.h"
+#include "screen_services.h"
 #include "widgets/busy_button.h"
 
 #include <QLabel>

@@ -2,8 +2,8 @@
 
 #include "common/lifetime.h"
 #include "common/notifier.h"
-#include "pages/top_level_pages.h"
-#include "services/account_models.h"
+#include "top_level_pages.h"
+#include "account/account_models.h"
 #include "widgets/busy_button.h"
 
 #include <QWidget>

@@ -1,9 +1,9 @@
-#include "pages/locale_switcher.h"
+#include "locale_switcher.h"
 
 #include "common/locale.h"
 #include "l10n/message_locale.h"
 #include "l10n/message_registry.h"
-#include "providers/settings_providers.h"
+#include "state/settings_providers.h"
 #include "theme/theme_manager.h"
 #include "widgets/cards/icon_glyph.h"
 

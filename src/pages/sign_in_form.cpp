@@ -1,13 +1,13 @@
-#include "pages/sign_in_form.h"
+#include "sign_in_form.h"
 
 #include "common/detached.h"
 #include "common/error_text.h"
-#include "common/preferences.h"
+#include "storage/preferences.h"
 #include "common/print.h"
 #include "l10n/app_localizations.h"
-#include "pages/locale_switcher.h"
-#include "pages/sign_in/sign_in_parts.h"
-#include "providers/account_providers.h"
+#include "locale_switcher.h"
+#include "sign_in/sign_in_parts.h"
+#include "state/account_providers.h"
 #include "theme/tavo_icons.h"
 #include "theme/theme_manager.h"
 

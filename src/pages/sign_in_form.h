@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/lifetime.h"
-#include "services/account_models.h"
+#include "account/account_models.h"
 
 #include <QCoroTask>
 #include <QString>

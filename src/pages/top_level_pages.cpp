@@ -1,4 +1,4 @@
-#include "pages/top_level_pages.h"
+#include "top_level_pages.h"
 
 #include "common/print.h"
 #include "widgets/motion/snapshot_transition.h"

@@ -1,10 +1,10 @@
-#include "pages/welcome_page.h"
+#include "welcome_page.h"
 
-#include "manager/asset_images.h"
+#include "assets/asset_images.h"
 
 #include "l10n/app_localizations.h"
-#include "pages/locale_switcher.h"
-#include "pages/sign_in/sign_in_parts.h"
+#include "locale_switcher.h"
+#include "sign_in/sign_in_parts.h"
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
 #include "widgets/motion/animation_controller.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/sign_in_form.h"
+#include "sign_in_form.h"
 
 #include <QWidget>
 

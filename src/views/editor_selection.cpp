@@ -1,7 +1,7 @@
-#include "views/editor_selection.h"
+#include "editor_selection.h"
 
 #include "common/identifiers.h"
-#include "providers/state_container.h"
+#include "state/state_container.h"
 
 namespace velyn {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "providers/app_state_providers.h"
+#include "state/app_state_providers.h"
 #include "widgets/editors/editor_model.h"
 
 namespace velyn {

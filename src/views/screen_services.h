@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/notifier.h"
-#include "common/string_preferences.h"
-#include "services/account_models.h"
+#include "storage/string_preferences.h"
+#include "account/account_models.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "common/api_client.h"
+#include "account/api_client.h"
 #include "fake_backend.h"
 #include "fakes.h"
 #include "support/async.h"

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "common/api_client.h"
-#include "common/client_identity.h"
-#include "common/credential_store.h"
-#include "common/endpoints.h"
+#include "account/api_client.h"
+#include "account/client_identity.h"
+#include "storage/credential_store.h"
+#include "account/endpoints.h"
 #include "fake_backend.h"
 #include "fakes.h"
-#include "providers/account_providers.h"
-#include "services/polling_service.h"
-#include "services/velyn_auth_service.h"
+#include "state/account_providers.h"
+#include "account/polling_service.h"
+#include "account/velyn_auth_service.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "auth_fixture.h"
 #include "common/error_text.h"
-#include "common/preferences.h"
+#include "storage/preferences.h"
 #include "support/async.h"
 
 #include <gtest/gtest.h>

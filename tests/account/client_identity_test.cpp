@@ -1,5 +1,5 @@
-#include "common/client_identity.h"
-#include "common/preferences.h"
+#include "account/client_identity.h"
+#include "storage/preferences.h"
 #include "fakes.h"
 #include "support/async.h"
 

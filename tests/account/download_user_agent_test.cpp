@@ -5,13 +5,13 @@
 #include "fake_backend.h"
 #include "support/async.h"
 
-#include "common/request.h"
+#include "account/request.h"
 #include "common/utils.h"
-#include "controller.h"
+#include "app_controller.h"
 #include "l10n/app_localizations.h"
-#include "providers/settings_providers.h"
-#include "providers/state_container.h"
-#include "state.h"
+#include "state/settings_providers.h"
+#include "state/state_container.h"
+#include "state/global_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/client_identity.h"
-#include "common/string_preferences.h"
-#include "services/auth_service.h"
+#include "account/client_identity.h"
+#include "storage/string_preferences.h"
+#include "account/auth_service.h"
 
 #include <QHash>
 

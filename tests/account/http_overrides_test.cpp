@@ -1,5 +1,5 @@
-#include "common/http_client.h"
-#include "common/http_overrides.h"
+#include "account/http_client.h"
+#include "account/http_overrides.h"
 #include "fake_backend.h"
 #include "support/async.h"
 

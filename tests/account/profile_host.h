@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/clock.h"
-#include "services/subscription_profile.h"
+#include "account/subscription_profile.h"
 
 #include <QDir>
 #include <QSaveFile>

@@ -1,5 +1,5 @@
-#include "common/endpoints.h"
-#include "common/web_links.h"
+#include "account/endpoints.h"
+#include "account/web_links.h"
 #include "fake_backend.h"
 #include "fakes.h"
 #include "support/async.h"

@@ -1,5 +1,5 @@
-#include "common/profile_patch.h"
-#include "common/yaml.h"
+#include "config_build/profile_patch.h"
+#include "config_build/yaml.h"
 
 #include "support/async.h"
 

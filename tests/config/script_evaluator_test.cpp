@@ -1,4 +1,4 @@
-#include "common/script_evaluator.h"
+#include "config_build/script_evaluator.h"
 
 #include "support/async.h"
 

@@ -1,4 +1,4 @@
-#include "common/yaml.h"
+#include "config_build/yaml.h"
 
 #include "support/async.h"
 

@@ -1,8 +1,8 @@
 #include "controller/app_harness.h"
 
 #include "application.h"
-#include "common/connectivity.h"
-#include "controller_state.h"
+#include "desktop/connectivity.h"
+#include "state_controller_ext.h"
 
 namespace velyn::test {
 namespace {

@@ -2,12 +2,12 @@
 
 #include "common/detached.h"
 #include "common/throttle.h"
-#include "controller_ports.h"
-#include "controller_setup.h"
+#include "core_ports.h"
+#include "setup_controller_ext.h"
 #include "core/core_manager.h"
-#include "views/screen_services.h"
-#include "views/dashboard/cards/card_services.h"
-#include "views/dashboard/cards/mode_cards.h"
+#include "screen_services.h"
+#include "dashboard/cards/card_services.h"
+#include "dashboard/cards/mode_cards.h"
 
 #include <QCheckBox>
 

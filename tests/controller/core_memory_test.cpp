@@ -1,6 +1,6 @@
 #include "controller/app_harness.h"
 
-#include "controller_core.h"
+#include "core_controller_ext.h"
 
 namespace velyn::test {
 namespace {

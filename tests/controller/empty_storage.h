@@ -1,8 +1,8 @@
 #pragma once
 
-#include "providers/async_value.h"
-#include "providers/profile_inputs.h"
-#include "providers/state_container.h"
+#include "state/async_value.h"
+#include "state/profile_inputs.h"
+#include "state/state_container.h"
 
 #include <memory>
 #include <vector>

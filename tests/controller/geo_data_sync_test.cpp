@@ -4,9 +4,9 @@
 #include "controller/app_harness.h"
 
 #include "common/error_text.h"
-#include "controller_common.h"
-#include "controller_core.h"
-#include "views/resources/resources_services.h"
+#include "common_controller_ext.h"
+#include "core_controller_ext.h"
+#include "resources/resources_services.h"
 
 #include <QElapsedTimer>
 

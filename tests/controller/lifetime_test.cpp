@@ -5,8 +5,8 @@
 
 #include "common/detached.h"
 #include "common/worker_job.h"
-#include "controller_core.h"
-#include "controller_proxies.h"
+#include "core_controller_ext.h"
+#include "proxies_controller_ext.h"
 #include "core/core_test_support.h"
 
 #include <QSemaphore>

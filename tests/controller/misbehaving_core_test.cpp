@@ -4,10 +4,10 @@
 
 #include "controller/app_harness.h"
 
-#include "controller_setup.h"
+#include "setup_controller_ext.h"
 #include "models/profile.h"
-#include "providers/derived_providers.h"
-#include "providers/profile_inputs.h"
+#include "state/derived_providers.h"
+#include "state/profile_inputs.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "setup_fixture.h"
 
 #include "common/clock.h"
-#include "models/profile_extension.h"
+#include "config_build/profile_extension.h"
 
 #include <QFileInfo>
 

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "controller.h"
-#include "controller_core.h"
-#include "controller_proxies.h"
-#include "controller_state.h"
+#include "app_controller.h"
+#include "core_controller_ext.h"
+#include "proxies_controller_ext.h"
+#include "state_controller_ext.h"
 #include "core/core_controller.h"
 #include "core/core_test_support.h"
 #include "models/profile.h"
-#include "providers/app_state_providers.h"
-#include "providers/derived_providers.h"
-#include "providers/profile_inputs.h"
-#include "providers/settings_providers.h"
-#include "providers/state_container.h"
-#include "state.h"
+#include "state/app_state_providers.h"
+#include "state/derived_providers.h"
+#include "state/profile_inputs.h"
+#include "state/settings_providers.h"
+#include "state/state_container.h"
+#include "state/global_state.h"
 #include "support/async.h"
 
 #include <QFile>

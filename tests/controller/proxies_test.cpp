@@ -3,7 +3,7 @@
 
 #include "proxies_fixture.h"
 
-#include "providers/derived_providers.h"
+#include "state/derived_providers.h"
 
 #include <gtest/gtest.h>
 

@@ -5,14 +5,14 @@
 #include "controller/app_harness.h"
 #include "controller/profile_texts.h"
 
-#include "common/app_path.h"
+#include "storage/app_path.h"
 #include "common/clock.h"
 #include "common/throttle.h"
-#include "controller_ports.h"
-#include "controller_setup.h"
+#include "core_ports.h"
+#include "setup_controller_ext.h"
 #include "core/core_manager.h"
-#include "manager/proxy_manager.h"
-#include "providers/derived_providers.h"
+#include "desktop/proxy_manager.h"
+#include "state/derived_providers.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

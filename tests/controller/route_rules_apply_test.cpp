@@ -4,9 +4,9 @@
 
 #include "setup_fixture.h"
 
-#include "controller_profiles.h"
-#include "database/database.h"
-#include "providers/storage_overrides.h"
+#include "profiles_controller_ext.h"
+#include "storage/database.h"
+#include "state/storage_overrides.h"
 
 namespace velyn::test {
 namespace {

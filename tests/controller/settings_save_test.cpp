@@ -1,12 +1,12 @@
 #include "controller/app_harness.h"
 
 #include "common/completer.h"
-#include "common/credential_store.h"
+#include "storage/credential_store.h"
 #include "common/detached.h"
-#include "common/preferences.h"
-#include "controller_setup.h"
-#include "controller_state.h"
-#include "controller_system.h"
+#include "storage/preferences.h"
+#include "setup_controller_ext.h"
+#include "state_controller_ext.h"
+#include "system_controller_ext.h"
 #include "storage/temp_home.h"
 
 namespace velyn::test {

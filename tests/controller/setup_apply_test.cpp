@@ -1,9 +1,9 @@
 #include "setup_fixture.h"
 
-#include "common/script_evaluator.h"
+#include "config_build/script_evaluator.h"
 #include "common/utils.h"
 #include "common/throttle.h"
-#include "controller_ports.h"
+#include "core_ports.h"
 #include "core/core_event_manager.h"
 #include "core/core_manager.h"
 

@@ -1,13 +1,13 @@
 #include "setup_fixture.h"
 
-#include "common/system_proxy.h"
+#include "desktop/system_proxy.h"
 #include "common/throttle.h"
-#include "controller_ports.h"
+#include "core_ports.h"
 #include "core/core_event_manager.h"
 #include "core/core_manager.h"
 #include "desktop/fake_mac.h"
-#include "manager/proxy_manager.h"
-#include "providers/account_providers.h"
+#include "desktop/proxy_manager.h"
+#include "state/account_providers.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>

@@ -4,9 +4,9 @@
 #include "common/detached.h"
 #include "common/throttle.h"
 #include "runner.h"
-#include "manager/window_manager.h"
+#include "desktop/window_manager.h"
 #include "plugins/window_ext.h"
-#include "providers/derived_providers.h"
+#include "state/derived_providers.h"
 
 #include <csignal>
 

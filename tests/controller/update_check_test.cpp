@@ -1,7 +1,7 @@
 #include "account_rig.h"
 
-#include "common/endpoints.h"
-#include "common/web_links.h"
+#include "account/endpoints.h"
+#include "account/web_links.h"
 
 namespace velyn::test {
 namespace {

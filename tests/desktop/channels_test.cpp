@@ -1,4 +1,4 @@
-#include "common/auto_launch.h"
+#include "desktop/auto_launch.h"
 #include "plugins/method_channel.h"
 #include "plugins/window_ext.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/json.h"
-#include "common/mac_tools.h"
+#include "desktop/mac_tools.h"
 
 #include <QDir>
 #include <QFile>

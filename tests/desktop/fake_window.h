@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/window.h"
+#include "desktop/window.h"
 
 #include <QList>
 #include <QStringList>

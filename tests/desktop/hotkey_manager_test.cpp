@@ -1,4 +1,4 @@
-#include "manager/hotkey_manager.h"
+#include "desktop/hotkey_manager.h"
 
 #include "qt_print.h"
 #include "support/async.h"

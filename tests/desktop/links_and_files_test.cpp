@@ -1,5 +1,5 @@
-#include "common/link_manager.h"
-#include "common/picker.h"
+#include "desktop/link_manager.h"
+#include "desktop/picker.h"
 
 #include "qt_print.h"
 #include "support/async.h"

@@ -1,4 +1,4 @@
-#include "common/macos_dns.h"
+#include "desktop/macos_dns.h"
 
 #include "fake_mac.h"
 #include "qt_print.h"

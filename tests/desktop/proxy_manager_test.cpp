@@ -1,4 +1,4 @@
-#include "manager/proxy_manager.h"
+#include "desktop/proxy_manager.h"
 
 #include "qt_print.h"
 #include "support/async.h"

@@ -1,4 +1,4 @@
-#include "manager/save_file_dialog.h"
+#include "logs/save_file_dialog.h"
 
 #include "support/async.h"
 

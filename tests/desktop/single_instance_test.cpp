@@ -1,6 +1,6 @@
 #include "common/clock.h"
-#include "common/single_instance.h"
-#include "common/window.h"
+#include "desktop/single_instance.h"
+#include "desktop/window.h"
 
 #include "fake_window.h"
 #include "log_capture.h"

@@ -1,4 +1,4 @@
-#include "common/system_proxy.h"
+#include "desktop/system_proxy.h"
 
 #include "fake_mac.h"
 #include "log_capture.h"

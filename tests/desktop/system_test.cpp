@@ -1,5 +1,5 @@
-#include "common/shell_quote.h"
-#include "common/system.h"
+#include "desktop/shell_quote.h"
+#include "desktop/system.h"
 
 #include "fake_mac.h"
 #include "qt_print.h"

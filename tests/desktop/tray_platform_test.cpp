@@ -1,4 +1,4 @@
-#include "manager/connectivity_manager.h"
+#include "desktop/connectivity_manager.h"
 #include "manager/system_tray.h"
 
 #include "qt_print.h"

@@ -1,6 +1,6 @@
-#include "common/tray.h"
+#include "desktop/tray.h"
 #include "l10n/app_localizations.h"
-#include "manager/tray_manager.h"
+#include "desktop/tray_manager.h"
 
 #include "qt_print.h"
 #include "support/async.h"

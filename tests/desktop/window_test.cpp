@@ -1,4 +1,4 @@
-#include "common/window.h"
+#include "desktop/window.h"
 
 #include "fake_window.h"
 #include "support/async.h"

@@ -1,4 +1,4 @@
-#include "common/x11_hotkey_backend.h"
+#include "desktop/x11_hotkey_backend.h"
 
 #include "support/async.h"
 

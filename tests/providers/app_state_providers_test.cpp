@@ -1,5 +1,5 @@
 #include "common/clock.h"
-#include "providers/app_state_providers.h"
+#include "state/app_state_providers.h"
 #include "support/async.h"
 
 #include <QElapsedTimer>

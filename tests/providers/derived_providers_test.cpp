@@ -1,7 +1,7 @@
-#include "providers/app_state_providers.h"
-#include "providers/derived_providers.h"
-#include "providers/profile_inputs.h"
-#include "providers/settings_providers.h"
+#include "state/app_state_providers.h"
+#include "state/derived_providers.h"
+#include "state/profile_inputs.h"
+#include "state/settings_providers.h"
 #include "support/async.h"
 
 #include <gtest/gtest.h>

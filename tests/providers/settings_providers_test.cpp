@@ -1,5 +1,5 @@
-#include "providers/preferences_autosave.h"
-#include "providers/settings_providers.h"
+#include "state/preferences_autosave.h"
+#include "state/settings_providers.h"
 #include "support/async.h"
 
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
-#include "providers/async_value.h"
-#include "providers/state_container.h"
+#include "state/async_value.h"
+#include "state/state_container.h"
 #include "support/async.h"
 
 #include <QTimer>

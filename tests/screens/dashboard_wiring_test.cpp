@@ -4,14 +4,14 @@
 #include "controller/app_harness.h"
 
 #include "application.h"
-#include "common/connectivity.h"
-#include "views/connections/connection_log.h"
-#include "views/dashboard/cards/info_cards.h"
-#include "views/dashboard/cards/mode_cards.h"
-#include "views/dashboard/cards/node_update_time_bar.h"
-#include "views/dashboard/cards/notices_carousel.h"
-#include "views/dashboard/cards/statistics_view.h"
-#include "views/dashboard/program_dashboard.h"
+#include "desktop/connectivity.h"
+#include "connections/connection_log.h"
+#include "dashboard/cards/info_cards.h"
+#include "dashboard/cards/mode_cards.h"
+#include "dashboard/cards/node_update_time_bar.h"
+#include "dashboard/cards/notices_carousel.h"
+#include "dashboard/cards/statistics_view.h"
+#include "wiring/program_dashboard.h"
 
 #include <QApplication>
 

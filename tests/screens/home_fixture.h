@@ -4,8 +4,8 @@
 
 #include "common/completer.h"
 #include "l10n/app_localizations.h"
-#include "pages/home_shell.h"
-#include "views/home/nav_bar.h"
+#include "home_shell.h"
+#include "home/nav_bar.h"
 #include "widgets/ui_clock.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "common/print.h"
 #include "main.h"
-#include "pages/init_error_screen.h"
+#include "init_error_screen.h"
 
 #include <QApplication>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "screens/screen_harness.h"
 
-#include "pages/invalid_account_view.h"
+#include "invalid_account_view.h"
 #include "support/async.h"
 
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "enum/enum_support.h"
 #include "l10n/app_localization_delegate.h"
 #include "l10n/app_localizations.h"
-#include "pages/invalid_account_view.h"
+#include "invalid_account_view.h"
 
 #include <QApplication>
 #include <QLabel>

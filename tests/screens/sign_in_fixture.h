@@ -1,12 +1,12 @@
 #pragma once
 
-#include "common/credential_store.h"
-#include "common/preferences.h"
+#include "storage/credential_store.h"
+#include "storage/preferences.h"
 #include "l10n/app_localizations.h"
-#include "pages/sign_in/sign_in_parts.h"
-#include "pages/welcome_page.h"
-#include "providers/account_providers.h"
-#include "providers/state_container.h"
+#include "sign_in/sign_in_parts.h"
+#include "welcome_page.h"
+#include "state/account_providers.h"
+#include "state/state_container.h"
 #include "support/async.h"
 #include "widgets/ui_clock.h"
 

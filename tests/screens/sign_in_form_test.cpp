@@ -1,9 +1,9 @@
 #include "sign_in_fixture.h"
 
 #include "common/error_text.h"
-#include "common/file_ext.h"
+#include "storage/file_ext.h"
 #include "core/core_handler_interface.h"
-#include "providers/settings_providers.h"
+#include "state/settings_providers.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

@@ -1,8 +1,8 @@
 #include "screens/screen_harness.h"
 
-#include "pages/invalid_account_view.h"
-#include "pages/splash_page.h"
-#include "providers/app_state_providers.h"
+#include "invalid_account_view.h"
+#include "splash_page.h"
+#include "state/app_state_providers.h"
 
 #include <QPointer>
 

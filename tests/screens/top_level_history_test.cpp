@@ -3,9 +3,9 @@
 
 #include "screens/screen_harness.h"
 
-#include "pages/home_shell.h"
-#include "pages/splash_page.h"
-#include "providers/app_state_providers.h"
+#include "home_shell.h"
+#include "splash_page.h"
+#include "state/app_state_providers.h"
 #include "widgets/common_dialog.h"
 #include "widgets/navigator.h"
 #include "widgets/sheets.h"

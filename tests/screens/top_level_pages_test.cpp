@@ -1,7 +1,7 @@
 #include "screens/screen_harness.h"
 
 #include "common/detached.h"
-#include "pages/invalid_account_view.h"
+#include "invalid_account_view.h"
 #include "widgets/navigator.h"
 
 #include <QLabel>

@@ -5,9 +5,9 @@
 
 #include "controller/proxies_fixture.h"
 #include "services/latency_test.h"
-#include "services/quick_connect.h"
+#include "quick_connect_host.h"
 
-#include "providers/derived_providers.h"
+#include "state/derived_providers.h"
 
 #include <QElapsedTimer>
 

@@ -4,7 +4,7 @@
 #include "services/quick_connect.h"
 
 #include "common/clock.h"
-#include "common/preferences.h"
+#include "storage/preferences.h"
 #include "quick_connect_support.h"
 #include "support/async.h"
 

@@ -1,7 +1,7 @@
 #include "common/clock.h"
-#include "common/picker.h"
-#include "controller_state.h"
-#include "providers/app_state_providers.h"
+#include "desktop/picker.h"
+#include "state_controller_ext.h"
+#include "state/app_state_providers.h"
 #include "storage/temp_home.h"
 #include "support/async.h"
 

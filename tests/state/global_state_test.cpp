@@ -1,5 +1,5 @@
 #include "desktop/log_capture.h"
-#include "state.h"
+#include "state/global_state.h"
 #include "support/async.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "common/clock.h"
 #include "common/completer.h"
-#include "providers/app_state_providers.h"
-#include "providers/network_detection.h"
+#include "state/app_state_providers.h"
+#include "state/network_detection.h"
 #include "support/async.h"
 
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "state.h"
+#include "state/global_state.h"
 #include "support/async.h"
 
 #include <QCoroSignal>

@@ -1,4 +1,4 @@
-#include "common/app_path.h"
+#include "storage/app_path.h"
 
 #include "support/async.h"
 

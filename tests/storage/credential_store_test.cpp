@@ -1,4 +1,4 @@
-#include "common/credential_store.h"
+#include "storage/credential_store.h"
 
 #include "log_capture.h"
 #include "support/async.h"

@@ -1,5 +1,5 @@
-#include "database/daos.h"
-#include "database/database.h"
+#include "storage/daos.h"
+#include "storage/database.h"
 
 #include "storage_rows.h"
 #include "temp_home.h"

@@ -1,4 +1,4 @@
-#include "database/database.h"
+#include "storage/database.h"
 
 #include "support/async.h"
 #include "temp_home.h"

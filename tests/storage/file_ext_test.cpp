@@ -1,4 +1,4 @@
-#include "common/file_ext.h"
+#include "storage/file_ext.h"
 
 #include "support/async.h"
 #include "temp_home.h"

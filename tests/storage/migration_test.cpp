@@ -1,9 +1,9 @@
-#include "common/migration.h"
+#include "storage/migration.h"
 
-#include "common/credential_store.h"
-#include "common/file_ext.h"
-#include "common/preferences.h"
-#include "database/database.h"
+#include "storage/credential_store.h"
+#include "storage/file_ext.h"
+#include "storage/preferences.h"
+#include "storage/database.h"
 #include "storage_rows.h"
 #include "temp_home.h"
 

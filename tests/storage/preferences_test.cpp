@@ -1,6 +1,6 @@
-#include "common/preferences.h"
+#include "storage/preferences.h"
 
-#include "common/credential_store.h"
+#include "storage/credential_store.h"
 #include "models/config.h"
 #include "support/async.h"
 #include "temp_home.h"

@@ -1,4 +1,4 @@
-#include "providers/database_providers.h"
+#include "state/database_providers.h"
 
 #include "storage_rows.h"
 #include "temp_home.h"

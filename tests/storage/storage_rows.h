@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/database.h"
+#include "storage/database.h"
 #include "models/profile.h"
 #include "models/rule.h"
 #include "models/values.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/app_path.h"
+#include "storage/app_path.h"
 
 #include <QFile>
 #include <QFileInfo>

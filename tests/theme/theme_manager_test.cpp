@@ -1,6 +1,6 @@
 #include "common/text_scale.h"
-#include "providers/app_state_providers.h"
-#include "providers/settings_providers.h"
+#include "state/app_state_providers.h"
+#include "state/settings_providers.h"
 #include "theme/color_ext.h"
 #include "theme/common_theme.h"
 #include "theme/measure.h"

@@ -1,5 +1,5 @@
-#include "common/tray.h"
-#include "manager/asset_images.h"
+#include "desktop/tray.h"
+#include "assets/asset_images.h"
 #include "manager/main_window.h"
 #include "manager/system_tray.h"
 

@@ -1,7 +1,7 @@
 #include "l10n/app_localizations.h"
-#include "providers/state_container.h"
+#include "state/state_container.h"
 #include "support/async.h"
-#include "views/editor_selection.h"
+#include "editor_selection.h"
 #include "widgets/editors/editor_model.h"
 
 #include <QSignalSpy>

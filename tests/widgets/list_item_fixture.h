@@ -1,7 +1,7 @@
 #pragma once
 
 #include "overlay_fixture.h"
-#include "state.h"
+#include "state/global_state.h"
 #include "widgets/common_dialog.h"
 #include "widgets/scaffold/controller_link.h"
 

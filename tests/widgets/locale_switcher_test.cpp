@@ -1,6 +1,6 @@
 #include "l10n/app_localizations.h"
-#include "pages/locale_switcher.h"
-#include "providers/settings_providers.h"
+#include "locale_switcher.h"
+#include "state/settings_providers.h"
 
 #include <QMenu>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "widgets/overlay_fixture.h"
 
 #include "application.h"
-#include "state.h"
+#include "state/global_state.h"
 #include "widgets/common_dialog.h"
 #include "widgets/notice_layer.h"
 #include "widgets/status_manager.h"

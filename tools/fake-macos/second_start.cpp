@@ -4,7 +4,7 @@
 //
 // Usage: velyn-second-start <lock file> <show-request file>
 
-#include "common/single_instance.h"
+#include "desktop/single_instance.h"
 
 #include <QCoreApplication>
 

@@ -2,7 +2,7 @@
 
 #include "scene_registry.h"
 
-#include "pages/home_shell.h"
+#include "home_shell.h"
 
 class QWidget;
 

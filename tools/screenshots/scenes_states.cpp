@@ -5,7 +5,7 @@
 
 #include "scrolling_page.h"
 
-#include "pages/sign_in/sign_in_parts.h"
+#include "sign_in/sign_in_parts.h"
 #include "theme/theme_manager.h"
 #include "widgets/busy_button.h"
 #include "widgets/list/list_item.h"

@@ -2,10 +2,10 @@
 
 #include "still_services.h"
 
-#include "providers/network_detection.h"
-#include "providers/profile_inputs.h"
-#include "views/dashboard/dashboard_view.h"
-#include "views/dashboard/program_dashboard.h"
+#include "state/network_detection.h"
+#include "state/profile_inputs.h"
+#include "dashboard/dashboard_view.h"
+#include "wiring/program_dashboard.h"
 #include "widgets/common_dialog.h"
 #include "widgets/overlay_host.h"
 

@@ -6,11 +6,11 @@
 #include "models/clash_config.h"
 #include "common/completer.h"
 #include "models/config.h"
-#include "providers/settings_providers.h"
-#include "providers/state_container.h"
+#include "state/settings_providers.h"
+#include "state/state_container.h"
 #include "services/quick_connect.h"
-#include "views/dashboard/cards/card_services.h"
-#include "views/proxies/node_selector_services.h"
+#include "dashboard/cards/card_services.h"
+#include "proxies/node_selector_services.h"
 
 #include <memory>
 #include <optional>

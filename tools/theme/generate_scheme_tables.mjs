@@ -1,4 +1,4 @@
-// Writes src/theme/scheme_tables.cpp: the Material colour roles that the seed colours generate (tonal-spot
+// Writes src/toolkit/theme/scheme_tables.cpp: the Material colour roles that the seed colours generate (tonal-spot
 // variant, normal contrast: the scheme that toolkits build from a seed by default). The program
 // reads the committed tables, so neither the build nor the tests need node.
 //

@@ -1,6 +1,6 @@
-#include "pages/purchase/purchase_program.h"
+#include "purchase/purchase_program.h"
 
-#include "services/auth_service.h"
+#include "account/auth_service.h"
 #include "widgets/navigator.h"
 #include "widgets/overlay_host.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/purchase/purchase_page.h"
+#include "purchase/purchase_page.h"
 
 #include <QCoroTask>
 

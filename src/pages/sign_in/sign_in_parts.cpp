@@ -1,4 +1,4 @@
-#include "pages/sign_in/sign_in_parts.h"
+#include "sign_in/sign_in_parts.h"
 
 #include "theme/color_ext.h"
 #include "theme/theme_manager.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/lifetime.h"
-#include "providers/state_container.h"
+#include "state/state_container.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "views/config/setting_icons.h"
+#include "config/setting_icons.h"
 
 #include "theme/svg_icon.h"
 #include "theme/tavo_icons.h"

@@ -3,7 +3,7 @@
 #include "common/fixed_list.h"
 #include "common/notifier.h"
 #include "models/tracker_info.h"
-#include "views/connections/tracker_info_item.h"
+#include "connections/tracker_info_item.h"
 #include "widgets/motion/animation_controller.h"
 
 #include <QAbstractButton>

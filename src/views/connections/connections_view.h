@@ -4,7 +4,7 @@
 #include "common/lifetime.h"
 #include "common/notifier.h"
 #include "models/tracker_info.h"
-#include "views/connections/tracker_info_item.h"
+#include "connections/tracker_info_item.h"
 
 #include <QAbstractButton>
 #include <QListView>

@@ -1,4 +1,4 @@
-#include "views/connections/tracker_info_detail_view.h"
+#include "connections/tracker_info_detail_view.h"
 
 #include "common/extensions.h"
 #include "enum/enum_support.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/tracker_info.h"
-#include "views/logs/newest_first.h"
+#include "logs/newest_first.h"
 
 #include "widgets/accessibility/row_actions.h"
 

@@ -1,8 +1,8 @@
-#include "views/dashboard/connection_issue_dialog.h"
+#include "dashboard/connection_issue_dialog.h"
 
 #include "l10n/app_localizations.h"
 #include "theme/theme_manager.h"
-#include "views/dashboard/dashboard_style.h"
+#include "dashboard/dashboard_style.h"
 #include "widgets/overlay_button.h"
 #include "widgets/overlay_host.h"
 

@@ -2,8 +2,8 @@
 
 #include "common/notifier.h"
 #include "enum/enums.h"
-#include "services/account_models.h"
-#include "state.h"
+#include "account/account_models.h"
+#include "state/global_state.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "views/figures/dashboard_widgets.h"
+#include "figures/dashboard_widgets.h"
 
-#include "views/figures/address_cards.h"
-#include "views/figures/memory_info.h"
-#include "views/figures/traffic_cards.h"
-#include "views/quick/outbound_mode_cards.h"
-#include "views/quick/quick_option_cards.h"
+#include "figures/address_cards.h"
+#include "figures/memory_info.h"
+#include "figures/traffic_cards.h"
+#include "quick/outbound_mode_cards.h"
+#include "quick/quick_option_cards.h"
 
 namespace velyn {
 

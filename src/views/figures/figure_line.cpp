@@ -1,4 +1,4 @@
-#include "views/figures/figure_line.h"
+#include "figures/figure_line.h"
 
 #include "theme/svg_icon.h"
 #include "theme/theme_manager.h"

@@ -1,4 +1,4 @@
-#include "views/figures/figure_math.h"
+#include "figures/figure_math.h"
 
 namespace velyn {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/notifier.h"
-#include "state.h"
+#include "state/global_state.h"
 
 #include <QString>
 

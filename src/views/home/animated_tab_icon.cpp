@@ -1,7 +1,7 @@
-#include "views/home/animated_tab_icon.h"
+#include "home/animated_tab_icon.h"
 
 #include "theme/svg_icon.h"
-#include "views/home/home_style.h"
+#include "home/home_style.h"
 #include "widgets/motion/curves.h"
 #include "widgets/ui_clock.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "views/home/home_style.h"
-#include "views/home/nav_item.h"
+#include "home/home_style.h"
+#include "home/nav_item.h"
 
 #include "widgets/accessibility/accessible_element.h"
 

@@ -1,4 +1,4 @@
-#include "views/home/nav_item.h"
+#include "home/nav_item.h"
 
 #include "l10n/app_localizations.h"
 #include "theme/component_style.h"

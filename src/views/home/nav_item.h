@@ -1,7 +1,7 @@
 #pragma once
 
-#include "views/home/animated_tab_icon.h"
-#include "views/home/home_style.h"
+#include "home/animated_tab_icon.h"
+#include "home/home_style.h"
 #include "widgets/accessibility/accessible_element.h"
 #include "widgets/motion/animation_controller.h"
 

@@ -1,7 +1,7 @@
-#include "views/invite/invite_badge.h"
+#include "invite/invite_badge.h"
 
-#include "common/preferences.h"
-#include "services/account_wiring.h"
+#include "storage/preferences.h"
+#include "account/account_wiring.h"
 
 namespace velyn {
 

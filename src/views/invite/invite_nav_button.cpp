@@ -1,9 +1,9 @@
-#include "views/invite/invite_nav_button.h"
+#include "invite/invite_nav_button.h"
 
 #include "common/detached.h"
 #include "theme/theme_manager.h"
-#include "views/home/home_style.h"
-#include "views/shop/shop_widgets.h"
+#include "home/home_style.h"
+#include "shop/shop_widgets.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "common/notifier.h"
-#include "services/account_models.h"
-#include "views/home/nav_bar.h"
-#include "views/invite/invite_badge.h"
+#include "account/account_models.h"
+#include "home/nav_bar.h"
+#include "invite/invite_badge.h"
 #include "widgets/motion/animation_controller.h"
 
 #include <optional>

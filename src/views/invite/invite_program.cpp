@@ -1,9 +1,9 @@
-#include "views/invite/invite_program.h"
+#include "invite/invite_program.h"
 
-#include "common/web_links.h"
-#include "services/auth_service.h"
-#include "views/invite/invite_view.h"
-#include "views/screen_services.h"
+#include "account/web_links.h"
+#include "account/auth_service.h"
+#include "invite/invite_view.h"
+#include "screen_services.h"
 
 namespace velyn {
 

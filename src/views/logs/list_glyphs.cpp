@@ -1,4 +1,4 @@
-#include "views/logs/list_glyphs.h"
+#include "logs/list_glyphs.h"
 
 #include "l10n/app_localizations.h"
 #include "theme/theme_manager.h"

@@ -3,8 +3,8 @@
 #include "common/lifetime.h"
 #include "common/fixed_list.h"
 #include "models/log.h"
-#include "providers/state_container.h"
-#include "views/logs/newest_first.h"
+#include "state/state_container.h"
+#include "logs/newest_first.h"
 
 #include <QAbstractButton>
 #include <QCache>

@@ -1,4 +1,4 @@
-#include "views/logs/newest_first.h"
+#include "logs/newest_first.h"
 
 #include "widgets/motion/curves.h"
 #include "widgets/ui_clock.h"

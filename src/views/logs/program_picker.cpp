@@ -1,6 +1,6 @@
-#include "views/logs/program_picker.h"
+#include "logs/program_picker.h"
 
-#include "common/app_path.h"
+#include "storage/app_path.h"
 
 namespace velyn {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/picker.h"
-#include "manager/save_file_dialog.h"
+#include "desktop/picker.h"
+#include "logs/save_file_dialog.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "views/network/sheet_page_layer.h"
+#include "network/sheet_page_layer.h"
 
 #include "theme/theme_manager.h"
 #include "widgets/motion/curves.h"

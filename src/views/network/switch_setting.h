@@ -1,6 +1,6 @@
 #pragma once
 
-#include "providers/state_container.h"
+#include "state/state_container.h"
 
 #include <functional>
 

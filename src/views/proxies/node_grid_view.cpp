@@ -1,4 +1,4 @@
-#include "views/proxies/node_grid_view.h"
+#include "proxies/node_grid_view.h"
 
 #include "common/delay_display.h"
 #include "theme/color_ext.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/proxies/node_list_model.h"
+#include "proxies/node_list_model.h"
 
 #include <QAbstractItemView>
 #include <QColor>

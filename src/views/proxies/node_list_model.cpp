@@ -1,6 +1,6 @@
-#include "views/proxies/node_list_model.h"
+#include "proxies/node_list_model.h"
 
-#include "views/proxies/node_grid_view.h"
+#include "proxies/node_grid_view.h"
 
 namespace velyn {
 

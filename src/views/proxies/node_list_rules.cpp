@@ -1,4 +1,4 @@
-#include "views/proxies/node_list_rules.h"
+#include "proxies/node_list_rules.h"
 
 #include "services/quick_connect.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/lifetime.h"
 #include "common/notifier.h"
-#include "views/proxies/node_list_rules.h"
+#include "proxies/node_list_rules.h"
 
 #include <QAbstractButton>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "views/quick/card_frame.h"
+#include "quick/card_frame.h"
 
 #include "common/utils.h"
 #include "theme/theme_manager.h"

@@ -1,4 +1,4 @@
-#include "views/quick/card_glyphs.h"
+#include "quick/card_glyphs.h"
 
 #include <QPainter>
 #include <QPainterPath>

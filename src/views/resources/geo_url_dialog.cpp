@@ -1,4 +1,4 @@
-#include "views/resources/geo_url_dialog.h"
+#include "resources/geo_url_dialog.h"
 
 #include "l10n/app_localizations.h"
 #include "widgets/common_dialog.h"

@@ -3,7 +3,7 @@
 #include "common/lifetime.h"
 #include "models/clash_config.h"
 #include "models/values.h"
-#include "providers/state_container.h"
+#include "state/state_container.h"
 
 #include <QList>
 #include <QString>

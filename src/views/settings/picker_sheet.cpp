@@ -1,4 +1,4 @@
-#include "views/settings/picker_sheet.h"
+#include "settings/picker_sheet.h"
 
 #include "theme/theme_manager.h"
 #include "widgets/overlay_host.h"

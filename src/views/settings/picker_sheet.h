@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/settings/settings_widgets.h"
+#include "settings/settings_widgets.h"
 
 #include <QAbstractButton>
 #include <QCoroTask>

@@ -4,7 +4,7 @@
 #include "enum/enums.h"
 #include "models/config.h"
 #include "models/profile.h"
-#include "services/account_models.h"
+#include "account/account_models.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,8 +3,8 @@
 #include "common/lifetime.h"
 #include "common/notifier.h"
 #include "enum/enums.h"
-#include "views/settings/settings_services.h"
-#include "views/settings/settings_widgets.h"
+#include "settings/settings_services.h"
+#include "settings/settings_widgets.h"
 
 #include <QAbstractButton>
 #include <QDateTime>

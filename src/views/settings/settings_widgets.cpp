@@ -1,4 +1,4 @@
-#include "views/settings/settings_widgets.h"
+#include "settings/settings_widgets.h"
 
 #include "theme/color_ext.h"
 #include "theme/theme_manager.h"

@@ -1,4 +1,4 @@
-#include "views/shop/shop_values.h"
+#include "shop/shop_values.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "views/shop/shop_widgets.h"
+#include "shop/shop_widgets.h"
 
 #include "theme/theme_manager.h"
 

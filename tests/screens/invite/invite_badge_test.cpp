@@ -1,9 +1,9 @@
 #include "account/fakes.h"
 #include "screens/home_fixture.h"
 
-#include "common/preferences.h"
-#include "views/invite/invite_badge.h"
-#include "views/invite/invite_nav_button.h"
+#include "storage/preferences.h"
+#include "invite/invite_badge.h"
+#include "invite/invite_nav_button.h"
 
 #include <QTest>
 

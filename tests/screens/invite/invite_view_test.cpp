@@ -2,9 +2,9 @@
 #include "screens/screen_harness.h"
 
 #include "common/detached.h"
-#include "views/invite/invite_view.h"
-#include "views/shop/shop_values.h"
-#include "views/shop/shop_widgets.h"
+#include "invite/invite_view.h"
+#include "shop/shop_values.h"
+#include "shop/shop_widgets.h"
 #include "widgets/common_dialog.h"
 #include "widgets/message_bar.h"
 

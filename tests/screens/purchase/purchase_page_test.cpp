@@ -2,10 +2,10 @@
 #include "screens/screen_harness.h"
 
 #include "common/detached.h"
-#include "common/web_links.h"
-#include "pages/purchase/purchase_page.h"
-#include "views/shop/shop_values.h"
-#include "views/shop/shop_widgets.h"
+#include "account/web_links.h"
+#include "purchase/purchase_page.h"
+#include "shop/shop_values.h"
+#include "shop/shop_widgets.h"
 #include "widgets/navigator.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/completer.h"
-#include "views/config/config_services.h"
+#include "config/config_services.h"
 
 #include <QList>
 #include <QSet>

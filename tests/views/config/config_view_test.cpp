@@ -4,7 +4,7 @@
 #include "enum/enum_support.h"
 #include "models/clash_config.h"
 #include "models/config.h"
-#include "views/config/config_view.h"
+#include "config/config_view.h"
 #include "widgets/editors/editor_page.h"
 #include "widgets/list/delegates.h"
 #include "widgets/list/list_item.h"

@@ -3,8 +3,8 @@
 
 #include "common/detached.h"
 #include "models/clash_config.h"
-#include "views/config/config_view.h"
-#include "views/config/port_dialog.h"
+#include "config/config_view.h"
+#include "config/port_dialog.h"
 #include "widgets/list/list_item.h"
 #include "widgets/motion/expand_icon.h"
 

@@ -1,6 +1,6 @@
 #include "views/logs/list_fixture.h"
 
-#include "views/connections/connection_log.h"
+#include "connections/connection_log.h"
 #include "widgets/sheets.h"
 
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "views/logs/list_fixture.h"
 
-#include "views/connections/connections_view.h"
-#include "views/connections/tracker_info_detail_view.h"
-#include "views/connections/tracker_info_item.h"
+#include "connections/connections_view.h"
+#include "connections/tracker_info_detail_view.h"
+#include "connections/tracker_info_item.h"
 #include "widgets/scaffold/common_scaffold.h"
 
 #include <QMouseEvent>

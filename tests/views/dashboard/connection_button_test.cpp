@@ -3,8 +3,8 @@
 
 #include "views/dashboard/dashboard_fixture.h"
 
-#include "views/dashboard/connection_button.h"
-#include "views/dashboard/connection_issue_dialog.h"
+#include "dashboard/connection_button.h"
+#include "dashboard/connection_issue_dialog.h"
 
 #include <QLabel>
 #include <QPaintEvent>

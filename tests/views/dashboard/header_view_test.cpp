@@ -3,7 +3,7 @@
 
 #include "views/dashboard/dashboard_fixture.h"
 
-#include "views/dashboard/header_view.h"
+#include "dashboard/header_view.h"
 
 namespace velyn::test {
 namespace {

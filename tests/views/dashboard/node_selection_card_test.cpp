@@ -2,8 +2,8 @@
 
 #include "views/dashboard/dashboard_fixture.h"
 
-#include "views/dashboard/node_selection_card.h"
-#include "views/proxies/node_list_rules.h"
+#include "dashboard/node_selection_card.h"
+#include "proxies/node_list_rules.h"
 #include "widgets/cards/tavo_card.h"
 
 namespace velyn::test {

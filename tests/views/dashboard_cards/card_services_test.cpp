@@ -1,10 +1,10 @@
 #include "card_fixture.h"
 
 #include "common/detached.h"
-#include "common/string_preferences.h"
-#include "controller.h"
-#include "state.h"
-#include "views/screen_services.h"
+#include "storage/string_preferences.h"
+#include "app_controller.h"
+#include "state/global_state.h"
+#include "screen_services.h"
 
 namespace velyn::test {
 namespace {

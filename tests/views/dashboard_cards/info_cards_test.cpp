@@ -1,7 +1,7 @@
 #include "card_fixture.h"
 
 #include "common/country_flag.h"
-#include "views/dashboard/cards/info_cards.h"
+#include "dashboard/cards/info_cards.h"
 #include "widgets/cards/tavo_card.h"
 
 #include <QScrollBar>

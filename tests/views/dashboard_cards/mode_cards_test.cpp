@@ -1,7 +1,7 @@
 #include "card_fixture.h"
 
-#include "views/dashboard/cards/mode_cards.h"
-#include "views/dashboard/cards/mode_help_sheet.h"
+#include "dashboard/cards/mode_cards.h"
+#include "dashboard/cards/mode_help_sheet.h"
 
 #include <QAccessible>
 #include <QCheckBox>

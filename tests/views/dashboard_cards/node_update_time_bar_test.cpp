@@ -1,8 +1,8 @@
 #include "card_fixture.h"
 
 #include "common/error_text.h"
-#include "views/dashboard/cards/card_style.h"
-#include "views/dashboard/cards/node_update_time_bar.h"
+#include "dashboard/cards/card_style.h"
+#include "dashboard/cards/node_update_time_bar.h"
 
 namespace velyn::test {
 namespace {

@@ -1,6 +1,6 @@
 #include "card_fixture.h"
 
-#include "views/dashboard/cards/notices_carousel.h"
+#include "dashboard/cards/notices_carousel.h"
 
 namespace velyn::test {
 namespace {

@@ -1,6 +1,6 @@
 #include "card_fixture.h"
 
-#include "views/dashboard/cards/statistics_view.h"
+#include "dashboard/cards/statistics_view.h"
 #include "widgets/cards/tavo_card.h"
 
 namespace velyn::test {

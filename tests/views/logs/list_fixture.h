@@ -7,7 +7,7 @@
 
 #include "views/view_fixture.h"
 
-#include "common/app_path.h"
+#include "storage/app_path.h"
 #include "common/clock.h"
 #include "common/completer.h"
 #include "common/fixed_list.h"
@@ -16,12 +16,12 @@
 #include "models/app_state.h"
 #include "models/log.h"
 #include "models/tracker_info.h"
-#include "providers/app_state_providers.h"
-#include "providers/state_container.h"
-#include "state.h"
-#include "views/connections/tracker_services.h"
-#include "views/logs/logs_services.h"
-#include "views/screen_services.h"
+#include "state/app_state_providers.h"
+#include "state/state_container.h"
+#include "state/global_state.h"
+#include "connections/tracker_services.h"
+#include "logs/logs_services.h"
+#include "screen_services.h"
 #include "widgets/overlay_host.h"
 #include "widgets/ui_clock.h"
 

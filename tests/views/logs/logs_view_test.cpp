@@ -1,10 +1,10 @@
 #include "views/logs/list_fixture.h"
 
-#include "common/picker.h"
-#include "controller.h"
-#include "controller_state.h"
-#include "views/logs/list_glyphs.h"
-#include "views/logs/logs_view.h"
+#include "desktop/picker.h"
+#include "app_controller.h"
+#include "state_controller_ext.h"
+#include "logs/list_glyphs.h"
+#include "logs/logs_view.h"
 #include "widgets/scaffold/common_scaffold.h"
 
 #include <QDir>

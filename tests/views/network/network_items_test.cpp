@@ -2,9 +2,9 @@
 
 #include "common/detached.h"
 #include "models/config.h"
-#include "views/network/network_items.h"
-#include "views/network/sheet_page_layer.h"
-#include "views/quick/quick_option_cards.h"
+#include "network/network_items.h"
+#include "network/sheet_page_layer.h"
+#include "quick/quick_option_cards.h"
 #include "widgets/common_dialog.h"
 #include "widgets/editors/compact_button.h"
 #include "widgets/editors/editor_page.h"

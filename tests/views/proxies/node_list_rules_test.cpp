@@ -1,7 +1,7 @@
 #include "common/delay_display.h"
-#include "views/proxies/common/delay_test.h"
-#include "views/proxies/node_grid_view.h"
-#include "views/proxies/node_list_rules.h"
+#include "proxies/common/delay_test.h"
+#include "proxies/node_grid_view.h"
+#include "proxies/node_list_rules.h"
 
 #include <gtest/gtest.h>
 

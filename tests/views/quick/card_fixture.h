@@ -14,11 +14,11 @@
 #include "common/completer.h"
 #include "common/fixed_list.h"
 #include "models/clash_config.h"
-#include "providers/app_state_providers.h"
-#include "providers/settings_providers.h"
-#include "providers/state_container.h"
-#include "views/figures/figure_services.h"
-#include "views/quick/quick_services.h"
+#include "state/app_state_providers.h"
+#include "state/settings_providers.h"
+#include "state/state_container.h"
+#include "figures/figure_services.h"
+#include "quick/quick_services.h"
 
 #include <QVBoxLayout>
 

@@ -2,9 +2,9 @@
 
 #include "common/error_text.h"
 #include "models/clash_config.h"
-#include "views/resources/geo_url_dialog.h"
-#include "views/resources/resources_services.h"
-#include "views/resources/resources_view.h"
+#include "resources/geo_url_dialog.h"
+#include "resources/resources_services.h"
+#include "resources/resources_view.h"
 #include "widgets/cards/common_chip.h"
 #include "widgets/cards/common_circle_loading.h"
 #include "widgets/input_dialog.h"

@@ -1,6 +1,6 @@
 #include "views/settings/settings_fixture.h"
 
-#include "views/settings/application/application_setting_view.h"
+#include "settings/application/application_setting_view.h"
 #include "widgets/list/list_item.h"
 
 #include <QAbstractButton>

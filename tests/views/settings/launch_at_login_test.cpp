@@ -4,13 +4,13 @@
 
 #include "views/settings/settings_fixture.h"
 
-#include "common/auto_launch.h"
+#include "desktop/auto_launch.h"
 #include "common/throttle.h"
 #include "manager/main_window.h"
-#include "manager/window_manager.h"
+#include "desktop/window_manager.h"
 #include "plugins/method_channel.h"
 #include "support/async.h"
-#include "views/settings/application/application_setting_view.h"
+#include "settings/application/application_setting_view.h"
 #include "widgets/list/list_item.h"
 
 namespace velyn::test {

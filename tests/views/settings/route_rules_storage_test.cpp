@@ -4,14 +4,14 @@
 #include "controller/empty_storage.h"
 #include "support/async.h"
 
-#include "controller.h"
-#include "controller_profiles.h"
-#include "controller_system.h"
-#include "database/database.h"
-#include "providers/derived_providers.h"
-#include "providers/profile_inputs.h"
-#include "providers/settings_providers.h"
-#include "providers/storage_overrides.h"
+#include "app_controller.h"
+#include "profiles_controller_ext.h"
+#include "system_controller_ext.h"
+#include "storage/database.h"
+#include "state/derived_providers.h"
+#include "state/profile_inputs.h"
+#include "state/settings_providers.h"
+#include "state/storage_overrides.h"
 
 #include <QTemporaryDir>
 

@@ -2,8 +2,8 @@
 
 #include "common/detached.h"
 #include "common/error_text.h"
-#include "views/settings/rules/route_rule.h"
-#include "views/settings/rules/route_rules_view.h"
+#include "settings/rules/route_rule.h"
+#include "settings/rules/route_rules_view.h"
 #include "widgets/editors/editor_model.h"
 #include "widgets/editors/editor_page.h"
 #include "widgets/navigator.h"

@@ -1,7 +1,7 @@
 #include "views/settings/settings_fixture.h"
 
-#include "views/settings/application/application_setting_view.h"
-#include "views/settings/picker_sheet.h"
+#include "settings/application/application_setting_view.h"
+#include "settings/picker_sheet.h"
 #include "widgets/navigator.h"
 #include "widgets/sheets.h"
 

@@ -2,7 +2,7 @@
 
 #include "gallery/gallery_blocks.h"
 #include "l10n/app_localizations.h"
-#include "manager/asset_images.h"
+#include "assets/asset_images.h"
 #include "theme/theme_manager.h"
 
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "views/dashboard/cards/card_logic.h"
+#include "dashboard/cards/card_logic.h"
 
 #include "common/country_flag.h"
 #include "common/json.h"

@@ -3,7 +3,7 @@
 #include "enum/enums.h"
 #include "models/profile.h"
 #include "models/view_state.h"
-#include "services/account_models.h"
+#include "account/account_models.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "common/notifier.h"
 #include "enum/enums.h"
 #include "models/profile.h"
-#include "services/account_models.h"
+#include "account/account_models.h"
 
 #include <QString>
 

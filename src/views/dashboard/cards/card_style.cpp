@@ -1,4 +1,4 @@
-#include "views/dashboard/cards/card_style.h"
+#include "dashboard/cards/card_style.h"
 
 #include "theme/svg_icon.h"
 #include "theme/theme_manager.h"

@@ -1,10 +1,10 @@
-#include "views/dashboard/cards/dashboard_cards.h"
+#include "dashboard/cards/dashboard_cards.h"
 
-#include "views/dashboard/cards/info_cards.h"
-#include "views/dashboard/cards/mode_cards.h"
-#include "views/dashboard/cards/node_update_time_bar.h"
-#include "views/dashboard/cards/notices_carousel.h"
-#include "views/dashboard/cards/statistics_view.h"
+#include "dashboard/cards/info_cards.h"
+#include "dashboard/cards/mode_cards.h"
+#include "dashboard/cards/node_update_time_bar.h"
+#include "dashboard/cards/notices_carousel.h"
+#include "dashboard/cards/statistics_view.h"
 
 namespace velyn {
 

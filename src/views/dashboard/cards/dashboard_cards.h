@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/dashboard/cards/card_services.h"
+#include "dashboard/cards/card_services.h"
 
 class QWidget;
 

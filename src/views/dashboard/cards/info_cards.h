@@ -3,7 +3,7 @@
 #include "common/lifetime.h"
 #include "common/notifier.h"
 #include "theme/tavo_icons.h"
-#include "views/dashboard/cards/card_logic.h"
+#include "dashboard/cards/card_logic.h"
 
 #include <QScrollArea>
 #include <QWidget>

@@ -1,16 +1,16 @@
-#include "views/dashboard/cards/node_update_time_bar.h"
+#include "dashboard/cards/node_update_time_bar.h"
 
 #include "common/clock.h"
 #include "common/detached.h"
 #include "common/error_text.h"
 #include "l10n/app_localizations.h"
-#include "models/profile_extension.h"
-#include "providers/app_state_providers.h"
-#include "providers/derived_providers.h"
-#include "providers/state_container.h"
+#include "config_build/profile_extension.h"
+#include "state/app_state_providers.h"
+#include "state/derived_providers.h"
+#include "state/state_container.h"
 #include "theme/theme_manager.h"
-#include "views/dashboard/cards/card_services.h"
-#include "views/dashboard/cards/card_style.h"
+#include "dashboard/cards/card_services.h"
+#include "dashboard/cards/card_style.h"
 #include "widgets/cards/tavo_card.h"
 
 #include <QFontMetricsF>

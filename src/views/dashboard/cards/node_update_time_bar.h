@@ -2,7 +2,7 @@
 
 #include "common/lifetime.h"
 #include "common/notifier.h"
-#include "views/dashboard/cards/card_logic.h"
+#include "dashboard/cards/card_logic.h"
 
 #include <QWidget>
 

@@ -1,15 +1,15 @@
-#include "views/dashboard/cards/statistics_view.h"
+#include "dashboard/cards/statistics_view.h"
 
 #include "common/extensions.h"
 #include "common/utils.h"
 #include "l10n/app_localizations.h"
 #include "models/traffic_show.h"
-#include "providers/app_state_providers.h"
-#include "providers/state_container.h"
+#include "state/app_state_providers.h"
+#include "state/state_container.h"
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
-#include "views/dashboard/cards/card_services.h"
-#include "views/dashboard/cards/card_style.h"
+#include "dashboard/cards/card_services.h"
+#include "dashboard/cards/card_style.h"
 #include "widgets/cards/tavo_card.h"
 
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "views/proxies/common/delay_test.h"
+#include "proxies/common/delay_test.h"
 
 #include "services/quick_connect.h"
 

@@ -1,8 +1,8 @@
-#include "views/settings/application/application_setting_view.h"
+#include "settings/application/application_setting_view.h"
 
 #include "l10n/app_localizations.h"
-#include "providers/settings_providers.h"
-#include "providers/state_container.h"
+#include "state/settings_providers.h"
+#include "state/state_container.h"
 #include "widgets/list/delegates.h"
 #include "widgets/list/list_item.h"
 #include "widgets/scaffold/common_scaffold.h"

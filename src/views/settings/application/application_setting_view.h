@@ -2,7 +2,7 @@
 
 #include "common/notifier.h"
 #include "models/config.h"
-#include "views/settings/settings_services.h"
+#include "settings/settings_services.h"
 
 #include <QWidget>
 

@@ -1,12 +1,12 @@
-#include "views/settings/profiles/profile_management_view.h"
+#include "settings/profiles/profile_management_view.h"
 
 #include "common/detached.h"
 #include "common/error_text.h"
-#include "providers/profile_inputs.h"
-#include "providers/state_container.h"
+#include "state/profile_inputs.h"
+#include "state/state_container.h"
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
-#include "views/settings/settings_widgets.h"
+#include "settings/settings_widgets.h"
 #include "widgets/scroll.h"
 
 #include <QHBoxLayout>

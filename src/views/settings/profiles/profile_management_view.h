@@ -3,7 +3,7 @@
 #include "common/lifetime.h"
 #include "common/notifier.h"
 #include "models/profile.h"
-#include "views/settings/settings_services.h"
+#include "settings/settings_services.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 
 #include "common/lifetime.h"
 #include "common/notifier.h"
-#include "views/settings/settings_services.h"
+#include "settings/settings_services.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "views/settings/rules/route_rule.h"
+#include "settings/rules/route_rule.h"
 
 #include "enum/rule_action.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/lifetime.h"
-#include "views/settings/rules/route_rule.h"
-#include "views/settings/settings_services.h"
+#include "settings/rules/route_rule.h"
+#include "settings/settings_services.h"
 
 #include <QStringListModel>
 #include <QWidget>

@@ -1,0 +1,277 @@
+#include "core_controller_ext.h"
+
+#include "common/clock.h"
+#include "common/error_text.h"
+#include "common/print.h"
+#include "app_controller.h"
+#include "desktop_services.h"
+#include "proxies_controller_ext.h"
+#include "setup_controller_ext.h"
+#include "system_controller_ext.h"
+#include "core/core_controller.h"
+#include "core/core_handler_interface.h"
+#include "l10n/app_localizations.h"
+#include "state/app_state_providers.h"
+#include "state/derived_providers.h"
+#include "state/state_container.h"
+#include "state/global_state.h"
+
+#include <QCoroSignal>
+#include <QTimer>
+
+namespace velyn {
+
+namespace {
+
+// A failure as text; one that is not a standard exception says "unknown error".
+QString coreFailureText(std::exception_ptr error) {
+    return velyn::errorText(std::move(error), QStringLiteral("unknown error"));
+}
+
+// The core's start as one outcome: "" once it connected, else why not (a failure becomes its text).
+QCoro::Task<QString> preloadText(CoreController& core) {
+    try {
+        QString error = co_await core.preload();
+        co_return error;
+    } catch (...) {
+        rethrowIfOwnerGone();
+        co_return coreFailureText(std::current_exception());
+    }
+}
+
+QCoro::Task<void> pause(std::chrono::milliseconds duration) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await qCoro(&timer, &QTimer::timeout);
+}
+
+} // namespace
+
+CoreController& CoreControllerExt::coreController() const {
+    return m_core ? *m_core : velyn::coreController();
+}
+
+QCoro::Task<QList<TrackerInfo>> CoreControllerExt::getConnections() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
+    QList<TrackerInfo> connections = co_await coreController().getConnections();
+    alive.check();
+    co_return connections;
+}
+
+void CoreControllerExt::closeConnection(QString id) {
+    coreController().closeConnection(std::move(id));
+}
+
+void CoreControllerExt::closeConnections() {
+    coreController().closeConnections();
+}
+
+QCoro::Task<void> CoreControllerExt::_connectCore() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
+    ProviderContainer& ref = m_app.ref();
+    ref.notifier(coreStatusProvider).setState(CoreStatus::connecting);
+    // Both started together: the connecting state shows for at least the pause.
+    QCoro::Task<QString> starting = preloadText(coreController());
+    QCoro::Task<void> shown = pause(m_timings.minConnecting);
+    const QString error = co_await std::move(starting);
+    alive.check();
+    co_await std::move(shown);
+    alive.check();
+    if (!error.isEmpty()) {
+        ref.notifier(coreStatusProvider).setState(CoreStatus::disconnected);
+        ref.notifier(coreErrorProvider).setState(error);
+        // Shown on the root view while there is one, and not logged: the core error holds it.
+        if (MessageHost* host = globalState().messageHost())
+            host->showNotifier(error, std::nullopt);
+        co_return;
+    }
+    ref.notifier(coreStatusProvider).setState(CoreStatus::connected);
+    ref.notifier(coreErrorProvider).setState(std::nullopt);
+}
+
+QCoro::Task<void> CoreControllerExt::_initCore() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
+    CoreController& core = coreController();
+    // Awaited into a variable: GCC 12 corrupts the frame of a coroutine that co_awaits inside a condition.
+    const bool initialised = co_await core.isInit();
+    alive.check();
+    if (initialised) {
+        co_await m_app.proxies().updateGroups();
+        co_return;
+    }
+    const int version = static_cast<int>(m_app.ref().read(versionProvider));
+    co_await core.init(version);
+}
+
+QCoro::Task<void> CoreControllerExt::initCoreReportingFailure() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
+    std::optional<QString> failure;
+    try {
+        co_await _initCore();
+        alive.check();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!failure)
+        co_return;
+    // The failure may have come after a wait that outlived the controller.
+    alive.check();
+    commonPrint().log(QStringLiteral("init core failed: ") + *failure, LogLevel::warning);
+    m_app.ref().notifier(coreErrorProvider).setState(*failure);
+}
+
+QCoro::Task<void> CoreControllerExt::restartCore(bool start) {
+    const LifetimeWatch alive = m_app.lifetime().watch();
+    ProviderContainer& ref = m_app.ref();
+    ref.notifier(coreStatusProvider).setState(CoreStatus::disconnected);
+    co_await coreController().shutdown(true);
+    alive.check();
+    co_await _connectCore();
+    alive.check();
+    // As at the start: the profile is started or applied even so, and its own failure is shown.
+    co_await initCoreReportingFailure();
+    alive.check();
+    if (start || ref.read(isStartProvider)) {
+        co_await m_app.setup().updateStatus(true, true);
+        alive.check();
+    } else {
+        co_await m_app.setup().applyProfile(true);
+        alive.check();
+    }
+}
+
+bool UseBudget::take() {
+    const qint64 now = (m_clock ? *m_clock : Clock::instance()).nowMillis();
+    m_uses.removeIf([this, now](qint64 use) { return now - use >= m_window.count(); });
+    if (m_uses.size() >= m_count)
+        return false;
+    m_uses.append(now);
+    return true;
+}
+
+QCoro::Task<void> CoreControllerExt::recoverLostCore() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
+    ProviderContainer& ref = m_app.ref();
+    // Without a running proxy nothing depends on the core: the next start brings it up. A restart under
+    // way decides for itself whether the core came back.
+    if (m_recovering || !ref.read(isStartProvider))
+        co_return;
+    if (!m_restarts.take()) {
+        commonPrint().log(QStringLiteral("the core keeps ending: it is not started again"), LogLevel::warning);
+        co_await giveUpCore();
+        co_return;
+    }
+    commonPrint().log(QStringLiteral("the core ended while the proxy ran: starting it again"), LogLevel::warning);
+    m_recovering = true;
+    bool restarted = true;
+    try {
+        // The proxy counts as started, so the restart starts it again (unless the user stops it meanwhile).
+        co_await restartCore();
+        alive.check();
+    } catch (const std::exception& error) {
+        commonPrint().log(QStringLiteral("the core could not be started again: ") + QString::fromUtf8(error.what()),
+                          LogLevel::warning);
+        restarted = false;
+    }
+    alive.check();
+    m_recovering = false;
+    const bool failed = ref.read(startFailedProvider);
+    if (!ref.read(isStartProvider) && !failed)
+        co_return;
+    if (!restarted || failed || ref.read(coreStatusProvider) != CoreStatus::connected)
+        co_await giveUpCore();
+}
+
+QCoro::Task<void> CoreControllerExt::giveUpCore() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
+    // The network first, as the exit does: every other application of the user depends on it.
+    try {
+        co_await m_app.system().restoreNetwork();
+        alive.check();
+    } catch (const std::exception& error) {
+        commonPrint().log(QStringLiteral("network settings not restored: ") + QString::fromUtf8(error.what()),
+                          LogLevel::warning);
+    }
+    alive.check();
+    ProviderContainer& ref = m_app.ref();
+    // A restart that could not set the core up has stopped the proxy already.
+    if (ref.read(isStartProvider)) {
+        co_await m_app.setup().updateStatus(false);
+        alive.check();
+    }
+    ref.notifier(startFailedProvider).setState(true);
+}
+
+QCoro::Task<bool> CoreControllerExt::tryStartCore() {
+    const LifetimeWatch alive = m_app.lifetime().watch();
+    if (coreController().isCompleted())
+        co_return false;
+    co_await restartCore(true);
+    alive.check();
+    co_return true;
+}
+
+QCoro::Task<Result<bool>> CoreControllerExt::_requestAdmin(bool enable) {
+    const LifetimeWatch alive = m_app.lifetime().watch();
+    ProviderContainer& ref = m_app.ref();
+    const bool realTunEnable = ref.read(realTunEnableProvider);
+    DesktopServices* desktop = m_app.system().desktop();
+    if (enable && !realTunEnable && desktop) {
+        System& system = desktop->system();
+        const AuthorizeCode code = co_await system.authorizeCore();
+        alive.check();
+        if (code == AuthorizeCode::success) {
+            // A grant the system reported may still not have taken (the prompt's command can succeed
+            // without changing the executable). Restarting then would apply again, prompt again and
+            // restart again without end; so the rights are checked once more first.
+            const bool granted = co_await system.checkIsAdmin();
+            alive.check();
+            if (granted) {
+                // The restart sets the core up again; it runs after the apply that asked for the rights.
+                m_app.setup().runAfterApply([this] { return restartCore(); });
+                co_return Result<bool>::error(QString());
+            }
+            commonPrint().log(QStringLiteral("core rights still missing after the grant"), LogLevel::warning);
+            enable = false;
+        } else if (code == AuthorizeCode::error) {
+            enable = false;
+        }
+        // TUN was asked for and stays off: the user is told why, the setting keeps the wish for the next
+        // apply, and the TUN card shows it off.
+        if (!enable)
+            globalState().showNotifier(appLocalizations().tunRightsFailed());
+    }
+    ref.notifier(realTunEnableProvider).setState(enable);
+    co_return Result<bool>::success(enable);
+}
+
+QString geoDataNoReplyText() {
+    return QStringLiteral("核心未响应，数据未更新，请确认核心正在运行后重试");
+}
+
+QCoro::Task<void> CoreControllerExt::updateGeoData(UpdateGeoDataParams params) {
+    const LifetimeWatch alive = m_app.lifetime().watch();
+    CoreController& core = coreController();
+    const QString reply = co_await core.updateGeoData(std::move(params));
+    alive.check();
+    // The bridge turns silence into a text of its own; it must not pass for the core's consent.
+    if (reply == noReplyText(ActionMethod::updateGeoData))
+        throw UserFacingError(geoDataNoReplyText());
+    if (!reply.isEmpty())
+        throw UserFacingError(reply);
+}
+
+QCoro::Task<std::optional<qint64>> CoreControllerExt::getMemory() {
+    CoreController& core = coreController();
+    if (!core.isCompleted())
+        co_return std::nullopt;
+    const qint64 bytes = co_await core.getMemory();
+    co_return bytes;
+}
+
+QCoro::Task<void> CoreControllerExt::requestGc() {
+    co_await coreController().requestGc();
+}
+
+} // namespace velyn
