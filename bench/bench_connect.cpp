@@ -7,19 +7,19 @@
 //
 // Run: build/bench/bench_connect (the stand-in core is linked beside it as "VelynCore").
 
+#include "app_controller.h"
 #include "bench_support.h"
-#include "storage/app_path.h"
 #include "common/detached.h"
 #include "config_build/yaml.h"
-#include "app_controller.h"
-#include "setup_controller_ext.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
 #include "models/app_state.h"
+#include "setup_controller_ext.h"
 #include "state/app_state_providers.h"
+#include "state/global_state.h"
 #include "state/profile_inputs.h"
 #include "state/settings_providers.h"
-#include "state/global_state.h"
+#include "storage/app_path.h"
 #include "stress_config.h"
 
 #include <QCoreApplication>

@@ -8,14 +8,14 @@
 #include "ui_bench_support.h"
 
 #include "common/fixed_list.h"
-#include "core/core_service.h"
+#include "connections/connections_view.h"
+#include "connections/tracker_services.h"
 #include "core/core_controller.h"
+#include "core/core_service.h"
 #include "l10n/app_localizations.h"
 #include "models/app_state.h"
 #include "state/app_state_providers.h"
 #include "state/state_container.h"
-#include "connections/connections_view.h"
-#include "connections/tracker_services.h"
 #include "widgets/ui_clock.h"
 
 #include <QApplication>

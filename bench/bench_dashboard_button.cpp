@@ -6,6 +6,8 @@
 //
 // Off screen by default; QT_QPA_PLATFORM=xcb on a display measures it in a real window.
 
+#include "dashboard/connection_button.h"
+#include "dashboard/dashboard_view.h"
 #include "l10n/app_localizations.h"
 #include "manager/main_window.h"
 #include "models/profile.h"
@@ -17,8 +19,6 @@
 #include "still_dashboard.h"
 #include "theme/theme_manager.h"
 #include "ui_bench_support.h"
-#include "dashboard/connection_button.h"
-#include "dashboard/dashboard_view.h"
 #include "widgets/motion/render.h"
 #include "widgets/ui_clock.h"
 

@@ -4,6 +4,12 @@
 // and the program's CPU share over a few seconds of the real event loop while the cards are shown and
 // updated once a second (goal: under 2 % of one core).
 
+#include "dashboard/cards/card_services.h"
+#include "dashboard/cards/dashboard_cards.h"
+#include "dashboard/cards/info_cards.h"
+#include "dashboard/cards/node_update_time_bar.h"
+#include "dashboard/cards/notices_carousel.h"
+#include "dashboard/cards/statistics_view.h"
 #include "l10n/app_localizations.h"
 #include "models/clash_config.h"
 #include "state/app_state_providers.h"
@@ -11,15 +17,9 @@
 #include "state/profile_inputs.h"
 #include "state/settings_providers.h"
 #include "state/state_container.h"
-#include "theme/theme_manager.h"
 #include "still_services.h"
+#include "theme/theme_manager.h"
 #include "ui_bench_support.h"
-#include "dashboard/cards/card_services.h"
-#include "dashboard/cards/dashboard_cards.h"
-#include "dashboard/cards/info_cards.h"
-#include "dashboard/cards/node_update_time_bar.h"
-#include "dashboard/cards/notices_carousel.h"
-#include "dashboard/cards/statistics_view.h"
 #include "widgets/ui_clock.h"
 
 #include <QApplication>

@@ -7,20 +7,20 @@
 //   process's CPU share (goal under 2 % of one core).
 
 #include "common/process_memory.h"
+#include "figures/address_cards.h"
+#include "figures/figure_services.h"
+#include "figures/memory_info.h"
+#include "figures/traffic_cards.h"
 #include "l10n/app_localizations.h"
 #include "models/clash_config.h"
+#include "quick/outbound_mode_cards.h"
+#include "quick/quick_option_cards.h"
+#include "quick/quick_services.h"
 #include "state/app_state_providers.h"
 #include "state/network_detection.h"
 #include "state/settings_providers.h"
 #include "state/state_container.h"
 #include "theme/theme_manager.h"
-#include "figures/address_cards.h"
-#include "figures/figure_services.h"
-#include "figures/memory_info.h"
-#include "figures/traffic_cards.h"
-#include "quick/outbound_mode_cards.h"
-#include "quick/quick_option_cards.h"
-#include "quick/quick_services.h"
 #include "ui_bench_support.h"
 
 #include <QApplication>

@@ -9,11 +9,11 @@
 #include "common/fixed_list.h"
 #include "common/print.h"
 #include "l10n/app_localizations.h"
+#include "logs/logs_services.h"
+#include "logs/logs_view.h"
 #include "models/app_state.h"
 #include "state/app_state_providers.h"
 #include "state/state_container.h"
-#include "logs/logs_services.h"
-#include "logs/logs_view.h"
 #include "widgets/ui_clock.h"
 
 #include <QApplication>

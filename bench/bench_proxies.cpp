@@ -5,19 +5,19 @@
 //   answers arriving in small and in large groups;
 // - loading 5,000 nodes in 100 groups through the controller into the state (`updateGroups`).
 
+#include "app_controller.h"
 #include "bench_support.h"
 #include "common/json_decode.h"
-#include "app_controller.h"
-#include "core_controller_ext.h"
-#include "proxies_controller_ext.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
 #include "core/core_tasks.h"
+#include "core_controller_ext.h"
+#include "proxies_controller_ext.h"
+#include "services/latency_test.h"
 #include "state/app_state_providers.h"
 #include "state/profile_inputs.h"
 #include "state/settings_providers.h"
 #include "state/state_container.h"
-#include "services/latency_test.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

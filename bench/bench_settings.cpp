@@ -5,14 +5,14 @@
 #include "bench_support.h"
 
 #include "app_controller.h"
-#include "profiles_controller_ext.h"
-#include "storage/database.h"
 #include "l10n/app_localizations.h"
+#include "profiles_controller_ext.h"
+#include "settings/settings_view.h"
 #include "state/profile_inputs.h"
 #include "state/settings_providers.h"
 #include "state/state_container.h"
 #include "state/storage_overrides.h"
-#include "settings/settings_view.h"
+#include "storage/database.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -2,14 +2,14 @@
 // resources page, reading the four files' facts) to its first painted frame, offscreen.
 
 #include "bench_support.h"
-#include "l10n/app_localizations.h"
-#include "state/settings_providers.h"
-#include "state/state_container.h"
 #include "config/config_services.h"
 #include "config/config_view.h"
 #include "config/port_dialog.h"
+#include "l10n/app_localizations.h"
 #include "resources/resources_services.h"
 #include "resources/resources_view.h"
+#include "state/settings_providers.h"
+#include "state/state_container.h"
 #include "widgets/common_dialog.h"
 
 #include <QApplication>

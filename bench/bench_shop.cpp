@@ -5,10 +5,10 @@
 
 #include "common/detached.h"
 #include "common/json.h"
+#include "invite/invite_view.h"
 #include "purchase/purchase_page.h"
 #include "theme/theme_manager.h"
 #include "ui_bench_support.h"
-#include "invite/invite_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

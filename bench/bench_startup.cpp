@@ -12,8 +12,8 @@
 #include "splash_page.h"
 #include "top_level_pages.h"
 
-#include "common/detached.h"
 #include "app_controller.h"
+#include "common/detached.h"
 #include "system_controller_ext.h"
 
 #include <QApplication>

@@ -11,8 +11,8 @@
 #include "models/app_state.h"
 #include "state/app_state_providers.h"
 #include "state/derived_providers.h"
-#include "state/settings_providers.h"
 #include "state/global_state.h"
+#include "state/settings_providers.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

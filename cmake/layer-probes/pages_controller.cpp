@@ -1,3 +1,3 @@
 // Nor do the pages.
-#include "top_level_pages.h"
 #include "app_controller.h"
+#include "top_level_pages.h"

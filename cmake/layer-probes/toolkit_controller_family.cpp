@@ -1,3 +1,3 @@
 // Nor any of its families.
-#include "widgets/scaffold/controller_link.h"
 #include "setup_controller_ext.h"
+#include "widgets/scaffold/controller_link.h"

@@ -1,3 +1,3 @@
 // Nor the global state.
-#include "widgets/scaffold/controller_link.h"
 #include "state/global_state.h"
+#include "widgets/scaffold/controller_link.h"

@@ -1,3 +1,3 @@
 // Nor any of its families.
-#include "home/home_style.h"
 #include "common_controller_ext.h"
+#include "home/home_style.h"

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "desktop/connectivity.h"
-#include "desktop/hotkey_backend.h"
 #include "common/locale.h"
 #include "common/notifier.h"
 #include "common/throttle.h"
-#include "top_level_pages.h"
+#include "desktop/connectivity.h"
+#include "desktop/hotkey_backend.h"
 #include "state/global_state.h"
+#include "top_level_pages.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,17 +1,17 @@
 #include "common_controller_ext.h"
 
+#include "app_controller.h"
 #include "common/clock.h"
 #include "common/detached.h"
 #include "common/error_text.h"
 #include "common/print.h"
-#include "app_controller.h"
-#include "core_controller_ext.h"
-#include "setup_controller_ext.h"
 #include "core/core_controller.h"
+#include "core_controller_ext.h"
 #include "l10n/app_localizations.h"
+#include "setup_controller_ext.h"
 #include "state/app_state_providers.h"
-#include "state/settings_providers.h"
 #include "state/global_state.h"
+#include "state/settings_providers.h"
 
 namespace velyn {
 

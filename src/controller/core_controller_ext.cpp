@@ -1,20 +1,20 @@
 #include "core_controller_ext.h"
 
+#include "app_controller.h"
 #include "common/clock.h"
 #include "common/error_text.h"
 #include "common/print.h"
-#include "app_controller.h"
-#include "desktop_services.h"
-#include "proxies_controller_ext.h"
-#include "setup_controller_ext.h"
-#include "system_controller_ext.h"
 #include "core/core_controller.h"
 #include "core/core_handler_interface.h"
+#include "desktop_services.h"
 #include "l10n/app_localizations.h"
+#include "proxies_controller_ext.h"
+#include "setup_controller_ext.h"
 #include "state/app_state_providers.h"
 #include "state/derived_providers.h"
-#include "state/state_container.h"
 #include "state/global_state.h"
+#include "state/state_container.h"
+#include "system_controller_ext.h"
 
 #include <QCoroSignal>
 #include <QTimer>
@@ -139,15 +139,6 @@ QCoro::Task<void> CoreControllerExt::restartCore(bool start) {
         co_await m_app.setup().applyProfile(true);
         alive.check();
     }
-}
-
-bool UseBudget::take() {
-    const qint64 now = (m_clock ? *m_clock : Clock::instance()).nowMillis();
-    m_uses.removeIf([this, now](qint64 use) { return now - use >= m_window.count(); });
-    if (m_uses.size() >= m_count)
-        return false;
-    m_uses.append(now);
-    return true;
 }
 
 QCoro::Task<void> CoreControllerExt::recoverLostCore() {

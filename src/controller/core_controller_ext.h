@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/use_budget.h"
 #include "models/core_protocol.h"
 #include "models/tracker_info.h"
 #include "models/values.h"
@@ -19,26 +20,6 @@ class CoreController;
 
 // The failure of a geo-data sync that the core never answered.
 QString geoDataNoReplyText();
-
-// Allows at most `count` uses within any span of `window`, on the program's wall clock unless given
-// another.
-class UseBudget {
-public:
-    UseBudget(int count, std::chrono::milliseconds window)
-        : m_count(count)
-        , m_window(window) {}
-
-    // Counts a use and says yes while the window holds fewer than `count` earlier ones.
-    bool take();
-    void reset() { m_uses.clear(); }
-    void setClock(const Clock* clock) { m_clock = clock; }
-
-private:
-    int m_count;
-    std::chrono::milliseconds m_window;
-    const Clock* m_clock = nullptr;
-    QList<qint64> m_uses; // milliseconds since the epoch
-};
 
 // Connecting, initialising and restarting the core, and the administrator rights TUN needs.
 class CoreControllerExt {

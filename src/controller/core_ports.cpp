@@ -1,15 +1,15 @@
 #include "core_ports.h"
 
-#include "common/error_text.h"
-#include "common/detached.h"
 #include "app_controller.h"
+#include "common/detached.h"
+#include "common/error_text.h"
 #include "core_controller_ext.h"
 #include "proxies_controller_ext.h"
 #include "setup_controller_ext.h"
 #include "state/app_state_providers.h"
 #include "state/derived_providers.h"
-#include "state/settings_providers.h"
 #include "state/global_state.h"
+#include "state/settings_providers.h"
 
 #include <QGuiApplication>
 

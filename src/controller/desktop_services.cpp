@@ -1,16 +1,16 @@
 #include "desktop_services.h"
 
 #include "app_controller.h"
+#include "common/error_text.h"
+#include "common/print.h"
 #include "common_controller_ext.h"
 #include "proxies_controller_ext.h"
 #include "setup_controller_ext.h"
-#include "state_controller_ext.h"
-#include "system_controller_ext.h"
-#include "common/error_text.h"
-#include "common/print.h"
 #include "state/derived_providers.h"
 #include "state/settings_providers.h"
 #include "state/state_container.h"
+#include "store_controller_ext.h"
+#include "system_controller_ext.h"
 
 #include <QDir>
 

@@ -3,6 +3,7 @@
 #include "desktop/auto_launch.h"
 #include "desktop/device_info.h"
 #include "desktop/hotkey_backend.h"
+#include "desktop/hotkey_manager.h"
 #include "desktop/link_manager.h"
 #include "desktop/mac_tools.h"
 #include "desktop/macos_dns.h"
@@ -10,7 +11,6 @@
 #include "desktop/system_proxy.h"
 #include "desktop/tray.h"
 #include "desktop/window.h"
-#include "desktop/hotkey_manager.h"
 #include "desktop/window_manager.h"
 
 #include <QString>

@@ -1,9 +1,9 @@
 #include "latency_test_host.h"
 
 #include "app_controller.h"
+#include "core/core_controller.h"
 #include "proxies_controller_ext.h"
 #include "state_controller_ext.h"
-#include "core/core_controller.h"
 
 namespace velyn {
 

@@ -1,19 +1,19 @@
 #include "proxies_controller_ext.h"
 
+#include "app_controller.h"
 #include "common/detached.h"
 #include "common/print.h"
 #include "common/throttle.h"
-#include "app_controller.h"
+#include "core/core_controller.h"
 #include "core_controller_ext.h"
 #include "profiles_controller_ext.h"
+#include "services/quick_connect.h"
 #include "setup_controller_ext.h"
-#include "state_controller_ext.h"
-#include "core/core_controller.h"
 #include "state/app_state_providers.h"
 #include "state/derived_providers.h"
-#include "state/settings_providers.h"
-#include "services/quick_connect.h"
 #include "state/global_state.h"
+#include "state/settings_providers.h"
+#include "state_controller_ext.h"
 
 #include <cxxabi.h>
 

@@ -5,6 +5,7 @@
 #include "core/core_tasks.h"
 #include "enum/enums.h"
 #include "models/core_protocol.h"
+#include "models/error_event.h"
 #include "models/proxy_group.h"
 
 #include <QCoroTask>
@@ -17,16 +18,6 @@ namespace velyn {
 
 class AppController;
 class CoreController;
-
-// One event for the crash-reporting client.
-struct ErrorEvent {
-    QString message;
-    LogLevel level = LogLevel::error;
-    QString tag;
-    Json context = Json::object();
-
-    bool operator==(const ErrorEvent&) const = default;
-};
 
 // Proxy groups, node selections, delays and providers.
 class ProxiesControllerExt {

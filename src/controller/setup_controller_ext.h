@@ -3,10 +3,10 @@
 #include "common/json.h"
 #include "common/latest_wins_queue.h"
 #include "common/throttle.h"
+#include "config_build/profile_extension.h"
 #include "enum/enums.h"
 #include "models/clash_config.h"
 #include "models/core_protocol.h"
-#include "config_build/profile_extension.h"
 #include "models/view_state.h"
 #include "state/global_state.h"
 

@@ -1,27 +1,27 @@
 #include "system_controller_ext.h"
 
+#include "app_controller.h"
 #include "common/detached.h"
-#include "storage/preferences.h"
 #include "common/print.h"
 #include "common/utils.h"
-#include "app_controller.h"
 #include "common_controller_ext.h"
-#include "core_controller_ext.h"
-#include "desktop_services.h"
-#include "profiles_controller_ext.h"
-#include "state_controller_ext.h"
 #include "core/core_controller.h"
 #include "core/core_process.h"
+#include "core_controller_ext.h"
+#include "desktop_services.h"
 #include "l10n/app_localizations.h"
+#include "profiles_controller_ext.h"
 #include "state/app_state_providers.h"
 #include "state/derived_providers.h"
+#include "state/global_state.h"
 #include "state/settings_providers.h"
 #include "state/state_container.h"
-#include "state/global_state.h"
+#include "storage/preferences.h"
+#include "store_controller_ext.h"
 
-#include <algorithm>
 #include <QCoroSignal>
 #include <QTcpServer>
+#include <algorithm>
 
 namespace velyn {
 

@@ -1,9 +1,9 @@
 #include "home_shell.h"
 
 #include "common/detached.h"
+#include "home/nav_bar.h"
 #include "l10n/app_localizations.h"
 #include "theme/theme_manager.h"
-#include "home/nav_bar.h"
 #include "widgets/navigator.h"
 
 #include <QBoxLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "account/account_models.h"
 #include "common/lifetime.h"
 #include "common/notifier.h"
-#include "account/account_models.h"
 #include "home/home_style.h"
 #include "home/nav_bar.h"
 

@@ -1,15 +1,15 @@
 #include "invalid_account_view.h"
 
+#include "account/auth_service.h"
+#include "account/web_links.h"
 #include "common/detached.h"
 #include "common/error_text.h"
 #include "common/print.h"
-#include "account/web_links.h"
+#include "screen_services.h"
 #include "state/account_providers.h"
-#include "account/auth_service.h"
 #include "theme/color_ext.h"
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
-#include "screen_services.h"
 #include "widgets/busy_button.h"
 
 #include <QLabel>

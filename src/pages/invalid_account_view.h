@@ -1,9 +1,9 @@
 #pragma once
 
+#include "account/account_models.h"
 #include "common/lifetime.h"
 #include "common/notifier.h"
 #include "top_level_pages.h"
-#include "account/account_models.h"
 #include "widgets/busy_button.h"
 
 #include <QWidget>

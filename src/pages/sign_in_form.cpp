@@ -2,12 +2,12 @@
 
 #include "common/detached.h"
 #include "common/error_text.h"
-#include "storage/preferences.h"
 #include "common/print.h"
 #include "l10n/app_localizations.h"
 #include "locale_switcher.h"
 #include "sign_in/sign_in_parts.h"
 #include "state/account_providers.h"
+#include "storage/preferences.h"
 #include "theme/tavo_icons.h"
 #include "theme/theme_manager.h"
 

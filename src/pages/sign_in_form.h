@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/lifetime.h"
 #include "account/account_models.h"
+#include "common/lifetime.h"
 
 #include <QCoroTask>
 #include <QString>

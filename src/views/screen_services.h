@@ -1,8 +1,8 @@
 #pragma once
 
+#include "account/account_models.h"
 #include "common/notifier.h"
 #include "storage/string_preferences.h"
-#include "account/account_models.h"
 
 #include <QString>
 

@@ -2,13 +2,13 @@
 
 #include "account/api_client.h"
 #include "account/client_identity.h"
-#include "storage/credential_store.h"
 #include "account/endpoints.h"
+#include "account/polling_service.h"
+#include "account/velyn_auth_service.h"
 #include "fake_backend.h"
 #include "fakes.h"
 #include "state/account_providers.h"
-#include "account/polling_service.h"
-#include "account/velyn_auth_service.h"
+#include "storage/credential_store.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "account/client_identity.h"
-#include "storage/preferences.h"
 #include "fakes.h"
+#include "storage/preferences.h"
 #include "support/async.h"
 
 #include <QCryptographicHash>

@@ -6,12 +6,12 @@
 #include "support/async.h"
 
 #include "account/request.h"
-#include "common/utils.h"
 #include "app_controller.h"
+#include "common/utils.h"
 #include "l10n/app_localizations.h"
+#include "state/global_state.h"
 #include "state/settings_providers.h"
 #include "state/state_container.h"
-#include "state/global_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "account/endpoints.h"
 #include "account/http_client.h"
-#include "storage/preferences.h"
 #include "fake_backend.h"
 #include "fakes.h"
+#include "storage/preferences.h"
 #include "support/async.h"
 
 #include <gtest/gtest.h>

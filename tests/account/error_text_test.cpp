@@ -1,8 +1,8 @@
+#include "account/account_models.h"
 #include "common/error_text.h"
-#include "storage/file_ext.h"
 #include "core/core_handler_interface.h"
 #include "l10n/app_localizations.h"
-#include "account/account_models.h"
+#include "storage/file_ext.h"
 #include "storage/temp_home.h"
 
 #include <QTemporaryDir>

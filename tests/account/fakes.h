@@ -1,8 +1,8 @@
 #pragma once
 
+#include "account/auth_service.h"
 #include "account/client_identity.h"
 #include "storage/string_preferences.h"
-#include "account/auth_service.h"
 
 #include <QHash>
 

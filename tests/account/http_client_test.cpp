@@ -1,7 +1,7 @@
 #include "account/endpoints.h"
-#include "common/error_text.h"
 #include "account/http_client.h"
 #include "account/http_overrides.h"
+#include "common/error_text.h"
 #include "fake_backend.h"
 #include "fakes.h"
 #include "l10n/app_localizations.h"

@@ -1,9 +1,9 @@
 #include "account/api_client.h"
+#include "account/polling_service.h"
 #include "common/clock.h"
 #include "fake_backend.h"
 #include "fakes.h"
 #include "state/account_providers.h"
-#include "account/polling_service.h"
 #include "support/async.h"
 
 #include <gtest/gtest.h>

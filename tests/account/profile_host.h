@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/clock.h"
 #include "account/subscription_profile.h"
+#include "common/clock.h"
 
 #include <QDir>
 #include <QSaveFile>

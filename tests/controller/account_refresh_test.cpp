@@ -1,7 +1,7 @@
 #include "account_rig.h"
 
-#include "common/clock.h"
 #include "account/subscription_profile.h"
+#include "common/clock.h"
 #include "support/running_clock.h"
 
 namespace velyn::test {

@@ -2,7 +2,7 @@
 
 #include "application.h"
 #include "desktop/connectivity.h"
-#include "state_controller_ext.h"
+#include "logs_controller_ext.h"
 
 namespace velyn::test {
 namespace {

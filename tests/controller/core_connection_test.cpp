@@ -2,12 +2,12 @@
 
 #include "common/detached.h"
 #include "common/throttle.h"
-#include "core_ports.h"
-#include "setup_controller_ext.h"
 #include "core/core_manager.h"
-#include "screen_services.h"
+#include "core_ports.h"
 #include "dashboard/cards/card_services.h"
 #include "dashboard/cards/mode_cards.h"
+#include "screen_services.h"
+#include "setup_controller_ext.h"
 
 #include <QCheckBox>
 

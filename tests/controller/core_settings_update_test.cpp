@@ -4,12 +4,12 @@
 #include "setup_fixture.h"
 
 #include "common/throttle.h"
-#include "core_ports.h"
-#include "system_controller_ext.h"
-#include "core/core_event_manager.h"
-#include "core/core_manager.h"
 #include "config/config_services.h"
 #include "config/config_view.h"
+#include "core/core_event_manager.h"
+#include "core/core_manager.h"
+#include "core_ports.h"
+#include "system_controller_ext.h"
 #include "widgets/list/list_item.h"
 
 #include <QTcpServer>

@@ -5,9 +5,9 @@
 
 #include "common/detached.h"
 #include "common/worker_job.h"
+#include "core/core_test_support.h"
 #include "core_controller_ext.h"
 #include "proxies_controller_ext.h"
-#include "core/core_test_support.h"
 
 #include <QSemaphore>
 

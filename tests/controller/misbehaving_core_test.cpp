@@ -4,8 +4,8 @@
 
 #include "controller/app_harness.h"
 
-#include "setup_controller_ext.h"
 #include "models/profile.h"
+#include "setup_controller_ext.h"
 #include "state/derived_providers.h"
 #include "state/profile_inputs.h"
 

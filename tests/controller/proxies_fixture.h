@@ -1,18 +1,18 @@
 #pragma once
 
 #include "app_controller.h"
-#include "core_controller_ext.h"
-#include "proxies_controller_ext.h"
-#include "state_controller_ext.h"
 #include "core/core_controller.h"
 #include "core/core_test_support.h"
+#include "core_controller_ext.h"
 #include "models/profile.h"
+#include "proxies_controller_ext.h"
 #include "state/app_state_providers.h"
 #include "state/derived_providers.h"
+#include "state/global_state.h"
 #include "state/profile_inputs.h"
 #include "state/settings_providers.h"
 #include "state/state_container.h"
-#include "state/global_state.h"
+#include "state_controller_ext.h"
 #include "support/async.h"
 
 #include <QFile>

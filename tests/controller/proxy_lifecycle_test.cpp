@@ -5,14 +5,14 @@
 #include "controller/app_harness.h"
 #include "controller/profile_texts.h"
 
-#include "storage/app_path.h"
 #include "common/clock.h"
 #include "common/throttle.h"
-#include "core_ports.h"
-#include "setup_controller_ext.h"
 #include "core/core_manager.h"
+#include "core_ports.h"
 #include "desktop/proxy_manager.h"
+#include "setup_controller_ext.h"
 #include "state/derived_providers.h"
+#include "storage/app_path.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

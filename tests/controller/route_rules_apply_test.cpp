@@ -5,8 +5,8 @@
 #include "setup_fixture.h"
 
 #include "profiles_controller_ext.h"
-#include "storage/database.h"
 #include "state/storage_overrides.h"
+#include "storage/database.h"
 
 namespace velyn::test {
 namespace {

@@ -1,13 +1,13 @@
 #include "controller/app_harness.h"
 
 #include "common/completer.h"
-#include "storage/credential_store.h"
 #include "common/detached.h"
-#include "storage/preferences.h"
 #include "setup_controller_ext.h"
-#include "state_controller_ext.h"
-#include "system_controller_ext.h"
+#include "storage/credential_store.h"
+#include "storage/preferences.h"
 #include "storage/temp_home.h"
+#include "store_controller_ext.h"
+#include "system_controller_ext.h"
 
 namespace velyn::test {
 namespace {

@@ -1,11 +1,11 @@
 #include "setup_fixture.h"
 
-#include "config_build/script_evaluator.h"
-#include "common/utils.h"
 #include "common/throttle.h"
-#include "core_ports.h"
+#include "common/utils.h"
+#include "config_build/script_evaluator.h"
 #include "core/core_event_manager.h"
 #include "core/core_manager.h"
+#include "core_ports.h"
 
 #include <QDir>
 #include <QElapsedTimer>

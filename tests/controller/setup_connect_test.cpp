@@ -1,12 +1,12 @@
 #include "setup_fixture.h"
 
-#include "desktop/system_proxy.h"
 #include "common/throttle.h"
-#include "core_ports.h"
 #include "core/core_event_manager.h"
 #include "core/core_manager.h"
+#include "core_ports.h"
 #include "desktop/fake_mac.h"
 #include "desktop/proxy_manager.h"
+#include "desktop/system_proxy.h"
 #include "state/account_providers.h"
 
 #include <QElapsedTimer>

@@ -4,11 +4,11 @@
 
 #include "account/api_client.h"
 #include "account/client_identity.h"
-#include "storage/credential_store.h"
 #include "account/endpoints.h"
-#include "state/account_providers.h"
 #include "account/polling_service.h"
 #include "account/velyn_auth_service.h"
+#include "state/account_providers.h"
+#include "storage/credential_store.h"
 
 #include <QHash>
 #include <QProcess>

@@ -3,9 +3,9 @@
 #include "application.h"
 #include "common/detached.h"
 #include "common/throttle.h"
-#include "runner.h"
 #include "desktop/window_manager.h"
 #include "plugins/window_ext.h"
+#include "runner.h"
 #include "state/derived_providers.h"
 
 #include <csignal>

@@ -1,6 +1,6 @@
 #include "desktop/tray.h"
-#include "l10n/app_localizations.h"
 #include "desktop/tray_manager.h"
+#include "l10n/app_localizations.h"
 
 #include "qt_print.h"
 #include "support/async.h"

@@ -4,13 +4,13 @@
 #include "controller/app_harness.h"
 
 #include "application.h"
-#include "desktop/connectivity.h"
 #include "connections/connection_log.h"
 #include "dashboard/cards/info_cards.h"
 #include "dashboard/cards/mode_cards.h"
 #include "dashboard/cards/node_update_time_bar.h"
 #include "dashboard/cards/notices_carousel.h"
 #include "dashboard/cards/statistics_view.h"
+#include "desktop/connectivity.h"
 #include "wiring/program_dashboard.h"
 
 #include <QApplication>

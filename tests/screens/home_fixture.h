@@ -3,9 +3,9 @@
 #include "support/ui_flush.h"
 
 #include "common/completer.h"
-#include "l10n/app_localizations.h"
-#include "home_shell.h"
 #include "home/nav_bar.h"
+#include "home_shell.h"
+#include "l10n/app_localizations.h"
 #include "widgets/ui_clock.h"
 
 #include <QApplication>

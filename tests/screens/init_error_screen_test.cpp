@@ -1,8 +1,8 @@
 #include "screens/screen_harness.h"
 
 #include "common/print.h"
-#include "main.h"
 #include "init_error_screen.h"
+#include "main.h"
 
 #include <QApplication>
 #include <QHash>

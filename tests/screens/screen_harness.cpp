@@ -4,9 +4,9 @@
 
 #include "common/error_text.h"
 #include "enum/enum_support.h"
+#include "invalid_account_view.h"
 #include "l10n/app_localization_delegate.h"
 #include "l10n/app_localizations.h"
-#include "invalid_account_view.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "storage/credential_store.h"
-#include "storage/preferences.h"
 #include "l10n/app_localizations.h"
 #include "sign_in/sign_in_parts.h"
-#include "welcome_page.h"
 #include "state/account_providers.h"
 #include "state/state_container.h"
+#include "storage/credential_store.h"
+#include "storage/preferences.h"
 #include "support/async.h"
+#include "welcome_page.h"
 #include "widgets/ui_clock.h"
 
 #include <QCoreApplication>

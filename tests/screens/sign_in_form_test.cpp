@@ -1,9 +1,9 @@
 #include "sign_in_fixture.h"
 
 #include "common/error_text.h"
-#include "storage/file_ext.h"
 #include "core/core_handler_interface.h"
 #include "state/settings_providers.h"
+#include "storage/file_ext.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

@@ -4,8 +4,8 @@
 // one, three times per pick at most.
 
 #include "controller/proxies_fixture.h"
-#include "services/latency_test.h"
 #include "quick_connect_host.h"
+#include "services/latency_test.h"
 
 #include "state/derived_providers.h"
 

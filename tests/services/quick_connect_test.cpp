@@ -4,8 +4,8 @@
 #include "services/quick_connect.h"
 
 #include "common/clock.h"
-#include "storage/preferences.h"
 #include "quick_connect_support.h"
+#include "storage/preferences.h"
 #include "support/async.h"
 
 #include <QCoroTimer>

@@ -1,7 +1,8 @@
 #include "common/clock.h"
 #include "desktop/picker.h"
-#include "state_controller_ext.h"
+#include "logs_controller_ext.h"
 #include "state/app_state_providers.h"
+#include "state_controller_ext.h"
 #include "storage/temp_home.h"
 #include "support/async.h"
 

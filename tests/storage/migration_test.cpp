@@ -1,9 +1,9 @@
 #include "storage/migration.h"
 
 #include "storage/credential_store.h"
+#include "storage/database.h"
 #include "storage/file_ext.h"
 #include "storage/preferences.h"
-#include "storage/database.h"
 #include "storage_rows.h"
 #include "temp_home.h"
 

@@ -1,7 +1,7 @@
 #include "storage/preferences.h"
 
-#include "storage/credential_store.h"
 #include "models/config.h"
+#include "storage/credential_store.h"
 #include "support/async.h"
 #include "temp_home.h"
 

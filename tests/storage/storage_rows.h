@@ -1,9 +1,9 @@
 #pragma once
 
-#include "storage/database.h"
 #include "models/profile.h"
 #include "models/rule.h"
 #include "models/values.h"
+#include "storage/database.h"
 
 #include <QCoreApplication>
 

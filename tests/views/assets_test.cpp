@@ -1,5 +1,5 @@
-#include "desktop/tray.h"
 #include "assets/asset_images.h"
+#include "desktop/tray.h"
 #include "manager/main_window.h"
 #include "manager/system_tray.h"
 

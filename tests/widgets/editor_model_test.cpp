@@ -1,7 +1,7 @@
+#include "editor_selection.h"
 #include "l10n/app_localizations.h"
 #include "state/state_container.h"
 #include "support/async.h"
-#include "editor_selection.h"
 #include "widgets/editors/editor_model.h"
 
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 #include "widgets/overlay_fixture.h"
 
 #include "application.h"
-#include "state/state_container.h"
 #include "editor_selection.h"
+#include "state/state_container.h"
 #include "widgets/common_dialog.h"
 #include "widgets/editors/compact_button.h"
 #include "widgets/editors/editor_list_view.h"

@@ -5,6 +5,11 @@
 #include "scenes.h"
 #include "still_dashboard.h"
 
+#include "dashboard/connection_button.h"
+#include "dashboard/dashboard_actions.h"
+#include "dashboard/dashboard_view.h"
+#include "dashboard/header_view.h"
+#include "dashboard/node_selection_card.h"
 #include "models/profile.h"
 #include "state/app_state_providers.h"
 #include "state/derived_providers.h"
@@ -13,11 +18,6 @@
 #include "state/settings_providers.h"
 #include "state/state_container.h"
 #include "theme/theme_manager.h"
-#include "dashboard/connection_button.h"
-#include "dashboard/dashboard_actions.h"
-#include "dashboard/dashboard_view.h"
-#include "dashboard/header_view.h"
-#include "dashboard/node_selection_card.h"
 #include "widgets/overlay_host.h"
 #include "widgets/ui_clock.h"
 

@@ -3,6 +3,9 @@
 
 #include "common/clock.h"
 #include "common/detached.h"
+#include "dashboard/cards/dashboard_cards.h"
+#include "dashboard/cards/mode_cards.h"
+#include "dashboard/cards/mode_help_sheet.h"
 #include "models/clash_config.h"
 #include "state/app_state_providers.h"
 #include "state/derived_providers.h"
@@ -11,9 +14,6 @@
 #include "state/settings_providers.h"
 #include "state/state_container.h"
 #include "theme/theme_manager.h"
-#include "dashboard/cards/dashboard_cards.h"
-#include "dashboard/cards/mode_cards.h"
-#include "dashboard/cards/mode_help_sheet.h"
 #include "widgets/overlay_host.h"
 
 #include <QLabel>

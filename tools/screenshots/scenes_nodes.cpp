@@ -8,14 +8,14 @@
 #include "common/detached.h"
 #include "models/config.h"
 #include "models/profile.h"
+#include "proxies/node_selector_services.h"
+#include "proxies/node_selector_view.h"
+#include "services/quick_connect.h"
 #include "state/app_state_providers.h"
 #include "state/profile_inputs.h"
 #include "state/settings_providers.h"
 #include "state/state_container.h"
-#include "services/quick_connect.h"
 #include "theme/theme_manager.h"
-#include "proxies/node_selector_services.h"
-#include "proxies/node_selector_view.h"
 #include "widgets/overlay_host.h"
 
 #include <QAbstractButton>

@@ -2,12 +2,12 @@
 
 #include "still_services.h"
 
+#include "dashboard/dashboard_view.h"
 #include "state/network_detection.h"
 #include "state/profile_inputs.h"
-#include "dashboard/dashboard_view.h"
-#include "wiring/program_dashboard.h"
 #include "widgets/common_dialog.h"
 #include "widgets/overlay_host.h"
+#include "wiring/program_dashboard.h"
 
 namespace velyn::screenshots {
 

@@ -3,8 +3,8 @@
 // The dashboard over still stand-ins, shared by the still pictures and the screen benchmarks: state of its
 // own (no address lookup runs), operations that do nothing, and the message dialog on an overlay.
 
-#include "state/state_container.h"
 #include "dashboard/dashboard_actions.h"
+#include "state/state_container.h"
 
 #include <QPointer>
 

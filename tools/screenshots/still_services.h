@@ -3,14 +3,14 @@
 // Stand-ins that the still pictures and the screen benchmarks share: services over state of their own,
 // arranged by the caller, whose operations do nothing.
 
-#include "models/clash_config.h"
 #include "common/completer.h"
+#include "dashboard/cards/card_services.h"
+#include "models/clash_config.h"
 #include "models/config.h"
+#include "proxies/node_selector_services.h"
+#include "services/quick_connect.h"
 #include "state/settings_providers.h"
 #include "state/state_container.h"
-#include "services/quick_connect.h"
-#include "dashboard/cards/card_services.h"
-#include "proxies/node_selector_services.h"
 
 #include <memory>
 #include <optional>

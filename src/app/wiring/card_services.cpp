@@ -1,13 +1,13 @@
 #include "dashboard/cards/card_services.h"
 
+#include "account/auth_service.h"
 #include "app_controller.h"
 #include "profiles_controller_ext.h"
-#include "setup_controller_ext.h"
-#include "system_controller_ext.h"
-#include "state/account_providers.h"
-#include "account/auth_service.h"
-#include "state/global_state.h"
 #include "screen_services.h"
+#include "setup_controller_ext.h"
+#include "state/account_providers.h"
+#include "state/global_state.h"
+#include "system_controller_ext.h"
 
 namespace velyn {
 

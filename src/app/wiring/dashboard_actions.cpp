@@ -1,12 +1,12 @@
 #include "dashboard/dashboard_actions.h"
 
+#include "account/auth_service.h"
 #include "app_controller.h"
 #include "common_controller_ext.h"
 #include "init_controller_ext.h"
-#include "setup_controller_ext.h"
-#include "account/auth_service.h"
-#include "services/quick_connect.h"
 #include "screen_services.h"
+#include "services/quick_connect.h"
+#include "setup_controller_ext.h"
 
 namespace velyn {
 

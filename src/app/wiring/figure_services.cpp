@@ -1,7 +1,7 @@
 #include "figures/figure_services.h"
 
-#include "common/process_memory.h"
 #include "app_controller.h"
+#include "common/process_memory.h"
 #include "core_controller_ext.h"
 
 namespace velyn {

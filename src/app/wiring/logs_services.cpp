@@ -2,8 +2,8 @@
 
 #include "app_controller.h"
 #include "common_controller_ext.h"
-#include "state_controller_ext.h"
 #include "l10n/app_localizations.h"
+#include "logs_controller_ext.h"
 #include "state/global_state.h"
 
 #include <memory>

@@ -1,13 +1,13 @@
 #include "wiring/program_dashboard.h"
 
-#include "common/detached.h"
 #include "app_controller.h"
-#include "quick_connect_host.h"
+#include "common/detached.h"
 #include "connections/connection_log.h"
 #include "dashboard/cards/dashboard_cards.h"
 #include "dashboard/dashboard_actions.h"
 #include "proxies/node_selector_services.h"
 #include "proxies/node_selector_view.h"
+#include "quick_connect_host.h"
 
 #include <memory>
 

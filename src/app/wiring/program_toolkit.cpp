@@ -1,8 +1,9 @@
 // The toolkit's links to the program: what its elements declare and the program provides (dialogs over the
 // root view, the controller's back block and view mode).
 #include "app_controller.h"
-#include "state_controller_ext.h"
+#include "back_block_controll_ext.h"
 #include "state/global_state.h"
+#include "state_controller_ext.h"
 #include "widgets/overlay_host.h"
 #include "widgets/program_dialogs.h"
 #include "widgets/scaffold/controller_link.h"

@@ -1,9 +1,9 @@
 #include "resources/resources_services.h"
 
-#include "storage/app_path.h"
 #include "app_controller.h"
 #include "common_controller_ext.h"
 #include "core_controller_ext.h"
+#include "storage/app_path.h"
 
 namespace velyn {
 

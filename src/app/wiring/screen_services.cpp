@@ -1,12 +1,12 @@
 #include "screen_services.h"
 
+#include "account/account_wiring.h"
+#include "account/velyn_auth_service.h"
 #include "account/web_links.h"
 #include "app_controller.h"
 #include "init_controller_ext.h"
 #include "setup_controller_ext.h"
 #include "state/account_providers.h"
-#include "account/account_wiring.h"
-#include "account/velyn_auth_service.h"
 #include "state/global_state.h"
 
 #include <QClipboard>

@@ -1,17 +1,17 @@
 #include "settings/settings_services.h"
 
-#include "storage/file_ext.h"
+#include "account/auth_service.h"
 #include "account/web_links.h"
 #include "app_controller.h"
+#include "config_build/profile_extension.h"
 #include "init_controller_ext.h"
 #include "profiles_controller_ext.h"
-#include "system_controller_ext.h"
-#include "config_build/profile_extension.h"
-#include "state/account_providers.h"
-#include "account/auth_service.h"
-#include "state/global_state.h"
 #include "screen_services.h"
 #include "settings/settings_view.h"
+#include "state/account_providers.h"
+#include "state/global_state.h"
+#include "storage/file_ext.h"
+#include "system_controller_ext.h"
 
 #include <QFile>
 

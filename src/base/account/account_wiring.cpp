@@ -1,9 +1,9 @@
 #include "account/account_wiring.h"
 #include "account/api_client.h"
 #include "account/client_identity.h"
-#include "storage/credential_store.h"
 #include "account/endpoints.h"
 #include "common/identifiers.h"
+#include "storage/credential_store.h"
 #include "storage/preferences.h"
 
 #include "buildconfig.h"

@@ -1,8 +1,8 @@
 #include "account/api_client.h"
 
+#include "account/auth_service.h"
 #include "account/client_identity.h"
 #include "common/completer.h"
-#include "account/auth_service.h"
 
 #include <stdexcept>
 

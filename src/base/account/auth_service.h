@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/json.h"
 #include "account/account_models.h"
+#include "common/json.h"
 
 #include <QByteArray>
 #include <QString>

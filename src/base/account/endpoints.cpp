@@ -1,9 +1,9 @@
 #include "account/endpoints.h"
 #include "storage/preferences.h"
 
+#include "account/http_client.h"
 #include "buildconfig.h"
 #include "common/detached.h"
-#include "account/http_client.h"
 
 #include "common/completer.h"
 

@@ -1,7 +1,7 @@
 #include "account/http_client.h"
 
-#include "common/clock.h"
 #include "account/http_overrides.h"
+#include "common/clock.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

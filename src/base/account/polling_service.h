@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/lifetime.h"
 #include "account/http_client.h"
 #include "common/json.h"
+#include "common/lifetime.h"
 
 #include <QObject>
 #include <QTimer>

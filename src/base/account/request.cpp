@@ -1,9 +1,9 @@
 #include "account/request.h"
 
 #include "account/client_identity.h"
+#include "account/endpoints.h"
 #include "common/completer.h"
 #include "common/detached.h"
-#include "account/endpoints.h"
 #include "common/error_text.h"
 #include "common/future_ext.h"
 #include "common/print.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/profile.h"
 #include "account/account_models.h"
+#include "models/profile.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,17 +1,17 @@
 #include "account/velyn_auth_service.h"
 
-#include "account/client_identity.h"
-#include "storage/credential_store.h"
-#include "common/detached.h"
-#include "account/endpoints.h"
-#include "common/error_text.h"
-#include "storage/preferences.h"
-#include "common/print.h"
-#include "account/web_links.h"
-#include "state/account_providers.h"
 #include "account/account_wiring.h"
+#include "account/client_identity.h"
+#include "account/endpoints.h"
 #include "account/idle_services.h"
 #include "account/polling_service.h"
+#include "account/web_links.h"
+#include "common/detached.h"
+#include "common/error_text.h"
+#include "common/print.h"
+#include "state/account_providers.h"
+#include "storage/credential_store.h"
+#include "storage/preferences.h"
 
 #include <QCoreApplication>
 

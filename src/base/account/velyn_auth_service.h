@@ -1,10 +1,10 @@
 #pragma once
 
-#include "common/lifetime.h"
 #include "account/api_client.h"
+#include "account/auth_service.h"
+#include "common/lifetime.h"
 #include "common/notifier.h"
 #include "storage/string_preferences.h"
-#include "account/auth_service.h"
 
 #include <QString>
 

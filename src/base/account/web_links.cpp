@@ -1,10 +1,10 @@
 #include "account/web_links.h"
 
+#include "account/account_models.h"
+#include "account/auth_service.h"
 #include "account/client_identity.h"
 #include "account/endpoints.h"
 #include "common/print.h"
-#include "account/account_models.h"
-#include "account/auth_service.h"
 
 #include <QDesktopServices>
 

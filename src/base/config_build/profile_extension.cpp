@@ -1,11 +1,11 @@
 #include "config_build/profile_extension.h"
 
-#include "storage/app_path.h"
-#include "common/clock.h"
-#include "storage/file_ext.h"
-#include "common/print.h"
 #include "account/request.h"
+#include "common/clock.h"
+#include "common/print.h"
 #include "core/core_controller.h"
+#include "storage/app_path.h"
+#include "storage/file_ext.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #include "config_build/script_evaluator.h"
 
-#include "config_build/utf8.h"
 #include "common/worker_job.h"
+#include "config_build/utf8.h"
 
 #include <JavaScriptCore/JavaScript.h>
 

@@ -1,10 +1,10 @@
 #include "core/core_controller.h"
 
-#include "storage/app_path.h"
 #include "common/json_decode.h"
 #include "common/print.h"
 #include "common/utils.h"
 #include "core/connection_list_reader.h"
+#include "storage/app_path.h"
 
 #include <QCoroFuture>
 #include <QDir>

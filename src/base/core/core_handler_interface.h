@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/lifetime.h"
 #include "common/detached.h"
+#include "common/lifetime.h"
 #include "enum/action_method.h"
 #include "models/core_protocol.h"
 #include "models/values.h"

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/delay_batch.h"
 #include "common/lifetime.h"
 #include "common/notifier.h"
 #include "common/throttle.h"
 #include "core/core_controller.h"
 #include "core/core_event_manager.h"
 #include "core/core_manager_ports.h"
+#include "core/delay_batch.h"
 
 #include <chrono>
 

@@ -1,6 +1,5 @@
 #include "core/core_service.h"
 
-#include "storage/app_path.h"
 #include "common/future_ext.h"
 #include "common/identifiers.h"
 #include "common/json_decode.h"
@@ -11,6 +10,7 @@
 #include "core/core_line_reader.h"
 #include "core/core_process.h"
 #include "core/peer_credentials.h"
+#include "storage/app_path.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "desktop/hotkey_backend.h"
 #include "common/latest_wins_queue.h"
+#include "desktop/hotkey_backend.h"
 #include "models/config.h"
 
 #include <QList>

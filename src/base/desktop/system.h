@@ -1,7 +1,7 @@
 #pragma once
 
-#include "desktop/device_info.h"
 #include "common/lifetime.h"
+#include "desktop/device_info.h"
 #include "desktop/mac_tools.h"
 #include "enum/enums.h"
 

@@ -1,7 +1,7 @@
 #include "desktop/system_proxy.h"
 
-#include "storage/file_ext.h"
 #include "common/print.h"
+#include "storage/file_ext.h"
 
 #include <vector>
 

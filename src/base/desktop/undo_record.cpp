@@ -1,8 +1,8 @@
 #include "desktop/undo_record.h"
 
-#include "storage/file_ext.h"
 #include "common/print.h"
 #include "common/worker_job.h"
+#include "storage/file_ext.h"
 
 #include <QFile>
 

@@ -1,9 +1,9 @@
 #include "desktop/window_manager.h"
 
-#include "desktop/auto_launch.h"
 #include "common/detached.h"
 #include "common/print.h"
 #include "common/throttle.h"
+#include "desktop/auto_launch.h"
 
 namespace velyn {
 

@@ -1,9 +1,9 @@
 #include "services/latency_test.h"
 
-#include "core/core_controller.h"
-#include "models/view_state.h"
-#include "core/delay_batch.h"
 #include "common/turn_budget.h"
+#include "core/core_controller.h"
+#include "core/delay_batch.h"
+#include "models/view_state.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>

@@ -3,9 +3,9 @@
 #include "common/clock.h"
 #include "common/error_text.h"
 #include "common/future_ext.h"
-#include "storage/preferences.h"
 #include "common/print.h"
 #include "services/latency_test.h"
+#include "storage/preferences.h"
 
 #include <exception>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/notifier.h"
 #include "account/account_models.h"
 #include "account/velyn_auth_service.h"
+#include "common/notifier.h"
 
 #include <QtGlobal>
 

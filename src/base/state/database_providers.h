@@ -1,11 +1,11 @@
 #pragma once
 
 #include "common/notifier.h"
-#include "storage/database.h"
 #include "models/profile.h"
 #include "models/rule.h"
 #include "models/values.h"
 #include "state/async_value.h"
+#include "storage/database.h"
 
 #include <QHash>
 #include <QString>

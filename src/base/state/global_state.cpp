@@ -1,16 +1,12 @@
 #include "state/global_state.h"
 
 #include "buildconfig.h"
-#include "storage/app_path.h"
 #include "common/clock.h"
 #include "common/detached.h"
-#include "storage/migration.h"
-#include "storage/preferences.h"
 #include "common/print.h"
+#include "core/core_controller.h"
 #include "desktop/single_instance.h"
 #include "desktop/window.h"
-#include "core/core_controller.h"
-#include "storage/database.h"
 #include "l10n/app_localizations.h"
 #include "models/app_state.h"
 #include "state/app_state_providers.h"
@@ -19,6 +15,10 @@
 #include "state/settings_providers.h"
 #include "state/state_container.h"
 #include "state/storage_overrides.h"
+#include "storage/app_path.h"
+#include "storage/database.h"
+#include "storage/migration.h"
+#include "storage/preferences.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 #include "state/network_detection.h"
 
+#include "account/request.h"
 #include "common/clock.h"
 #include "common/detached.h"
 #include "common/print.h"
-#include "account/request.h"
 #include "state/app_state_providers.h"
 #include "state/derived_providers.h"
 #include "state/global_state.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/lifetime.h"
 #include "account/http_client.h"
+#include "common/lifetime.h"
 #include "common/notifier.h"
 #include "common/throttle.h"
 #include "models/values.h"

@@ -1,8 +1,8 @@
 #include "state/storage_overrides.h"
 
-#include "storage/database.h"
 #include "state/database_providers.h"
 #include "state/profile_inputs.h"
+#include "storage/database.h"
 
 namespace velyn {
 

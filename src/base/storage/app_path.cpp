@@ -1,8 +1,8 @@
 #include "storage/app_path.h"
 
-#include "storage/file_ext.h"
 #include "common/identifiers.h"
 #include "common/print.h"
+#include "storage/file_ext.h"
 #include "storage/promise_result.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "storage/query.h"
-#include "storage/tables.h"
 #include "models/profile.h"
 #include "models/rule.h"
 #include "models/values.h"
+#include "storage/query.h"
+#include "storage/tables.h"
 
 #include <QCoroTask>
 

@@ -1,12 +1,12 @@
 #include "storage/migration.h"
 
-#include "storage/app_path.h"
 #include "common/clock.h"
-#include "storage/file_ext.h"
 #include "common/identifiers.h"
-#include "storage/preferences.h"
 #include "common/worker_job.h"
+#include "storage/app_path.h"
 #include "storage/database.h"
+#include "storage/file_ext.h"
+#include "storage/preferences.h"
 
 #include <QHash>
 

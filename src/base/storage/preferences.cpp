@@ -1,11 +1,11 @@
 #include "storage/preferences.h"
 
+#include "common/print.h"
+#include "models/config.h"
 #include "storage/app_path.h"
 #include "storage/credential_store.h"
 #include "storage/file_ext.h"
-#include "common/print.h"
 #include "storage/promise_result.h"
-#include "models/config.h"
 
 #include <QFile>
 #include <QFileDevice>

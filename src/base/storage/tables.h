@@ -1,11 +1,11 @@
 #pragma once
 
-#include "storage/schema.h"
 #include "enum/enums.h"
 #include "models/ordered_map.h"
 #include "models/ordered_set.h"
 #include "models/profile.h"
 #include "models/record.h"
+#include "storage/schema.h"
 
 #include <QDateTime>
 #include <QString>

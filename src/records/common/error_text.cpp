@@ -5,9 +5,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
-#include <initializer_list>
 
 namespace velyn {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/overlay_host.h"
 #include "widgets/motion/animation_controller.h"
+#include "widgets/overlay_host.h"
 
 #include <QEasingCurve>
 #include <QImage>

@@ -2,8 +2,8 @@
 
 #include "common/fixed_list.h"
 #include "common/notifier.h"
-#include "models/tracker_info.h"
 #include "connections/tracker_info_item.h"
+#include "models/tracker_info.h"
 #include "widgets/motion/animation_controller.h"
 
 #include <QAbstractButton>

@@ -3,8 +3,8 @@
 #include "common/fixed_list.h"
 #include "common/lifetime.h"
 #include "common/notifier.h"
-#include "models/tracker_info.h"
 #include "connections/tracker_info_item.h"
+#include "models/tracker_info.h"
 
 #include <QAbstractButton>
 #include <QListView>

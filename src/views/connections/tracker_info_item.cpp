@@ -1,9 +1,9 @@
 #include "connections/tracker_info_item.h"
 
 #include "l10n/age_description.h"
+#include "logs/list_glyphs.h"
 #include "models/traffic.h"
 #include "theme/theme_manager.h"
-#include "logs/list_glyphs.h"
 
 #include <QHash>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/tracker_info.h"
 #include "logs/newest_first.h"
+#include "models/tracker_info.h"
 
 #include "widgets/accessibility/row_actions.h"
 

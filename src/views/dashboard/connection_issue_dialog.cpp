@@ -1,8 +1,8 @@
 #include "dashboard/connection_issue_dialog.h"
 
+#include "dashboard/dashboard_style.h"
 #include "l10n/app_localizations.h"
 #include "theme/theme_manager.h"
-#include "dashboard/dashboard_style.h"
 #include "widgets/overlay_button.h"
 #include "widgets/overlay_host.h"
 

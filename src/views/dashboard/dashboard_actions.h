@@ -1,8 +1,8 @@
 #pragma once
 
+#include "account/account_models.h"
 #include "common/notifier.h"
 #include "enum/enums.h"
-#include "account/account_models.h"
 #include "state/global_state.h"
 
 #include <QCoroTask>

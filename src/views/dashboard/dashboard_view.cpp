@@ -1,11 +1,11 @@
 #include "dashboard/dashboard_view.h"
 
-#include "theme/theme_manager.h"
 #include "dashboard/connection_button.h"
 #include "dashboard/dashboard_actions.h"
 #include "dashboard/dashboard_style.h"
 #include "dashboard/header_view.h"
 #include "dashboard/node_selection_card.h"
+#include "theme/theme_manager.h"
 #include "widgets/cards/tavo_card.h"
 #include "widgets/motion/entrance.h"
 #include "widgets/scroll.h"

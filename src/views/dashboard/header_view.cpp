@@ -2,6 +2,8 @@
 
 #include "common/detached.h"
 #include "common/error_text.h"
+#include "dashboard/dashboard_actions.h"
+#include "dashboard/dashboard_style.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state_providers.h"
 #include "state/derived_providers.h"
@@ -9,8 +11,6 @@
 #include "theme/tavo_icons.h"
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
-#include "dashboard/dashboard_actions.h"
-#include "dashboard/dashboard_style.h"
 #include "widgets/accessibility/accessibility.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"

@@ -1,7 +1,7 @@
 #include "home/animated_tab_icon.h"
 
-#include "theme/svg_icon.h"
 #include "home/home_style.h"
+#include "theme/svg_icon.h"
 #include "widgets/motion/curves.h"
 #include "widgets/ui_clock.h"
 

@@ -1,7 +1,7 @@
 #include "home/nav_bar.h"
 
-#include "l10n/app_localizations.h"
 #include "assets/asset_images.h"
+#include "l10n/app_localizations.h"
 #include "theme/theme_manager.h"
 #include "widgets/accessibility/accessibility.h"
 #include "widgets/accessibility/painted_text.h"

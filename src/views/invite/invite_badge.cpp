@@ -1,7 +1,7 @@
 #include "invite/invite_badge.h"
 
-#include "storage/preferences.h"
 #include "account/account_wiring.h"
+#include "storage/preferences.h"
 
 namespace velyn {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "account/account_models.h"
 #include "common/lifetime.h"
 #include "common/notifier.h"
 #include "storage/string_preferences.h"
-#include "account/account_models.h"
 
 #include <QString>
 

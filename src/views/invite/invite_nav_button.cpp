@@ -1,9 +1,9 @@
 #include "invite/invite_nav_button.h"
 
 #include "common/detached.h"
-#include "theme/theme_manager.h"
 #include "home/home_style.h"
 #include "shop/shop_widgets.h"
+#include "theme/theme_manager.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/notifier.h"
 #include "account/account_models.h"
+#include "common/notifier.h"
 #include "home/nav_bar.h"
 #include "invite/invite_badge.h"
 #include "widgets/motion/animation_controller.h"

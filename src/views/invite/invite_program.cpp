@@ -1,7 +1,7 @@
 #include "invite/invite_program.h"
 
-#include "account/web_links.h"
 #include "account/auth_service.h"
+#include "account/web_links.h"
 #include "invite/invite_view.h"
 #include "screen_services.h"
 

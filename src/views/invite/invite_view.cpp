@@ -2,10 +2,10 @@
 
 #include "common/detached.h"
 #include "common/error_text.h"
-#include "theme/tavo_style.h"
-#include "theme/theme_manager.h"
 #include "shop/shop_values.h"
 #include "shop/shop_widgets.h"
+#include "theme/tavo_style.h"
+#include "theme/theme_manager.h"
 #include "widgets/common_dialog.h"
 #include "widgets/message_bar.h"
 #include "widgets/overlay_button.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "common/lifetime.h"
 #include "common/fixed_list.h"
+#include "common/lifetime.h"
+#include "logs/newest_first.h"
 #include "models/log.h"
 #include "state/state_container.h"
-#include "logs/newest_first.h"
 
 #include <QAbstractButton>
 #include <QCache>

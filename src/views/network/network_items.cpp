@@ -1,12 +1,12 @@
 #include "network/network_items.h"
 
+#include "editor_selection.h"
 #include "l10n/app_localizations.h"
 #include "models/clash_config.h"
 #include "models/config.h"
-#include "state/settings_providers.h"
-#include "editor_selection.h"
 #include "network/sheet_page_layer.h"
 #include "network/switch_setting.h"
+#include "state/settings_providers.h"
 #include "widgets/editors/editor_page.h"
 #include "widgets/list/delegates.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "account/account_models.h"
 #include "common/notifier.h"
 #include "enum/enums.h"
 #include "models/config.h"
 #include "models/profile.h"
-#include "account/account_models.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,10 +3,10 @@
 #include "theme/color_ext.h"
 #include "theme/theme_manager.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QEvent>
 #include <QVBoxLayout>
 
 #include <cmath>

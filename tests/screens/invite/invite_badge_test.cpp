@@ -1,9 +1,9 @@
 #include "account/fakes.h"
 #include "screens/home_fixture.h"
 
-#include "storage/preferences.h"
 #include "invite/invite_badge.h"
 #include "invite/invite_nav_button.h"
+#include "storage/preferences.h"
 
 #include <QTest>
 

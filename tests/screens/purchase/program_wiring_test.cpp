@@ -2,9 +2,9 @@
 #include "screens/screen_harness.h"
 
 #include "common/detached.h"
-#include "purchase/purchase_program.h"
 #include "invite/invite_program.h"
 #include "invite/invite_view.h"
+#include "purchase/purchase_program.h"
 
 #include <QPointer>
 

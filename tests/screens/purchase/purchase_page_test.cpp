@@ -1,8 +1,8 @@
 #include "screens/purchase/shop_fixture.h"
 #include "screens/screen_harness.h"
 
-#include "common/detached.h"
 #include "account/web_links.h"
+#include "common/detached.h"
 #include "purchase/purchase_page.h"
 #include "shop/shop_values.h"
 #include "shop/shop_widgets.h"

@@ -1,10 +1,10 @@
 #include "views/config/config_fakes.h"
 #include "views/config/settings_page_fixture.h"
 
+#include "config/config_view.h"
 #include "enum/enum_support.h"
 #include "models/clash_config.h"
 #include "models/config.h"
-#include "config/config_view.h"
 #include "widgets/editors/editor_page.h"
 #include "widgets/list/delegates.h"
 #include "widgets/list/list_item.h"

@@ -2,9 +2,9 @@
 #include "views/config/settings_page_fixture.h"
 
 #include "common/detached.h"
-#include "models/clash_config.h"
 #include "config/config_view.h"
 #include "config/port_dialog.h"
+#include "models/clash_config.h"
 #include "widgets/list/list_item.h"
 #include "widgets/motion/expand_icon.h"
 

@@ -8,6 +8,7 @@
 
 #include "common/completer.h"
 #include "common/error_text.h"
+#include "dashboard/dashboard_actions.h"
 #include "l10n/app_localization_delegate.h"
 #include "l10n/app_localizations.h"
 #include "models/profile.h"
@@ -17,7 +18,6 @@
 #include "state/profile_inputs.h"
 #include "state/settings_providers.h"
 #include "state/state_container.h"
-#include "dashboard/dashboard_actions.h"
 #include "widgets/overlay_host.h"
 #include "widgets/ui_clock.h"
 

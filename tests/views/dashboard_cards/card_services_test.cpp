@@ -1,10 +1,10 @@
 #include "card_fixture.h"
 
-#include "common/detached.h"
-#include "storage/string_preferences.h"
 #include "app_controller.h"
-#include "state/global_state.h"
+#include "common/detached.h"
 #include "screen_services.h"
+#include "state/global_state.h"
+#include "storage/string_preferences.h"
 
 namespace velyn::test {
 namespace {

@@ -1,10 +1,10 @@
 #include "views/logs/list_fixture.h"
 
-#include "desktop/picker.h"
 #include "app_controller.h"
-#include "state_controller_ext.h"
+#include "desktop/picker.h"
 #include "logs/list_glyphs.h"
 #include "logs/logs_view.h"
+#include "logs_controller_ext.h"
 #include "widgets/scaffold/common_scaffold.h"
 
 #include <QDir>

@@ -13,12 +13,12 @@
 
 #include "common/completer.h"
 #include "common/fixed_list.h"
+#include "figures/figure_services.h"
 #include "models/clash_config.h"
+#include "quick/quick_services.h"
 #include "state/app_state_providers.h"
 #include "state/settings_providers.h"
 #include "state/state_container.h"
-#include "figures/figure_services.h"
-#include "quick/quick_services.h"
 
 #include <QVBoxLayout>
 

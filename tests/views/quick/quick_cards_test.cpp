@@ -1,7 +1,7 @@
 #include "views/quick/card_fixture.h"
 
-#include "common/detached.h"
 #include "app_controller.h"
+#include "common/detached.h"
 #include "models/config.h"
 #include "network/network_items.h"
 #include "quick/outbound_mode_cards.h"

@@ -4,13 +4,13 @@
 
 #include "views/settings/settings_fixture.h"
 
-#include "desktop/auto_launch.h"
 #include "common/throttle.h"
-#include "manager/main_window.h"
+#include "desktop/auto_launch.h"
 #include "desktop/window_manager.h"
+#include "manager/main_window.h"
 #include "plugins/method_channel.h"
-#include "support/async.h"
 #include "settings/application/application_setting_view.h"
+#include "support/async.h"
 #include "widgets/list/list_item.h"
 
 namespace velyn::test {

@@ -1,10 +1,10 @@
 #include "views/settings/settings_fixture.h"
 
 #include "common/error_text.h"
-#include "state/derived_providers.h"
-#include "state/profile_inputs.h"
 #include "settings/profiles/profile_management_view.h"
 #include "settings/profiles/raw_subscription_source_view.h"
+#include "state/derived_providers.h"
+#include "state/profile_inputs.h"
 #include "widgets/sheets.h"
 
 #include <QAbstractTextDocumentLayout>

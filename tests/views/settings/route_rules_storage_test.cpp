@@ -6,12 +6,12 @@
 
 #include "app_controller.h"
 #include "profiles_controller_ext.h"
-#include "system_controller_ext.h"
-#include "storage/database.h"
 #include "state/derived_providers.h"
 #include "state/profile_inputs.h"
 #include "state/settings_providers.h"
 #include "state/storage_overrides.h"
+#include "storage/database.h"
+#include "system_controller_ext.h"
 
 #include <QTemporaryDir>
 

@@ -1,8 +1,8 @@
 #include "gallery/editors_demo.h"
 
+#include "editor_selection.h"
 #include "l10n/app_localizations.h"
 #include "state/state_container.h"
-#include "editor_selection.h"
 #include "widgets/editors/editor_page.h"
 
 #include <QHBoxLayout>

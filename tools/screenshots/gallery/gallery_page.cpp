@@ -1,8 +1,8 @@
 #include "gallery/gallery_page.h"
 
+#include "assets/asset_images.h"
 #include "gallery/gallery_blocks.h"
 #include "l10n/app_localizations.h"
-#include "assets/asset_images.h"
 #include "theme/theme_manager.h"
 
 #include <QEvent>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "account/account_models.h"
 #include "enum/enums.h"
 #include "models/profile.h"
 #include "models/view_state.h"
-#include "account/account_models.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "account/account_models.h"
 #include "common/notifier.h"
 #include "enum/enums.h"
 #include "models/profile.h"
-#include "account/account_models.h"
 
 #include <QString>
 

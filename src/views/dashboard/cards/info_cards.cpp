@@ -1,8 +1,10 @@
 #include "dashboard/cards/info_cards.h"
 
+#include "account/web_links.h"
 #include "common/clock.h"
 #include "common/detached.h"
-#include "account/web_links.h"
+#include "dashboard/cards/card_services.h"
+#include "dashboard/cards/card_style.h"
 #include "l10n/app_localizations.h"
 #include "l10n/pre_login_text.h"
 #include "state/app_state_providers.h"
@@ -10,8 +12,6 @@
 #include "state/network_detection.h"
 #include "state/state_container.h"
 #include "theme/theme_manager.h"
-#include "dashboard/cards/card_services.h"
-#include "dashboard/cards/card_style.h"
 #include "widgets/cards/tavo_card.h"
 #include "widgets/symbol_text.h"
 

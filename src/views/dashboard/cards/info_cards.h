@@ -2,8 +2,8 @@
 
 #include "common/lifetime.h"
 #include "common/notifier.h"
-#include "theme/tavo_icons.h"
 #include "dashboard/cards/card_logic.h"
+#include "theme/tavo_icons.h"
 
 #include <QScrollArea>
 #include <QWidget>

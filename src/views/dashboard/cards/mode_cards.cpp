@@ -1,15 +1,15 @@
 #include "dashboard/cards/mode_cards.h"
 
 #include "common/detached.h"
+#include "dashboard/cards/card_services.h"
+#include "dashboard/cards/card_style.h"
+#include "dashboard/cards/mode_help_sheet.h"
 #include "l10n/app_localizations.h"
 #include "models/clash_config.h"
 #include "state/app_state_providers.h"
 #include "state/settings_providers.h"
 #include "state/state_container.h"
 #include "theme/theme_manager.h"
-#include "dashboard/cards/card_services.h"
-#include "dashboard/cards/card_style.h"
-#include "dashboard/cards/mode_help_sheet.h"
 #include "widgets/cards/tavo_card.h"
 #include "widgets/motion/animation_controller.h"
 

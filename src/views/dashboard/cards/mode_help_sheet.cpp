@@ -1,8 +1,8 @@
 #include "dashboard/cards/mode_help_sheet.h"
 
+#include "dashboard/cards/card_style.h"
 #include "l10n/app_localizations.h"
 #include "theme/theme_manager.h"
-#include "dashboard/cards/card_style.h"
 #include "widgets/motion/curves.h"
 #include "widgets/scroll.h"
 

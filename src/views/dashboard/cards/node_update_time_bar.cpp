@@ -3,14 +3,14 @@
 #include "common/clock.h"
 #include "common/detached.h"
 #include "common/error_text.h"
-#include "l10n/app_localizations.h"
 #include "config_build/profile_extension.h"
+#include "dashboard/cards/card_services.h"
+#include "dashboard/cards/card_style.h"
+#include "l10n/app_localizations.h"
 #include "state/app_state_providers.h"
 #include "state/derived_providers.h"
 #include "state/state_container.h"
 #include "theme/theme_manager.h"
-#include "dashboard/cards/card_services.h"
-#include "dashboard/cards/card_style.h"
 #include "widgets/cards/tavo_card.h"
 
 #include <QFontMetricsF>

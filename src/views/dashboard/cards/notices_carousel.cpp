@@ -1,10 +1,10 @@
 #include "dashboard/cards/notices_carousel.h"
 
-#include "theme/color_ext.h"
-#include "theme/theme_manager.h"
 #include "dashboard/cards/card_logic.h"
 #include "dashboard/cards/card_services.h"
 #include "dashboard/cards/card_style.h"
+#include "theme/color_ext.h"
+#include "theme/theme_manager.h"
 #include "widgets/cards/tavo_card.h"
 #include "widgets/elided_text.h"
 #include "widgets/motion/animation_controller.h"

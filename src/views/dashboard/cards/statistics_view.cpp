@@ -2,14 +2,14 @@
 
 #include "common/extensions.h"
 #include "common/utils.h"
+#include "dashboard/cards/card_services.h"
+#include "dashboard/cards/card_style.h"
 #include "l10n/app_localizations.h"
 #include "models/traffic_show.h"
 #include "state/app_state_providers.h"
 #include "state/state_container.h"
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
-#include "dashboard/cards/card_services.h"
-#include "dashboard/cards/card_style.h"
 #include "widgets/cards/tavo_card.h"
 
 #include <QFontMetricsF>

@@ -2,11 +2,11 @@
 
 #include "common/detached.h"
 #include "common/error_text.h"
+#include "settings/settings_widgets.h"
 #include "state/profile_inputs.h"
 #include "state/state_container.h"
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
-#include "settings/settings_widgets.h"
 #include "widgets/scroll.h"
 
 #include <QHBoxLayout>

@@ -2,11 +2,11 @@
 
 #include "common/detached.h"
 #include "l10n/app_localizations.h"
+#include "settings/settings_widgets.h"
 #include "state/derived_providers.h"
 #include "state/state_container.h"
 #include "theme/tavo_style.h"
 #include "theme/theme_manager.h"
-#include "settings/settings_widgets.h"
 #include "widgets/accessibility/accessibility.h"
 #include "widgets/cards/common_circle_loading.h"
 #include "widgets/scaffold/common_scaffold.h"

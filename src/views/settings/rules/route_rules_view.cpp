@@ -2,11 +2,11 @@
 
 #include "common/detached.h"
 #include "common/error_text.h"
+#include "editor_selection.h"
 #include "l10n/app_localizations.h"
+#include "settings/settings_widgets.h"
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
-#include "editor_selection.h"
-#include "settings/settings_widgets.h"
 #include "widgets/accessibility/accessibility.h"
 #include "widgets/editors/editor_page.h"
 #include "widgets/navigator.h"
