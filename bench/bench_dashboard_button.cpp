@@ -8,8 +8,8 @@
 
 #include "dashboard/connection_button.h"
 #include "dashboard/dashboard_view.h"
+#include "desktop_ui/main_window.h"
 #include "l10n/app_localizations.h"
-#include "manager/main_window.h"
 #include "models/profile.h"
 #include "state/app_state_providers.h"
 #include "state/derived_providers.h"

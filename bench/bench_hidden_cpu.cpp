@@ -6,7 +6,7 @@
 // shown, checks that the counters do count.
 
 #include "bench_support.h"
-#include "manager/main_window.h"
+#include "desktop_ui/main_window.h"
 #include "ui_bench_support.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/entrance.h"

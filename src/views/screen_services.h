@@ -38,7 +38,7 @@ void printConsoleLine(const QString& line);
 // (tests/screens/screen_harness.h). Screens read state through it and act only through its operations,
 // never through the process-wide objects, so a test decides every answer.
 //
-// Addresses open through `openWeb` and its helpers (common/web_links.h, replaceable with
+// Addresses open through `openWeb` and its helpers (account/web_links.h, replaceable with
 // `setBrowserOpener`), text goes to `textClipboard()`.
 class ScreenServices {
 public:

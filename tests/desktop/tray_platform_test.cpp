@@ -1,5 +1,5 @@
 #include "desktop/connectivity_manager.h"
-#include "manager/system_tray.h"
+#include "desktop_ui/system_tray.h"
 
 #include "qt_print.h"
 

@@ -1,8 +1,8 @@
 #include "common/throttle.h"
 #include "desktop/auto_launch.h"
 #include "desktop/window_manager.h"
-#include "manager/close_shortcut.h"
-#include "manager/main_window.h"
+#include "desktop_ui/close_shortcut.h"
+#include "desktop_ui/main_window.h"
 
 #include "qt_print.h"
 #include "support/async.h"

@@ -5,7 +5,7 @@
 
 #include "application.h"
 #include "desktop/connectivity.h"
-#include "manager/window_header.h"
+#include "desktop_ui/window_header.h"
 #include "settings/settings_services.h"
 #include "splash_page.h"
 #include "state/derived_providers.h"

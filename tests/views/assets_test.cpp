@@ -1,7 +1,7 @@
 #include "assets/asset_images.h"
 #include "desktop/tray.h"
-#include "manager/main_window.h"
-#include "manager/system_tray.h"
+#include "desktop_ui/main_window.h"
+#include "desktop_ui/system_tray.h"
 
 #include "desktop/log_capture.h"
 

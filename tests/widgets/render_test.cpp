@@ -2,7 +2,7 @@
 
 #include "common/throttle.h"
 #include "desktop/log_capture.h"
-#include "manager/main_window.h"
+#include "desktop_ui/main_window.h"
 #include "widgets/ui_clock.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "common/throttle.h"
 #include "desktop/auto_launch.h"
 #include "desktop/window_manager.h"
-#include "manager/main_window.h"
+#include "desktop_ui/main_window.h"
 #include "plugins/method_channel.h"
 #include "settings/application/application_setting_view.h"
 #include "support/async.h"

@@ -1,4 +1,4 @@
-#include "manager/system_tray.h"
+#include "desktop_ui/system_tray.h"
 
 #include "assets/asset_images.h"
 

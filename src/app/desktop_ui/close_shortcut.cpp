@@ -1,4 +1,4 @@
-#include "manager/close_shortcut.h"
+#include "desktop_ui/close_shortcut.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "manager/main_window.h"
+#include "desktop_ui/main_window.h"
 
 #include "assets/asset_images.h"
 #include "widgets/motion/render.h"

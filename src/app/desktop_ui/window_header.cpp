@@ -1,4 +1,4 @@
-#include "manager/window_header.h"
+#include "desktop_ui/window_header.h"
 
 #include "common/view_constants.h"
 #include "desktop/window.h"
