@@ -8,10 +8,10 @@
 #include "theme/svg_icon.h"
 #include "theme/tavo_icons.h"
 #include "theme/theme_manager.h"
-#include "logs/newest_first.h"
 #include "widgets/cards/tavo_card.h"
 #include "widgets/scroll.h"
 #include "widgets/sheets.h"
+#include "widgets/trailing_throttle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
