@@ -14,9 +14,9 @@ class UiTimer;
 // exists: the error and its trace, both selectable, and a button that copies both. It uses
 // the toolkit's default look and none of the program's state, managers or translations.
 //
-// Decided change to the Part: the error and the trace are shown and copied redacted, as every log line is
-// (`CommonPrint::redact`: tokens, bearer headers, JSON web tokens, backend hosts and function paths
-// masked), since the user is asked to send them on.
+// The error and the trace are shown and copied redacted, as every log line is (`CommonPrint::redact`:
+// tokens, bearer headers, JSON web tokens, backend hosts and function paths masked): the user is asked to
+// send them on, and what is sent must not carry their credentials.
 class InitErrorScreen final : public QWidget {
     Q_OBJECT
 public:

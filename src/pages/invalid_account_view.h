@@ -24,9 +24,9 @@ class ScreenServices;
 // hour, and signs out. It leaves by itself, replacing itself through `TopLevelPages`: for the home shell
 // when the account state turns normal while signed in, for the welcome page when signed out.
 //
-// Decided change to the Part: signing out signs out first and only then resets the account state to
-// normal, and a reset that finds the user signed out leads to the welcome page, so the home shell never
-// shows for a moment on the way out.
+// Signing out signs out first and only then resets the account state to normal, and a reset that finds
+// the user signed out leads to the welcome page: the other order would show the home shell for a moment on
+// the way out.
 class InvalidAccountView final : public QWidget {
     Q_OBJECT
 public:

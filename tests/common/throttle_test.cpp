@@ -17,102 +17,6 @@ using namespace std::chrono_literals;
 // Windows are scaled down from hundreds of milliseconds to tens; gaps between calls stay well inside them.
 constexpr auto kWindow = 120ms;
 
-TEST(Throttler, TrailingCallRunsTheFirstFunctionOnceAtTheEndOfTheWindow) {
-    Throttler throttler;
-    std::vector<int> ran;
-    QElapsedTimer elapsed;
-    elapsed.start();
-
-    EXPECT_FALSE(throttler.call(
-        FunctionTag::logs, [&] { ran.push_back(1); }, kWindow));
-    EXPECT_TRUE(throttler.call(
-        FunctionTag::logs, [&] { ran.push_back(2); }, kWindow));
-    test::spin(20ms);
-    EXPECT_TRUE(throttler.call(
-        FunctionTag::logs, [&] { ran.push_back(3); }, kWindow));
-    EXPECT_TRUE(ran.empty());
-
-    ASSERT_TRUE(test::spinUntil([&] { return !ran.empty(); }));
-    EXPECT_GE(elapsed.elapsed(), kWindow.count());
-    test::spin(kWindow + 30ms);
-    EXPECT_EQ(ran, std::vector<int>{1});
-
-    EXPECT_FALSE(throttler.call(
-        FunctionTag::logs, [] {}, kWindow))
-        << "free again after the window";
-}
-
-TEST(Throttler, LeadingCallRunsAtOnceAndBlocksTheWindow) {
-    Throttler throttler;
-    int runs = 0;
-    EXPECT_FALSE(throttler.call(
-        FunctionTag::requests, [&] { ++runs; }, kWindow, true));
-    EXPECT_EQ(runs, 1);
-    EXPECT_TRUE(throttler.call(
-        FunctionTag::requests, [&] { ++runs; }, kWindow, true));
-    EXPECT_EQ(runs, 1);
-
-    EXPECT_TRUE(test::spinUntil([&] {
-        return !throttler.call(
-            FunctionTag::requests, [&] { ++runs; }, kWindow, true);
-    }));
-    EXPECT_EQ(runs, 2);
-}
-
-TEST(Throttler, TagsAreIndependent) {
-    Throttler throttler;
-    EXPECT_FALSE(throttler.call(
-        FunctionTag::logs, [] {}, kWindow));
-    EXPECT_FALSE(throttler.call(
-        FunctionTag::requests, [] {}, kWindow));
-}
-
-TEST(Throttler, CancelDropsThePendingPauseAndFreesTheTag) {
-    Throttler throttler;
-    int paused = 0;
-    EXPECT_FALSE(throttler.call(
-        FunctionTag::renderPause, [&] { ++paused; }, kWindow));
-    throttler.cancel();
-    EXPECT_FALSE(throttler.call(
-        FunctionTag::renderPause, [] {}, kWindow * 10))
-        << "accepted at once";
-    test::spin(kWindow + 50ms);
-    EXPECT_EQ(paused, 0);
-}
-
-TEST(Throttler, TrailingFunctionCannotReopenItsOwnWindow) {
-    Throttler throttler;
-    std::optional<bool> innerDropped;
-    throttler.call(
-        FunctionTag::logs,
-        [&] {
-            innerDropped = throttler.call(
-                FunctionTag::logs, [] {}, kWindow);
-        },
-        kWindow);
-    ASSERT_TRUE(test::spinUntil([&] { return innerDropped.has_value(); }));
-    EXPECT_TRUE(*innerDropped);
-    EXPECT_FALSE(throttler.call(
-        FunctionTag::logs, [] {}, kWindow))
-        << "free once the function returned";
-}
-
-TEST(Throttler, FailingTrailingFunctionIsLoggedAndFreesTheTag) {
-    std::vector<QString> logged;
-    commonPrint().setInAppSink(
-        [&](LogLevel, const QString& payload, const QString&) { logged.push_back(payload); });
-    Throttler throttler;
-    throttler.call(
-        FunctionTag::logs, [] { throw std::runtime_error("boom"); }, kWindow);
-    const bool ran = test::spinUntil([&] { return !logged.empty(); });
-    commonPrint().setInAppSink({});
-
-    ASSERT_TRUE(ran);
-    EXPECT_EQ(logged.front(), QStringLiteral("[APP] throttler logs ===> boom"));
-    EXPECT_FALSE(throttler.call(
-        FunctionTag::logs, [] {}, kWindow));
-}
-
 TEST(Debouncer, LastCallOfABurstWinsWithItsOwnArguments) {
     Debouncer debouncer;
     std::vector<int> ran;
@@ -169,6 +73,21 @@ TEST(Debouncer, FlushRunsThePendingCallOfItsTagOnceAndAtOnce) {
     EXPECT_EQ(saves, std::vector<int>{2}) << "the timer ran the flushed call again";
     EXPECT_EQ(checks, 0);
     EXPECT_FALSE(debouncer.flush(FunctionTag::updateGroups));
+}
+
+TEST(Debouncer, AFailingFunctionIsLoggedAndFreesTheTag) {
+    std::vector<QString> logged;
+    commonPrint().setInAppSink(
+        [&](LogLevel, const QString& payload, const QString&) { logged.push_back(payload); });
+    Debouncer debouncer;
+    debouncer.call(FunctionTag::checkIp, [] { throw std::runtime_error("boom"); }, std::chrono::hours(1));
+    const bool ran = debouncer.flush(FunctionTag::checkIp);
+    commonPrint().setInAppSink({});
+
+    EXPECT_TRUE(ran);
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.front(), QStringLiteral("[APP] debouncer checkIp ===> boom"));
+    EXPECT_FALSE(debouncer.flush(FunctionTag::checkIp)) << "the tag is free again";
 }
 
 } // namespace

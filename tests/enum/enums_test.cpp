@@ -69,7 +69,7 @@ TEST(Enums, NamesAndTextForms) {
     EXPECT_EQ(enumText(GroupType::URLTest), QStringLiteral("GroupType.URLTest"));
     EXPECT_EQ(enumName(ChipType::delete_), "delete");
     EXPECT_EQ(enumFromName<ChipType>(std::string_view("delete")), ChipType::delete_);
-    EXPECT_EQ(enumCount<FunctionTag>(), 12u);
+    EXPECT_EQ(enumCount<FunctionTag>(), 9u);
     EXPECT_EQ(enumCount<DashboardWidget>(), 10u);
     EXPECT_EQ(groupTypeValueList(),
               QStringList({"Selector", "URLTest", "Fallback", "LoadBalance", "Relay"}));

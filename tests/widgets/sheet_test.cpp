@@ -107,6 +107,46 @@ TEST_F(SheetTest, ShowExtendPicksAPageOrASideSheetAndHonoursTheBlurSetting) {
     }
 }
 
+TEST_F(SheetTest, ABottomSheetSetToCloseOnAPullFollowsTheDragAndClosesPastAQuarterOfItsHeight) {
+    const struct {
+        bool pullDownToClose;
+        int pull; // the sheet is 200 high: a quarter is 50
+        int followed;
+        bool closes;
+    } cases[] = {
+        {false, 80, 0, false},
+        {true, 40, 40, false},
+        {true, 60, 60, true},
+    };
+    for (const auto& c : cases) {
+        resizeView(600, 800);
+        auto* content = new QWidget;
+        content->setMinimumHeight(200);
+        BottomSheetProps props;
+        props.pullDownToClose = c.pullDownToClose;
+        auto outcome = start(resultAs<QString>(showModalBottomSheetAny(*view, content, props)));
+        settle();
+        auto* layer = qobject_cast<BottomSheetLayer*>(host->topLayer());
+        ASSERT_NE(layer, nullptr);
+        QWidget* panel = layer->panel();
+        ASSERT_EQ(panel->geometry(), QRect(0, 600, 600, 200));
+
+        const QPoint at(300, 100);
+        QTest::mousePress(panel, Qt::LeftButton, {}, at);
+        QTest::mouseMove(panel, at + QPoint(0, c.pull));
+        EXPECT_EQ(panel->y(), 600 + c.followed) << c.pullDownToClose << " " << c.pull;
+        QTest::mouseRelease(panel, Qt::LeftButton, {}, at);
+        settle();
+        EXPECT_EQ(outcome->done, c.closes) << c.pullDownToClose << " " << c.pull;
+        if (!c.closes) {
+            EXPECT_EQ(panel->y(), 600) << "let go short of a close, the sheet springs back";
+            layer->dismiss();
+            settle();
+        }
+        EXPECT_EQ(outcome->value, std::nullopt);
+    }
+}
+
 TEST_F(SheetTest, TheDraggableSheetOpensAt70PercentAndStaysWithinItsBounds) {
     resizeView(1000, 1000);
     QWidget* content = nullptr;

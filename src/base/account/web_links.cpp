@@ -4,6 +4,7 @@
 #include "account/auth_service.h"
 #include "account/client_identity.h"
 #include "account/endpoints.h"
+#include "common/message_types.h"
 #include "common/print.h"
 
 #include <QDesktopServices>
@@ -66,8 +67,7 @@ QCoro::Task<void> openBuyPage(PurchaseHost& host, const AuthService& account,
     if (host.hasRootNavigator() && account.user()) {
         const std::optional<bool> paid = co_await host.pushPurchasePage();
         if (paid.value_or(false)) {
-            host.showBottomMessage(QStringLiteral("付款成功，套餐已开通，正在更新节点…"),
-                                   std::chrono::seconds(4));
+            host.showBottomMessage(QStringLiteral("付款成功，套餐已开通，正在更新节点…"), kConfirmationTime);
             co_await host.refreshSubscriptionNow();
         }
         co_return;

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -17,6 +18,12 @@ struct MessageOptions {
     std::optional<QString> cancelText;
     bool cancelable = true;
 };
+
+// How long the confirmation of something the user did stays on the window's message bar: a second longer
+// than a page's own messages (the message bar's default). The window's bar shows over whatever sheet or
+// page is open, or just as one closes, and some confirmations carry a reason to read, such as why a
+// refresh failed.
+inline constexpr std::chrono::milliseconds kConfirmationTime{4000};
 
 // Builds a dialog's view when the root view shows it; the view closes itself with its result.
 using DialogBuilder = std::function<QWidget*()>;

@@ -45,8 +45,8 @@ VELYN_ENUM(ProfileType, url, file)
 VELYN_ENUM(ChipType, action, delete_)
 VELYN_ENUM(CommonCardType, plain, filled)
 VELYN_ENUM(AuthorizeCode, none, success, error)
-VELYN_ENUM(FunctionTag, renderPause, requests, logs, updateGroups, changeProxy, savePreferences, applyProfile,
-           updateConfig, checkIp, loadedProvider, updateDelay, autoLaunch)
+VELYN_ENUM(FunctionTag, updateGroups, changeProxy, savePreferences, applyProfile, updateConfig, checkIp,
+           loadedProvider, updateDelay, autoLaunch)
 VELYN_ENUM(PageLabel, dashboard, proxies, profiles)
 VELYN_ENUM(LoadingTag, profiles, proxies)
 VELYN_ENUM(CoreStatus, connecting, connected, disconnected)

@@ -3,6 +3,7 @@
 #include "common/extensions.h"
 #include "theme/color_ext.h"
 #include "theme/component_style.h"
+#include "theme/input_frame.h"
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
 
@@ -76,26 +77,6 @@ void fillRounded(QPainter* painter, const QRectF& rect, qreal radius, const QCol
     painter->setPen(Qt::NoPen);
     painter->setBrush(fill);
     painter->drawRoundedRect(rect, radius, radius);
-    painter->restore();
-}
-
-// The filled outlined input: fill, then a border inside the edge that thickens and turns primary with
-// focus.
-void drawInput(QPainter* painter, const QRect& rect, bool focused, bool enabled, bool hovered = false) {
-    const TavoTheme& theme = currentTheme();
-    const ComponentStyle::Input& input = componentStyle().input;
-    const qreal border = focused ? input.focusedBorderWidth : input.borderWidth;
-    // Under the pointer the border darkens to the outline, as a field that can be clicked.
-    const QColor borderColor = focused   ? theme.scheme.primary
-                               : hovered ? theme.scheme.outline
-                                         : theme.scheme.outlineVariant;
-    const QRectF box = QRectF(rect).adjusted(border / 2, border / 2, -border / 2, -border / 2);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setOpacity(enabled ? 1.0 : 0.6);
-    painter->setBrush(theme.inputFill);
-    painter->setPen(QPen(borderColor, border));
-    painter->drawRoundedRect(box, input.radius, input.radius);
     painter->restore();
 }
 
@@ -352,8 +333,10 @@ void TavoStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
     case PE_PanelLineEdit:
         if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
             frame && frame->lineWidth > 0 && isInputLineEdit(widget)) {
-            drawInput(painter, option->rect, option->state & State_HasFocus, option->state & State_Enabled,
-                      option->state & State_MouseOver);
+            paintInputFrame(*painter, option->rect,
+                            {.focused = bool(option->state & State_HasFocus),
+                             .enabled = bool(option->state & State_Enabled),
+                             .hovered = bool(option->state & State_MouseOver)});
             drawPrefix(painter, option->rect, widget, option->state & State_Enabled);
             return;
         }
@@ -386,7 +369,9 @@ void TavoStyle::drawControl(ControlElement element, const QStyleOption* option, 
     case CE_ShapedFrame:
         if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option)) {
             if (isTextEdit(widget)) {
-                drawInput(painter, option->rect, widget->hasFocus(), option->state & State_Enabled);
+                paintInputFrame(
+                    *painter, option->rect,
+                    {.focused = widget->hasFocus(), .enabled = bool(option->state & State_Enabled)});
                 return;
             }
             if (frame->frameShape == QFrame::HLine || frame->frameShape == QFrame::VLine) {
@@ -428,8 +413,10 @@ void TavoStyle::drawComplexControl(ComplexControl control, const QStyleOptionCom
             combo && combo->frame) {
             const bool enabled = combo->state & State_Enabled;
             const bool open = combo->state & State_On;
-            drawInput(painter, combo->rect, open || (combo->state & State_HasFocus), enabled,
-                      combo->state & State_MouseOver);
+            paintInputFrame(*painter, combo->rect,
+                            {.focused = open || (combo->state & State_HasFocus),
+                             .enabled = enabled,
+                             .hovered = bool(combo->state & State_MouseOver)});
             const QRect arrow = subControlRect(CC_ComboBox, combo, SC_ComboBoxArrow, widget);
             QColor chevron = open ? currentTheme().scheme.primary : currentTheme().scheme.onSurfaceVariant;
             if (!enabled)

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "theme/component_style.h"
+#include "theme/input_frame.h"
 #include "theme/tavo_style.h"
 #include "theme/theme_manager.h"
 #include "widgets/overlay_button.h"
@@ -157,19 +158,8 @@ QRect OutlinedField::frameRect() const {
 }
 
 void OutlinedField::paintEvent(QPaintEvent*) {
-    const TavoTheme& theme = currentTheme();
-    const ComponentStyle::Input& input = componentStyle().input;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool focused = m_editor->hasFocus();
-    const QColor colour = m_error   ? theme.scheme.error
-                          : focused ? theme.scheme.primary
-                                    : theme.scheme.outlineVariant;
-    const qreal width = focused ? input.focusedBorderWidth : input.borderWidth;
-    painter.setPen(QPen(colour, width));
-    painter.setBrush(theme.inputFill);
-    const QRectF box = QRectF(frameRect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
-    painter.drawRoundedRect(box, input.radius, input.radius);
+    paintInputFrame(painter, frameRect(), {.focused = m_editor->hasFocus(), .error = m_error.has_value()});
 }
 
 // ---- InputDialog ------------------------------------------------------------------------------------------

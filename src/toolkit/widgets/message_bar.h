@@ -17,7 +17,8 @@ class UiTimer;
 class MessageBar final : public QWidget {
     Q_OBJECT
 public:
-    // The toolkit's display time, when the caller gives none.
+    // The display time for a caller that gives none: a page's own short messages, such as a copy's. The
+    // confirmations on the window's bar give the longer `kConfirmationTime`.
     static constexpr std::chrono::milliseconds kShowFor{3000};
 
     enum class Mode { replace, follow };

@@ -30,7 +30,6 @@ struct SheetStyle {
                                                std::chrono::milliseconds(200)};
     static constexpr TransitionTimes bottomTimes{std::chrono::milliseconds(250),
                                                  std::chrono::milliseconds(200)};
-    static constexpr qreal bottomMaxShare = 9.0 / 16;
     static constexpr qreal bottomRadius = 20;
 };
 
@@ -50,8 +49,8 @@ OverlayHost& hostOf(QWidget& context) {
     return *host;
 }
 
-// Holds a sheet's content over its background; a bottom sheet's panel has rounded top corners, and a
-// draggable one follows a drag on any part of it that does not take the pointer itself.
+// Holds a sheet's content over its background; a bottom sheet's panel has rounded top corners. A drag on
+// any part of it that does not take the pointer itself is reported as it moves and when it ends.
 class SheetPanel final : public QWidget {
 public:
     SheetPanel(QWidget* content, QColor background, qreal topRadius)
@@ -66,6 +65,7 @@ public:
     void setContent(QWidget* content) { layout()->addWidget(content); }
 
     std::function<void(qreal dy)> onDrag;
+    std::function<void()> onDragEnd;
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -95,8 +95,11 @@ protected:
         m_lastY = y;
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
+        const bool dragging = m_lastY.has_value();
         m_lastY.reset();
         event->accept();
+        if (dragging && onDragEnd)
+            onDragEnd();
     }
 
 private:
@@ -201,17 +204,44 @@ void SideSheetLayer::placeContent(qreal t) {
     panel()->setGeometry(int(std::lround(width() - panelWidth * shown)), 0, panelWidth, height());
 }
 
-BottomSheetLayer::BottomSheetLayer(QWidget* content)
-    : ModalLayer(new SheetPanel(content, currentTheme().card, SheetStyle::bottomRadius), sheetBarrier(false),
-                 SheetStyle::bottomTimes) {}
+BottomSheetLayer::BottomSheetLayer(QWidget* content, BottomSheetProps props)
+    : ModalLayer(new SheetPanel(content, props.background.isValid() ? props.background : currentTheme().card,
+                                SheetStyle::bottomRadius),
+                 sheetBarrier(false), SheetStyle::bottomTimes)
+    , m_maxShare(props.maxShare) {
+    if (!props.pullDownToClose)
+        return;
+    auto* sheet = static_cast<SheetPanel*>(panel());
+    sheet->onDrag = [this](qreal dy) { dragBy(dy); };
+    sheet->onDragEnd = [this] { endDrag(); };
+}
 
-void BottomSheetLayer::placeContent(qreal t) {
+int BottomSheetLayer::sheetHeight() const {
     QWidget* sheet = panel();
     const int wanted =
         sheet->hasHeightForWidth() ? sheet->heightForWidth(width()) : sheet->sizeHint().height();
-    const int sheetHeight = std::min(wanted, int(std::floor(height() * SheetStyle::bottomMaxShare)));
+    return std::min(wanted, int(std::floor(height() * m_maxShare)));
+}
+
+void BottomSheetLayer::dragBy(qreal dy) {
+    m_dragOffset = std::max<qreal>(0, m_dragOffset + dy);
+    placeContent(transition());
+}
+
+void BottomSheetLayer::endDrag() {
+    if (m_dragOffset > sheetHeight() * kCloseShare) {
+        dismiss();
+        return;
+    }
+    m_dragOffset = 0;
+    placeContent(transition());
+}
+
+void BottomSheetLayer::placeContent(qreal t) {
+    const int sheetHeight = this->sheetHeight();
     const qreal shown = motion::curves::standardDecelerate.at(t);
-    sheet->setGeometry(0, int(std::lround(height() - sheetHeight * shown)), width(), sheetHeight);
+    panel()->setGeometry(0, int(std::lround(height() - sheetHeight * shown + m_dragOffset)), width(),
+                         sheetHeight);
 }
 
 DraggableSheetLayer::DraggableSheetLayer(const std::function<QWidget*(DraggableSheetLayer&)>& builder)
@@ -296,6 +326,15 @@ QCoro::Task<std::optional<std::any>> showModalSideSheetAny(QWidget& context, QWi
                                                            int maxWidth) {
     OverlayHost& host = hostOf(context);
     auto* layer = new SideSheetLayer(content, blur, maxWidth);
+    host.push(layer);
+    QCoro::Task<std::optional<std::any>> result = layer->result();
+    co_return co_await std::move(result);
+}
+
+QCoro::Task<std::optional<std::any>> showModalBottomSheetAny(QWidget& context, QWidget* content,
+                                                             BottomSheetProps props) {
+    OverlayHost& host = hostOf(context);
+    auto* layer = new BottomSheetLayer(content, props);
     host.push(layer);
     QCoro::Task<std::optional<std::any>> result = layer->result();
     co_return co_await std::move(result);

@@ -67,16 +67,38 @@ private:
     int m_maxWidth;
 };
 
-// A modal bottom sheet at most 9/16 of the height, top corners rounded, in the card colour.
+// How a bottom sheet looks and whether a pull on it closes it.
+struct BottomSheetProps {
+    QColor background;            // invalid: the theme's card colour
+    qreal maxShare = 9.0 / 16;    // of the height, beyond which the sheet is cut (its content scrolls)
+    bool pullDownToClose = false; // a drag down moves it, and past a quarter of its height closes it
+};
+
+// A modal bottom sheet as tall as its content, within its share of the height, top corners rounded.
 class BottomSheetLayer final : public ModalLayer {
     Q_OBJECT
 public:
-    explicit BottomSheetLayer(QWidget* content);
+    // The share of its height a sheet is pulled down by, beyond which it closes when let go.
+    static constexpr qreal kCloseShare = 0.25;
+
+    explicit BottomSheetLayer(QWidget* content, BottomSheetProps props = {});
 
     QWidget* panel() const { return ModalLayer::content(); }
+    // The sheet's height at the layer's present size.
+    int sheetHeight() const;
+
+    // Moves the sheet down by `dy` while it is pulled (up no further than its open place).
+    void dragBy(qreal dy);
+    // Ends a pull: pulled down by more than `kCloseShare` of its height the sheet closes, else it springs
+    // back.
+    void endDrag();
 
 protected:
     void placeContent(qreal t) override;
+
+private:
+    qreal m_maxShare;
+    qreal m_dragOffset = 0;
 };
 
 // A bottom sheet that opens at 0.7 of the height and is dragged between 0.4 and 0.9.
@@ -124,6 +146,9 @@ showDraggableSheetAny(QWidget& context, std::function<QWidget*(DraggableSheetLay
 // The side sheet itself.
 QCoro::Task<std::optional<std::any>> showModalSideSheetAny(QWidget& context, QWidget* content, bool blur,
                                                            int maxWidth = SideSheetLayer::kMaxWidth);
+// The bottom sheet itself.
+QCoro::Task<std::optional<std::any>> showModalBottomSheetAny(QWidget& context, QWidget* content,
+                                                             BottomSheetProps props = {});
 
 template <typename T> QCoro::Task<std::optional<T>> showSheet(QWidget& context, SheetBuilder builder) {
     return resultAs<T>(showSheetAny(context, std::move(builder)));

@@ -12,6 +12,7 @@
 #include "widgets/cards/tavo_card.h"
 #include "widgets/scroll.h"
 #include "widgets/sheets.h"
+#include "widgets/trailing_throttle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -15,6 +15,7 @@
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/scroll.h"
 #include "widgets/sheets.h"
+#include "widgets/trailing_throttle.h"
 #include "widgets/ui_clock.h"
 
 #include <QStackedWidget>

@@ -15,6 +15,7 @@
 #include "widgets/scaffold/app_bar_button.h"
 #include "widgets/scaffold/common_scaffold.h"
 #include "widgets/scroll.h"
+#include "widgets/trailing_throttle.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

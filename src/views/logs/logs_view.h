@@ -26,6 +26,7 @@ namespace velyn {
 class AppController;
 class CommonScaffold;
 class LogsServices;
+class TrailingThrottle;
 
 // The log lines, newest at the top.
 class LogListModel final : public NewestFirstModel<Log> {

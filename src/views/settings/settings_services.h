@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/account_models.h"
+#include "common/message_types.h"
 #include "common/notifier.h"
 #include "enum/enums.h"
 #include "models/config.h"
@@ -60,7 +61,7 @@ struct SettingsServices {
 
     // Hands an address to the system's URL handler.
     std::function<void(const QUrl&)> openUrl;
-    // A short confirmation at the bottom of the window.
+    // A short confirmation at the bottom of the window (for `kConfirmationTime`).
     std::function<void(const QString&, std::chrono::milliseconds)> showBottomMessage;
 
     // Pages of other screens behind the tiles.
@@ -70,9 +71,6 @@ struct SettingsServices {
     PageFactory configPage;
     PageFactory logsPage;
 };
-
-// The toolkit's default display time of a bottom message.
-inline constexpr std::chrono::milliseconds kBottomMessageTime{4000};
 
 // The program's settings services over the controller, the account service and the screens' services.
 // The page factories are left empty for the caller to fill.

@@ -74,7 +74,7 @@ void VersionUnlock::onTap() {
         return props;
     });
     if (services->showBottomMessage)
-        services->showBottomMessage(appLocalizations().developerModeEnableTip(), kBottomMessageTime);
+        services->showBottomMessage(appLocalizations().developerModeEnableTip(), kConfirmationTime);
 }
 
 QSize VersionUnlock::sizeHint() const {
@@ -371,7 +371,7 @@ void SettingsView::openSupport() {
     // never open a local file or another program's scheme.
     if (!isOpenableSupportLink(url)) {
         if (m_services->showBottomMessage)
-            m_services->showBottomMessage(QStringLiteral("无法打开链接"), kBottomMessageTime);
+            m_services->showBottomMessage(QStringLiteral("无法打开链接"), kConfirmationTime);
         return;
     }
     if (m_services->openUrl)

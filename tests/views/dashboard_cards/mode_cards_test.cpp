@@ -2,6 +2,7 @@
 
 #include "dashboard/cards/mode_cards.h"
 #include "dashboard/cards/mode_help_sheet.h"
+#include "widgets/sheets.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -23,9 +24,9 @@ protected:
         });
     }
     void setRealTun(bool inForce) { services.container.notifier(realTunEnableProvider).setState(inForce); }
-    ModeHelpSheetLayer* openSheet() {
+    BottomSheetLayer* openSheet() {
         for (OverlayLayer* layer : overlay->layers()) {
-            if (auto* sheet = qobject_cast<ModeHelpSheetLayer*>(layer); sheet && !sheet->isClosing())
+            if (auto* sheet = qobject_cast<BottomSheetLayer*>(layer); sheet && !sheet->isClosing())
                 return sheet;
         }
         return nullptr;
@@ -128,7 +129,7 @@ TEST_F(ModeCardsTest, TheHelpMarkOpensTheHelpSheetWhichClosesOnATapOutside) {
 
     click(help);
     tick(300ms);
-    ModeHelpSheetLayer* sheet = openSheet();
+    BottomSheetLayer* sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
     QWidget* panel = sheet->panel();
     EXPECT_EQ(panel->geometry().bottom(), sheet->height() - 1) << "at the bottom";
@@ -155,7 +156,7 @@ TEST_F(ModeCardsTest, TheHelpSheetClosesWhenDraggedDownFarEnoughAndSpringsBackOt
     auto* card = place(new TunToggleCard(services));
     click(card->helpButton());
     tick(300ms);
-    ModeHelpSheetLayer* sheet = openSheet();
+    BottomSheetLayer* sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
     const int openTop = sheet->panel()->y();
 

@@ -3,27 +3,24 @@
 #include "dashboard/cards/card_style.h"
 #include "l10n/app_localizations.h"
 #include "theme/theme_manager.h"
-#include "widgets/motion/curves.h"
 #include "widgets/scroll.h"
+#include "widgets/sheets.h"
 
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <stdexcept>
 
 namespace velyn {
 
 namespace {
 
 struct HelpStyle {
-    static constexpr QRgb barrier = 0x8A000000; // black at 54 %
-    static constexpr TransitionTimes times{std::chrono::milliseconds(250), std::chrono::milliseconds(200)};
+    static constexpr qreal maxShare = 0.9;
+    static constexpr int sideMargin = 22;
     static constexpr QSize handle{36, 4};
     static constexpr int handleTop = 10;
     static constexpr int bodyTop = 30;
@@ -37,64 +34,6 @@ struct HelpStyle {
     static constexpr qreal bodySize = 15;
     static constexpr qreal bodyLineHeight = 1.55;
     static constexpr int sectionGap = 18;
-    static constexpr qreal closeShare = 0.25;
-};
-
-// The sheet's surface: the theme's sheet colour with rounded top corners and the drag handle; a drag on
-// any part that does not take the pointer itself moves the sheet.
-class HelpPanel final : public QWidget {
-public:
-    HelpPanel() { setObjectName(QStringLiteral("modeHelpSheet")); }
-
-    void attach(ModeHelpSheetLayer* layer) { m_layer = layer; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const cards::CardPalette palette = cards::CardPalette::current();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = rect();
-        const qreal r = ModeHelpSheetLayer::kRadius;
-        QPainterPath path;
-        path.moveTo(box.bottomLeft());
-        path.lineTo(box.left(), box.top() + r);
-        path.arcTo(QRectF(box.left(), box.top(), 2 * r, 2 * r), 180, -90);
-        path.lineTo(box.right() - r, box.top());
-        path.arcTo(QRectF(box.right() - 2 * r, box.top(), 2 * r, 2 * r), 90, -90);
-        path.lineTo(box.bottomRight());
-        path.closeSubpath();
-        painter.fillPath(path, palette.sheetBackground);
-
-        QColor handle = palette.muted;
-        handle.setAlphaF(0.5f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(handle);
-        const QRectF grip((width() - HelpStyle::handle.width()) / 2.0, HelpStyle::handleTop,
-                          HelpStyle::handle.width(), HelpStyle::handle.height());
-        painter.drawRoundedRect(grip, grip.height() / 2, grip.height() / 2);
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        m_lastY = event->globalPosition().y();
-        event->accept();
-    }
-    void mouseMoveEvent(QMouseEvent* event) override {
-        if (!m_lastY || !m_layer)
-            return;
-        const qreal y = event->globalPosition().y();
-        m_layer->dragBy(y - *m_lastY);
-        m_lastY = y;
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        const bool dragging = m_lastY.has_value();
-        m_lastY.reset();
-        event->accept();
-        if (dragging && m_layer)
-            m_layer->endDrag();
-    }
-
-private:
-    ModeHelpSheetLayer* m_layer = nullptr;
-    std::optional<qreal> m_lastY;
 };
 
 QFont sizedFont(qreal size, int weight) {
@@ -182,8 +121,7 @@ QWidget* helpBody(QWidget* parent) {
     auto* body = new QWidget(parent);
     body->setObjectName(QStringLiteral("modeHelpBody"));
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(ModeHelpSheetLayer::kSideMargin, 0, ModeHelpSheetLayer::kSideMargin,
-                               HelpStyle::bodyBottom);
+    column->setContentsMargins(HelpStyle::sideMargin, 0, HelpStyle::sideMargin, HelpStyle::bodyBottom);
     column->setSpacing(0);
     auto* title =
         new SpacedText(texts.modeHelpTitle(), sizedFont(HelpStyle::titleSize, HelpStyle::titleWeight),
@@ -207,94 +145,54 @@ QWidget* helpBody(QWidget* parent) {
     return body;
 }
 
-// The surface with the scrolling body; its height for a width is the handle's room and the whole body.
-class HelpSurface final : public QWidget {
+// A scroll area that asks for its content's whole height at a width: the sheet is as tall as the help
+// while the window has room, and only beyond that does the help scroll.
+class WholeHeightScrollArea final : public QScrollArea {
 public:
-    HelpSurface()
-        : m_panel(new HelpPanel) {
-        auto* outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        outer->addWidget(m_panel);
-        auto* inner = new QVBoxLayout(m_panel);
-        inner->setContentsMargins(0, HelpStyle::bodyTop, 0, 0);
-        auto* scroll = new QScrollArea(m_panel);
-        m_scroll = scroll;
+    using QScrollArea::QScrollArea;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return widget() ? widget()->heightForWidth(width) : -1; }
+};
+
+// What stands on the sheet: the drag handle and, below it, the scrolling help.
+class HelpContent final : public QWidget {
+public:
+    HelpContent() {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, HelpStyle::bodyTop, 0, 0);
+        auto* scroll = new WholeHeightScrollArea(this);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         CommonScrollBar::install(*scroll);
         scroll->viewport()->setAutoFillBackground(false);
         scroll->setAutoFillBackground(false);
-        m_body = helpBody(nullptr);
-        m_body->setAutoFillBackground(false);
-        scroll->setWidget(m_body);
-        inner->addWidget(scroll);
+        QWidget* body = helpBody(nullptr);
+        body->setAutoFillBackground(false);
+        scroll->setWidget(body);
+        layout->addWidget(scroll);
     }
 
-    void attach(ModeHelpSheetLayer* layer) { m_panel->attach(layer); }
-    QScrollArea* scrollArea() const { return m_scroll; }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        return HelpStyle::bodyTop + m_body->heightForWidth(width);
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QColor handle = cards::CardPalette::current().muted;
+        handle.setAlphaF(0.5f);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(handle);
+        const QRectF grip((width() - HelpStyle::handle.width()) / 2.0, HelpStyle::handleTop,
+                          HelpStyle::handle.width(), HelpStyle::handle.height());
+        painter.drawRoundedRect(grip, grip.height() / 2, grip.height() / 2);
     }
-
-private:
-    HelpPanel* m_panel;
-    QScrollArea* m_scroll = nullptr;
-    QWidget* m_body = nullptr;
 };
 
 } // namespace
 
-// ---- The sheet
-// -----------------------------------------------------------------------------------------------------
-
-ModeHelpSheetLayer::ModeHelpSheetLayer()
-    : ModalLayer(
-          new HelpSurface,
-          BarrierStyle{QColor::fromRgba(HelpStyle::barrier), motion::curves::ease.easing(), false, true},
-          HelpStyle::times) {
-    auto* surface = static_cast<HelpSurface*>(panel());
-    surface->attach(this);
-    m_scroll = surface->scrollArea();
-}
-
-int ModeHelpSheetLayer::sheetHeight() const {
-    QWidget* sheet = panel();
-    const int wanted = sheet->heightForWidth(width());
-    return std::min(wanted, int(std::floor(height() * kMaxShare)));
-}
-
-void ModeHelpSheetLayer::dragBy(qreal dy) {
-    m_dragOffset = std::max<qreal>(0, m_dragOffset + dy);
-    placeContent(transition());
-}
-
-void ModeHelpSheetLayer::endDrag() {
-    if (m_dragOffset > sheetHeight() * HelpStyle::closeShare) {
-        dismiss();
-        return;
-    }
-    m_dragOffset = 0;
-    placeContent(transition());
-}
-
-void ModeHelpSheetLayer::placeContent(qreal t) {
-    QWidget* sheet = panel();
-    const int sheetHeight = this->sheetHeight();
-    const qreal shown = motion::curves::standardDecelerate.at(t);
-    const int top = int(std::lround(height() - sheetHeight * shown + m_dragOffset));
-    sheet->setGeometry(0, top, width(), sheetHeight);
-}
-
 QCoro::Task<std::optional<std::any>> showModeHelpSheet(QWidget& context) {
-    OverlayHost* host = OverlayHost::of(&context);
-    if (!host)
-        throw std::logic_error("no overlay over this view");
-    auto* layer = new ModeHelpSheetLayer;
-    host->push(layer);
-    QCoro::Task<std::optional<std::any>> closed = layer->result();
-    co_return co_await std::move(closed);
+    return showModalBottomSheetAny(context, new HelpContent,
+                                   {.background = cards::CardPalette::current().sheetBackground,
+                                    .maxShare = HelpStyle::maxShare,
+                                    .pullDownToClose = true});
 }
 
 } // namespace velyn

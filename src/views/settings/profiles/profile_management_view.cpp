@@ -240,9 +240,9 @@ QCoro::Task<void> ProfileManagementView::refreshSubscription() {
         co_return;
     if (services->showBottomMessage) {
         if (failureText)
-            services->showBottomMessage(QStringLiteral("刷新失败：") + *failureText, kBottomMessageTime);
+            services->showBottomMessage(QStringLiteral("刷新失败：") + *failureText, kConfirmationTime);
         else
-            services->showBottomMessage(QStringLiteral("订阅已刷新"), std::chrono::seconds(4));
+            services->showBottomMessage(QStringLiteral("订阅已刷新"), kConfirmationTime);
     }
     setRefreshing(false);
 }

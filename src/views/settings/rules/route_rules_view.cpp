@@ -258,7 +258,7 @@ void RouteRulesView::showRules(const QStringList& rules) {
 
 void RouteRulesView::message(const QString& text) {
     if (m_services->showBottomMessage)
-        m_services->showBottomMessage(text, kBottomMessageTime);
+        m_services->showBottomMessage(text, kConfirmationTime);
 }
 
 QCoro::Task<void> RouteRulesView::load() {
@@ -288,7 +288,7 @@ QCoro::Task<void> RouteRulesView::load() {
 QCoro::Task<bool> storeRouteRules(std::shared_ptr<const SettingsServices> services, QStringList rules) {
     const auto message = [&services](const QString& text) {
         if (services->showBottomMessage)
-            services->showBottomMessage(text, kBottomMessageTime);
+            services->showBottomMessage(text, kConfirmationTime);
     };
     for (const QString& rule : rules) {
         const QString error = ruleLineError(rule);
