@@ -121,10 +121,12 @@ e2e_start() {
 e2e_program_pid() { pgrep -n -P "$run" -f "^$build/runner/Velyn( |$)" || true; }
 
 # The main window: the visible top-level window named "Velyn" (Qt's helper windows are 1 to 3 px wide).
+# A search that meets windows coming and going while the program starts can hang in xdotool itself: each
+# look is cut off after a few seconds and the wait goes on with the next.
 e2e_find_window() {
   local id width
-  for id in $(xdotool search --onlyvisible --name '^Velyn$' 2>/dev/null); do
-    width="$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')"
+  for id in $(timeout 5 xdotool search --onlyvisible --name '^Velyn$' 2>/dev/null); do
+    width="$(timeout 5 xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')"
     if [ "${width:-0}" -gt 100 ]; then echo "$id"; return 0; fi
   done
   return 1

@@ -6,6 +6,8 @@
 #include "widgets/scaffold/app_bar_button.h"
 #include "widgets/scaffold/scaffold_app_bar.h"
 
+#include <memory>
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -324,8 +326,10 @@ void DraggableSheetLayer::placeContent(qreal t) {
 
 QCoro::Task<std::optional<std::any>> showModalSideSheetAny(QWidget& context, QWidget* content, bool blur,
                                                            int maxWidth) {
+    // The content is the sheet's once a layer holds it; until then (no overlay to show it on) it is ours.
+    std::unique_ptr<QWidget> owned(content);
     OverlayHost& host = hostOf(context);
-    auto* layer = new SideSheetLayer(content, blur, maxWidth);
+    auto* layer = new SideSheetLayer(owned.release(), blur, maxWidth);
     host.push(layer);
     QCoro::Task<std::optional<std::any>> result = layer->result();
     co_return co_await std::move(result);
@@ -333,8 +337,9 @@ QCoro::Task<std::optional<std::any>> showModalSideSheetAny(QWidget& context, QWi
 
 QCoro::Task<std::optional<std::any>> showModalBottomSheetAny(QWidget& context, QWidget* content,
                                                              BottomSheetProps props) {
+    std::unique_ptr<QWidget> owned(content);
     OverlayHost& host = hostOf(context);
-    auto* layer = new BottomSheetLayer(content, props);
+    auto* layer = new BottomSheetLayer(owned.release(), props);
     host.push(layer);
     QCoro::Task<std::optional<std::any>> result = layer->result();
     co_return co_await std::move(result);
