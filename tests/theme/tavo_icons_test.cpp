@@ -33,6 +33,9 @@ TEST(TavoIcons, FilledDotsTakeTheStrokeColour) {
     const QString rule = TavoIcons::ruleMode(QColor::fromRgba(0xFF00FF00)).text;
     EXPECT_EQ(rule.count(QStringLiteral("fill=\"#00ff00\"")), 3);
     EXPECT_FALSE(rule.contains(QStringLiteral("{fill}")));
+    // Bullets are dots alone, with no outline widening them.
+    const QString bullets = TavoIcons::bulletList(QColor::fromRgba(0xFF00FF00)).text;
+    EXPECT_EQ(bullets.count(QStringLiteral("fill=\"#00ff00\" stroke=\"none\"")), 3);
 }
 
 TEST(TavoIcons, ColourAndSizeAreWrittenInTheirShortForms) {
@@ -78,6 +81,16 @@ TEST(TavoIcons, EveryIconIsValidSvgAndDrawsInItsColour) {
         TavoIcons::user(red),      TavoIcons::clock(red),        TavoIcons::globalMode(red),
         TavoIcons::ruleMode(red),  TavoIcons::activity(red),     TavoIcons::arrowDown(red),
         TavoIcons::arrowUp(red),
+        TavoIcons::cloud(red),     TavoIcons::cloudOff(red),     TavoIcons::route(red),
+        TavoIcons::earth(red),     TavoIcons::hub(red),          TavoIcons::bulletList(red),
+        TavoIcons::sliders(red),   TavoIcons::appSettings(red),  TavoIcons::beetle(red),
+        TavoIcons::palette(red),   TavoIcons::language(red),     TavoIcons::plane(red),
+        TavoIcons::code(red),      TavoIcons::person(red),       TavoIcons::brightnessAuto(red),
+        TavoIcons::sun(red),       TavoIcons::moon(red),         TavoIcons::check(red),
+        TavoIcons::checkCircle(red), TavoIcons::plusCircle(red), TavoIcons::reload(red),
+        TavoIcons::edit(red),      TavoIcons::logOut(red),       TavoIcons::chevronSmall(red),
+        TavoIcons::block(red),     TavoIcons::alignTop(red),     TavoIcons::saveAs(red),
+        TavoIcons::clearAll(red),
     };
     for (const IconSvg& icon : icons) {
         EXPECT_TRUE(QSvgRenderer(icon.text.toUtf8()).isValid()) << icon.text.toStdString();
