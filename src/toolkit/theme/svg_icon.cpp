@@ -21,15 +21,19 @@ int pixels(qreal size) {
 
 } // namespace
 
-QPixmap renderIcon(const IconSvg& icon, qreal devicePixelRatio) {
+QImage renderIconImage(const IconSvg& icon, qreal devicePixelRatio) {
     const int side = pixels(icon.size * devicePixelRatio);
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    QPainter painter(&pixmap);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(devicePixelRatio);
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     paintIcon(painter, icon, QRectF(0, 0, icon.size, icon.size));
-    return pixmap;
+    return image;
+}
+
+QPixmap renderIcon(const IconSvg& icon, qreal devicePixelRatio) {
+    return QPixmap::fromImage(renderIconImage(icon, devicePixelRatio));
 }
 
 QIcon toIcon(const IconSvg& icon) {
@@ -37,6 +41,25 @@ QIcon toIcon(const IconSvg& icon) {
     for (const qreal ratio : {1.0, 2.0})
         result.addPixmap(renderIcon(icon, ratio));
     return result;
+}
+
+void drawIcon(QPainter& painter, const IconBuilder& build, const QRectF& box, const QColor& color,
+              IconCache& cache) {
+    const qreal side = std::min(box.width(), box.height());
+    if (!build || side <= 0 || color.alpha() == 0)
+        return;
+    QColor opaque = color;
+    opaque.setAlpha(255);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const QImage image = cache.image(build(opaque, side), ratio);
+    painter.save();
+    painter.setOpacity(painter.opacity() * color.alphaF());
+    // Filtered only when the painter scales or turns the picture (an animated sign): at a plain offset the
+    // picture is copied pixel for pixel.
+    if (painter.transform().type() > QTransform::TxTranslate)
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QPointF(box.center().x() - side / 2, box.center().y() - side / 2), image);
+    painter.restore();
 }
 
 SvgIcon::SvgIcon(IconSvg icon, QWidget* parent)

@@ -1,17 +1,28 @@
 #pragma once
 
+#include "theme/icon_cache.h"
 #include "theme/tavo_icons.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
+
+class QPainter;
 
 namespace velyn {
 
 // Draws a stroke icon's SVG text into a square of the given size at the device's pixel ratio.
+QImage renderIconImage(const IconSvg& icon, qreal devicePixelRatio = 1.0);
 QPixmap renderIcon(const IconSvg& icon, qreal devicePixelRatio = 1.0);
 // The same as an icon for buttons, menus and the tray, sharp on standard and high-density screens.
 QIcon toIcon(const IconSvg& icon);
+
+// Draws the icon `build` makes into `box` (a square of the box's smaller side, centred in it) in `color`,
+// from the pictures `cache` keeps. The set writes colours without alpha, so the colour's alpha is laid on
+// as opacity, over the whole icon at once.
+void drawIcon(QPainter& painter, const IconBuilder& build, const QRectF& box, const QColor& color,
+              IconCache& cache = IconCache::shared());
 
 // A widget that shows one stroke icon at the icon's size.
 class SvgIcon final : public QWidget {
