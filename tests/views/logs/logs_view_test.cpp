@@ -3,7 +3,7 @@
 #include "desktop/picker.h"
 #include "app_controller.h"
 #include "state_controller_ext.h"
-#include "logs/list_glyphs.h"
+#include "logs/follow_button.h"
 #include "logs/logs_view.h"
 #include "widgets/scaffold/common_scaffold.h"
 
