@@ -33,7 +33,7 @@ QImage renderIconImage(const IconSvg& icon, qreal devicePixelRatio) {
 }
 
 QPixmap renderIcon(const IconSvg& icon, qreal devicePixelRatio) {
-    return QPixmap::fromImage(renderIconImage(icon, devicePixelRatio));
+    return QPixmap::fromImage(IconCache::shared().image(icon, devicePixelRatio));
 }
 
 QIcon toIcon(const IconSvg& icon) {

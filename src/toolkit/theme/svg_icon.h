@@ -14,6 +14,7 @@ namespace velyn {
 
 // Draws a stroke icon's SVG text into a square of the given size at the device's pixel ratio.
 QImage renderIconImage(const IconSvg& icon, qreal devicePixelRatio = 1.0);
+// The same picture as a pixmap, from the shared cache: drawn once per icon and ratio, however often asked.
 QPixmap renderIcon(const IconSvg& icon, qreal devicePixelRatio = 1.0);
 // The same as an icon for buttons, menus and the tray, sharp on standard and high-density screens.
 QIcon toIcon(const IconSvg& icon);
