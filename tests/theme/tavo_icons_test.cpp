@@ -121,5 +121,30 @@ TEST(SvgIcon, TakesTheIconsSizeAndFollowsAChange) {
     EXPECT_FALSE(toIcon(TavoIcons::home()).isNull());
 }
 
+// How many of a picture's pixels are inked in mostly this colour.
+int inkedIn(const QImage& image, QRgb rgb) {
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const QColor wanted = QColor::fromRgb(rgb);
+            if (pixel.alpha() >= 128 && std::abs(pixel.red() - wanted.red()) < 60 &&
+                std::abs(pixel.green() - wanted.green()) < 60 && std::abs(pixel.blue() - wanted.blue()) < 60)
+                ++inked;
+        }
+    return inked;
+}
+
+TEST(SvgIcon, DrawsTheIconItHoldsNowAfterAChange) {
+    SvgIcon widget(TavoIcons::home(QColor(Qt::red)));
+    widget.resize(widget.sizeHint());
+    widget.setIcon(TavoIcons::clock(QColor(Qt::blue)));
+    QImage shot(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    widget.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_GT(inkedIn(shot, 0xFF0000FF), 0);
+    EXPECT_EQ(inkedIn(shot, 0xFFFF0000), 0);
+}
+
 } // namespace
 } // namespace velyn

@@ -64,9 +64,18 @@ void drawIcon(QPainter& painter, const IconBuilder& build, const QRectF& box, co
 
 SvgIcon::SvgIcon(IconSvg icon, QWidget* parent)
     : QWidget(parent)
-    , m_icon(std::move(icon)) {
+    , m_icon(std::move(icon))
+    , m_renderer(std::make_unique<QSvgRenderer>()) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    parseIcon();
+}
+
+SvgIcon::~SvgIcon() = default;
+
+void SvgIcon::parseIcon() {
+    if (!m_icon.text.isEmpty())
+        m_renderer->load(m_icon.text.toUtf8());
 }
 
 void SvgIcon::setIcon(IconSvg icon) {
@@ -74,6 +83,7 @@ void SvgIcon::setIcon(IconSvg icon) {
         return;
     const bool resized = icon.size != m_icon.size;
     m_icon = std::move(icon);
+    parseIcon();
     if (resized)
         updateGeometry();
     update();
@@ -84,12 +94,12 @@ QSize SvgIcon::sizeHint() const {
 }
 
 void SvgIcon::paintEvent(QPaintEvent*) {
-    if (m_icon.text.isEmpty())
+    if (m_icon.text.isEmpty() || !m_renderer->isValid())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF square((width() - m_icon.size) / 2, (height() - m_icon.size) / 2, m_icon.size, m_icon.size);
-    paintIcon(painter, m_icon, square);
+    m_renderer->render(&painter, square);
 }
 
 } // namespace velyn

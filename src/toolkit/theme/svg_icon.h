@@ -8,7 +8,10 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <memory>
+
 class QPainter;
+class QSvgRenderer;
 
 namespace velyn {
 
@@ -25,11 +28,13 @@ QIcon toIcon(const IconSvg& icon);
 void drawIcon(QPainter& painter, const IconBuilder& build, const QRectF& box, const QColor& color,
               IconCache& cache = IconCache::shared());
 
-// A widget that shows one stroke icon at the icon's size.
+// A widget that shows one stroke icon at the icon's size. It keeps the icon parsed, so a repaint only draws;
+// drawn as vectors straight onto the widget, it stays sharp wherever the icon's square falls.
 class SvgIcon final : public QWidget {
     Q_OBJECT
 public:
     explicit SvgIcon(IconSvg icon = {}, QWidget* parent = nullptr);
+    ~SvgIcon() override;
 
     const IconSvg& icon() const { return m_icon; }
     void setIcon(IconSvg icon);
@@ -40,7 +45,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void parseIcon();
+
     IconSvg m_icon;
+    std::unique_ptr<QSvgRenderer> m_renderer;
 };
 
 } // namespace velyn
