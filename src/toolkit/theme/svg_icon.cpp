@@ -46,7 +46,8 @@ QIcon toIcon(const IconSvg& icon) {
 void drawIcon(QPainter& painter, const IconBuilder& build, const QRectF& box, const QColor& color,
               IconCache& cache) {
     const qreal side = std::min(box.width(), box.height());
-    if (!build || side <= 0 || color.alpha() == 0)
+    // A painter scaled to nothing (a sign growing in from zero) shows nothing.
+    if (!build || side <= 0 || color.alpha() == 0 || !painter.transform().isInvertible())
         return;
     QColor opaque = color;
     opaque.setAlpha(255);
