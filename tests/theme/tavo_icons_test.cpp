@@ -33,6 +33,9 @@ TEST(TavoIcons, FilledDotsTakeTheStrokeColour) {
     const QString rule = TavoIcons::ruleMode(QColor::fromRgba(0xFF00FF00)).text;
     EXPECT_EQ(rule.count(QStringLiteral("fill=\"#00ff00\"")), 3);
     EXPECT_FALSE(rule.contains(QStringLiteral("{fill}")));
+    // Bullets are dots alone, with no outline widening them.
+    const QString bullets = TavoIcons::bulletList(QColor::fromRgba(0xFF00FF00)).text;
+    EXPECT_EQ(bullets.count(QStringLiteral("fill=\"#00ff00\" stroke=\"none\"")), 3);
 }
 
 TEST(TavoIcons, ColourAndSizeAreWrittenInTheirShortForms) {
@@ -78,6 +81,16 @@ TEST(TavoIcons, EveryIconIsValidSvgAndDrawsInItsColour) {
         TavoIcons::user(red),      TavoIcons::clock(red),        TavoIcons::globalMode(red),
         TavoIcons::ruleMode(red),  TavoIcons::activity(red),     TavoIcons::arrowDown(red),
         TavoIcons::arrowUp(red),
+        TavoIcons::cloud(red),     TavoIcons::cloudOff(red),     TavoIcons::route(red),
+        TavoIcons::earth(red),     TavoIcons::hub(red),          TavoIcons::bulletList(red),
+        TavoIcons::sliders(red),   TavoIcons::appSettings(red),  TavoIcons::beetle(red),
+        TavoIcons::palette(red),   TavoIcons::language(red),     TavoIcons::plane(red),
+        TavoIcons::code(red),      TavoIcons::person(red),       TavoIcons::brightnessAuto(red),
+        TavoIcons::sun(red),       TavoIcons::moon(red),         TavoIcons::check(red),
+        TavoIcons::checkCircle(red), TavoIcons::plusCircle(red), TavoIcons::reload(red),
+        TavoIcons::edit(red),      TavoIcons::logOut(red),       TavoIcons::chevronSmall(red),
+        TavoIcons::block(red),     TavoIcons::alignTop(red),     TavoIcons::saveAs(red),
+        TavoIcons::clearAll(red),
     };
     for (const IconSvg& icon : icons) {
         EXPECT_TRUE(QSvgRenderer(icon.text.toUtf8()).isValid()) << icon.text.toStdString();
@@ -106,6 +119,31 @@ TEST(SvgIcon, TakesTheIconsSizeAndFollowsAChange) {
     const QImage shot = widget.grab().toImage();
     EXPECT_EQ(shot.size(), QSize(14, 14));
     EXPECT_FALSE(toIcon(TavoIcons::home()).isNull());
+}
+
+// How many of a picture's pixels are inked in mostly this colour.
+int inkedIn(const QImage& image, QRgb rgb) {
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const QColor wanted = QColor::fromRgb(rgb);
+            if (pixel.alpha() >= 128 && std::abs(pixel.red() - wanted.red()) < 60 &&
+                std::abs(pixel.green() - wanted.green()) < 60 && std::abs(pixel.blue() - wanted.blue()) < 60)
+                ++inked;
+        }
+    return inked;
+}
+
+TEST(SvgIcon, DrawsTheIconItHoldsNowAfterAChange) {
+    SvgIcon widget(TavoIcons::home(QColor(Qt::red)));
+    widget.resize(widget.sizeHint());
+    widget.setIcon(TavoIcons::clock(QColor(Qt::blue)));
+    QImage shot(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    widget.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_GT(inkedIn(shot, 0xFF0000FF), 0);
+    EXPECT_EQ(inkedIn(shot, 0xFFFF0000), 0);
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 #include "connections/tracker_info_detail_view.h"
 #include "connections/tracker_services.h"
 #include "l10n/app_localizations.h"
-#include "logs/list_glyphs.h"
+#include "logs/follow_button.h"
 #include "logs/newest_first.h"
 #include "state/app_state_providers.h"
 #include "state/state_container.h"
+#include "theme/tavo_icons.h"
+#include "widgets/cards/icon_glyph.h"
 #include "widgets/empty/empty_illustrations.h"
 #include "widgets/empty/null_status.h"
 #include "widgets/navigator.h"
@@ -123,7 +125,7 @@ ConnectionsView::ConnectionsView(TrackerServices& services, QWidget* parent)
     , m_timer(new UiTimer(this)) {
     setObjectName(QStringLiteral("connectionsView"));
     const AppLocalizations& texts = appLocalizations();
-    auto* closeAll = new AppBarButton(list_glyphs::clearAll);
+    auto* closeAll = new AppBarButton(strokeIcon(&TavoIcons::clearAll));
     closeAll->setObjectName(QStringLiteral("closeConnections"));
     closeAll->setLabel([] { return appLocalizations().closeAllConnections(); });
     m_closeAll = closeAll;

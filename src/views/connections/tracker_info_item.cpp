@@ -1,8 +1,8 @@
 #include "connections/tracker_info_item.h"
 
 #include "l10n/age_description.h"
-#include "logs/list_glyphs.h"
 #include "models/traffic.h"
+#include "theme/svg_icon.h"
 #include "theme/theme_manager.h"
 
 #include <QHash>
@@ -294,7 +294,7 @@ void TrackerInfoItem::paint(QPainter* painter, const QStyleOptionViewItem& optio
     }
     painter->restore();
     if (close)
-        list_glyphs::block(*painter, QRectF(*close).adjusted(6, 6, -6, -6), theme.scheme.onSurfaceVariant);
+        drawIcon(*painter, &TavoIcons::block, QRectF(*close).adjusted(6, 6, -6, -6), theme.scheme.onSurfaceVariant);
     painter->restore();
 }
 

@@ -3,12 +3,14 @@
 #include "common/detached.h"
 #include "enum/enum_support.h"
 #include "l10n/app_localizations.h"
-#include "logs/list_glyphs.h"
+#include "logs/follow_button.h"
 #include "logs/logs_services.h"
 #include "screen_services.h"
 #include "state/app_state_providers.h"
+#include "theme/tavo_icons.h"
 #include "theme/theme_manager.h"
 #include "widgets/accessibility/accessibility.h"
+#include "widgets/cards/icon_glyph.h"
 #include "widgets/empty/empty_illustrations.h"
 #include "widgets/empty/null_status.h"
 #include "widgets/navigator.h"
@@ -335,7 +337,7 @@ LogsView::LogsView(LogsServices& services, QWidget* parent)
     m_stack->addWidget(m_list);
     m_stack->addWidget(m_empty);
 
-    auto* exportButton = new AppBarButton(list_glyphs::saveAs);
+    auto* exportButton = new AppBarButton(strokeIcon(&TavoIcons::saveAs));
     exportButton->setLabel([] { return appLocalizations().exportLogs(); });
     exportButton->setObjectName(QStringLiteral("exportLogs"));
     exportButton->setToolTip(texts.exportLogs());

@@ -1,5 +1,6 @@
 #include "settings/picker_sheet.h"
 
+#include "theme/svg_icon.h"
 #include "theme/theme_manager.h"
 #include "widgets/overlay_host.h"
 #include "widgets/sheets.h"
@@ -64,15 +65,15 @@ void PickerRow::paintEvent(QPaintEvent*) {
         painter.setBrush(hover);
         painter.drawRoundedRect(QRectF(rect()), 10, 10);
     }
-    paintSettingsIcon(painter, m_row.icon, QRectF(12, (height() - 22) / 2.0, 22, 22), theme.text);
+    drawIcon(painter, strokeIconOf(m_row.icon), QRectF(12, (height() - 22) / 2.0, 22, 22), theme.text);
     TextStyle style;
     style.size = 15;
     painter.setFont(style.font(ThemeManager::instance().textScale()));
     painter.setPen(theme.text);
     painter.drawText(QRectF(50, 0, width() - 90, height()), Qt::AlignLeft | Qt::AlignVCenter, m_row.label);
     if (m_row.checked)
-        paintSettingsIcon(painter, SettingsIcon::check, QRectF(width() - 34, (height() - 22) / 2.0, 22, 22),
-                          theme.scheme.primary);
+        drawIcon(painter, strokeIconOf(SettingsIcon::check), QRectF(width() - 34, (height() - 22) / 2.0, 22, 22),
+                 theme.scheme.primary);
 }
 
 } // namespace velyn

@@ -1,7 +1,9 @@
 #include "settings/settings_widgets.h"
 
 #include "theme/color_ext.h"
+#include "theme/svg_icon.h"
 #include "theme/theme_manager.h"
+#include "widgets/cards/icon_glyph.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -35,226 +37,34 @@ QFont settingsFont(qreal size, int weight) {
 // ---- Icons
 // ------------------------------------------------------------------------------------------------
 
-void paintSettingsIcon(QPainter& painter, SettingsIcon icon, const QRectF& box, const QColor& color) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal u = box.width() / 24;
-    painter.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    const auto at = [&](qreal x, qreal y) { return QPointF(box.left() + x * u, box.top() + y * u); };
-    const auto circle = [&](qreal x, qreal y, qreal r) { painter.drawEllipse(at(x, y), r * u, r * u); };
-    const auto line = [&](qreal x1, qreal y1, qreal x2, qreal y2) { painter.drawLine(at(x1, y1), at(x2, y2)); };
-    const auto dot = [&](qreal x, qreal y, qreal r) {
-        painter.save();
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawEllipse(at(x, y), r * u, r * u);
-        painter.restore();
-    };
-    const auto cloudPath = [&] {
-        QPainterPath path;
-        path.moveTo(at(7, 18));
-        path.cubicTo(at(3.5, 18), at(2.5, 13), at(6, 12));
-        path.cubicTo(at(6, 7.5), at(11.5, 5.5), at(13.5, 9));
-        path.cubicTo(at(16.5, 6.5), at(20.5, 9.5), at(18.5, 12.5));
-        path.cubicTo(at(22, 13.5), at(21, 18), at(17.5, 18));
-        path.closeSubpath();
-        return path;
-    };
-
+IconBuilder strokeIconOf(SettingsIcon icon) {
     switch (icon) {
-    case SettingsIcon::cloud:
-        painter.drawPath(cloudPath());
-        break;
-    case SettingsIcon::cloudOff:
-        painter.drawPath(cloudPath());
-        line(3, 3, 21, 21);
-        break;
-    case SettingsIcon::route: {
-        circle(6, 19, 2);
-        circle(18, 5, 2);
-        QPainterPath path;
-        path.moveTo(at(6, 17));
-        path.lineTo(at(6, 12));
-        path.cubicTo(at(6, 9), at(9, 8), at(12, 8));
-        path.lineTo(at(16, 6));
-        painter.drawPath(path);
-        line(6, 12, 14, 18);
-        line(14, 18, 18, 18);
-        break;
+    case SettingsIcon::cloud: return &TavoIcons::cloud;
+    case SettingsIcon::cloudOff: return &TavoIcons::cloudOff;
+    case SettingsIcon::route: return &TavoIcons::route;
+    case SettingsIcon::globe: return &TavoIcons::earth;
+    case SettingsIcon::hub: return &TavoIcons::hub;
+    case SettingsIcon::list: return &TavoIcons::bulletList;
+    case SettingsIcon::sliders: return &TavoIcons::sliders;
+    case SettingsIcon::appSettings: return &TavoIcons::appSettings;
+    case SettingsIcon::beetle: return &TavoIcons::beetle;
+    case SettingsIcon::palette: return &TavoIcons::palette;
+    case SettingsIcon::language: return &TavoIcons::language;
+    case SettingsIcon::plane: return &TavoIcons::plane;
+    case SettingsIcon::logOut: return &TavoIcons::logOut;
+    case SettingsIcon::code: return &TavoIcons::code;
+    case SettingsIcon::brightnessAuto: return &TavoIcons::brightnessAuto;
+    case SettingsIcon::sun: return &TavoIcons::sun;
+    case SettingsIcon::moon: return &TavoIcons::moon;
+    case SettingsIcon::check: return &TavoIcons::check;
+    case SettingsIcon::checkCircle: return &TavoIcons::checkCircle;
+    case SettingsIcon::person: return &TavoIcons::person;
+    case SettingsIcon::plusCircle: return &TavoIcons::plusCircle;
+    case SettingsIcon::refresh: return &TavoIcons::reload;
+    case SettingsIcon::edit: return &TavoIcons::edit;
+    case SettingsIcon::chevronRight: return &TavoIcons::chevronSmall;
     }
-    case SettingsIcon::globe:
-        circle(12, 12, 9);
-        line(3, 12, 21, 12);
-        painter.drawEllipse(QRectF(at(8, 3), at(16, 21)));
-        break;
-    case SettingsIcon::hub:
-        circle(12, 12, 3);
-        circle(5, 5, 2);
-        circle(19, 5, 2);
-        circle(5, 19, 2);
-        circle(19, 19, 2);
-        line(6.5, 6.5, 10, 10);
-        line(17.5, 6.5, 14, 10);
-        line(6.5, 17.5, 10, 14);
-        line(17.5, 17.5, 14, 14);
-        break;
-    case SettingsIcon::list:
-        for (qreal y : {6.0, 12.0, 18.0}) {
-            dot(4.5, y, 1.2);
-            line(9, y, 20, y);
-        }
-        break;
-    case SettingsIcon::sliders:
-        line(4, 6, 20, 6);
-        line(4, 12, 20, 12);
-        line(4, 18, 20, 18);
-        painter.setBrush(color);
-        circle(9, 6, 1.8);
-        circle(15, 12, 1.8);
-        circle(7, 18, 1.8);
-        break;
-    case SettingsIcon::appSettings:
-        painter.drawRoundedRect(QRectF(at(3, 3), at(21, 21)), 4 * u, 4 * u);
-        circle(12, 12, 3.5);
-        line(12, 5.5, 12, 7.5);
-        line(12, 16.5, 12, 18.5);
-        line(5.5, 12, 7.5, 12);
-        line(16.5, 12, 18.5, 12);
-        break;
-    case SettingsIcon::beetle:
-        painter.drawEllipse(QRectF(at(7, 8), at(17, 21)));
-        circle(12, 6, 2.5);
-        line(12, 10, 12, 21);
-        line(7, 12, 3, 10);
-        line(17, 12, 21, 10);
-        line(7, 16, 3, 16);
-        line(17, 16, 21, 16);
-        line(10, 4, 8, 2);
-        line(14, 4, 16, 2);
-        break;
-    case SettingsIcon::palette: {
-        QPainterPath path;
-        path.moveTo(at(12, 21));
-        path.cubicTo(at(6, 21), at(3, 16.5), at(3, 12));
-        path.cubicTo(at(3, 6.5), at(7, 3), at(12, 3));
-        path.cubicTo(at(17, 3), at(21, 6.5), at(21, 11));
-        path.cubicTo(at(21, 14), at(18.5, 15), at(16.5, 15));
-        path.lineTo(at(14.5, 15));
-        path.cubicTo(at(12.5, 15), at(12, 17.5), at(13.3, 18.7));
-        path.cubicTo(at(14.3, 19.8), at(13.8, 21), at(12, 21));
-        painter.drawPath(path);
-        dot(7.5, 11, 1.3);
-        dot(10, 7, 1.3);
-        dot(15, 7.5, 1.3);
-        break;
-    }
-    case SettingsIcon::language: {
-        line(3, 5, 13, 5);
-        line(8, 3, 8, 5);
-        QPainterPath path;
-        path.moveTo(at(11, 5));
-        path.cubicTo(at(10, 10), at(7, 13), at(4, 15));
-        painter.drawPath(path);
-        line(6, 9, 11, 14);
-        line(12, 21, 16.5, 11);
-        line(16.5, 11, 21, 21);
-        line(13.5, 18, 19.5, 18);
-        break;
-    }
-    case SettingsIcon::plane: {
-        QPainterPath path;
-        path.moveTo(at(21, 3));
-        path.lineTo(at(3, 10.5));
-        path.lineTo(at(10, 13.5));
-        path.lineTo(at(13.5, 21));
-        path.closeSubpath();
-        painter.drawPath(path);
-        line(21, 3, 10, 13.5);
-        break;
-    }
-    case SettingsIcon::logOut: {
-        QPainterPath path;
-        path.moveTo(at(9, 21));
-        path.lineTo(at(5, 21));
-        path.cubicTo(at(4, 21), at(3, 20), at(3, 19));
-        path.lineTo(at(3, 5));
-        path.cubicTo(at(3, 4), at(4, 3), at(5, 3));
-        path.lineTo(at(9, 3));
-        painter.drawPath(path);
-        line(16, 17, 21, 12);
-        line(21, 12, 16, 7);
-        line(21, 12, 9, 12);
-        break;
-    }
-    case SettingsIcon::code:
-        line(9, 7, 4, 12);
-        line(4, 12, 9, 17);
-        line(15, 7, 20, 12);
-        line(20, 12, 15, 17);
-        break;
-    case SettingsIcon::brightnessAuto:
-        circle(12, 12, 8);
-        line(9.5, 16, 12, 8.5);
-        line(12, 8.5, 14.5, 16);
-        line(10.3, 13.5, 13.7, 13.5);
-        break;
-    case SettingsIcon::sun:
-        circle(12, 12, 4);
-        for (int i = 0; i < 8; ++i) {
-            const qreal angle = i * M_PI / 4;
-            line(12 + 7 * std::cos(angle), 12 + 7 * std::sin(angle), 12 + 9 * std::cos(angle),
-                 12 + 9 * std::sin(angle));
-        }
-        break;
-    case SettingsIcon::moon: {
-        QPainterPath path;
-        path.moveTo(at(20, 14.5));
-        path.cubicTo(at(18.5, 19), at(13.5, 21.5), at(9, 20));
-        path.cubicTo(at(4, 18.5), at(2, 12.5), at(4.5, 8));
-        path.cubicTo(at(6, 5.5), at(8.5, 4), at(11, 3.5));
-        path.cubicTo(at(8.5, 7.5), at(9.5, 13), at(13.5, 15));
-        path.cubicTo(at(15.5, 16), at(18, 15.8), at(20, 14.5));
-        painter.drawPath(path);
-        break;
-    }
-    case SettingsIcon::check:
-        line(5, 12.5, 10, 17.5);
-        line(10, 17.5, 19.5, 7);
-        break;
-    case SettingsIcon::checkCircle:
-        circle(12, 12, 9);
-        line(8, 12.5, 11, 15.5);
-        line(11, 15.5, 16.5, 9.5);
-        break;
-    case SettingsIcon::person:
-        circle(12, 8, 4);
-        painter.drawArc(QRectF(at(4, 14), at(20, 30)), 0, 180 * 16);
-        break;
-    case SettingsIcon::plusCircle:
-        circle(12, 12, 9);
-        line(12, 8, 12, 16);
-        line(8, 12, 16, 12);
-        break;
-    case SettingsIcon::refresh: {
-        painter.drawArc(QRectF(at(4, 4), at(20, 20)), 60 * 16, 270 * 16);
-        line(16, 3, 16, 7.1);
-        line(16, 7.1, 20, 7.1);
-        break;
-    }
-    case SettingsIcon::edit:
-        line(4, 20, 8, 19);
-        line(4, 20, 5, 16);
-        line(5, 16, 16, 5);
-        line(8, 19, 19, 8);
-        line(16, 5, 19, 8);
-        break;
-    case SettingsIcon::chevronRight:
-        line(9, 6, 15, 12);
-        line(15, 12, 9, 18);
-        break;
-    }
-    painter.restore();
+    return {};
 }
 
 SettingsIconView::SettingsIconView(SettingsIcon icon, QColor color, int size, QWidget* parent)
@@ -267,7 +77,7 @@ SettingsIconView::SettingsIconView(SettingsIcon icon, QColor color, int size, QW
 
 void SettingsIconView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintSettingsIcon(painter, m_icon, QRectF(rect()), m_color);
+    drawIcon(painter, strokeIconOf(m_icon), QRectF(rect()), m_color);
 }
 
 // ---- Tile
@@ -305,7 +115,7 @@ void SettingsTile::paintEvent(QPaintEvent*) {
     painter.setBrush(withAlphaF(m_data.accent, 0.12));
     painter.drawRoundedRect(badge, 9, 9);
     const qreal inset = (kBadgeSize - kBadgeIcon) / 2.0;
-    paintSettingsIcon(painter, m_data.icon, badge.adjusted(inset, inset, -inset, -inset), m_data.accent);
+    drawIcon(painter, strokeIconOf(m_data.icon), badge.adjusted(inset, inset, -inset, -inset), m_data.accent);
 
     const qreal textLeft = badge.right() + kTextGap;
     const qreal chevron = hasChevron() ? 20 : 0;
@@ -331,7 +141,7 @@ void SettingsTile::paintEvent(QPaintEvent*) {
     }
     if (hasChevron()) {
         const QRectF box(width() - kTilePadding - 18, (height() - 18) / 2.0, 18, 18);
-        paintSettingsIcon(painter, SettingsIcon::chevronRight, box, QColor(settings_colors::kGrey));
+        drawIcon(painter, strokeIconOf(SettingsIcon::chevronRight), box, QColor(settings_colors::kGrey));
     }
 }
 
@@ -411,9 +221,7 @@ BusyButton* sheetButton(BusyButton::Kind kind, QColor color, int height, QWidget
 }
 
 BusyButton::IconPainter settingsIconPainter(SettingsIcon icon) {
-    return [icon](QPainter& painter, const QRectF& box, const QColor& color) {
-        paintSettingsIcon(painter, icon, box, color);
-    };
+    return strokeIcon(strokeIconOf(icon));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "theme/tavo_icons.h"
 #include "widgets/busy_button.h"
 
 #include <QAbstractButton>
@@ -15,7 +16,7 @@ class QVBoxLayout;
 
 namespace velyn {
 
-// The motifs of the settings screens' stroke icons (24-unit grid, stroke 2, round caps and joins).
+// The icons the settings screens name, each one of the stroke set (see strokeIconOf).
 enum class SettingsIcon {
     cloud,
     cloudOff,
@@ -43,8 +44,8 @@ enum class SettingsIcon {
     chevronRight,
 };
 
-// Draws the icon into the square `box` in `color`.
-void paintSettingsIcon(QPainter& painter, SettingsIcon icon, const QRectF& box, const QColor& color);
+// The stroke icon that draws `icon`; drawIcon paints it into a box in a colour.
+IconBuilder strokeIconOf(SettingsIcon icon);
 
 // A square widget showing one icon.
 class SettingsIconView final : public QWidget {

@@ -2,7 +2,7 @@
 
 #include "app_controller.h"
 #include "desktop/picker.h"
-#include "logs/list_glyphs.h"
+#include "logs/follow_button.h"
 #include "logs/logs_view.h"
 #include "logs_controller_ext.h"
 #include "widgets/scaffold/common_scaffold.h"

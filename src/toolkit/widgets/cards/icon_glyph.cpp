@@ -1,5 +1,7 @@
 #include "widgets/cards/icon_glyph.h"
 
+#include "theme/svg_icon.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -23,6 +25,12 @@ IconGlyph tintedIcon(QIcon icon) {
         }
         image.setDevicePixelRatio(dpr);
         painter.drawImage(box, image);
+    };
+}
+
+IconGlyph strokeIcon(IconBuilder build) {
+    return [build = std::move(build)](QPainter& painter, const QRectF& box, const QColor& color) {
+        drawIcon(painter, build, box, color);
     };
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/tavo_icons.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QRectF>
@@ -17,6 +19,8 @@ using IconGlyph = std::function<void(QPainter& painter, const QRectF& box, const
 
 // A QIcon drawn in one colour: its pixmap's alpha keeps the shape, the colour replaces its own.
 IconGlyph tintedIcon(QIcon icon);
+// An icon of the stroke set (TavoIcons) drawn at the box's size through the shared renderer (drawIcon).
+IconGlyph strokeIcon(IconBuilder build);
 
 // The few glyphs the cards, chips, the language pill and the empty states draw themselves. Outlined ones
 // use a stroke of 1/12 of the box, rounded like the stroke icons.
