@@ -135,6 +135,10 @@ TEST_F(CoreRightsTest, AGrantThatTakesRestartsTheCoreOnce) {
 // The whole road: an apply with TUN on asks for the rights, the stand-in tools grant them, and the restart
 // with its own apply runs once the asking apply has ended (from inside it, it would wait for itself).
 TEST_F(CoreRightsTest, AnApplyThatGetsTheRightsEndsThenTheCoreRestartsAndAppliesWithTun) {
+    // Turning TUN on below also starts the core manager's debounced configuration update. It is held off
+    // past the end of the test, which follows the apply's own road: fired on the wall clock, it would land
+    // anywhere in that road on a loaded machine, and one still running its tool at the end is left behind.
+    harness.app.setup().setTimings({.updateConfigDebounce = std::chrono::hours(1)});
     // Both live only while watched, as the screens and the settings saver watch them in the program.
     const Subscription keepSettings =
         harness.ref().listen(patchClashConfigProvider, [](const ClashConfig&, const ClashConfig&) {});

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSslError>
 #include <QTimer>
 #include <QUrlQuery>
@@ -539,6 +540,8 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequest request) {
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
         request.body ? m_network->sendCustomRequest(networkRequest, request.method, *request.body)
                      : m_network->sendCustomRequest(networkRequest, request.method));
+    ++m_inFlight;
+    const auto finished = qScopeGuard([this] { --m_inFlight; });
     ReplyWatch watch(reply.get(), m_options, request.body && !request.body->isEmpty());
     // Shared: the reply outlives this frame until its deferred deletion, and a cancel may come meanwhile.
     const auto cancelled = std::make_shared<bool>(false);
@@ -553,8 +556,14 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequest request) {
 
     co_await ReplyFinished{reply.get()};
 
-    if (const auto reason = watch.abortReason())
+    if (const auto reason = watch.abortReason()) {
+        // A reply cut off inside its own signals can leave its connection counted as busy, and the next
+        // request to that server would wait for it and never connect: the cached connections go with it.
+        // Only while no other request runs, since clearing them ends the manager's connection thread.
+        if (*reason == HttpFailureKind::tooLarge && m_inFlight == 1)
+            m_network->clearConnectionCache();
         throw HttpException(*reason, request, watch.abortMessage());
+    }
     if (*cancelled)
         throw HttpException(HttpFailureKind::cancel, request, QStringLiteral("The request was cancelled"));
 
