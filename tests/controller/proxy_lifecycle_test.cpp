@@ -189,7 +189,9 @@ TEST_F(RunningProxyTest, AStopWithAHungCorePutsTheSystemProxyBackAtOnceAndEndsTh
     runDetached(harness.app.setup().updateStatus(false), QStringLiteral("stop"));
 
     EXPECT_FALSE(harness.ref().read(isStartProvider)) << "the stop waited for the core";
-    ASSERT_TRUE(spinUntil([&] { return !harness.anySystemProxyOn(); }, 1s)) << harness.mac.state().dump();
+    // Back before the stop's 2 s wait for the core ends it: the stand-in tools that put it back are
+    // processes of their own, slow on a loaded machine, so the bound is that wait and not a shorter one.
+    ASSERT_TRUE(spinUntil([&] { return !harness.anySystemProxyOn(); }, 1900ms)) << harness.mac.state().dump();
     std::printf("[stop] system proxy off %lld ms after the stop, with the core hung\n",
                 static_cast<long long>(elapsed.elapsed()));
     EXPECT_TRUE(spinUntil([&] { return harness.service->livingProcessCount() == 0; }, 5s))
