@@ -39,6 +39,8 @@ TEST(IconCache, RendersAnIconOncePerColourSizeAndPixelRatio) {
         {TavoIcons::cloudOff(kRed, 18), 1, 5},              // another shape
         {TavoIcons::cloud(QColor(Qt::blue), 18), 1, 5},     // all of them kept
         {TavoIcons::cloud(kRed, 18), 2, 5},
+        // The same text laid into another square (screens resize an icon by its size alone).
+        {IconSvg{TavoIcons::cloud(kRed, 18).text, 14}, 1, 6},
     };
     for (const Ask& ask : asks) {
         const QImage image = counting.cache.image(ask.icon, ask.ratio);

@@ -15,7 +15,9 @@ IconCache& IconCache::shared() {
 }
 
 QImage IconCache::image(const IconSvg& icon, qreal devicePixelRatio) {
-    const QString key = QString::number(devicePixelRatio) + QLatin1Char('|') + icon.text;
+    // The square is part of the key: a screen may lay one text into squares of other sizes.
+    const QString key = QString::number(devicePixelRatio) + QLatin1Char('|') + QString::number(icon.size) +
+                        QLatin1Char('|') + icon.text;
     if (const QImage* kept = m_images.object(key))
         return *kept;
     QImage drawn = m_render(icon, devicePixelRatio);

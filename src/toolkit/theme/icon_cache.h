@@ -10,9 +10,9 @@
 
 namespace velyn {
 
-// The pictures of stroke icons already drawn, so that a repaint parses no SVG: each icon text (its shape,
-// colour and size together) is rendered once per device pixel ratio and kept while it is among the
-// `capacity` most recently asked for.
+// The pictures of stroke icons already drawn, so that a repaint parses no SVG: each icon (its text, which
+// holds shape and colour, and the square it is laid into) is rendered once per device pixel ratio and kept
+// while it is among the `capacity` most recently asked for.
 class IconCache {
 public:
     using Render = std::function<QImage(const IconSvg& icon, qreal devicePixelRatio)>;

@@ -1,13 +1,12 @@
 #include "dashboard/cards/card_style.h"
 
-#include "theme/svg_icon.h"
+#include "theme/icon_cache.h"
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
 #include "widgets/ui_clock.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QHash>
 #include <QPainter>
 
 #include <chrono>
@@ -15,10 +14,6 @@
 namespace velyn::cards {
 
 namespace {
-
-// Enough for every icon, colour and size the cards draw in both themes; a cache that grows past it starts
-// again rather than grow without end.
-constexpr int kIconCacheLimit = 96;
 
 QColor rgba(QRgb value) {
     return QColor::fromRgba(value);
@@ -55,17 +50,8 @@ QFont monoFont(qreal size, int weight) {
 }
 
 void paintIcon(QPainter& painter, const IconSvg& icon, const QPointF& topLeft) {
-    static QHash<QString, QPixmap> cache;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QString key =
-        icon.text + QLatin1Char('@') + QString::number(icon.size) + QLatin1Char('x') + QString::number(ratio);
-    auto found = cache.constFind(key);
-    if (found == cache.constEnd()) {
-        if (cache.size() >= kIconCacheLimit)
-            cache.clear();
-        found = cache.insert(key, renderIcon(icon, ratio));
-    }
-    painter.drawPixmap(topLeft, *found);
+    painter.drawImage(topLeft, IconCache::shared().image(icon, ratio));
 }
 
 IconSvg resized(IconSvg icon, qreal size) {
