@@ -6,7 +6,7 @@
 #include "desktop/picker.h"
 #include "state/app_state_providers.h"
 #include "storage/app_path.h"
-#include "storage/file_ext.h"
+#include "storage/temp_folder.h"
 
 #include <QFile>
 #include <stdexcept>
@@ -27,7 +27,7 @@ QCoro::Task<bool> exportLogsWith(QList<Log> logs, QString tempFilePath, Picker& 
     try {
         QCoro::Task<QString> encoding = encodeLogsTask(std::move(logs));
         const QString text = co_await std::move(encoding);
-        co_await FileExt::safeWriteAsString(tempFilePath, text);
+        co_await TempFolder::write(tempFilePath, text.toUtf8());
         const QString fileName = logFile();
         const std::optional<QString> chosen = co_await picker.saveFileWithPath(fileName, tempFilePath);
         saved = chosen.has_value();

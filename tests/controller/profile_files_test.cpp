@@ -2,7 +2,9 @@
 
 #include "common/clock.h"
 #include "config_build/profile_extension.h"
+#include "storage/temp_home.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 
 namespace velyn::test {
@@ -38,8 +40,13 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
 
+    // Every file under the system's temporary folder, the program's own folder included.
     QStringList temporaryFiles() const {
-        return QDir(dir("tmp")).entryList(QDir::Files | QDir::NoDotAndDotDot);
+        QStringList files;
+        QDirIterator it(dir("tmp"), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
     }
 
     QStringList downloads;
@@ -76,6 +83,50 @@ TEST_F(ProfileFilesTest, ARejectedTextLeavesTheStoredFileAndNoTemporaryFile) {
         EXPECT_EQ(fileContent(), stored);
         EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(' ').toStdString();
     }
+}
+
+TEST_F(ProfileFilesTest, ADownloadWaitsForItsCheckInThePrivateFolderAndLeavesNothingWhateverTheOutcome) {
+    const QString folder = await(appPath().tempDirPath());
+    struct Case {
+        const char* what;
+        std::function<QString()> check; // the check's verdict: empty accepts, a text rejects
+        bool saved;
+    };
+    const Case cases[] = {
+        {"accepted", [] { return QString(); }, true},
+        {"rejected", [] { return QStringLiteral("not a profile"); }, false},
+        {"the check failed", []() -> QString { throw std::runtime_error("the core is gone"); }, false},
+    };
+    for (const Case& c : cases) {
+        QString checked;
+        ProfileFileServices withCheck = services({}, profileText(7890).toUtf8());
+        withCheck.validate = [&](QString path) -> QCoro::Task<QString> {
+            checked = path;
+            EXPECT_EQ(QFileInfo(path).absolutePath(), folder) << c.what;
+            EXPECT_EQ(permissionsOf(path), ownerOnlyFile()) << c.what;
+            EXPECT_EQ(permissionsOf(folder), ownerOnlyFile() | QFileDevice::ExeOwner) << c.what;
+            co_return c.check();
+        };
+        bool saved = true;
+        try {
+            await(ProfileExtension::update(profile({}, QStringLiteral("http://127.0.0.1:9/sub")), withCheck));
+        } catch (const std::runtime_error&) {
+            saved = false;
+        }
+        EXPECT_EQ(saved, c.saved) << c.what;
+        EXPECT_FALSE(checked.isEmpty()) << c.what;
+        EXPECT_TRUE(temporaryFiles().isEmpty()) << c.what << ": " << temporaryFiles().join(' ').toStdString();
+    }
+
+    // A download that fails writes nothing at all.
+    ProfileFileServices failing = services({}, {});
+    failing.download = [](QString) -> QCoro::Task<HttpResponse> {
+        throw std::runtime_error("connection refused");
+        co_return HttpResponse{};
+    };
+    EXPECT_THROW(await(ProfileExtension::update(profile({}, QStringLiteral("http://127.0.0.1:9/sub")), failing)),
+                 std::runtime_error);
+    EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(' ').toStdString();
 }
 
 TEST_F(ProfileFilesTest, ADownloadNamesTheProfileAndReadsTheSubscriptionFigures) {

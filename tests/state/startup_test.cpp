@@ -11,10 +11,12 @@
 #include "storage/migration.h"
 #include "storage/preferences.h"
 #include "storage/storage_rows.h"
+#include "storage/temp_folder.h"
 #include "storage/temp_home.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -76,6 +78,7 @@ protected:
         };
         s.lockFilePath = [this] { return test::readyPath(home.file(QStringLiteral("Velyn.lock"))); };
         s.showRequestFilePath = [this] { return test::readyPath(home.file(QStringLiteral("Velyn.show"))); };
+        s.temporaryFolderPath = [this] { return test::readyPath(temporaryFolder()); };
         s.initWindow = [this](int version, WindowProps props) -> QCoro::Task<void> {
             windowSetUp.emplace(version, props);
             co_return;
@@ -95,6 +98,14 @@ protected:
     QString stored(const char* key) {
         return await(prefs().sharedStore())->getString(QLatin1String(key)).value_or(QString());
     }
+    QString temporaryFolder() const { return home.root() + QStringLiteral("/tmp/Velyn-1000"); }
+    // A profile download that an earlier run was killed in the middle of.
+    QString leftOverDownload() {
+        const QString path = temporaryFolder() + QStringLiteral("/temp0123");
+        await(TempFolder::write(path, "proxies: [{password: secret}]"));
+        return path;
+    }
+
     QString languageName() const { return l10n::MessageRegistry::instance().currentLanguageName(); }
 
     test::TempHome home;
@@ -161,9 +172,18 @@ TEST_F(Startup, AStoredDocumentAndTheStoredProfilesSeedTheStateExactly) {
     EXPECT_EQ(windowSetUp->second, saved.windowProps);
 }
 
+TEST_F(Startup, TheStartRemovesTheTemporaryFilesThatAKilledRunLeft) {
+    const QString leftOver = leftOverDownload();
+    auto container = start();
+    EXPECT_FALSE(QFile::exists(leftOver));
+    EXPECT_FALSE(QFileInfo::exists(temporaryFolder()));
+}
+
 TEST_F(Startup, ASecondInstanceHandsOverAndTouchesNoStoredData) {
     SingleInstanceLock running(home.file(QStringLiteral("Velyn.lock")));
     ASSERT_EQ(running.acquire(), LockOutcome::acquired);
+    // The running instance's download in progress is its own.
+    const QString downloading = leftOverDownload();
 
     EXPECT_THROW(await(state.init(kVersion)), HandedOverError);
 
@@ -173,6 +193,7 @@ TEST_F(Startup, ASecondInstanceHandsOverAndTouchesNoStoredData) {
     EXPECT_TRUE(reached.isEmpty()) << reached.join(QStringLiteral(", ")).toStdString();
     const QStringList files = QDir(home.home()).entryList(QDir::Files | QDir::NoDotAndDotDot);
     EXPECT_EQ(files, (QStringList{QStringLiteral("Velyn.lock"), QStringLiteral("Velyn.show")}));
+    EXPECT_TRUE(QFile::exists(downloading));
     EXPECT_FALSE(windowSetUp);
 }
 

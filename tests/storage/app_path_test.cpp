@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace velyn {
 namespace {
 
@@ -34,15 +36,18 @@ TEST(AppPath, BuildsEveryDataPathFromTheHomeFolder) {
     EXPECT_EQ(path.corePath(), path.executableDirPath() + QStringLiteral("/VelynCore"));
 }
 
-TEST(AppPath, TemporaryFilesGetAFreshNameEachTime) {
+TEST(AppPath, TemporaryFilesGetAFreshNameEachTimeInTheUsersOwnFolder) {
     AppPath path;
     path.provideDirectories(directories);
+    // Users share the system's temporary folder; each has a folder of the program's own in it.
+    const QString folder = QStringLiteral("/t/Velyn-%1").arg(::geteuid());
+    EXPECT_EQ(await(path.tempDirPath()), folder);
     const QString first = await(path.tempFilePath());
     const QString second = await(path.tempFilePath());
     EXPECT_NE(first, second);
     for (const QString& name : {first, second}) {
-        EXPECT_TRUE(name.startsWith(QStringLiteral("/t/temp"))) << name.toStdString();
-        EXPECT_EQ(name.size(), QStringLiteral("/t/temp").size() + 24);
+        EXPECT_TRUE(name.startsWith(folder + QStringLiteral("/temp"))) << name.toStdString();
+        EXPECT_EQ(name.size(), (folder + QStringLiteral("/temp")).size() + 24);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/core_controller.h"
 #include "storage/app_path.h"
 #include "storage/file_ext.h"
+#include "storage/temp_folder.h"
 
 #include <QFileInfo>
 
@@ -97,7 +98,9 @@ QCoro::Task<Profile> update(Profile profile, ProfileFileServices services) {
 
 QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes, ProfileFileServices services) {
     const QString temporary = co_await appPath().tempFilePath();
-    co_await FileExt::safeWriteAsBytes(temporary, bytes);
+    // The temporary copy holds the subscription's credentials: it never outlives the save. Removed below
+    // on every path; a process killed meanwhile leaves it to the next start, which empties the folder.
+    co_await TempFolder::write(temporary, bytes);
 
     QString rejection;
     std::exception_ptr failure;
@@ -113,7 +116,6 @@ QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes, ProfileFileServ
     } catch (...) {
         failure = std::current_exception();
     }
-    // The temporary copy holds the subscription's credentials: it never outlives the save.
     try {
         co_await FileSystemEntityExt::safeDelete(temporary);
     } catch (const std::exception& error) {

@@ -19,6 +19,7 @@
 #include "storage/database.h"
 #include "storage/migration.h"
 #include "storage/preferences.h"
+#include "storage/temp_folder.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -64,6 +65,8 @@ StartupServices completed(StartupServices services, GlobalState& owner) {
         services.lockFilePath = [] { return appPath().lockFilePath(); };
     if (!services.showRequestFilePath)
         services.showRequestFilePath = [] { return appPath().showRequestFilePath(); };
+    if (!services.temporaryFolderPath)
+        services.temporaryFolderPath = [] { return appPath().tempDirPath(); };
     if (!services.initWindow) {
         services.initWindow = [&owner](int version, WindowProps props) -> QCoro::Task<void> {
             if (Window* window = owner.window())
@@ -265,6 +268,8 @@ QCoro::Task<std::unique_ptr<ProviderContainer>> GlobalState::init(int version) {
         m_services.endProcess();
         throw HandedOverError();
     }
+    co_await clearTemporaryFolder();
+    alive.check();
     std::unique_ptr<ProviderContainer> container = co_await _initData(version);
     alive.check();
     co_return container;
@@ -278,6 +283,19 @@ QCoro::Task<bool> GlobalState::claimInstance() {
     alive.check();
     m_instanceLock = std::make_unique<SingleInstanceLock>(lockPath);
     co_return claimSingleInstance(*m_instanceLock, showRequestPath);
+}
+
+// Temporary files live only while one job runs; a run that was killed left its own behind (a downloaded
+// profile holds every node's password). Only the instance holding the lock clears them, so a second start
+// never takes a running instance's files away. Starting goes on without it: the leftovers wait for the
+// next start, and each new temporary file checks the folder again before it is written.
+QCoro::Task<void> GlobalState::clearTemporaryFolder() {
+    try {
+        const QString folder = co_await m_services.temporaryFolderPath();
+        co_await TempFolder::clear(folder);
+    } catch (const std::exception& error) {
+        commonPrint().log(QString::fromUtf8(error.what()), LogLevel::warning);
+    }
 }
 
 QCoro::Task<std::unique_ptr<ProviderContainer>> GlobalState::_initData(int version) {

@@ -85,6 +85,8 @@ struct StartupServices {
     std::function<SystemLocales()> systemLocales;
     std::function<QCoro::Task<QString>()> lockFilePath;
     std::function<QCoro::Task<QString>()> showRequestFilePath;
+    // The program's temporary folder, emptied once this instance holds the lock.
+    std::function<QCoro::Task<QString>()> temporaryFolderPath;
     // Sets the window up with the stored geometry; by default the window installed with `setWindow`, and
     // nothing without one.
     std::function<QCoro::Task<void>(int version, WindowProps props)> initWindow;
@@ -107,7 +109,8 @@ public:
 
     // Runs once per process: a second call throws. Takes the single-instance lock before anything else
     // (a second instance hands over, ends the process and, should that return, throws HandedOverError),
-    // then loads the stored data and yields the state container seeded from it.
+    // empties the temporary folder of what an earlier run left there, then loads the stored data and
+    // yields the state container seeded from it.
     QCoro::Task<std::unique_ptr<ProviderContainer>> init(int version);
 
     // The main window that the start-up sets up; installed by the program's entry before `init`.
@@ -177,6 +180,7 @@ public:
 private:
     // Whether this process goes on as the running client.
     QCoro::Task<bool> claimInstance();
+    QCoro::Task<void> clearTemporaryFolder();
     QCoro::Task<std::unique_ptr<ProviderContainer>> _initData(int version);
     QCoro::Task<Config> loadConfig(Preferences& preferences, Migration& migration, Database& database);
     QCoro::Task<void> initWindow(int version, WindowProps props);

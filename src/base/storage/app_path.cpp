@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 namespace velyn {
 
 namespace {
@@ -137,8 +139,13 @@ QCoro::Task<QString> AppPath::proxyUndoFilePath() const {
     co_return join(co_await homeDirPath(), QLatin1String(proxyUndoFileName));
 }
 
+QCoro::Task<QString> AppPath::tempDirPath() const {
+    const QString name = QLatin1String(tempDirName) + QLatin1Char('-') + QString::number(::geteuid());
+    co_return join((co_await directories()).temporary, name);
+}
+
 QCoro::Task<QString> AppPath::tempFilePath() const {
-    co_return join((co_await directories()).temporary, QStringLiteral("temp") + Ids::id());
+    co_return join(co_await tempDirPath(), QStringLiteral("temp") + Ids::id());
 }
 
 QString AppPath::executableDirPath() const {

@@ -52,7 +52,9 @@ public:
     // What is needed to undo the DNS and system-proxy changes, kept while they are in place.
     QCoro::Task<QString> dnsUndoFilePath() const;
     QCoro::Task<QString> proxyUndoFilePath() const;
-    // A new name in the temporary folder on every call.
+    // The program's own folder in the system's temporary folder, one per user (see TempFolder).
+    QCoro::Task<QString> tempDirPath() const;
+    // A new name in the program's temporary folder on every call.
     QCoro::Task<QString> tempFilePath() const;
 
     QString executableDirPath() const;
@@ -77,6 +79,8 @@ public:
     static constexpr const char* dnsUndoFileName = "dns-undo.json";
     static constexpr const char* proxyUndoFileName = "proxy-undo.json";
     static constexpr const char* coreName = "VelynCore";
+    // The program's temporary folder is this name and the user's number: users share the system's.
+    static constexpr const char* tempDirName = "Velyn";
 
 private:
     QCoro::Task<AppDirectories> directories() const;

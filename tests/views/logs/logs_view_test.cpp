@@ -8,6 +8,7 @@
 #include "widgets/scaffold/common_scaffold.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
@@ -67,8 +68,14 @@ protected:
         return payloads;
     }
 
+    // Every file under the temporary folder, the program's own folder in it included.
     QStringList tempFiles() const {
-        return QDir(dir.filePath(QStringLiteral("tmp"))).entryList(QDir::Files | QDir::Hidden);
+        QStringList files;
+        QDirIterator it(dir.filePath(QStringLiteral("tmp")), QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
     }
 
     std::unique_ptr<ExportRig> rig;
