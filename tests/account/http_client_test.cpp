@@ -180,6 +180,50 @@ TEST_F(HttpClientTest, ABodyPastTheSizeLimitFailsWhileItArrives) {
     EXPECT_EQ(test::await(client->fetch(client->newRequest("GET", at("/ip/1/")))).body.size(), 1 << 20);
 }
 
+TEST_F(HttpClientTest, RequestsAfterManyBodiesCutOffAtTheSizeLimitStillConnect) {
+    // The stand-in sends an endless body as fast as the client reads. A client that let its network thread
+    // read on for as long as data kept coming never got to the abort of a cut-off body nor to the next
+    // request, which then waited for a connection that was never made: each request here fails on its
+    // connect or receive limit if that comes back. The limits are the usual ones for loopback.
+    HttpClientOptions options;
+    options.connectTimeout = options.sendTimeout = options.receiveTimeout = 2000ms;
+    options.maxBodyBytes = 1 << 20;
+    const auto client = HttpClient::create(options);
+
+    for (const bool othersInFlight : {false, true}) {
+        SCOPED_TRACE(othersInFlight ? "beside a request waiting for its answer" : "alone");
+        CancelToken waiting;
+        std::optional<QCoro::Task<HttpResponse>> pending;
+        if (othersInFlight) {
+            backend.scenario("/stall", {{"stall", true}});
+            HttpRequest request = client->newRequest("GET", at("/stall"));
+            request.cancelToken = waiting;
+            pending.emplace(client->fetch(request));
+        }
+        for (int i = 0; i < 10; ++i) {
+            // With and without a declared length: cut off at the head, or while the body arrives.
+            Json endless{{"endless", true}, {"times", 1}};
+            if (i % 3 == 2)
+                endless["length"] = 10'000'000'000;
+            backend.scenario("/sub/sub-demo", endless);
+            const HttpException error = failureOf(client, client->newRequest("GET", at("/sub/sub-demo")));
+            ASSERT_EQ(error.kind(), HttpFailureKind::tooLarge) << i << ": " << error.text().toStdString();
+        }
+        backend.scenario("/ip/1/", {{"body", "after"}, {"times", 1}});
+        const HttpResponse after = test::await(client->fetch(client->newRequest("GET", at("/ip/1/"))));
+        EXPECT_EQ(after.body, QByteArray("after"));
+        if (pending) {
+            waiting.cancel();
+            try {
+                test::await(std::move(*pending));
+                ADD_FAILURE() << "the waiting request was answered";
+            } catch (const HttpException& error) {
+                EXPECT_EQ(error.kind(), HttpFailureKind::cancel) << error.text().toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(HttpClientTest, QueryAndHeadersAreSent) {
     auto options = HttpClientOptions{};
     options.baseUrl = at("/api/client");

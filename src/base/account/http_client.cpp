@@ -7,7 +7,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QSslError>
 #include <QTimer>
 #include <QUrlQuery>
@@ -15,6 +14,7 @@
 #include <QCoreApplication>
 
 #include <coroutine>
+#include <utility>
 
 namespace velyn {
 
@@ -202,6 +202,31 @@ QCoro::Task<std::optional<HttpResponse>> HttpInterceptor::onError(HttpException&
 
 namespace {
 
+// How much of a body Qt's network thread reads ahead of the program. Unlimited, that thread reads for as
+// long as the socket has data: a server that sends faster than it is read (an endless body on a fast
+// link) keeps it in that loop, so neither the abort of a cut-off reply nor any other request of the client
+// reaches it, and the next request never connects. With a limit, the thread reads a piece, hands it over
+// and goes back to its events until the program has taken the piece (see ReplyBody).
+constexpr qint64 readAheadBytes = 256 * 1024;
+
+// The body as it arrives, taken out of the reply at every piece, so that the reply's read buffer has room
+// again and the network thread goes on reading.
+class ReplyBody {
+public:
+    // Takes what has arrived; yields the size of the body so far.
+    qint64 take(QNetworkReply& reply) {
+        m_bytes += reply.readAll();
+        return m_bytes.size();
+    }
+    QByteArray takeRest(QNetworkReply& reply) {
+        take(reply);
+        return std::exchange(m_bytes, {});
+    }
+
+private:
+    QByteArray m_bytes;
+};
+
 // Watches one reply through its phases (connecting, sending the body, receiving) and aborts it when the
 // phase's limit passes, when the whole request outlasts its overall limit, or when the body grows past the
 // size limit. The overall limit is measured on the program's clock at every piece that arrives (so a
@@ -209,8 +234,9 @@ namespace {
 // piece, and against the declared length as soon as the head is in.
 class ReplyWatch {
 public:
-    ReplyWatch(QNetworkReply* reply, const HttpClientOptions& options, bool hasBody)
+    ReplyWatch(QNetworkReply* reply, const HttpClientOptions& options, bool hasBody, ReplyBody& body)
         : m_reply(reply)
+        , m_body(body)
         , m_options(options)
         , m_hasBody(hasBody)
         , m_startedAt(Clock::instance().nowMillis()) {
@@ -240,7 +266,7 @@ public:
         });
         QObject::connect(reply, &QNetworkReply::readyRead, &m_timer, [this] {
             receivedSomething();
-            checkBody(m_reply->bytesAvailable());
+            checkBody(m_body.take(*m_reply));
         });
         QObject::connect(reply, &QNetworkReply::downloadProgress, &m_timer, [this](qint64 received, qint64) {
             receivedSomething();
@@ -360,6 +386,7 @@ private:
     }
 
     QNetworkReply* m_reply;
+    ReplyBody& m_body;
     const HttpClientOptions& m_options;
     bool m_hasBody;
     qint64 m_startedAt;
@@ -540,9 +567,9 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequest request) {
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
         request.body ? m_network->sendCustomRequest(networkRequest, request.method, *request.body)
                      : m_network->sendCustomRequest(networkRequest, request.method));
-    ++m_inFlight;
-    const auto finished = qScopeGuard([this] { --m_inFlight; });
-    ReplyWatch watch(reply.get(), m_options, request.body && !request.body->isEmpty());
+    reply->setReadBufferSize(readAheadBytes);
+    ReplyBody body;
+    ReplyWatch watch(reply.get(), m_options, request.body && !request.body->isEmpty(), body);
     // Shared: the reply outlives this frame until its deferred deletion, and a cancel may come meanwhile.
     const auto cancelled = std::make_shared<bool>(false);
     const auto abortQueued = [cancelled, raw = QPointer<QNetworkReply>(reply.get())] {
@@ -556,14 +583,8 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequest request) {
 
     co_await ReplyFinished{reply.get()};
 
-    if (const auto reason = watch.abortReason()) {
-        // A reply cut off inside its own signals can leave its connection counted as busy, and the next
-        // request to that server would wait for it and never connect: the cached connections go with it.
-        // Only while no other request runs, since clearing them ends the manager's connection thread.
-        if (*reason == HttpFailureKind::tooLarge && m_inFlight == 1)
-            m_network->clearConnectionCache();
+    if (const auto reason = watch.abortReason())
         throw HttpException(*reason, request, watch.abortMessage());
-    }
     if (*cancelled)
         throw HttpException(HttpFailureKind::cancel, request, QStringLiteral("The request was cancelled"));
 
@@ -575,7 +596,7 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequest request) {
         response.status = status.isValid() ? status.toInt() : 0;
         for (const auto& [name, value] : reply->rawHeaderPairs())
             response.headers.append(name, value);
-        response.body = reply->readAll();
+        response.body = body.takeRest(*reply);
         response.data =
             decodeBody(response.body, request.responseType, response.headers.text("content-type"));
         if (!m_options.validateStatus(response.status)) {

@@ -233,7 +233,6 @@ private:
     std::vector<std::shared_ptr<HttpInterceptor>> m_interceptors;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::shared_ptr<CancelToken> m_closing;
-    int m_inFlight = 0; // requests sent and not yet finished
 };
 
 } // namespace velyn
