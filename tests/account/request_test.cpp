@@ -148,7 +148,7 @@ TEST_F(RequestTest, QuittingAbortsTheLookupsInFlightAndStartsNoOther) {
     // A lookup asked for afterwards does not wait for any service (stalled, they would take the limit): it
     // has ended before the event loop turns once.
     QCoro::Task<Result<IpInfo>> late = request.checkIp();
-    EXPECT_TRUE(late.isReady()) << "a lookup after the quit waited";
+    ASSERT_TRUE(late.isReady()) << "a lookup after the quit waited";
     EXPECT_EQ(test::await(std::move(late)).message, "cancelled");
 }
 

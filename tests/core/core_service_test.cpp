@@ -238,7 +238,7 @@ TEST_F(CoreServiceTest, StartGivesUpOnACoreThatNeverConnects) {
     }
     // Nothing to wait for without a connection: it has ended before the event loop turns once.
     QCoro::Task<bool> shutdown = service->shutdown(true);
-    EXPECT_TRUE(shutdown.isReady()) << "the shutdown waited without a connection";
+    ASSERT_TRUE(shutdown.isReady()) << "the shutdown waited without a connection";
     EXPECT_TRUE(await(std::move(shutdown)));
 }
 
@@ -295,7 +295,7 @@ TEST_F(CoreServiceTest, TheCoreClosingItsSocketIsACrash) {
     EXPECT_TRUE(service->isConnected()) << "it reads as connected until a shutdown";
     // The connection's end is known already: the shutdown waits for nothing.
     QCoro::Task<bool> shutdown = service->shutdown(true);
-    EXPECT_TRUE(shutdown.isReady()) << "the shutdown waited for an ended connection";
+    ASSERT_TRUE(shutdown.isReady()) << "the shutdown waited for an ended connection";
     EXPECT_TRUE(await(std::move(shutdown)));
     EXPECT_FALSE(service->isConnected());
     EXPECT_EQ(socketDoneCount(), 1);
