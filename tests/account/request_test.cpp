@@ -109,12 +109,15 @@ TEST_F(RequestTest, AllServicesFailingGivesSuccessWithNothingWithinTheLimit) {
     backend.scenario("/ip/1/", {{"stall", true}});
     backend.scenario("/ip/2/", {{"drop", true}});
     backend.scenario("*", {{"status", 500}});
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const Result<IpInfo> result = test::await(request.checkIp());
-    EXPECT_TRUE(result.isSuccess());
-    EXPECT_FALSE(result.data);
-    EXPECT_LT(elapsed.elapsed(), 1000);
+    // Every limit of the transfers themselves is an hour: only the lookup's own limit can end the stall.
+    constexpr auto kNever = std::chrono::hours(1);
+    Request bounded(
+        resolver, [] { return QStringLiteral("clash.meta/v1.18"); }, [this] { return version; },
+        RequestOptions{servicesAt(backend.origin()), 150ms, kNever, kNever, {kNever, qint64(2) << 20}});
+    const std::optional<Result<IpInfo>> result = test::finishedWith(bounded.checkIp());
+    ASSERT_TRUE(result) << "the lookup waited for the stalled service";
+    EXPECT_TRUE(result->isSuccess());
+    EXPECT_FALSE(result->data);
 }
 
 TEST_F(RequestTest, CancellingTheTokenGivesCancelled) {
@@ -142,11 +145,11 @@ TEST_F(RequestTest, QuittingAbortsTheLookupsInFlightAndStartsNoOther) {
     ASSERT_TRUE(test::spinUntil([&] { return result.has_value(); }, 50ms)) << "the lookups ran on";
     EXPECT_EQ(result->message, "cancelled");
 
-    // A lookup asked for afterwards does not wait for any service (stalled, they would take the limit).
-    QElapsedTimer elapsed;
-    elapsed.start();
-    EXPECT_EQ(test::await(request.checkIp()).message, "cancelled");
-    EXPECT_LT(elapsed.elapsed(), 100);
+    // A lookup asked for afterwards does not wait for any service (stalled, they would take the limit): it
+    // has ended before the event loop turns once.
+    QCoro::Task<Result<IpInfo>> late = request.checkIp();
+    ASSERT_TRUE(late.isReady()) << "a lookup after the quit waited";
+    EXPECT_EQ(test::await(std::move(late)).message, "cancelled");
 }
 
 TEST_F(RequestTest, TheVersionCheckYieldsOnlyANewerVersion) {

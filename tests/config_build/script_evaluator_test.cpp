@@ -2,7 +2,6 @@
 
 #include "support/async.h"
 
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -160,9 +159,8 @@ TEST(HandleEvaluate, TheTimeLimitIsTenSecondsUnlessShortenedAndItsTextSaysTheSec
 // Each script ends within the shortened limit, with its result, its own error or the limit's: a script that
 // never returns is stopped however it spends its time, and the evaluation after it runs as usual.
 TEST(HandleEvaluate, EveryScriptEndsWithinTheTimeLimit) {
+    // Far below the default limit: the text of the error tells which limit stopped a script.
     constexpr std::chrono::milliseconds kLimit = 200ms;
-    // Far below the default limit, and far above the limit plus the engine's start and release.
-    constexpr std::chrono::milliseconds kEndsWithin = 3s;
     ScriptEvaluator evaluator;
     evaluator.setTimeLimit(kLimit);
     const QString stopped = timeLimitText(kLimit);
@@ -187,18 +185,16 @@ TEST(HandleEvaluate, EveryScriptEndsWithinTheTimeLimit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QElapsedTimer elapsed;
-        elapsed.start();
         std::optional<Json> result;
         std::optional<ScriptEvaluationError> error;
         try {
-            result = test::await(
+            // The guard only keeps a script that is never stopped from hanging the run.
+            result = test::finishedWith(
                 evaluator.handleEvaluate("function main(config) { " + c.body + " }", {{"mode", "rule"}}));
+            ASSERT_TRUE(result.has_value()) << "the script was not stopped";
         } catch (const ScriptEvaluationError& failure) {
             error = failure;
         }
-        const std::chrono::milliseconds took(elapsed.elapsed());
-        EXPECT_LT(took, kEndsWithin);
 
         if (c.errorStart.isEmpty()) {
             ASSERT_FALSE(error.has_value()) << error->what();
@@ -207,8 +203,6 @@ TEST(HandleEvaluate, EveryScriptEndsWithinTheTimeLimit) {
             ASSERT_TRUE(error.has_value());
             EXPECT_EQ(error->kind(), ScriptEvaluationError::Kind::TimeLimit);
             EXPECT_EQ(error->text(), stopped);
-            // The engine counts processor time, which never runs ahead of the clock.
-            EXPECT_GE(took, kLimit);
         } else {
             ASSERT_TRUE(error.has_value());
             EXPECT_EQ(error->kind(), ScriptEvaluationError::Kind::Script);

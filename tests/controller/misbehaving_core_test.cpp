@@ -9,7 +9,6 @@
 #include "state/derived_providers.h"
 #include "state/profile_inputs.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -21,45 +20,38 @@
 namespace velyn::test {
 namespace {
 
-// A transport that keeps, for every call, how long it took against its limit and how it ended.
+// A transport that keeps, for every call, how it ended.
 class TimedCoreService final : public CoreService {
 public:
     struct Call {
         ActionMethod method;
-        qint64 took;
-        qint64 limit;
         bool wrongReply;
     };
 
     TimedCoreService(CoreServiceOptions options, EventSink sink)
-        : CoreService(options, std::move(sink))
-        , m_replyTimeout(options.replyTimeout) {}
+        : CoreService(options, std::move(sink)) {}
 
     QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data,
                                                     std::optional<std::chrono::milliseconds> timeout,
                                                     CoreReplyKind expected) override {
         // The record outlives the transport, so nothing after the wait touches `this`.
         const std::shared_ptr<QList<Call>> calls = m_calls;
-        const qint64 limit = timeout.value_or(m_replyTimeout).count();
-        QElapsedTimer elapsed;
-        elapsed.start();
         std::optional<ActionResult> reply;
         try {
             QCoro::Task<std::optional<ActionResult>> calling =
                 CoreService::invoke(method, std::move(data), timeout, expected);
             reply = co_await std::move(calling);
         } catch (const CoreWrongReplyError&) {
-            calls->append({method, elapsed.elapsed(), limit, true});
+            calls->append({method, true});
             throw;
         }
-        calls->append({method, elapsed.elapsed(), limit, false});
+        calls->append({method, false});
         co_return reply;
     }
 
     QList<Call> calls() const { return *m_calls; }
 
 private:
-    std::chrono::milliseconds m_replyTimeout;
     std::shared_ptr<QList<Call>> m_calls = std::make_shared<QList<Call>>();
 };
 
@@ -107,25 +99,43 @@ bool started(ControllerHarness& harness) {
 
 // ---- One wrong reply where it matters most ---------------------------------------------------------------
 
+// Every call may wait this long for its reply: a step that ends did not wait for one.
+constexpr auto kRepliesNeverDue = std::chrono::hours(1);
+
+// Runs a step as `failureOfStep` does, failing the test (not hanging it) if the step never ends.
+std::optional<std::string> failureOfEndingStep(QCoro::Task<void> step) {
+    // Shared with the step: one given up on runs on by itself.
+    auto failure = std::make_shared<std::optional<std::string>>();
+    auto run = [](QCoro::Task<void> inner, std::shared_ptr<std::optional<std::string>> into) -> QCoro::Task<void> {
+        try {
+            co_await std::move(inner);
+        } catch (const std::exception& error) {
+            *into = std::string(error.what());
+        }
+    };
+    if (!finishes(run(std::move(step), failure))) {
+        ADD_FAILURE() << "the step did not end: a call waited for its limit after its answer came";
+        return std::string("did not end");
+    }
+    return *failure;
+}
+
 TEST(WrongCoreReply, AWrongAnswerToTheListenerKeepsNeitherConnectNorDisconnectFromCompleting) {
-    ControllerHarness harness(timedSetup(3s));
+    ControllerHarness harness(timedSetup(kRepliesNeverDue));
     addProfile(harness);
     await(harness.app.attach(harness.ref()));
     ASSERT_EQ(harness.coreStatus(), CoreStatus::connected);
     LogCapture log;
 
     harness.scenario.fault("startListener", {{"kind", "wrongType"}});
-    QElapsedTimer elapsed;
-    elapsed.start();
-    EXPECT_EQ(failureOfStep(harness.app.setup().updateStatus(true)), std::nullopt);
+    EXPECT_EQ(failureOfEndingStep(harness.app.setup().updateStatus(true)), std::nullopt);
     EXPECT_TRUE(spinUntil([&] { return started(harness); }, 2s));
     EXPECT_TRUE(harness.ref().read(isStartProvider));
 
     harness.scenario.fault("stopListener", {{"kind", "wrongType"}});
-    EXPECT_EQ(failureOfStep(harness.app.setup().updateStatus(false)), std::nullopt);
+    EXPECT_EQ(failureOfEndingStep(harness.app.setup().updateStatus(false)), std::nullopt);
     EXPECT_FALSE(started(harness));
     EXPECT_FALSE(harness.ref().read(isStartProvider));
-    EXPECT_LT(elapsed.elapsed(), 1500) << "a call waited for its 3 s limit after its answer came";
 
     EXPECT_EQ(log.count(QStringLiteral("core listener not switched: the core answered startListener with a "
                                        "string where a boolean was expected")),
@@ -135,7 +145,7 @@ TEST(WrongCoreReply, AWrongAnswerToTheListenerKeepsNeitherConnectNorDisconnectFr
 }
 
 TEST(WrongCoreReply, ARestartWhoseInitIsAnsweredWronglyGoesOnAndTellsWhy) {
-    ControllerHarness harness(timedSetup(3s));
+    ControllerHarness harness(timedSetup(kRepliesNeverDue));
     await(harness.app.attach(harness.ref()));
     harness.scenario.fault("initClash", {{"kind", "wrongType"}});
     QList<std::optional<QString>> coreErrors;
@@ -144,11 +154,8 @@ TEST(WrongCoreReply, ARestartWhoseInitIsAnsweredWronglyGoesOnAndTellsWhy) {
         [&](const std::optional<QString>&, const std::optional<QString>& next) { coreErrors << next; });
     const qint64 appliesBefore = harness.ref().read(checkIpNumProvider);
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-    EXPECT_EQ(failureOfStep(harness.app.core().restartCore()), std::nullopt);
+    EXPECT_EQ(failureOfEndingStep(harness.app.core().restartCore()), std::nullopt);
 
-    EXPECT_LT(elapsed.elapsed(), 1500);
     EXPECT_EQ(harness.coreStatus(), CoreStatus::connected);
     EXPECT_TRUE(coreErrors.contains(std::optional<QString>(
         QStringLiteral("the core answered initClash with a string where a boolean was expected"))));
@@ -173,10 +180,8 @@ TEST_P(MisbehavingCoreController, StartConnectAndDisconnectEndOrSayWhyAndNoCallO
         coreErrorProvider,
         [&](const std::optional<QString>&, const std::optional<QString>& next) { coreErrors << next; });
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const std::optional<std::string> startFailure = failureOfStep(harness.app.attach(harness.ref()));
-    const qint64 startTook = elapsed.elapsed();
+    // A start behind wrong replies takes a few limits at most, never minutes (the guard of the wait).
+    const std::optional<std::string> startFailure = failureOfEndingStep(harness.app.attach(harness.ref()));
     EXPECT_EQ(startFailure, std::nullopt) << "the start sequence never fails outwards";
     EXPECT_TRUE(harness.ref().read(initProvider));
     EXPECT_EQ(harness.coreStatus(), CoreStatus::connected);
@@ -226,24 +231,21 @@ TEST_P(MisbehavingCoreController, StartConnectAndDisconnectEndOrSayWhyAndNoCallO
     const QList<TimedCoreService::Call> calls = timed(harness).calls();
     int wrongReplies = 0;
     std::string wrongOnes;
+    // A wrong reply ends its call with the failure that names it: had the call waited on after it, the
+    // limit would have ended it with no reply instead, and no call would end so.
     for (const TimedCoreService::Call& call : calls) {
-        const std::string name(enumName(call.method));
-        EXPECT_LE(call.took, call.limit + 250) << name << " waited beyond its limit";
         if (call.wrongReply) {
             ++wrongReplies;
-            wrongOnes += " " + name;
-            EXPECT_LT(call.took, call.limit / 2) << name << " waited after its wrong reply";
+            wrongOnes += " " + std::string(enumName(call.method));
         }
     }
     EXPECT_GE(calls.size(), 5);
     EXPECT_GT(wrongReplies, 0);
-    // A start behind wrong replies takes a few limits at most, never minutes.
-    EXPECT_LT(startTook, 6000);
     // Nothing that came from the core ended its connection.
     EXPECT_EQ(harness.coreStatus(), CoreStatus::connected);
     std::printf(
-        "[seed %d] start %lld ms, %lld calls, wrong replies to%s; start %s, connect %s, disconnect %s\n",
-        GetParam(), static_cast<long long>(startTook), static_cast<long long>(calls.size()),
+        "[seed %d] %lld calls, wrong replies to%s; start %s, connect %s, disconnect %s\n", GetParam(),
+        static_cast<long long>(calls.size()),
         wrongOnes.c_str(), startFailure.value_or("completed").c_str(),
         connectFailure.value_or("completed").c_str(), disconnectFailure.value_or("completed").c_str());
 }

@@ -14,7 +14,6 @@
 #include "state/derived_providers.h"
 #include "storage/app_path.h"
 
-#include <QElapsedTimer>
 #include <QTcpServer>
 
 #include <cstdio>
@@ -184,17 +183,17 @@ protected:
 TEST_F(RunningProxyTest, AStopWithAHungCorePutsTheSystemProxyBackAtOnceAndEndsTheCore) {
     const qint64 hung = harness.service->coreProcessId();
     ASSERT_EQ(::kill(static_cast<pid_t>(hung), SIGSTOP), 0);
-    QElapsedTimer elapsed;
-    elapsed.start();
+    // The stop waits this long for the hung core before it ends it: the system proxy must be back first.
+    // (The stand-in tools that put it back are processes of their own, slow on a loaded machine.)
+    SetupControllerExt::Timings timings;
+    timings.stopAnswerLimit = 5s;
+    harness.app.setup().setTimings(timings);
     runDetached(harness.app.setup().updateStatus(false), QStringLiteral("stop"));
 
     EXPECT_FALSE(harness.ref().read(isStartProvider)) << "the stop waited for the core";
-    // Back before the stop's 2 s wait for the core ends it: the stand-in tools that put it back are
-    // processes of their own, slow on a loaded machine, so the bound is that wait and not a shorter one.
-    ASSERT_TRUE(spinUntil([&] { return !harness.anySystemProxyOn(); }, 1900ms)) << harness.mac.state().dump();
-    std::printf("[stop] system proxy off %lld ms after the stop, with the core hung\n",
-                static_cast<long long>(elapsed.elapsed()));
-    EXPECT_TRUE(spinUntil([&] { return harness.service->livingProcessCount() == 0; }, 5s))
+    ASSERT_TRUE(spinUntil([&] { return !harness.anySystemProxyOn(); }, 30s)) << harness.mac.state().dump();
+    EXPECT_EQ(harness.service->livingProcessCount(), 1) << "the system proxy came back only after the core ended";
+    EXPECT_TRUE(spinUntil([&] { return harness.service->livingProcessCount() == 0; }, 30s))
         << "the hung core was not ended";
     EXPECT_EQ(harness.coreStatus(), CoreStatus::disconnected);
 
@@ -210,13 +209,9 @@ TEST_F(RunningProxyTest, AKilledCoreComesBackOnTheSameNodeWithTheSystemProxyKept
     const int offWalks = proxyOffWalks();
     const qint64 killed = harness.service->coreProcessId();
     const int setups = setupCount();
-    QElapsedTimer elapsed;
-    elapsed.start();
     killTheCore();
 
-    ASSERT_TRUE(spinUntil([&] { return backOnANewCore(killed, setups); }, 3s)) << "not back within 3 s";
-    std::printf("[recovery] core back and set up %lld ms after the kill\n",
-                static_cast<long long>(elapsed.elapsed()));
+    ASSERT_TRUE(spinUntil([&] { return backOnANewCore(killed, setups); }, 30s)) << "the core did not come back";
     EXPECT_EQ(lastSelections(), Json({{"Proxy", "node-b"}}));
     EXPECT_TRUE(systemProxyOnCore()) << harness.mac.state().dump();
     EXPECT_EQ(proxyOffWalks(), offWalks) << "the system proxy was switched off meanwhile";

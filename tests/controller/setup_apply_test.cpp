@@ -8,7 +8,6 @@
 #include "core_ports.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -351,8 +350,7 @@ protected:
 // A script that never returns fails its apply within the limit, with the limit's text; the apply after
 // it is not held up and sets up the core.
 TEST_F(SetupScriptTest, EveryScriptEndsItsApplyWithinTheLimitAndTheNextApplyRuns) {
-    // Far below the default limit, and far above the limit plus an apply against the stand-in core.
-    constexpr std::chrono::milliseconds kEndsWithin = 5s;
+    // The limit is far below the default one: the notice's text tells which limit stopped a script.
     const QString marked = QStringLiteral(
         "function main(config) { config.rules.unshift('DOMAIN,%1.example,DIRECT'); return config; }");
     addScriptedProfile();
@@ -375,10 +373,7 @@ TEST_F(SetupScriptTest, EveryScriptEndsItsApplyWithinTheLimitAndTheNextApplyRuns
         SCOPED_TRACE(c.what);
         host.notices.clear();
         useScript(c.script);
-        QElapsedTimer elapsed;
-        elapsed.start();
-        await(setup().applyProfile(true));
-        EXPECT_LT(std::chrono::milliseconds(elapsed.elapsed()), kEndsWithin);
+        ASSERT_TRUE(finishes(setup().applyProfile(true))) << "the script was not stopped";
         if (c.notice.isEmpty()) {
             EXPECT_TRUE(host.notices.isEmpty()) << host.notices.join('\n').toStdString();
             EXPECT_EQ(count(QStringLiteral("setupConfig")), ++setups);
@@ -393,9 +388,7 @@ TEST_F(SetupScriptTest, EveryScriptEndsItsApplyWithinTheLimitAndTheNextApplyRuns
         host.notices.clear();
         const QString next = QStringLiteral("next%1").arg(++round);
         useScript(marked.arg(next));
-        elapsed.restart();
-        await(setup().applyProfile(true));
-        EXPECT_LT(std::chrono::milliseconds(elapsed.elapsed()), kEndsWithin);
+        ASSERT_TRUE(finishes(setup().applyProfile(true)));
         EXPECT_TRUE(host.notices.isEmpty()) << host.notices.join('\n').toStdString();
         EXPECT_EQ(count(QStringLiteral("setupConfig")), ++setups);
         EXPECT_TRUE(configText().contains(next + ".example")) << configText().toStdString();

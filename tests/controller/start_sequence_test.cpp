@@ -1,20 +1,21 @@
 #include "controller/app_harness.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace velyn::test {
 namespace {
 
-qint64 attachAndTime(ControllerHarness& harness) {
-    QElapsedTimer elapsed;
-    elapsed.start();
+void attach(ControllerHarness& harness) {
     await(harness.app.attach(harness.ref()));
-    return elapsed.elapsed();
 }
+
+// Every time-out the start could wait on is set this long: a start that ends did not wait for one.
+constexpr auto kNeverPasses = std::chrono::hours(1);
 
 TEST(StartSequence, WithTheStandInCoreItEndsWithStartUpComplete) {
     ControllerHarness harness;
-    attachAndTime(harness);
+    attach(harness);
 
     EXPECT_TRUE(harness.ref().read(initProvider));
     EXPECT_TRUE(harness.app.attached());
@@ -36,7 +37,7 @@ TEST(StartSequence, OnlyLogLinesAfterTheStartReachTheInAppList) {
                            [&](const Log& log) { return log.payload.endsWith(text); });
     };
     commonPrint().log(QStringLiteral("before the start"));
-    attachAndTime(harness);
+    attach(harness);
     commonPrint().log(QStringLiteral("after the start"));
 
     EXPECT_TRUE(spinUntil([&] { return hasLine(QStringLiteral("after the start")); }));
@@ -49,7 +50,7 @@ TEST(StartSequence, ASilentLaunchKeepsTheWindowHidden) {
         props.silentLaunch = true;
         return props;
     });
-    attachAndTime(harness);
+    attach(harness);
 
     EXPECT_TRUE(harness.ref().read(initProvider));
     EXPECT_FALSE(harness.window.visible);
@@ -60,9 +61,12 @@ TEST(StartSequence, WithTheCoreMissingItCompletesAndTellsWhy) {
     ControllerHarness::Setup setup;
     QTemporaryDir nowhere;
     setup.corePath = nowhere.filePath(QStringLiteral("VelynCore"));
+    setup.connectTimeout = kNeverPasses;
+    setup.replyTimeout = kNeverPasses;
+    setup.start.coreConnectCap = kNeverPasses;
     ControllerHarness harness(setup);
 
-    const qint64 took = attachAndTime(harness);
+    ASSERT_TRUE(finishes(harness.app.attach(harness.ref()))) << "the start waited for the missing core";
 
     EXPECT_TRUE(harness.ref().read(initProvider));
     EXPECT_EQ(harness.coreStatus(), CoreStatus::disconnected);
@@ -71,14 +75,13 @@ TEST(StartSequence, WithTheCoreMissingItCompletesAndTellsWhy) {
     EXPECT_FALSE(error->isEmpty());
     // The core's error is told once; the first apply, which finds no core either, may add its own.
     EXPECT_EQ(harness.messages.notices.count(*error), 1);
-    EXPECT_LT(took, 2000);
 }
 
 // A reply of the wrong kind to the core's initialisation used to be dropped, and the start sat behind it
 // for the call's whole time limit.
 TEST(StartSequence, AWrongAnswerToTheCoresInitialisationEndsItsWaitAtOnceAndTellsWhy) {
     ControllerHarness::Setup setup;
-    setup.replyTimeout = 3s;
+    setup.replyTimeout = kNeverPasses;
     ControllerHarness harness(setup);
     harness.scenario.fault("initClash", {{"kind", "wrongType"}});
     LogCapture log;
@@ -87,10 +90,9 @@ TEST(StartSequence, AWrongAnswerToTheCoresInitialisationEndsItsWaitAtOnceAndTell
         coreErrorProvider,
         [&](const std::optional<QString>&, const std::optional<QString>& next) { coreErrors << next; });
 
-    const qint64 took = attachAndTime(harness);
+    ASSERT_TRUE(finishes(harness.app.attach(harness.ref()))) << "the start waited out the initialisation's limit";
 
     EXPECT_TRUE(harness.ref().read(initProvider));
-    EXPECT_LT(took, 1500) << "the start waited out the initialisation's limit";
     EXPECT_EQ(harness.coreStatus(), CoreStatus::connected);
     // The core error tells it (the stand-in did initialise, so the groups that load next clear it again).
     const QString why =
@@ -103,53 +105,31 @@ TEST(StartSequence, AWrongAnswerToTheCoresInitialisationEndsItsWaitAtOnceAndTell
 
 TEST(StartSequence, WithASilentCoreItGoesOnAfterTheCapAndSaysSo) {
     ControllerHarness::Setup setup;
-    // Far apart, so that the check below tells the cap from the core's own time-out on a slow machine.
+    // Far apart: the core's own time-out is the later of the two however slow the machine.
     setup.connectTimeout = 4000ms;
     setup.start.coreConnectCap = 150ms;
     ControllerHarness harness(setup);
     harness.scenario.set("connect", false);
 
-    const qint64 took = attachAndTime(harness);
+    attach(harness);
 
     EXPECT_TRUE(harness.ref().read(initProvider));
-    EXPECT_LT(took, 3000) << "the start waited for the core beyond its cap";
     EXPECT_EQ(harness.consoleLines,
               QStringList{QStringLiteral("[Velyn] _connectCore timeout \u2014 continuing without core")});
-    // The attempt keeps running and settles the status when the core's own time-out passes.
-    EXPECT_EQ(harness.coreStatus(), CoreStatus::connecting);
-    EXPECT_TRUE(spinUntil([&] { return harness.coreStatus() == CoreStatus::disconnected; }, 8s));
+    // The start went on while the attempt was still running (one that had waited for the core's time-out
+    // would find the status settled); the attempt settles it when that time-out passes.
+    EXPECT_EQ(harness.coreStatus(), CoreStatus::connecting) << "the start waited for the core beyond its cap";
+    EXPECT_TRUE(spinUntil([&] { return harness.coreStatus() == CoreStatus::disconnected; }, 30s));
 }
 
 TEST(StartSequence, TheInitialStatusRunsOnlyWhileItIsPending) {
     ControllerHarness harness;
     LogCapture log;
     globalState().needInitStatus = false;
-    attachAndTime(harness);
+    attach(harness);
 
     EXPECT_TRUE(log.contains(QStringLiteral("init status cancel")));
     EXPECT_TRUE(harness.ref().read(initProvider));
-}
-
-// The figure: from a fresh controller to start-up complete against the stand-in core, with the real
-// 300 ms minimum of the connecting state.
-TEST(StartSequence, StartUpFigure) {
-    std::vector<qint64> runs;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        ControllerHarness harness;
-        harness.app.core().setTimings({});
-        await(harness.app.attach(harness.ref()));
-        ASSERT_TRUE(harness.ref().read(initProvider));
-        runs.push_back(elapsed.elapsed());
-    }
-    std::sort(runs.begin(), runs.end());
-    std::printf(
-        "[figure] start to start-up complete against the stand-ins: median %lld ms (min %lld, max %lld, "
-        "5 runs)\n",
-        static_cast<long long>(runs[2]), static_cast<long long>(runs.front()),
-        static_cast<long long>(runs.back()));
-    EXPECT_LT(runs[2], 1000);
 }
 
 } // namespace

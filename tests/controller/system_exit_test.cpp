@@ -109,17 +109,18 @@ TEST_F(ExitTest, AHangingRestoreStillEndsTheProcessAtTheForcedExit) {
             {"command", Json::array({"networksetup", "-listallnetworkservices"})}, {"effect", "hang"}}});
     });
     harness.app.system().setTimings({300ms, 20ms});
-    QElapsedTimer elapsed;
-    elapsed.start();
+    LogCapture log;
     runDetached(harness.app.system().handleExit(), QStringLiteral("exit"));
-    ASSERT_TRUE(spinUntil([&] { return !harness.exitCodes.isEmpty(); }, 3s));
-    EXPECT_LT(elapsed.elapsed(), 1500);
+    // The restore never ends: only the forced exit can end the process.
+    ASSERT_TRUE(spinUntil([&] { return !harness.exitCodes.isEmpty(); }, 30s));
+    EXPECT_TRUE(log.contains(QStringLiteral("exit forced"), LogLevel::warning)) << log.dump().toStdString();
     EXPECT_EQ(harness.exitCodes, QList<int>{0});
     // Forced: the core process is killed, not left behind.
     EXPECT_TRUE(spinUntil([&] { return harness.service->livingProcessCount() == 0; }, 1s));
 }
 
-// A core that ignores SIGTERM is still gone when the exit has ended.
+// A core that ignores SIGTERM is still gone when the exit has ended: the exit does not wait for it (given an
+// hour, it ends all the same), and the kill after the core's grace ends it.
 class StubbornCoreExitTest : public ExitTest {
 protected:
     StubbornCoreExitTest()
@@ -127,8 +128,8 @@ protected:
 
     static ControllerHarness::Setup stubborn() {
         ControllerHarness::Setup setup;
-        setup.killGrace = 2s;
-        setup.system.forcedExit = 3s;
+        setup.killGrace = 300ms;
+        setup.system.forcedExit = std::chrono::hours(1);
         return setup;
     }
 
@@ -139,13 +140,12 @@ protected:
 };
 
 TEST_F(StubbornCoreExitTest, TheExitEndsWithinItsLimitAndNoCoreRemains) {
-    QElapsedTimer elapsed;
-    elapsed.start();
+    LogCapture log;
     runDetached(harness.app.system().handleExit(), QStringLiteral("exit"));
-    ASSERT_TRUE(spinUntil([&] { return !harness.exitCodes.isEmpty(); }, 4s));
-    EXPECT_TRUE(spinUntil([&] { return harness.service->livingProcessCount() == 0; }, 4s));
-    EXPECT_LT(elapsed.elapsed(), 3500);
+    ASSERT_TRUE(spinUntil([&] { return !harness.exitCodes.isEmpty(); }, 30s));
+    EXPECT_TRUE(spinUntil([&] { return harness.service->livingProcessCount() == 0; }, 30s));
     EXPECT_EQ(harness.exitCodes, QList<int>{0});
+    EXPECT_FALSE(log.contains(QStringLiteral("exit forced"))) << log.dump().toStdString();
 }
 
 // ---- Close button ----------------------------------------------------------------------------------------

@@ -1,9 +1,9 @@
 #include "core_test_support.h"
 
+#include "common/detached.h"
 #include "core/core_controller.h"
 #include "models/values.h"
 
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -404,12 +404,23 @@ TEST_F(CoreControllerSilenceTest, QueriesYieldNeutralValues) {
 }
 
 TEST_F(CoreControllerSilenceTest, ADelayTestWaitsTheWaitItIsGivenInPlaceOfTheTransportsOwn) {
-    QElapsedTimer wall;
-    wall.start();
-    EXPECT_EQ(await(controller->getDelay("http://t.test/204", "HK 01", 400ms)),
-              (Delay{"HK 01", "http://t.test/204", 0}));
-    // The transport's own wait is 150 ms; the call's only deadline is the one it was given.
-    EXPECT_GE(wall.elapsed(), 400);
+    // Two tests side by side: one given an hour, one on the transport's own 150 ms. The second ends, with no
+    // delay, while the first still waits: its only deadline is the one it was given.
+    auto given = std::make_shared<std::optional<Delay>>();
+    auto own = std::make_shared<std::optional<Delay>>();
+    auto test = [](CoreController& core, std::optional<std::chrono::milliseconds> wait,
+                   std::shared_ptr<std::optional<Delay>> into) -> QCoro::Task<void> {
+        *into = co_await core.getDelay("http://t.test/204", "HK 01", wait);
+    };
+    runDetached(test(*controller, std::chrono::hours(1), given), QStringLiteral("given"));
+    runDetached(test(*controller, std::nullopt, own), QStringLiteral("own"));
+    ASSERT_TRUE(spinUntil([&] { return own->has_value(); }));
+    EXPECT_EQ(**own, (Delay{"HK 01", "http://t.test/204", 0}));
+    EXPECT_FALSE(given->has_value()) << "the given wait was cut to the transport's own";
+    // A shutdown settles it.
+    await(service->shutdown(false));
+    ASSERT_TRUE(spinUntil([&] { return given->has_value(); }));
+    EXPECT_EQ(**given, (Delay{"HK 01", "http://t.test/204", 0}));
 }
 
 TEST_F(CoreControllerSilenceTest, CommandsThatReportSuccessDoNotTakeSilenceForIt) {

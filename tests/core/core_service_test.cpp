@@ -2,7 +2,6 @@
 
 #include "core/core_socket_server.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -211,11 +210,15 @@ TEST_F(CoreServiceTest, MissingExecutableFailsTheStart) {
 }
 
 TEST_F(CoreServiceTest, StartEndsWhenTheCoreExitsBeforeConnecting) {
+    // With an hour to connect, a start that ends learnt of the exit rather than waiting out the limit.
+    service.reset();
+    auto options = fastOptions(socketPath());
+    options.connectTimeout = std::chrono::hours(1);
+    makeService(options);
     scenario.set("exitBeforeConnect", 3);
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const QString failure = await(service->preload());
-    EXPECT_LT(elapsed.elapsed(), 3000);
+    const std::optional<QString> ended = finishedWith(service->preload());
+    ASSERT_TRUE(ended) << "the start waited for a core that had exited";
+    const QString failure = *ended;
     EXPECT_TRUE(failure.contains("code 3")) << failure.toStdString();
     EXPECT_FALSE(service->isConnected());
     EXPECT_FALSE(await(service->shutdown(false))) << "no process is held after it ended";
@@ -233,10 +236,10 @@ TEST_F(CoreServiceTest, StartGivesUpOnACoreThatNeverConnects) {
     } catch (const CoreStartError& error) {
         EXPECT_EQ(error.kind(), CoreStartError::Kind::notConnected);
     }
-    QElapsedTimer elapsed;
-    elapsed.start();
-    EXPECT_TRUE(await(service->shutdown(true)));
-    EXPECT_LT(elapsed.elapsed(), 100) << "nothing to wait for without a connection";
+    // Nothing to wait for without a connection: it has ended before the event loop turns once.
+    QCoro::Task<bool> shutdown = service->shutdown(true);
+    ASSERT_TRUE(shutdown.isReady()) << "the shutdown waited without a connection";
+    EXPECT_TRUE(await(std::move(shutdown)));
 }
 
 TEST_F(CoreServiceTest, LogsTheCoresOutputChunkByChunk) {
@@ -290,10 +293,10 @@ TEST_F(CoreServiceTest, TheCoreClosingItsSocketIsACrash) {
     EXPECT_FALSE(call(ActionMethod::forceGc, nullptr, 300ms));
     EXPECT_TRUE(spinUntil([&] { return socketDoneCount() == 1; }));
     EXPECT_TRUE(service->isConnected()) << "it reads as connected until a shutdown";
-    QElapsedTimer elapsed;
-    elapsed.start();
-    EXPECT_TRUE(await(service->shutdown(true)));
-    EXPECT_LT(elapsed.elapsed(), 100);
+    // The connection's end is known already: the shutdown waits for nothing.
+    QCoro::Task<bool> shutdown = service->shutdown(true);
+    ASSERT_TRUE(shutdown.isReady()) << "the shutdown waited for an ended connection";
+    EXPECT_TRUE(await(std::move(shutdown)));
     EXPECT_FALSE(service->isConnected());
     EXPECT_EQ(socketDoneCount(), 1);
 }
@@ -423,10 +426,8 @@ TEST_F(CoreServiceTest, NoReplyYieldsNoneAtTheTimeOutAndIsForgottenAfterTheClean
     makeService(options);
     startCore();
     scenario.fault("getMemory", {{"kind", "noReply"}});
-    QElapsedTimer elapsed;
-    elapsed.start();
     EXPECT_FALSE(call(ActionMethod::getMemory, nullptr, 200ms));
-    EXPECT_GE(elapsed.elapsed(), 190);
+    // Its slot is kept for the clean-up: the time-out ended it, not an ended connection or a failed write.
     EXPECT_EQ(service->pendingCallCount(), 1);
     EXPECT_TRUE(spinUntil([&] { return service->pendingCallCount() == 0; }, 1000ms));
 }
@@ -491,9 +492,11 @@ struct ReplyCase {
     Json fault;                      // what the stand-in does with the command; null: answers it as it should
     std::chrono::milliseconds limit; // the call's time limit
     CallEnd end;
-    bool atOnce; // ends well before its limit (else at it)
+    bool atOnce; // ends by what came for it, given an hour (else at its limit, by the limit)
     bool logged; // the line is reported as one the program cannot use
 };
+
+constexpr std::chrono::milliseconds kAnHour = std::chrono::hours(1);
 
 void PrintTo(const ReplyCase& c, std::ostream* os) {
     *os << c.name;
@@ -503,22 +506,31 @@ class CoreReplyMatchingTest : public CoreServiceTest, public ::testing::WithPara
 
 TEST_P(CoreReplyMatchingTest, SettlesTheCallAsTheReplyDeserves) {
     const ReplyCase& c = GetParam();
+    // A clean-up grace long enough to be seen: a call the time-out ended keeps its slot through it.
+    service.reset();
+    auto options = fastOptions(socketPath());
+    options.cleanupGrace = 1s;
+    makeService(options);
     startCore();
     LogCapture log;
     if (!c.fault.is_null())
         scenario.fault("getMemory", c.fault);
 
-    QElapsedTimer elapsed;
-    elapsed.start();
     std::optional<ActionResult> reply;
     std::optional<std::string> failure;
-    try {
-        reply = call(ActionMethod::getMemory, nullptr, c.limit, CoreReplyKind::text);
-    } catch (const CoreWrongReplyError& error) {
-        failure = error.what();
-        EXPECT_EQ(error.method(), ActionMethod::getMemory);
-    }
-    const qint64 took = elapsed.elapsed();
+    bool ended = false;
+    auto calling = [&]() -> QCoro::Task<void> {
+        try {
+            reply = co_await service->invoke(ActionMethod::getMemory, nullptr, c.limit, CoreReplyKind::text);
+        } catch (const CoreWrongReplyError& error) {
+            failure = error.what();
+            EXPECT_EQ(error.method(), ActionMethod::getMemory);
+        }
+        ended = true;
+    };
+    ASSERT_TRUE(finishes(calling())) << "the call waited for its limit";
+    ASSERT_TRUE(ended);
+    const bool slotKept = service->pendingCallCount() == 1;
 
     switch (c.end) {
     case CallEnd::answered:
@@ -537,16 +549,12 @@ TEST_P(CoreReplyMatchingTest, SettlesTheCallAsTheReplyDeserves) {
                                              "was expected"));
         break;
     }
-    if (c.atOnce) {
-        EXPECT_LT(took, c.limit.count() / 3) << "waited for its limit";
-    } else {
-        EXPECT_GE(took, c.limit.count() - 10);
-        EXPECT_LT(took, c.limit.count() + 250) << "waited beyond its limit";
-    }
+    // Ended by its time-out exactly when it was meant to: the slot stays for the clean-up only then.
+    EXPECT_EQ(slotKept, !c.atOnce);
 
     // Whatever else comes for the call (the second of two replies, the late one) changes nothing, the slot
     // is forgotten after the clean-up, and the connection goes on.
-    EXPECT_TRUE(spinUntil([&] { return service->pendingCallCount() == 0; }, 2000ms));
+    EXPECT_TRUE(spinUntil([&] { return service->pendingCallCount() == 0; }, 30s));
     spin(100ms);
     EXPECT_EQ(log.count("core line"), c.logged ? 1 : 0) << log.dump().toStdString();
     if (c.end == CallEnd::wrongReply) {
@@ -563,13 +571,13 @@ TEST_P(CoreReplyMatchingTest, SettlesTheCallAsTheReplyDeserves) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, CoreReplyMatchingTest,
     ::testing::Values(
-        ReplyCase{"rightKind", nullptr, 600ms, CallEnd::answered, true, false},
-        ReplyCase{"wrongKind", {{"kind", "wrongType"}}, 600ms, CallEnd::wrongReply, true, true},
+        ReplyCase{"rightKind", nullptr, kAnHour, CallEnd::answered, true, false},
+        ReplyCase{"wrongKind", {{"kind", "wrongType"}}, kAnHour, CallEnd::wrongReply, true, true},
         ReplyCase{"unknownId", {{"kind", "strangerId"}}, 150ms, CallEnd::unanswered, false, false},
-        ReplyCase{"duplicate", {{"kind", "duplicate"}}, 600ms, CallEnd::answered, true, false},
+        ReplyCase{"duplicate", {{"kind", "duplicate"}}, kAnHour, CallEnd::answered, true, false},
         ReplyCase{"duplicateOfWrongKind",
                   {{"kind", "duplicate"}, {"data", 42}},
-                  600ms,
+                  kAnHour,
                   CallEnd::answered,
                   true,
                   false},

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <variant>
@@ -45,6 +46,24 @@ extern template int await<int>(QCoro::Task<int>&&);
 extern template QString await<QString>(QCoro::Task<QString>&&);
 extern template std::optional<QString> await<std::optional<QString>>(QCoro::Task<std::optional<QString>>&&);
 extern template Json await<Json>(QCoro::Task<Json>&&);
+
+// Runs a task as `await` does, but stops waiting after `guard`: a guard against a hang, set far beyond any
+// time-out the test relies on, never a bound on how long the task may take. A test states "it did not wait
+// for its time-out" by setting that time-out to an hour and seeing the task end. True when the task ended;
+// its failure is rethrown here. A task given up on runs on by itself.
+bool finishes(QCoro::Task<void>&& task, std::chrono::milliseconds guard = std::chrono::minutes(1));
+
+// The same for a task with a result: the result when the task ended, none when it was given up on.
+template <typename T>
+std::optional<T> finishedWith(QCoro::Task<T>&& task, std::chrono::milliseconds guard = std::chrono::minutes(1)) {
+    auto result = std::make_shared<std::optional<T>>();
+    auto keep = [](QCoro::Task<T> inner, std::shared_ptr<std::optional<T>> into) -> QCoro::Task<void> {
+        into->emplace(co_await std::move(inner));
+    };
+    if (!finishes(keep(std::move(task), result), guard))
+        return std::nullopt;
+    return std::move(*result);
+}
 
 // Spins the event loop for the given time, so that short injected timers can fire.
 inline void spin(std::chrono::milliseconds duration) {
