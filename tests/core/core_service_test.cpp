@@ -516,21 +516,29 @@ TEST_P(CoreReplyMatchingTest, SettlesTheCallAsTheReplyDeserves) {
     if (!c.fault.is_null())
         scenario.fault("getMemory", c.fault);
 
-    std::optional<ActionResult> reply;
-    std::optional<std::string> failure;
-    bool ended = false;
-    auto calling = [&]() -> QCoro::Task<void> {
-        try {
-            reply = co_await service->invoke(ActionMethod::getMemory, nullptr, c.limit, CoreReplyKind::text);
-        } catch (const CoreWrongReplyError& error) {
-            failure = error.what();
-            EXPECT_EQ(error.method(), ActionMethod::getMemory);
-        }
-        ended = true;
+    // Shared with the call, which a failed check below leaves waiting until the transport goes.
+    struct Outcome {
+        std::optional<ActionResult> reply;
+        std::optional<std::string> failure;
+        std::optional<ActionMethod> failedMethod;
     };
-    ASSERT_TRUE(finishes(calling())) << "the call waited for its limit";
-    ASSERT_TRUE(ended);
+    const auto outcome = std::make_shared<Outcome>();
+    auto calling = [](CoreService& core, std::chrono::milliseconds limit,
+                      std::shared_ptr<Outcome> into) -> QCoro::Task<void> {
+        try {
+            into->reply = co_await core.invoke(ActionMethod::getMemory, nullptr, limit, CoreReplyKind::text);
+        } catch (const CoreWrongReplyError& error) {
+            into->failure = error.what();
+            into->failedMethod = error.method();
+        }
+    };
+    ASSERT_TRUE(finishes(calling(*service, c.limit, outcome))) << "the call waited for its limit";
     const bool slotKept = service->pendingCallCount() == 1;
+    const std::optional<ActionResult>& reply = outcome->reply;
+    const std::optional<std::string>& failure = outcome->failure;
+    if (failure) {
+        EXPECT_EQ(outcome->failedMethod, std::optional<ActionMethod>(ActionMethod::getMemory));
+    }
 
     switch (c.end) {
     case CallEnd::answered:
