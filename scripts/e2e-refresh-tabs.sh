@@ -37,9 +37,10 @@ refreshed_notices() { grep -c "\[notifier\] $refreshed_notice\$" "$log" || true;
 drip="${E2E_DRIP_MS:-15}"
 backend "{\"cmd\": \"scenario\", \"path\": \"/sub/sub-demo\", \"dripMs\": $drip, \"times\": 1}"
 
-# The reader walks the tree from before the refresh until after the last switch.
+# The reader walks the tree from before the refresh until the refresh has ended.
 reader_log="$work/reader.log"
-atspi read "$((60 * scale))" >"$reader_log" 2>&1 &
+reader_stop="$work/reader.stop"
+atspi read "$((180 * scale))" "$reader_stop" >"$reader_log" 2>&1 &
 reader=$!
 
 mapfile -t tabs < <(atspi names "page tab")
@@ -79,6 +80,7 @@ wait_until 30 refreshed || fail "the refresh did not end with \"$refreshed_notic
 see "push button" "刷新|Refresh"
 alive
 snap refreshed
+touch "$reader_stop"
 wait "$reader" || fail "the tree reader lost the program: $(cat "$reader_log")"
 alive
 echo "PASSED: $switches tab switches during a dripped subscription refresh, with the tree read $(tail -n1 "$reader_log") times meanwhile; the program stayed up and the refresh ended with its notice."
