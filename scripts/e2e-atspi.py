@@ -16,10 +16,15 @@ Usage: e2e-atspi.py PID COMMAND [ARGS...]
   unnamed                    the showing controls (buttons, boxes, fields, tabs, list rows...) that have
                              no name, one a line
   dump                       the tree: role, name, description, value, indented by depth
+  read SECONDS [STOP-FILE]   reads the whole tree again and again for that long (or until the file
+                             exists), as a screen reader following a changing window does (each object's
+                             texts, states, relations, actions, parent and place in it); prints how many
+                             passes it made. Exit status 1 when the program left the tree meanwhile
 
 ROLE is an AT-SPI role name ("push button", "check box", "text", "label", "list item", ...) or "any"; NAME
 is a regular expression the whole name must match. Exit status 1 when the object is not found in time.
 """
+import os
 import re
 import sys
 import time
@@ -96,6 +101,50 @@ def walk(node, depth=0):
         yield from walk(child, depth + 1)
 
 
+def read_all(node, depth=0):
+    """One pass of a screen reader over the tree below node: everything it asks of an object, the hidden
+    ones included, each object's children read again from it. An object gone meanwhile is passed over."""
+    try:
+        count = node.childCount
+    except Exception:
+        return
+    for index in range(count):
+        try:
+            child = node.getChildAtIndex(index)
+            if child is None:
+                continue
+            child.getRoleName()
+            child.name, child.description
+            child.getState()
+            child.getIndexInParent()
+            child.parent
+            child.getRelationSet()
+            value_of(child)
+            try:
+                action = child.queryAction()
+                [action.getName(i) for i in range(action.nActions)]
+            except NotImplementedError:
+                pass
+        except Exception:
+            continue
+        if depth < 40:
+            read_all(child, depth + 1)
+
+
+def read_for(pid, seconds, stop_file=None):
+    end = time.monotonic() + seconds
+    passes = 0
+    while time.monotonic() < end and not (stop_file and os.path.exists(stop_file)):
+        app = program(pid)
+        if app is None:
+            print(f"the program {pid} left the accessibility tree after {passes} passes", file=sys.stderr)
+            return 1
+        read_all(app)
+        passes += 1
+    print(passes)
+    return 0
+
+
 def find(pid, role, name):
     app = program(pid)
     if app is None:
@@ -168,6 +217,8 @@ def main(argv):
                 if time.monotonic() > end:
                     raise
                 time.sleep(0.2)
+    if command == "read":
+        return read_for(pid, float(args[0]), args[1] if len(args) > 1 else None)
     if command == "gone":
         seconds = float(args[2]) if len(args) > 2 else 10
         end = time.monotonic() + seconds

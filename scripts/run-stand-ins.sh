@@ -10,7 +10,8 @@
 # to the script's standard error. The backend runs from before the program starts until the script ends.
 #
 # Settings (environment): RUN_BUILD_DIR (default build-run), RUN_PORT (default 18480), RUN_HOME (the
-# program's home; default the build folder's "home"), BUILD_TYPE, JOBS.
+# program's home; default the build folder's "home"), RUN_BACKEND_CONTROL (a FIFO of the backend's control
+# lines), BUILD_TYPE, JOBS.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -87,11 +88,14 @@ trap 'on_signal 143' TERM
 trap 'on_signal 129' HUP
 
 # As a background job the backend gets /dev/null as its standard input; --keep-running keeps it up past
-# that end of input until the trap ends it. It says "PORT <n>" on its standard output once it listens.
+# that end of input until the trap ends it. It says "PORT <n>" on its standard output once it listens, and
+# answers each control line there. RUN_BACKEND_CONTROL names a pipe (a FIFO) to read control lines from
+# instead (a misbehaving backend for the end-to-end scripts); whoever gives it holds it open for writing.
 said="$build/stand-in-backend.out"
 : >"$said"
+control="${RUN_BACKEND_CONTROL:-/dev/null}"
 "$build/tools/fake-backend/velyn-fake-backend" --port "$port" --keep-running --log-requests \
-  </dev/null >"$said" &
+  <"$control" >"$said" &
 backend=$!
 
 # The program starts only once the backend answers on its port (a bounded wait: 10 s). Its own "PORT" line

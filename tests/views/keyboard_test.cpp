@@ -61,6 +61,11 @@ bool showsFocusThroughStyle(const QWidget* widget) {
            || qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
 }
 
+bool fillsWindow(const QWidget* widget) {
+    const QWidget* window = widget->window();
+    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()).contains(window->rect());
+}
+
 // The controls the focus visits on `key` from `start` until it comes back (at most `limit` presses).
 QList<QWidget*> cycle(QWidget* start, Qt::Key key, int limit) {
     QList<QWidget*> visited;
@@ -116,9 +121,11 @@ TEST_P(Keyboard, TabReachesEveryControlInOrderBothWaysAndEscapeClosesTheTopLayer
             EXPECT_TRUE(&area == visited || area.isAncestorOf(visited))
                 << "Tab leaves " << qPrintable(describe(&area)) << " for " << qPrintable(describe(visited));
             if (visited != forward.first() && !showsFocusThroughStyle(visited)) {
-                // The ring follows the focus given by the key, not the starting one.
+                // The ring follows the focus given by the key, not the starting one; a layer that fills the
+                // window is the window to the user, and gets none (it would lie outside the window).
                 visited->setFocus(Qt::TabFocusReason);
-                EXPECT_EQ(FocusRing::target(), visited) << "no focus ring on " << qPrintable(describe(visited));
+                QWidget* ringed = fillsWindow(visited) ? nullptr : visited;
+                EXPECT_EQ(FocusRing::target(), ringed) << "the focus ring on " << qPrintable(describe(visited));
             }
         }
 

@@ -5,12 +5,14 @@
 #include "widgets/accessibility/item_view_accessible.h"
 #include "widgets/accessibility/painted_button_accessible.h"
 #include "widgets/accessibility/painted_widget_accessible.h"
+#include "widgets/accessibility/scroll_area_accessible.h"
 #include "widgets/tab_bar/segmented_control_accessible.h"
 
 #include "l10n/app_localizations.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -99,6 +101,8 @@ QAccessibleInterface* paintedElementFactory(const QString& className, QObject* o
         return new ItemViewAccessible(view);
     if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !isStockButton(button))
         return new PaintedButtonAccessible(button);
+    if (ScrollAreaAccessible::reads(widget))
+        return new ScrollAreaAccessible(static_cast<QAbstractScrollArea*>(widget));
     if (!isOwnPaintedClass(widget))
         return nullptr;
     if (widget->inherits("velyn::OverlayLayer"))

@@ -13,8 +13,8 @@ namespace velyn {
 
 // Installs the one accessibility factory of the program's painted elements (buttons and icon buttons, busy
 // buttons, painted elements that describe themselves (`AccessibleElement`), painted texts and controls,
-// the overlay's layers and the segmented control) ahead of every other. Runs by itself when the
-// application object is created; calling it again keeps it first.
+// the overlay's layers, the segmented control) and of the scroll areas ahead of every other. Runs by itself
+// when the application object is created; calling it again keeps it first.
 void installAccessibility();
 
 // Tells assistive technology that a widget's name, description, state or value changed.

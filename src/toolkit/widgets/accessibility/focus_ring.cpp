@@ -30,6 +30,17 @@ bool paintsOwnFocus(const QWidget* widget) {
     return qstrncmp(meta->className(), "velyn::", 7) == 0;
 }
 
+// The window itself, or what fills it (a page or shell that takes the focus to route keys): no control to
+// ring. Its ring would lie just outside the window, where only its rounded corners would show, as arcs in
+// the window's corners. The focus reaches it along the chain as by Tab when a layer over it hides.
+bool fillsItsWindow(const QWidget* widget) {
+    const QWidget* window = widget->window();
+    if (window == widget)
+        return true;
+    const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    return area.contains(window->rect());
+}
+
 class FocusWatch final : public QObject {
 public:
     using QObject::QObject;
@@ -42,7 +53,7 @@ protected:
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         delete g_ring.data();
         if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && paintsOwnFocus(widget)
-            && widget->window() != widget)
+            && !fillsItsWindow(widget))
             g_ring = new FocusRing(widget);
         return false;
     }
@@ -78,7 +89,7 @@ FocusRing::FocusRing(QWidget* target)
 }
 
 void FocusRing::follow() {
-    if (!m_target || !m_target->isVisible() || !m_target->hasFocus()) {
+    if (!m_target || !m_target->isVisible() || !m_target->hasFocus() || fillsItsWindow(m_target)) {
         deleteLater();
         return;
     }
