@@ -61,6 +61,7 @@ TEST(StartSequence, WithTheCoreMissingItCompletesAndTellsWhy) {
     QTemporaryDir nowhere;
     setup.corePath = nowhere.filePath(QStringLiteral("VelynCore"));
     ControllerHarness harness(setup);
+    LogCapture log;
 
     const qint64 took = attachAndTime(harness);
 
@@ -69,8 +70,11 @@ TEST(StartSequence, WithTheCoreMissingItCompletesAndTellsWhy) {
     const std::optional<QString> error = harness.ref().read(coreErrorProvider);
     ASSERT_TRUE(error.has_value());
     EXPECT_FALSE(error->isEmpty());
-    // The core's error is told once; the first apply, which finds no core either, may add its own.
-    EXPECT_EQ(harness.messages.notices.count(*error), 1);
+    // Told once, in the catalogue's words, with the system's reason in the log; the profile waits for a
+    // core rather than fail with a cause of its own.
+    EXPECT_EQ(harness.messages.notices, QStringList{appLocalizations().coreStartFailed()});
+    EXPECT_TRUE(log.contains(QStringLiteral("core not started: ") + *error, LogLevel::warning))
+        << log.dump().toStdString();
     EXPECT_LT(took, 2000);
 }
 
