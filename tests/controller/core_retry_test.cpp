@@ -11,7 +11,7 @@
 namespace velyn::test {
 namespace {
 
-bool started(ControllerHarness& harness) {
+bool proxyRuns(ControllerHarness& harness) {
     return harness.ref().read(runTimeProvider).has_value();
 }
 
@@ -62,14 +62,14 @@ TEST_P(CoreFailedAtTheStart, TheNextConnectStartsAFreshCoreAndTheUserReadsThatTh
     EXPECT_TRUE(harness.ref().read(initProvider)) << "the start waits for no core";
     EXPECT_EQ(harness.messages.notices, QStringList{appLocalizations().coreStartFailed()});
     EXPECT_TRUE(log.contains(GetParam().logged, LogLevel::warning)) << log.dump().toStdString();
-    EXPECT_FALSE(started(harness));
+    EXPECT_FALSE(proxyRuns(harness));
     const qint64 failedCore = harness.service->coreProcessId();
     const int initialisationsBefore = core.initialisations();
 
     core.behave();
     await(harness.app.setup().updateStatus(true));
 
-    EXPECT_TRUE(spinUntil([&] { return started(harness); }, 5s)) << "the connect did not start the proxy";
+    EXPECT_TRUE(spinUntil([&] { return proxyRuns(harness); }, 5s)) << "the connect did not start the proxy";
     EXPECT_FALSE(harness.ref().read(startFailedProvider));
     EXPECT_EQ(harness.coreStatus(), CoreStatus::connected);
     EXPECT_EQ(harness.ref().read(coreErrorProvider), std::nullopt);
@@ -111,7 +111,7 @@ TEST(CoreFailure, WhileTheCoreKeepsFailingAConnectReplacesItAndNothingElseIsBlam
     await(harness.app.setup().updateStatus(true));
 
     EXPECT_NE(harness.service->coreProcessId(), failedCore) << "the failed core was asked again";
-    EXPECT_FALSE(started(harness));
+    EXPECT_FALSE(proxyRuns(harness));
     EXPECT_TRUE(harness.ref().read(startFailedProvider));
     EXPECT_EQ(harness.messages.notices, QStringList{appLocalizations().coreStartFailed()});
 
@@ -136,7 +136,7 @@ TEST(CoreFailure, ACoreThatInitialisedDespiteAWrongAnswerIsKept) {
     EXPECT_EQ(harness.app.core().coreFailure(), std::nullopt);
 
     await(harness.app.setup().updateStatus(true));
-    EXPECT_TRUE(spinUntil([&] { return started(harness); }, 5s));
+    EXPECT_TRUE(spinUntil([&] { return proxyRuns(harness); }, 5s));
     EXPECT_EQ(harness.service->coreProcessId(), firstCore);
 }
 
