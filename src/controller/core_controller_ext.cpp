@@ -80,14 +80,22 @@ QCoro::Task<void> CoreControllerExt::_connectCore() {
     alive.check();
     if (!error.isEmpty()) {
         ref.notifier(coreStatusProvider).setState(CoreStatus::disconnected);
-        ref.notifier(coreErrorProvider).setState(error);
-        // Shown on the root view while there is one, and not logged: the core error holds it.
-        if (MessageHost* host = globalState().messageHost())
-            host->showNotifier(error, std::nullopt);
+        commonPrint().log(QStringLiteral("core not started: ") + error, LogLevel::warning);
+        tellCoreFailure(error);
         co_return;
     }
+    // Connected is not yet usable: the failure of an earlier attempt holds until the core is initialised.
     ref.notifier(coreStatusProvider).setState(CoreStatus::connected);
     ref.notifier(coreErrorProvider).setState(std::nullopt);
+}
+
+void CoreControllerExt::tellCoreFailure(const QString& reason) {
+    m_coreFailure = reason;
+    m_app.ref().notifier(coreErrorProvider).setState(reason);
+    // Shown on the root view while there is one. The reason is the core's or the system's own text: the
+    // user reads what it means for them, and the log keeps the reason.
+    if (MessageHost* host = globalState().messageHost())
+        host->showNotifier(appLocalizations().coreStartFailed(), std::nullopt);
 }
 
 QCoro::Task<void> CoreControllerExt::_initCore() {
@@ -101,24 +109,69 @@ QCoro::Task<void> CoreControllerExt::_initCore() {
         co_return;
     }
     const int version = static_cast<int>(m_app.ref().read(versionProvider));
-    co_await core.init(version);
+    const bool done = co_await core.init(version);
+    alive.check();
+    // No answer reads as false too: either way nothing may run on the core.
+    if (!done)
+        throw CoreInitError("the core did not report itself initialised");
 }
 
-QCoro::Task<void> CoreControllerExt::initCoreReportingFailure() {
+QCoro::Task<bool> CoreControllerExt::initCoreReportingFailure() {
     const LifetimeWatch alive = m_app.lifetime().watch();
+    // A core that did not come up has nothing to initialise, and its failure has been told.
+    if (m_coreFailure && !coreController().isCompleted())
+        co_return false;
     std::optional<QString> failure;
+    bool initAnsweredWrongly = false;
     try {
         co_await _initCore();
         alive.check();
+    } catch (const CoreWrongReplyError& error) {
+        failure = QString::fromUtf8(error.what());
+        initAnsweredWrongly = error.method() == ActionMethod::initClash;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
-    if (!failure)
-        co_return;
     // The failure may have come after a wait that outlived the controller.
     alive.check();
+    if (!failure) {
+        m_coreFailure.reset();
+        co_return true;
+    }
+    if (!coreController().isCompleted()) {
+        // Its start is still under way or has failed: `_connectCore` tells that, now or when its wait ends.
+        commonPrint().log(QStringLiteral("core not initialised, it is not connected: ") + *failure,
+                          LogLevel::warning);
+        if (!m_coreFailure)
+            m_coreFailure = *failure;
+        co_return false;
+    }
     commonPrint().log(QStringLiteral("init core failed: ") + *failure, LogLevel::warning);
     m_app.ref().notifier(coreErrorProvider).setState(*failure);
+    if (initAnsweredWrongly) {
+        const bool initialised = co_await initialisedAfterAll();
+        alive.check();
+        if (initialised) {
+            commonPrint().log(QStringLiteral("the core reports itself initialised all the same"),
+                              LogLevel::warning);
+            m_coreFailure.reset();
+            co_return true;
+        }
+    }
+    tellCoreFailure(*failure);
+    co_return false;
+}
+
+QCoro::Task<bool> CoreControllerExt::initialisedAfterAll() {
+    // A wrong answer leaves open whether the core did what it was asked; one question settles it, and a
+    // wrong answer to that one counts as no.
+    try {
+        const bool initialised = co_await coreController().isInit();
+        co_return initialised;
+    } catch (...) {
+        rethrowIfOwnerGone();
+    }
+    co_return false;
 }
 
 QCoro::Task<void> CoreControllerExt::restartCore(bool start) {
@@ -129,9 +182,20 @@ QCoro::Task<void> CoreControllerExt::restartCore(bool start) {
     alive.check();
     co_await _connectCore();
     alive.check();
-    // As at the start: the profile is started or applied even so, and its own failure is shown.
-    co_await initCoreReportingFailure();
+    const bool ready = co_await initCoreReportingFailure();
     alive.check();
+    if (!ready) {
+        // The failure has been told. Nothing can run on this core: a proxy that ran is stopped, and a start
+        // asked for fails; the next connect brings up a fresh core.
+        const bool wasRunning = ref.read(isStartProvider);
+        if (wasRunning) {
+            co_await m_app.setup().updateStatus(false);
+            alive.check();
+        }
+        if (start || wasRunning)
+            ref.notifier(startFailedProvider).setState(true);
+        co_return;
+    }
     if (start || ref.read(isStartProvider)) {
         co_await m_app.setup().updateStatus(true, true);
         alive.check();
@@ -170,7 +234,7 @@ QCoro::Task<void> CoreControllerExt::recoverLostCore() {
     const bool failed = ref.read(startFailedProvider);
     if (!ref.read(isStartProvider) && !failed)
         co_return;
-    if (!restarted || failed || ref.read(coreStatusProvider) != CoreStatus::connected)
+    if (!restarted || failed || m_coreFailure || ref.read(coreStatusProvider) != CoreStatus::connected)
         co_await giveUpCore();
 }
 
@@ -196,7 +260,8 @@ QCoro::Task<void> CoreControllerExt::giveUpCore() {
 
 QCoro::Task<bool> CoreControllerExt::tryStartCore() {
     const LifetimeWatch alive = m_app.lifetime().watch();
-    if (coreController().isCompleted())
+    // A core that failed to start or initialise is not asked again: it is replaced.
+    if (coreController().isCompleted() && !m_coreFailure)
         co_return false;
     co_await restartCore(true);
     alive.check();

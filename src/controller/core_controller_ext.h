@@ -40,16 +40,24 @@ public:
     void setCoreController(CoreController* core) { m_core = core; }
     void setTimings(Timings timings) { m_timings = timings; }
 
-    // Never fails.
+    // Starts the core and waits for its connection. Never fails: a core that does not come up is told (the
+    // catalogue's text to the user, the reason to the log and the core error) and counts as failed.
     QCoro::Task<void> _connectCore();
+    // Initialises the connected core unless it says it is; fails when it is not initialised afterwards.
     QCoro::Task<void> _initCore();
     // `_initCore` that never fails: a core that cannot be set up (its geo-data files missing, or answering
-    // with something it should not) is logged and becomes the core error, and the caller goes on.
-    QCoro::Task<void> initCoreReportingFailure();
-    // Shuts the core down, connects and initialises it again, then starts or applies the profile.
+    // with something it should not) is told as `_connectCore` tells its failure and counts as failed, and
+    // the caller goes on. True when the core is initialised.
+    QCoro::Task<bool> initCoreReportingFailure();
+    // Shuts the core down, connects and initialises it again, then starts or applies the profile; a core
+    // that cannot be brought up leaves the proxy stopped (`start` then counts as a failed start).
     QCoro::Task<void> restartCore(bool start = false);
-    // True when it had to restart the core.
+    // Brings up a fresh core when none is connected or the current one failed to start or initialise. True
+    // when it did so (the restart has then started the proxy, or failed to).
     QCoro::Task<bool> tryStartCore();
+    // Why the current core cannot be used: it could not be started or initialised. None once a core is
+    // initialised, and before the first attempt.
+    const std::optional<QString>& coreFailure() const { return m_coreFailure; }
     // The core's connection ended without the program asking. While the proxy runs, the core is started
     // again and set up at once with the system proxy left on (at most `kMaxRestarts` within
     // `kRestartWindow`); a core that cannot come back stops the proxy, puts the system proxy and DNS back and
@@ -81,12 +89,18 @@ public:
 
 private:
     QCoro::Task<void> giveUpCore();
+    // The current core cannot be used: `reason` goes to the log and the core error, and the user reads the
+    // catalogue's text.
+    void tellCoreFailure(const QString& reason);
+    // After a wrong answer to the initialisation: whether the core says it is initialised all the same.
+    QCoro::Task<bool> initialisedAfterAll();
 
     AppController& m_app;
     CoreController* m_core = nullptr;
     Timings m_timings;
     UseBudget m_restarts{kMaxRestarts, kRestartWindow};
     bool m_recovering = false;
+    std::optional<QString> m_coreFailure;
 };
 
 } // namespace velyn

@@ -226,6 +226,12 @@ QCoro::Task<void> InitControllerExt::_initStatus() {
         commonPrint().log(QStringLiteral("init status cancel"));
         co_return;
     }
+    // A core that could not be started or initialised has been told; the profile waits for the next
+    // connect, which brings up a fresh core, rather than fail against this one with a misleading message.
+    if (m_app.core().coreFailure()) {
+        commonPrint().log(QStringLiteral("init status waits: the core could not be started or initialised"));
+        co_return;
+    }
     commonPrint().log(QStringLiteral("init status"));
     ProviderContainer& ref = m_app.ref();
     if (globalState().isStart() || ref.read(appSettingProvider).autoRun) {

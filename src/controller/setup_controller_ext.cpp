@@ -2,6 +2,7 @@
 
 #include "app_controller.h"
 #include "common/detached.h"
+#include "common/error_text.h"
 #include "common/print.h"
 #include "common/throttle.h"
 #include "common/utils.h"
@@ -281,6 +282,10 @@ QCoro::Task<bool> SetupControllerExt::applyNow(bool force, bool silence, Preload
 
 QCoro::Task<void> SetupControllerExt::applySteps(PreloadInvoke preloadInvoke) {
     const LifetimeWatch alive = m_app.lifetime().watch();
+    // A core that could not be started or initialised would fail the profile with words of its own (a
+    // parse failure, say): the user is told what did fail instead.
+    if (const std::optional<QString>& failure = m_app.core().coreFailure())
+        throw CoreUnavailableError(*failure);
     QCoro::Task<void> setup = _setupConfig(std::move(preloadInvoke));
     co_await std::move(setup);
     alive.check();

@@ -92,5 +92,22 @@ TEST(ZhError, AFullDiskAndAMisbehavingCoreAreToldInTheProgramsLanguage) {
     EXPECT_NE(appLocalizations().coreMisbehaved(), QStringLiteral("内核返回了无法识别的应答，请重启应用"));
 }
 
+// Whatever the reason holds (a parse the core names, a wrong answer of its own), what failed is the core.
+TEST(ZhError, ACoreThatCouldNotBeStartedIsToldAsSuchWhateverItsReason) {
+    const QString reasons[] = {
+        QStringLiteral("yaml: unmarshal errors: cannot parse home-dir"),
+        QStringLiteral("the core answered getIsInit with a string where a boolean was expected"),
+    };
+    for (const char* language : {"zh_CN", "ru", "en"}) {
+        test::TemporaryLanguage current(QString::fromLatin1(language));
+        for (const QString& reason : reasons) {
+            const CoreUnavailableError failure(reason);
+            EXPECT_EQ(zhError(failure), appLocalizations().coreStartFailed()) << language << ": " << failure.what();
+            EXPECT_EQ(zhError(std::make_exception_ptr(failure)), appLocalizations().coreStartFailed())
+                << language << ": " << failure.what();
+        }
+    }
+}
+
 } // namespace
 } // namespace velyn

@@ -65,6 +65,7 @@ TEST(StartSequence, WithTheCoreMissingItCompletesAndTellsWhy) {
     setup.replyTimeout = kNeverPasses;
     setup.start.coreConnectCap = kNeverPasses;
     ControllerHarness harness(setup);
+    LogCapture log;
 
     ASSERT_TRUE(finishes(harness.app.attach(harness.ref()))) << "the start waited for the missing core";
 
@@ -73,8 +74,11 @@ TEST(StartSequence, WithTheCoreMissingItCompletesAndTellsWhy) {
     const std::optional<QString> error = harness.ref().read(coreErrorProvider);
     ASSERT_TRUE(error.has_value());
     EXPECT_FALSE(error->isEmpty());
-    // The core's error is told once; the first apply, which finds no core either, may add its own.
-    EXPECT_EQ(harness.messages.notices.count(*error), 1);
+    // Told once, in the catalogue's words, with the system's reason in the log; the profile waits for a
+    // core rather than fail with a cause of its own.
+    EXPECT_EQ(harness.messages.notices, QStringList{appLocalizations().coreStartFailed()});
+    EXPECT_TRUE(log.contains(QStringLiteral("core not started: ") + *error, LogLevel::warning))
+        << log.dump().toStdString();
 }
 
 // A reply of the wrong kind to the core's initialisation used to be dropped, and the start sat behind it

@@ -53,6 +53,9 @@ std::optional<QString> ownCause(const QString& lower) {
     Text text = nullptr;
     if (containsAny(lower, {"no space left on device", "disk may be full", "disk quota exceeded"}))
         text = &AppLocalizations::diskFull;
+    // Before the core's own misbehaviour: it may be the reason the core could not be initialised.
+    else if (lower.contains(QLatin1String(CoreUnavailableError::leadIn)))
+        text = &AppLocalizations::coreStartFailed;
     else if (lower.contains(QLatin1String("the core answered ")) && lower.contains(QLatin1String(" was expected")))
         text = &AppLocalizations::coreMisbehaved;
     else if (lower.contains(QLatin1String("[too slow]")))

@@ -16,6 +16,15 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
+// Work that needs the core was not tried: the core could not be started or initialised. The text names
+// the reason after a fixed lead-in, by which `zhError` tells the user in the catalogue's words.
+class CoreUnavailableError : public std::runtime_error {
+public:
+    static constexpr const char* leadIn = "the core could not be started or initialised: ";
+    explicit CoreUnavailableError(const QString& reason)
+        : std::runtime_error(leadIn + reason.toStdString()) {}
+};
+
 // The text form of a failure: what it says of itself, or the empty text when it says nothing.
 QString errorText(const std::exception& error);
 // `whenSilent` stands for a failure that is not a standard exception (or no failure at all).
@@ -24,8 +33,8 @@ QString errorText(std::exception_ptr error, const QString& whenSilent = {});
 // One short Chinese message for the user from any failure: a text that is already a user message comes
 // back as it is; anything else is matched against known causes (time-outs, refused or reset connections,
 // name resolution, certificates, HTTP statuses, ...). The causes the program itself names (a full disk, a
-// core reply of the wrong kind, a transfer over its time or size limit) get the catalogue's text in the
-// current language instead.
+// core that could not be started, a core reply of the wrong kind, a transfer over its time or size limit)
+// get the catalogue's text in the current language instead.
 QString zhError(const QString& errorText);
 QString zhError(const std::exception& error);
 QString zhError(std::exception_ptr error);
