@@ -18,7 +18,6 @@
 #include "plugins/method_channel.h"
 #include "state/derived_providers.h"
 #include "state/global_state.h"
-#include "state/settings_providers.h"
 #include "state/state_container.h"
 #include "storage/app_path.h"
 #include "system_controller_ext.h"
@@ -81,9 +80,9 @@ QCoro::Task<void> runApp(Program& program, StartObserver observer) {
 
         step(QStringLiteral("HTTP settings"));
         VelynHttpOverrides::install([] {
-            ProviderContainer& ref = appController().ref();
-            return ProxyRouteState{static_cast<int>(ref.read(patchClashConfigProvider).mixedPort),
-                                   ref.read(isStartProvider)};
+            // The program's own requests take the road the system proxy takes: the port the core listens on.
+            const ProxyState proxy = appController().ref().read(proxyStateProvider);
+            return ProxyRouteState{static_cast<int>(proxy.port), proxy.isStart};
         });
 
         step(QStringLiteral("root view"));

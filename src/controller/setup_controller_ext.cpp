@@ -336,7 +336,10 @@ QCoro::Task<void> SetupControllerExt::_setupConfig(PreloadInvoke preloadInvoke) 
         }
     }
 
+    // One reading of the settings for everything this setup hands on: the file, the core, and through the
+    // port the core takes, the system proxy. A change made after it is not in this configuration.
     const ClashConfig patch = ref.read(patchClashConfigProvider);
+    const UpdateParams liveSettings = ref.read(updateParamsProvider);
     const Result<bool> admin = co_await m_app.core()._requestAdmin(patch.tun.enable);
     alive.check();
     // Rights granted just now restart the core, and the restart sets it up again.
@@ -366,6 +369,11 @@ QCoro::Task<void> SetupControllerExt::_setupConfig(PreloadInvoke preloadInvoke) 
     alive.check();
     if (!reply.isEmpty())
         throw std::runtime_error(reply.toStdString());
+    ref.notifier(coreMixedPortProvider).setState(patch.mixedPort);
+    // A live setting changed while this configuration was on its way went to the core in an update of its
+    // own, which the core may have taken before this setup put the older value back: it is sent again.
+    if (!(ref.read(updateParamsProvider) == liveSettings))
+        updateConfigDebounce();
     addCheckIp();
 }
 
@@ -446,11 +454,14 @@ QCoro::Task<void> SetupControllerExt::updateConfig() {
     if (!admin.isSuccess())
         co_return;
     params.tun.enable = ref.read(realTunEnableProvider);
+    const qint64 mixedPort = params.mixedPort;
     QCoro::Task<QString> sending = m_app.core().coreController().updateConfig(std::move(params));
     const QString reply = co_await std::move(sending);
     alive.check();
     if (!reply.isEmpty())
         throw std::runtime_error(reply.toStdString());
+    // Only now does the core listen on a new port: the system proxy follows from here.
+    ref.notifier(coreMixedPortProvider).setState(mixedPort);
 }
 
 void SetupControllerExt::changeMode(Mode mode) {

@@ -269,6 +269,172 @@ TEST_F(RunningProxyTest, ACoreThatCannotComeBackStopsTheProxyAtOnce) {
     EXPECT_EQ(harness.service->livingProcessCount(), 0);
 }
 
+// ---- The mixed port: the system proxy goes where the core listens -----------------------------------------
+
+// The port dialog's change and the connect, with the core's live update of the settings held off (as it is
+// through its quiet time): what the system proxy, the written configuration and the core are left with.
+class MixedPortTest : public WiredProgramTest {
+protected:
+    void SetUp() override {
+        WiredProgramTest::SetUp();
+        holdLiveUpdates();
+        previousPort = mixedPort();
+        nextPort = freePort();
+        ASSERT_NE(nextPort, previousPort);
+    }
+
+    // The core manager's debounced update waits far longer than any test; `releaseLiveUpdates` ends the wait.
+    void holdLiveUpdates() { harness.app.setup().setTimings({.updateConfigDebounce = std::chrono::hours(1)}); }
+    void releaseLiveUpdates() {
+        harness.app.setup().setTimings({.updateConfigDebounce = 10ms});
+        harness.app.setup().updateConfigDebounce();
+    }
+
+    // What the port dialog's submit does.
+    void changeMixedPort(qint64 port) {
+        harness.ref().notifier(patchClashConfigProvider).update([port](const ClashConfig& config) {
+            return with(config, &ClashConfig::mixedPort, port);
+        });
+    }
+
+    bool systemProxySettled() const { return !harness.desktop->networkChangesUnderWay(); }
+
+    // The web proxy's port in the stand-in Mac's record; 0 while it is off.
+    qint64 webProxyPort() const {
+        const Json web = harness.mac.state()["proxies"]["Wi-Fi"].value("web", Json::object());
+        return web.value("enabled", false) ? web.value("port", qint64{0}) : 0;
+    }
+
+    // The networksetup runs that named the port.
+    int callsNaming(qint64 port) const {
+        int calls = 0;
+        for (const QStringList& call : harness.mac.callsOf(QStringLiteral("networksetup")))
+            calls += call.contains(QString::number(port));
+        return calls;
+    }
+
+    // The mixed port of the configuration the program wrote for the core; 0 without one.
+    qint64 writtenMixedPort() const {
+        QFile file(harness.dir.filePath(QStringLiteral("home/config.yaml")));
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.startsWith("mixed-port: "))
+                return line.mid(12).trimmed().toLongLong();
+        return 0;
+    }
+
+    // The live updates the stand-in core received with this mixed port.
+    int coreUpdatesTo(qint64 port) const {
+        int updates = 0;
+        for (const QByteArray& line : completeLines(recordPath())) {
+            const Json command = Json::parse(line.toStdString());
+            if (command.value("method", "") != "updateConfig")
+                continue;
+            updates += Json::parse(command["data"].get<std::string>()).value("mixed-port", qint64{0}) == port;
+        }
+        return updates;
+    }
+
+    qint64 previousPort = 0;
+    qint64 nextPort = 0;
+};
+
+// A port changed just before the connect is in the configuration and under the system proxy; one changed
+// while the connect's configuration is on its way to the core is in neither until the core has it, and
+// then in the system proxy too.
+TEST_F(MixedPortTest, TheConnectPutsTheSystemProxyOnThePortOfTheWrittenConfiguration) {
+    struct Case {
+        const char* name;
+        bool changeWhileSetupOnItsWay;
+    };
+    for (const Case& test : {Case{"changed before the connect", false}, Case{"changed during the connect", true}}) {
+        SCOPED_TRACE(test.name);
+        await(harness.app.setup().updateStatus(false));
+        ASSERT_TRUE(spinUntil([&] { return systemProxySettled() && webProxyPort() == 0; }, 5s));
+        changeMixedPort(previousPort);
+        harness.mac.clearCalls();
+        bool connected = false;
+        if (test.changeWhileSetupOnItsWay) {
+            // The core answers the configuration a while after it has read it: the change lands in between.
+            harness.scenario.fault("setupConfig", {{"kind", "late"}, {"ms", 300}});
+            const int setups = setupCount();
+            runDetached(
+                [](SetupControllerExt& setup, bool& done) -> QCoro::Task<void> {
+                    co_await setup.updateStatus(true);
+                    done = true;
+                }(harness.app.setup(), connected),
+                QStringLiteral("connect"));
+            ASSERT_TRUE(spinUntil([&] { return setupCount() > setups; }, 5s));
+            changeMixedPort(nextPort);
+            ASSERT_TRUE(spinUntil([&] { return connected; }, 5s));
+            harness.scenario.set("faults", Json::object());
+        } else {
+            changeMixedPort(nextPort);
+            await(harness.app.setup().updateStatus(true));
+        }
+        ASSERT_TRUE(harness.ref().read(isStartProvider));
+        ASSERT_TRUE(spinUntil([&] { return systemProxySettled(); }, 5s));
+
+        const qint64 written = writtenMixedPort();
+        EXPECT_EQ(written, test.changeWhileSetupOnItsWay ? previousPort : nextPort);
+        EXPECT_EQ(webProxyPort(), written) << harness.mac.state().dump();
+        if (test.changeWhileSetupOnItsWay) {
+            EXPECT_EQ(callsNaming(nextPort), 0) << "the system proxy went ahead of the core";
+            // The core takes the port with its live update; the system proxy follows.
+            releaseLiveUpdates();
+            EXPECT_TRUE(spinUntil([&] { return coreUpdatesTo(nextPort) > 0; }, 5s));
+            EXPECT_TRUE(spinUntil([&] { return systemProxySettled() && webProxyPort() == nextPort; }, 5s))
+                << harness.mac.state().dump();
+            holdLiveUpdates();
+        }
+    }
+}
+
+// A port changed while the proxy runs moves the system proxy once the core listens there, never before;
+// a port the core could not take (another program holds it) never gets the system proxy.
+TEST_F(MixedPortTest, APortChangedWhileConnectedMovesTheSystemProxyAfterTheCore) {
+    struct Case {
+        const char* name;
+        bool heldByAnotherProgram;
+    };
+    for (const Case& test : {Case{"the core takes it", false}, Case{"another program holds it", true}}) {
+        SCOPED_TRACE(test.name);
+        changeMixedPort(previousPort);
+        await(harness.app.setup().updateStatus(true));
+        ASSERT_TRUE(spinUntil([&] { return systemProxySettled() && webProxyPort() == previousPort; }, 5s))
+            << harness.mac.state().dump();
+        harness.mac.clearCalls();
+        harness.messages.dialogs.clear();
+        harness.messages.notices.clear();
+        QTcpServer holder;
+        if (test.heldByAnotherProgram) {
+            ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, quint16(nextPort)));
+        }
+
+        changeMixedPort(nextPort);
+        ASSERT_TRUE(spinUntil([&] { return systemProxySettled(); }, 5s));
+        EXPECT_EQ(callsNaming(nextPort), 0) << "the system proxy moved before the core was told";
+        EXPECT_EQ(webProxyPort(), previousPort);
+
+        releaseLiveUpdates();
+        ASSERT_TRUE(spinUntil([&] { return coreUpdatesTo(nextPort) > 0; }, 5s));
+        if (test.heldByAnotherProgram) {
+            ASSERT_TRUE(spinUntil(
+                [&] { return !harness.messages.dialogs.isEmpty() || !harness.messages.notices.isEmpty(); }, 5s))
+                << "the refusal was not told";
+            ASSERT_TRUE(spinUntil([&] { return systemProxySettled(); }, 5s));
+            EXPECT_EQ(callsNaming(nextPort), 0) << "the system proxy points at another program";
+        } else {
+            EXPECT_TRUE(spinUntil([&] { return systemProxySettled() && webProxyPort() == nextPort; }, 5s))
+                << harness.mac.state().dump();
+        }
+        holdLiveUpdates();
+        await(harness.app.setup().updateStatus(false));
+        ASSERT_TRUE(spinUntil([&] { return systemProxySettled() && webProxyPort() == 0; }, 5s));
+    }
+}
+
 // The commands of the update loop while the core is gone for good: none waits for a connection that cannot
 // come (the connect wait is made far longer than the test's limit).
 TEST_F(RunningProxyTest, CallsToACoreKnownToBeGoneEndAtOnce) {

@@ -42,6 +42,7 @@ const NotifierFamily<IsUpdating, QString> isUpdatingProvider{QStringLiteral("isU
                                                              autoDispose};
 const NotifierProvider<CoreErrorNotifier> coreErrorProvider{QStringLiteral("coreErrorProvider"), kept};
 const NotifierProvider<StartFailed> startFailedProvider{QStringLiteral("startFailedProvider"), kept};
+const NotifierProvider<CoreMixedPort> coreMixedPortProvider{QStringLiteral("coreMixedPortProvider"), kept};
 
 std::vector<Override> buildAppStateOverrides(const AppState& state) {
     return {

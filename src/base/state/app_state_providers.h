@@ -41,6 +41,9 @@ using CoreErrorNotifier = Notifier<std::optional<QString>>; // the last error re
 // The proxy could not be started (the core refused its configuration), or was stopped because its core
 // could not be brought back; cleared by the next start or stop.
 using StartFailed = Notifier<bool>;
+// The mixed port of the configuration the core took last (a setup or a live update it answered without an
+// error); none before the first. The setting can be ahead of it while a change is on its way to the core.
+using CoreMixedPort = Notifier<std::optional<qint64>>;
 
 extern const NotifierProvider<Init> initProvider;
 extern const NotifierProvider<BackBlock> backBlockProvider;
@@ -73,6 +76,7 @@ extern const NotifierFamily<SelectedItems, QString> selectedItemsProvider;
 extern const NotifierFamily<IsUpdating, QString> isUpdatingProvider;
 extern const NotifierProvider<CoreErrorNotifier> coreErrorProvider;
 extern const NotifierProvider<StartFailed> startFailedProvider;
+extern const NotifierProvider<CoreMixedPort> coreMixedPortProvider;
 
 // The start values of the 22 notifiers above, one per field of the start-up record (`loading` seeds none).
 std::vector<Override> buildAppStateOverrides(const AppState& state);

@@ -116,11 +116,15 @@ const Provider<ProxyState> proxyStateProvider{
         const auto network = ref.watch(networkSettingProvider, [](const NetworkProps& props) {
             return VM2<bool, QList<QString>>{props.systemProxy, props.bypassDomain};
         });
+        // The port the core took, not the setting: a changed port reaches the core after a quiet time or
+        // with the next setup, and a system proxy that went ahead of it would point where nothing listens.
+        // Before the core has taken any configuration the proxy is not started, and the setting stands in.
+        const qint64 setting = ref.watch(patchClashConfigProvider, &ClashConfig::mixedPort);
         return ProxyState{
             .isStart = isStart,
             .systemProxy = network.a,
             .bassDomain = network.b,
-            .port = ref.watch(patchClashConfigProvider, &ClashConfig::mixedPort),
+            .port = ref.watch(coreMixedPortProvider).value_or(setting),
         };
     }};
 

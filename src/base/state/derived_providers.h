@@ -37,6 +37,8 @@ extern const Provider<bool> isStartProvider;
 extern const Provider<GroupsState> currentGroupsStateProvider;
 // The live core settings; only their ten fields reach it.
 extern const Provider<UpdateParams> updateParamsProvider;
+// What the system proxy follows: whether the proxy runs, the system-proxy setting and bypass domains, and
+// the mixed port the core took (`coreMixedPortProvider`), falling back to the setting before the first.
 extern const Provider<ProxyState> proxyStateProvider;
 extern const Provider<TrayState> trayStateProvider;
 extern const Provider<TrayTitleState> trayTitleStateProvider;
