@@ -73,7 +73,8 @@ e2e_display() {
   Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb=$!
   exec 3>&-
-  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+  # Up to 30 s: on a machine loaded with other builds and tests, Xvfb alone has taken more than 5 s to start.
+  for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
   [ -s "$work/display" ] || fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$work/display")"
   "$root/scripts/e2e-tray.py" host "$tray_items" >"$work/tray.log" 2>&1 &
