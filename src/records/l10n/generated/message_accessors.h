@@ -32,7 +32,7 @@
     X(responseTooLarge, u"The server sent far more data than expected, so the download was stopped.") \
     X(diskFull, u"The disk is full, so a file could not be saved. Free up some space and try again.") \
     X(coreMisbehaved, u"The core gave an answer the app cannot use. Please restart the app.") \
-    X(settingsSaveFailed, u"Couldn't save your settings. They will be saved again with your next change; until then, the latest change is lost when the app quits.") \
+    X(settingsSaveFailed, u"Couldn't save your change, so it was undone. Check that the disk has free space, then try again.") \
     X(justNow, u"Just now") \
     X(edit, u"Edit") \
     X(key, u"Key") \
