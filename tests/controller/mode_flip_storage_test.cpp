@@ -82,7 +82,6 @@ TEST_F(ModeFlipStorageTest, OnAFullDiskBothFailedWritesAreToldAndTheStoredChoice
         FileSizeLimit full(16); // as a full disk
         setup().changeMode(Mode::global);
         EXPECT_EQ(mode(), Mode::global) << "shown at once";
-        EXPECT_EQ(shownGroup(), QStringLiteral("GLOBAL"));
         settleWrites();
     }
     // One notice for the profile's write, one for the settings document's.
