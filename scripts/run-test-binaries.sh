@@ -21,8 +21,10 @@ run_one() {
   name="$(basename "$binary")"
   log="$logs/$name.log"
   local started=$SECONDS
-  "$binary" --gtest_brief=1 >"$log" 2>&1
-  status=$?
+  # Through a pipe: tests that stand in for a full disk lower the process's file-size limit, which would
+  # also cut off a log file the binary wrote itself.
+  "$binary" --gtest_brief=1 2>&1 | cat >"$log"
+  status=${PIPESTATUS[0]}
   if [ $status -eq 0 ] && grep -qE '^(==[0-9]+==ERROR|SUMMARY: (Address|UndefinedBehavior|Leak)Sanitizer)|runtime error:' "$log"; then
     status=99
   fi

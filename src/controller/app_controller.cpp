@@ -16,6 +16,7 @@
 #include "common/print.h"
 #include "common/utils.h"
 #include "models/log.h"
+#include "state/settings_providers.h"
 #include "state/state_container.h"
 
 #include <stdexcept>
@@ -67,6 +68,9 @@ void AppController::attachWithoutInit(ProviderContainer& ref) {
         m_lifetime.end();
         m_ref = nullptr;
     });
+    // The container starts from the stored settings: a failed save puts them back.
+    m_store->setStoredConfig(ref.read(configProvider));
+    m_profiles->tellFailedWrites();
     // Profile downloads send the user agent chosen in the core settings, else the package's own.
     downloadAgentSource = this;
     Request::instance().setDownloadUserAgent([this] { return m_state->ua(); });

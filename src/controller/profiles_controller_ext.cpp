@@ -14,6 +14,7 @@
 #include "setup_controller_ext.h"
 #include "state/app_state_providers.h"
 #include "state/database_providers.h"
+#include "state/global_state.h"
 #include "state/profile_inputs.h"
 #include "state/settings_providers.h"
 #include "storage/app_path.h"
@@ -68,6 +69,17 @@ QCoro::Task<void> downloadNew(QString url, std::shared_ptr<std::optional<Profile
 }
 
 } // namespace
+
+void ProfilesControllerExt::tellFailedWrites() {
+    auto* stored = dynamic_cast<Profiles*>(&m_app.ref().notifier(profilesProvider));
+    if (!stored)
+        return;
+    // The same words as a failed settings save: the user's change did not stay, whichever store refused it.
+    stored->onWriteFailed([alive = m_app.lifetime().watch()](const QString&) {
+        if (alive.alive())
+            globalState().showNotifier(appLocalizations().settingsSaveFailed());
+    });
+}
 
 void ProfilesControllerExt::setUpdating(qint64 id, bool updating) {
     m_app.ref().notifier(isUpdatingProvider(updatingKeyOf(id))).setState(updating);

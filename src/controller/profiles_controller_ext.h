@@ -32,6 +32,10 @@ public:
     explicit ProfilesControllerExt(AppController& app)
         : m_app(app) {}
 
+    // Tells the user of every stored profile write that fails (the list has gone back to the stored one
+    // by then). Called when the controller is attached; nothing for a list that storage does not run.
+    void tellFailedWrites();
+
     QCoro::Task<void> addProfileFormURL(QString url);
     void putProfile(const Profile& profile);
     QCoro::Task<void> autoUpdateProfiles();

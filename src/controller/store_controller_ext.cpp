@@ -8,8 +8,11 @@
 #include "l10n/app_localizations.h"
 #include "state/global_state.h"
 #include "state/preferences_autosave.h"
+#include "state/settings_providers.h"
 #include "state_controller_ext.h"
 #include "storage/preferences.h"
+
+#include <QScopeGuard>
 
 namespace velyn {
 
@@ -47,8 +50,9 @@ QCoro::Task<void> StoreControllerExt::flushPendingSave(std::chrono::milliseconds
     co_await withTimeout(m_lastSave->future(), std::move(bounded));
 }
 
-// A failed save leaves the settings on screen (and in force) ahead of the stored ones, so the user hears of
-// it; every later save writes the whole document, so the first one that works stores them all.
+// A failed save is told every time, as each one undoes a change of the user's: the settings go back to
+// the stored ones, on every screen and in force, unless a newer change has come meanwhile (its own save
+// follows, and undoes both if it fails as well). Saving the stored document again then writes nothing.
 QCoro::Task<void> StoreControllerExt::saveAndReport(Config config, Completer<void> stored) {
     const LifetimeWatch alive = m_app.lifetime().watch();
     std::exception_ptr failure;
@@ -57,23 +61,26 @@ QCoro::Task<void> StoreControllerExt::saveAndReport(Config config, Completer<voi
     } catch (...) {
         failure = std::current_exception();
     }
-    stored.complete();
+    // A wait for the save (the exit's) ends once its outcome has been told and the settings put back.
+    const auto done = qScopeGuard([stored]() mutable { stored.complete(); });
     if (isOwnerGone(failure))
         std::rethrow_exception(failure);
     alive.check();
     if (!failure) {
-        m_saveFailing = false;
+        m_stored = std::move(config);
         co_return;
     }
     commonPrint().log(QStringLiteral("savePreferences failed: ") + errorText(failure), LogLevel::error);
-    if (std::exchange(m_saveFailing, true))
-        co_return;
     globalState().showNotifier(appLocalizations().settingsSaveFailed());
+    ProviderContainer& ref = m_app.ref();
+    if (m_stored && ref.read(configProvider) == config)
+        setConfig(ref, *m_stored);
 }
 
 QCoro::Task<void> StoreControllerExt::savePreferences() {
-    const Config config = m_app.state().config();
-    co_await store().saveConfig(config);
+    Completer<void> stored;
+    m_lastSave = stored;
+    co_await saveAndReport(m_app.state().config(), stored);
 }
 
 } // namespace velyn

@@ -16,7 +16,6 @@
 #include "state/global_state.h"
 #include "state/settings_providers.h"
 #include "state/state_container.h"
-#include "storage/preferences.h"
 #include "store_controller_ext.h"
 
 #include <QCoroSignal>
@@ -149,8 +148,8 @@ QCoro::Task<void> SystemControllerExt::handleBackOrExit() {
     if (ref.read(backBlockProvider))
         co_return;
     if (ref.read(appSettingProvider).minimizeOnExit) {
-        const Config config = ref.read(configProvider);
-        co_await preferences().saveConfig(config);
+        // A failed save is told (and the stored settings put back) by the store; the window hides all the same.
+        co_await m_app.store().savePreferences();
         alive.check();
         if (m_desktop)
             co_await m_desktop->system().back();

@@ -44,41 +44,47 @@ private:
     MemoryCredentialStore m_credentials;
 };
 
-TEST(SettingsSave, AFailedSaveIsToldAndTheNextSaveStoresWhatTheScreenShows) {
+// Every change of the settings asks for a save, as the root view's state manager does; the flush saves at
+// once what is asked for and waits until its outcome has been told.
+TEST(SettingsSave, EveryFailedSaveIsToldAndTheScreenShowsWhatIsStored) {
     ControllerHarness harness;
     await(harness.app.attach(harness.ref()));
     SettingsStore settings(harness.dir.filePath(QStringLiteral("home/preferences.json")));
     const std::unique_ptr<Preferences> store = settings.open();
     harness.app.store().usePreferences(store.get());
+    const Subscription autosave = harness.ref().listen(
+        configProvider, [&](const Config&, const Config&) { harness.app.store().savePreferencesDebounce(); });
     const auto mode = [&] { return harness.ref().read(patchClashConfigProvider).mode; };
+    const auto flush = [&] { await(harness.app.store().flushPendingSave(3s)); };
 
     harness.app.setup().changeMode(Mode::global);
-    harness.app.store().savePreferencesDebounce();
-    ASSERT_TRUE(spinUntil([&] { return settings.storedMode() == Mode::global; }, 3s));
+    flush();
+    ASSERT_EQ(settings.storedMode(), Mode::global);
     harness.messages.notices.clear();
 
     {
         FileSizeLimit full(16); // as a full disk
-        harness.app.setup().changeMode(Mode::rule);
-        harness.app.store().savePreferencesDebounce();
-        ASSERT_TRUE(spinUntil([&] { return !harness.messages.notices.isEmpty(); }, 3s));
-        EXPECT_EQ(harness.messages.notices, QStringList{appLocalizations().settingsSaveFailed()});
-        EXPECT_EQ(mode(), Mode::rule);
-        // Still failing: the user has been told already.
-        LogCapture log;
-        harness.app.store().savePreferencesDebounce();
-        ASSERT_TRUE(spinUntil([&] { return log.contains(QStringLiteral("savePreferences failed")); }))
-            << "the second save did not run";
-        EXPECT_EQ(harness.messages.notices.size(), 1);
+        for (qsizetype attempt = 1; attempt <= 2; ++attempt) {
+            harness.app.setup().changeMode(Mode::rule);
+            EXPECT_EQ(mode(), Mode::rule) << "shown at once";
+            flush();
+            EXPECT_EQ(harness.messages.notices.size(), attempt) << "each failed save is told";
+            EXPECT_EQ(mode(), Mode::global) << "the stored mode is back, for every screen";
+            // Putting the stored settings back asks for a save, which finds nothing new to write.
+            flush();
+            EXPECT_EQ(harness.messages.notices.size(), attempt);
+        }
     }
-    // A start now shows what is stored, the choice before the failed save.
+    EXPECT_EQ(harness.messages.notices,
+              QStringList(2, appLocalizations().settingsSaveFailed()));
     EXPECT_EQ(settings.storedMode(), Mode::global);
 
-    // The next save, with room again, stores the whole document: the mode on screen with it.
-    harness.app.store().savePreferencesDebounce();
-    EXPECT_TRUE(spinUntil([&] { return settings.storedMode() == Mode::rule; }, 3s));
+    // With room again the same change is stored.
+    harness.app.setup().changeMode(Mode::rule);
+    flush();
+    EXPECT_EQ(settings.storedMode(), Mode::rule);
     EXPECT_EQ(mode(), Mode::rule);
-    EXPECT_EQ(harness.messages.notices.size(), 1);
+    EXPECT_EQ(harness.messages.notices.size(), 2);
 }
 
 // ---- At the exit ------------------------------------------------------------------------------------------

@@ -81,6 +81,24 @@ TEST(SettingsProviders, ChangingOnlyTheThemeModeChangesOnlyTheThemeOfTheDocument
     EXPECT_EQ(with(previous, &Config::themeProps, next.themeProps), next);
 }
 
+// Both ways between the stored document and one that differs in every piece: a piece that setting the
+// document leaves out keeps the other document's value.
+TEST(SettingsProviders, SettingADocumentSetsEveryPiece) {
+    Config other = Config::realFromJson(Json::object());
+    other.davProps = DAVProps{QStringLiteral("https://dav.example"), QStringLiteral("user"), QString(),
+                              QStringLiteral("backup.zip")};
+    other.hotKeyActions = {HotKeyAction{HotAction::start, 4, {}}};
+    other.vpnProps.ipv6 = true;
+    other.proxiesStyleProps.layout = ProxiesLayout::tight;
+    const Config stored = storedDocument();
+    for (const auto& [from, to] : {std::pair{stored, other}, std::pair{other, stored}}) {
+        ProviderContainer container(buildConfigOverrides(from));
+        const auto keepAlive = container.listen(configProvider, [](const Config&, const Config&) {});
+        setConfig(container, to);
+        EXPECT_EQ(container.read(configProvider), to);
+    }
+}
+
 class Autosave : public testing::Test {
 protected:
     ProviderContainer container{buildConfigOverrides(storedDocument())};

@@ -157,6 +157,34 @@ TEST_F(PreferencesTest, AFailedWriteReachesTheCallerAndKeepsTheStoredFile) {
     EXPECT_EQ(readAll(file()), before);
 }
 
+// A value the disk refused is not held on to: reads give the stored value, and a later write of another
+// key, which stores the whole file, does not carry it there. Writing the stored value again writes nothing,
+// so it works on a full disk.
+TEST_F(PreferencesTest, AFailedWriteLeavesTheStoredValueInMemory) {
+    const QString key = QLatin1String(PreferenceKeys::config);
+    for (const std::optional<QString>& before : {std::optional<QString>(QStringLiteral("stored")),
+                                                 std::optional<QString>()}) {
+        auto preferences = open();
+        KeyValueStore* store = await(preferences->sharedStore());
+        ASSERT_NE(store, nullptr);
+        store->remove(key);
+        if (before)
+            store->setString(key, *before);
+        {
+            test::FileSizeLimit full(16);
+            EXPECT_THROW(store->setString(key, QString(4096, QLatin1Char('x'))), PreferencesError);
+            EXPECT_EQ(store->getString(key), before);
+            if (before)
+                EXPECT_NO_THROW(store->setString(key, *before));
+            else
+                EXPECT_NO_THROW(store->remove(key));
+        }
+        store->setInt(QLatin1String(PreferenceKeys::version), 1);
+        EXPECT_FALSE(readAll(file()).contains("xxxx")) << before.value_or(QStringLiteral("(none)")).toStdString();
+        EXPECT_EQ(store->getString(key), before);
+    }
+}
+
 TEST_F(PreferencesTest, TheLegacyCoreSettingsAreReadAndCleared) {
     storeText(PreferenceKeys::clashConfig, QStringLiteral(R"({"mixed-port": 7891})"));
     auto preferences = open();

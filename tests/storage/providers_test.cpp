@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace velyn {
 namespace {
 
@@ -119,6 +121,33 @@ TEST_F(ProvidersTest, SetAndReorderNumbersTheStoredProfiles) {
     profiles.setAndReorder(profiles.state());
     settle(db);
     EXPECT_EQ(heard.states.size(), 1);
+}
+
+// When the disk refuses a changing operation's write, the list goes back to the stored one and the failure
+// is told, once for each write.
+TEST_F(ProvidersTest, AFailedWritePutsTheStoredListBackAndIsTold) {
+    await(db.profilesDao().setAll({profileWith(1), profileWith(2)}));
+    Profiles profiles(db);
+    settle(db);
+    const QList<Profile> before = profiles.state();
+    ASSERT_EQ(before.size(), 2);
+    QStringList told;
+    profiles.onWriteFailed([&](const QString& operation) { told << operation; });
+    const std::pair<QString, std::function<void()>> writes[] = {
+        {QStringLiteral("Profiles.put"), [&] { profiles.put(profileWith(2, 1, QStringLiteral("renamed"))); }},
+        {QStringLiteral("Profiles.put"), [&] { profiles.put(profileWith(3)); }},
+        {QStringLiteral("Profiles.del"), [&] { profiles.del(1); }},
+        {QStringLiteral("Profiles.setAndReorder"), [&] { profiles.setAndReorder({before[1], before[0]}); }},
+    };
+    test::FileSizeLimit full(16); // as a full disk
+    for (const auto& [operation, write] : writes) {
+        told.clear();
+        write();
+        settle(db);
+        EXPECT_EQ(told, QStringList{operation});
+        EXPECT_EQ(profiles.state(), before) << operation.toStdString();
+    }
+    EXPECT_EQ(stored(), before);
 }
 
 TEST_F(ProvidersTest, ScriptsLoadAndTellOnlyOfAChangedList) {

@@ -10,6 +10,7 @@
 #include "dashboard/dashboard_view.h"
 #include "dashboard/header_view.h"
 #include "dashboard/node_selection_card.h"
+#include "l10n/app_localizations.h"
 #include "models/profile.h"
 #include "state/app_state_providers.h"
 #include "state/derived_providers.h"
@@ -19,6 +20,7 @@
 #include "state/state_container.h"
 #include "theme/theme_manager.h"
 #include "widgets/overlay_host.h"
+#include "widgets/status_manager.h"
 #include "widgets/ui_clock.h"
 
 #include <QPainter>
@@ -178,6 +180,21 @@ void reconnectedWithoutAddress(ProviderContainer& ref, StillDashboardActions& ac
     ref.notifier(runTimeProvider).setState(std::optional<qint64>(65000));
 }
 
+// A flip to global that the disk refused: the stored mode is back on the cards, and the notice tells of it.
+void modeFlipRefused(DashboardScene& page, ManualUiClock& clock) {
+    ProviderContainer& ref = page.container();
+    const auto setMode = [&ref](Mode mode) {
+        ref.notifier(patchClashConfigProvider).update([mode](const ClashConfig& config) {
+            return with(config, &ClashConfig::mode, mode);
+        });
+    };
+    setMode(Mode::global);
+    setMode(Mode::rule);
+    if (OverlayHost* host = OverlayHost::of(&page))
+        host->statusManager().message(appLocalizations().settingsSaveFailed());
+    clock.advance(1s);
+}
+
 void connectAgainAndWait(DashboardScene& page, ManualUiClock& clock) {
     page.container().notifier(coreStatusProvider).setState(CoreStatus::connected);
     clock.advance(ConnectionButton::kFirstCheck + 100ms);
@@ -192,6 +209,8 @@ QWidget* makeStillDashboardTab() {
 void registerDashboardScenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("dashboard-column"), scene(idle, dashboard(), true), true);
     registry.add(QStringLiteral("dashboard-column-connected"), scene(connected, dashboard(), true), true);
+    registry.add(QStringLiteral("dashboard-mode-save-failed"), scene(idle, dashboard(), true, true, modeFlipRefused),
+                 true);
 
     const std::pair<const char*, Arrange> dots[] = {
         {"header-dot-off",

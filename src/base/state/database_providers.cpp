@@ -1,5 +1,6 @@
 #include "state/database_providers.h"
 
+#include "common/error_text.h"
 #include "common/print.h"
 #include "storage/tables.h"
 
@@ -8,15 +9,6 @@
 namespace velyn {
 
 namespace {
-
-// Starts a write that nobody waits for; its failure goes to the handler of unhandled errors.
-QCoro::Task<void> startWrite(QCoro::Task<void> write, QString what) {
-    try {
-        co_await std::move(write);
-    } catch (...) {
-        reportUnhandledError(what, std::current_exception());
-    }
-}
 
 QCoro::Task<void> ignoringCount(QCoro::Task<qint64> write) {
     co_await std::move(write);
@@ -40,6 +32,32 @@ Profile Profiles::forStoring(Profile profile) {
     if (profile.lastUpdateDate)
         profile.lastUpdateDate = StoredForm::truncatedToSeconds(*profile.lastUpdateDate);
     return profile;
+}
+
+void Profiles::onWriteFailed(WriteFailed handler) {
+    m_writeFailed = std::move(handler);
+}
+
+// The list was set ahead of the write; a write that fails leaves the stored list as it was, which the
+// watched query therefore does not deliver again, so the list takes the last stored one back here.
+QCoro::Task<void> Profiles::startWrite(QCoro::Task<void> write, QString what) {
+    const LifetimeWatch alive = m_lifetime.watch();
+    std::exception_ptr failure;
+    try {
+        co_await std::move(write);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    if (!alive.alive() || !m_writeFailed) {
+        reportUnhandledError(what, failure);
+        co_return;
+    }
+    commonPrint().log(what + QStringLiteral(" failed: ") + errorText(failure), LogLevel::error);
+    if (const std::optional<QueryResult<Profile>>& stored = m_stored.latest(); stored && stored->values)
+        setState(*stored->values);
+    m_writeFailed(what);
 }
 
 void Profiles::put(const Profile& profile) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/lifetime.h"
 #include "common/notifier.h"
 #include "models/profile.h"
 #include "models/rule.h"
@@ -13,6 +14,7 @@
 #include <QCoroTask>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,10 +24,17 @@ namespace velyn {
 // The one profile list of the program ("profilesProvider"). It follows the stored profiles (the watched
 // `ProfilesDao.all`, "profilesStreamProvider"), and its changing operations set the new list at once and
 // start the write without waiting for it; once the write has committed, the list becomes the stored one
-// again, in stored order. Listeners are told only when the list changes element by element.
+// again, in stored order. Listeners are told only when the list changes element by element. A write that
+// fails puts the last stored list back.
 class Profiles : public Notifier<QList<Profile>> {
 public:
+    // Called with the operation's name ("Profiles.put") after the list has gone back to the stored one.
+    using WriteFailed = std::function<void(const QString& operation)>;
+
     explicit Profiles(Database& database);
+
+    // Without a handler a failed write goes to the handler of unhandled errors.
+    void onWriteFailed(WriteFailed handler);
 
     static QString name() { return QStringLiteral("profilesProvider"); }
 
@@ -44,8 +53,12 @@ public:
     static Profile forStoring(Profile profile);
 
 private:
+    QCoro::Task<void> startWrite(QCoro::Task<void> write, QString what);
+
     Database& m_database;
     QueryStream<Profile> m_stored;
+    WriteFailed m_writeFailed;
+    OwnerLifetime m_lifetime; // last: ends first
 };
 
 // The stored override scripts ("scriptsProvider"), as a value that loads, holds data or an error.

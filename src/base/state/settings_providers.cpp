@@ -59,4 +59,18 @@ std::vector<Override> buildConfigOverrides(const Config& config) {
     };
 }
 
+void setConfig(ProviderContainer& container, const Config& config) {
+    container.notifier(appSettingProvider).setState(config.appSettingProps);
+    container.notifier(windowSettingProvider).setState(config.windowProps);
+    container.notifier(vpnSettingProvider).setState(config.vpnProps);
+    container.notifier(networkSettingProvider).setState(config.networkProps);
+    container.notifier(themeSettingProvider).setState(config.themeProps);
+    container.notifier(currentProfileIdProvider).setState(config.currentProfileId);
+    container.notifier(davSettingProvider).setState(config.davProps);
+    container.notifier(overrideDnsProvider).setState(config.overrideDns);
+    container.notifier(hotKeyActionsProvider).setState(config.hotKeyActions);
+    container.notifier(proxiesStyleSettingProvider).setState(config.proxiesStyleProps);
+    container.notifier(patchClashConfigProvider).setState(config.patchClashConfig);
+}
+
 } // namespace velyn

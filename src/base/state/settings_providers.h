@@ -44,4 +44,8 @@ extern const Provider<Config> configProvider;
 // The start values of the eleven pieces, from the loaded document, in the order of the declarations above.
 std::vector<Override> buildConfigOverrides(const Config& config);
 
+// Sets the eleven pieces to the document's values, as `buildConfigOverrides` starts them; a piece that
+// holds its value already tells nobody.
+void setConfig(ProviderContainer& container, const Config& config);
+
 } // namespace velyn

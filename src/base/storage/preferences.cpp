@@ -89,11 +89,20 @@ QSettings::Format jsonSettingsFormat() {
     return format;
 }
 
-std::unique_ptr<QSettings> openSettings(const QString& filePath) {
+// A settings object over the store, which shares with the others of this process what they hold.
+std::unique_ptr<QSettings> settingsOver(const QString& filePath) {
 #ifdef Q_OS_MACOS
     Q_UNUSED(filePath);
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velyn"),
                                        QStringLiteral("Velyn"));
+#else
+    return std::make_unique<QSettings>(filePath, jsonSettingsFormat());
+#endif
+}
+
+std::unique_ptr<QSettings> openSettings(const QString& filePath) {
+#ifdef Q_OS_MACOS
+    return settingsOver(filePath);
 #else
     if (QFileInfo::exists(filePath)) {
         // Read here first: the settings objects of one process share what they once read of a file, so
@@ -106,7 +115,7 @@ std::unique_ptr<QSettings> openSettings(const QString& filePath) {
         // Made owner-only before the first value goes in; later writes replace the file and keep that.
         FileExt::writeBytesNow(filePath, QByteArray());
     }
-    return std::make_unique<QSettings>(filePath, jsonSettingsFormat());
+    return settingsOver(filePath);
 #endif
 }
 
@@ -164,29 +173,45 @@ std::optional<qint64> KeyValueStore::getInt(const QString& key) const {
 }
 
 void KeyValueStore::setString(const QString& key, const QString& value) {
-    m_settings->setValue(key, value);
-    persist();
+    write(key, value);
 }
 
 void KeyValueStore::setInt(const QString& key, qint64 value) {
-    m_settings->setValue(key, static_cast<qlonglong>(value));
-    persist();
+    write(key, static_cast<qlonglong>(value));
 }
 
 void KeyValueStore::setBool(const QString& key, bool value) {
-    m_settings->setValue(key, value);
-    persist();
+    write(key, value);
 }
 
 void KeyValueStore::remove(const QString& key) {
-    m_settings->remove(key);
-    persist();
+    write(key, QVariant());
 }
 
-void KeyValueStore::persist() {
+// A value equal to the one held, type and all, is already on disk: nothing is written, so that saving
+// what is stored again cannot fail on a full disk. A settings object keeps the first error it meets for
+// good, so each write goes through a new one (made while the old one lives, so that they share what they
+// hold), whose status is this write's own. A write that fails puts the value held back, so that neither a
+// read nor a later write of another key carries the value that was refused.
+void KeyValueStore::write(const QString& key, const QVariant& value) {
+    const QVariant held = m_settings->value(key);
+    const bool same = value.isValid() ? held.isValid() && held.typeId() == value.typeId() && held == value
+                                      : !m_settings->contains(key);
+    if (same)
+        return;
+    m_settings = settingsOver(m_filePath);
+    const auto put = [this, &key](const QVariant& next) {
+        if (next.isValid())
+            m_settings->setValue(key, next);
+        else
+            m_settings->remove(key);
+    };
+    put(value);
     m_settings->sync();
-    if (m_settings->status() != QSettings::NoError)
-        throw PreferencesError(QStringLiteral("The preferences could not be saved to %1").arg(m_filePath));
+    if (m_settings->status() == QSettings::NoError)
+        return;
+    put(held);
+    throw PreferencesError(QStringLiteral("The preferences could not be saved to %1").arg(m_filePath));
 }
 
 // ---- Preferences ----------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <QFuture>
 #include <QString>
+#include <QVariant>
 
 #include <QCoroTask>
 
@@ -27,7 +28,8 @@ public:
 
 // The platform's persistent key-value store (the user defaults on macOS, an owner-only settings file in
 // the home folder elsewhere). Values are texts, integers and booleans under text keys; reads come from
-// memory, and every write is in memory at once and on disk, replaced in one step, before it returns.
+// memory, and every write is in memory at once and on disk, replaced in one step, before it returns. A
+// write that fails leaves memory as the disk has it.
 class KeyValueStore {
 public:
     // Opens the store kept in `filePath` (unused where the platform keeps the values itself); fails with
@@ -48,7 +50,8 @@ public:
 
 private:
     explicit KeyValueStore(std::unique_ptr<QSettings> settings, QString filePath);
-    void persist();
+    // Puts the value (none: removes the key) and stores the file; see the source for what a failure leaves.
+    void write(const QString& key, const QVariant& value);
 
     std::unique_ptr<QSettings> m_settings;
     QString m_filePath;

@@ -458,7 +458,7 @@ constexpr MessageSpec kRows[] = {
     {u"selected", K::text, u"Selected"},
     {u"selectedCountTitle", K::count, u"{0} items have been selected"},
     {u"settings", K::text, u"Settings"},
-    {u"settingsSaveFailed", K::text, u"Couldn't save your settings. They will be saved again with your next change; until then, the latest change is lost when the app quits."},
+    {u"settingsSaveFailed", K::text, u"Couldn't save your change, so it was undone. Check that the disk has free space, then try again."},
     {u"show", K::text, u"Show"},
     {u"showNodeType", K::text, u"Show node type"},
     {u"showNodeTypeDesc", K::text, u"Display each node's protocol type in the node list"},

@@ -420,7 +420,7 @@ constexpr MessageSpec kRows[] = {
     {u"selected", K::text, u"選択済み"},
     {u"selectedCountTitle", K::count, u"{0} 項目が選択されています"},
     {u"settings", K::text, u"設定"},
-    {u"settingsSaveFailed", K::text, u"設定を保存できませんでした。次に設定を変更したときに再度保存します。それまでにアプリを終了すると、最近の変更は失われます。"},
+    {u"settingsSaveFailed", K::text, u"変更を保存できなかったため、元に戻しました。ディスクの空き容量を確認してから、もう一度お試しください。"},
     {u"show", K::text, u"表示"},
     {u"shrink", K::text, u"折りたたむ"},
     {u"silentLaunch", K::text, u"サイレント起動"},

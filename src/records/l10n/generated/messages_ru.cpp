@@ -420,7 +420,7 @@ constexpr MessageSpec kRows[] = {
     {u"selected", K::text, u"Выбрано"},
     {u"selectedCountTitle", K::count, u"Выбрано {0} элементов"},
     {u"settings", K::text, u"Настройки"},
-    {u"settingsSaveFailed", K::text, u"Не удалось сохранить настройки. Они будут сохранены при следующем изменении; если выйти из приложения раньше, последнее изменение пропадёт."},
+    {u"settingsSaveFailed", K::text, u"Не удалось сохранить изменение, поэтому оно отменено. Проверьте, что на диске есть свободное место, и повторите попытку."},
     {u"show", K::text, u"Показать"},
     {u"shrink", K::text, u"Свернуть"},
     {u"silentLaunch", K::text, u"Тихий запуск"},

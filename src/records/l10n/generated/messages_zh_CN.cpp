@@ -458,7 +458,7 @@ constexpr MessageSpec kRows[] = {
     {u"selected", K::text, u"已选择"},
     {u"selectedCountTitle", K::count, u"已选择 {0} 项"},
     {u"settings", K::text, u"设置"},
-    {u"settingsSaveFailed", K::text, u"设置保存失败。下次更改设置时会再次保存；在此之前退出应用，最近的更改将丢失。"},
+    {u"settingsSaveFailed", K::text, u"无法保存更改，已将其撤销。请检查磁盘是否有可用空间，然后重试。"},
     {u"show", K::text, u"显示"},
     {u"showNodeType", K::text, u"显示节点类型"},
     {u"showNodeTypeDesc", K::text, u"在节点列表中显示每个节点的协议类型"},
