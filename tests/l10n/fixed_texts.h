@@ -38,6 +38,8 @@ inline constexpr FixedText kFixedEnglish[] = {
     {"responseTooLarge", u"The server sent far more data than expected, so the download was stopped."},
     {"diskFull", u"The disk is full, so a file could not be saved. Free up some space and try again."},
     {"coreMisbehaved", u"The core gave an answer the app cannot use. Please restart the app."},
+    {"coreStartFailed",
+     u"The core could not be started. Connect again to start it anew; if it keeps failing, restart the app."},
     {"settingsSaveFailed", u"Couldn't save your change, so it was undone. Check that the disk has free space, then try again."},
     {"justNow", u"Just now"},
     {"edit", u"Edit"},
