@@ -81,10 +81,9 @@ def value_of(node):
         return ""
 
 
-def walk(node, depth=0):
-    """The showing objects below node (the application's windows included), depth first, and every row of
-    a shown list, scrolled into view or not. The tree may change while it is read: an object gone meanwhile
-    is left out."""
+def children(node):
+    """The children of node still there when asked for: the tree may change while it is read, and an object
+    gone meanwhile is left out."""
     try:
         count = node.childCount
     except Exception:
@@ -92,7 +91,18 @@ def walk(node, depth=0):
     for index in range(count):
         try:
             child = node.getChildAtIndex(index)
-            if child is None or not (showing(child) or child.getRoleName() == "list item"):
+        except Exception:
+            continue
+        if child is not None:
+            yield child
+
+
+def walk(node, depth=0):
+    """The showing objects below node (the application's windows included), depth first, and every row of
+    a shown list, scrolled into view or not."""
+    for child in children(node):
+        try:
+            if not (showing(child) or child.getRoleName() == "list item"):
                 continue
             seen = Seen(child, depth)
         except Exception:
@@ -104,15 +114,8 @@ def walk(node, depth=0):
 def read_all(node, depth=0):
     """One pass of a screen reader over the tree below node: everything it asks of an object, the hidden
     ones included, each object's children read again from it. An object gone meanwhile is passed over."""
-    try:
-        count = node.childCount
-    except Exception:
-        return
-    for index in range(count):
+    for child in children(node):
         try:
-            child = node.getChildAtIndex(index)
-            if child is None:
-                continue
             child.getRoleName()
             child.name, child.description
             child.getState()
