@@ -10,7 +10,8 @@
 # to the script's standard error. The backend runs from before the program starts until the script ends.
 #
 # Settings (environment): RUN_BUILD_DIR (default build-run), RUN_PORT (default 18480), RUN_HOME (the
-# program's home; default the build folder's "home"), BUILD_TYPE, JOBS.
+# program's home; default the build folder's "home"), RUN_SUBSCRIPTION (a file the backend serves as the
+# account's subscription in place of its built-in one), BUILD_TYPE, JOBS.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -90,7 +91,9 @@ trap 'on_signal 129' HUP
 # that end of input until the trap ends it. It says "PORT <n>" on its standard output once it listens.
 said="$build/stand-in-backend.out"
 : >"$said"
-"$build/tools/fake-backend/velyn-fake-backend" --port "$port" --keep-running --log-requests \
+served=()
+[ -z "${RUN_SUBSCRIPTION:-}" ] || served=(--subscription "$(realpath "$RUN_SUBSCRIPTION")")
+"$build/tools/fake-backend/velyn-fake-backend" --port "$port" --keep-running --log-requests "${served[@]}" \
   </dev/null >"$said" &
 backend=$!
 
