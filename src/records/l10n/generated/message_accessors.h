@@ -33,6 +33,7 @@
     X(diskFull, u"The disk is full, so a file could not be saved. Free up some space and try again.") \
     X(coreMisbehaved, u"The core gave an answer the app cannot use. Please restart the app.") \
     X(settingsSaveFailed, u"Couldn't save your settings. They will be saved again with your next change; until then, the latest change is lost when the app quits.") \
+    X(subscriptionUnreadable, u"The subscription could not be read, so it was not used. Please refresh it later or contact customer support.") \
     X(justNow, u"Just now") \
     X(edit, u"Edit") \
     X(key, u"Key") \
