@@ -34,14 +34,15 @@ run: deps
 
 # The program in a real window on a virtual display, driven through its accessibility tree (each run in a
 # network namespace and on a session bus of its own): from the splash to the home shell in both languages,
-# then through its tray menu, hiding, a second start and a quit request, then through the dashboard, the
-# settings, the connections and logs pages and the shop, through cores killed under a running proxy, and
-# through tab switches during a slow subscription refresh while a reader walks the tree, with a screenshot
-# of every step in
+# a sign-in whose subscription the core cannot read, then through its tray menu, hiding, a second start and
+# a quit request, then through the dashboard, the settings, the connections and logs pages and the shop,
+# through cores killed under a running proxy, and through tab switches during a slow subscription refresh
+# while a reader walks the tree, with a screenshot of every step in
 # $(RUN_BUILD_DIR)/e2e-*. RUN_BUILD_DIR may name an existing build (CI: the tests' own), which it reuses.
 e2e: deps
 	RUN_BUILD_DIR=$(RUN_BUILD_DIR) BUILD_TYPE=$(BUILD_TYPE) JOBS=$(JOBS) ./scripts/e2e-sign-in.sh zh
 	RUN_BUILD_DIR=$(RUN_BUILD_DIR) BUILD_TYPE=$(BUILD_TYPE) JOBS=$(JOBS) ./scripts/e2e-sign-in.sh en
+	RUN_BUILD_DIR=$(RUN_BUILD_DIR) BUILD_TYPE=$(BUILD_TYPE) JOBS=$(JOBS) ./scripts/e2e-unreadable-subscription.sh
 	RUN_BUILD_DIR=$(RUN_BUILD_DIR) BUILD_TYPE=$(BUILD_TYPE) JOBS=$(JOBS) ./scripts/e2e-runner.sh
 	RUN_BUILD_DIR=$(RUN_BUILD_DIR) BUILD_TYPE=$(BUILD_TYPE) JOBS=$(JOBS) ./scripts/e2e-dashboard.sh
 	RUN_BUILD_DIR=$(RUN_BUILD_DIR) BUILD_TYPE=$(BUILD_TYPE) JOBS=$(JOBS) ./scripts/e2e-settings.sh

@@ -11,7 +11,8 @@
 #
 # Settings (environment): RUN_BUILD_DIR (default build-run), RUN_PORT (default 18480), RUN_HOME (the
 # program's home; default the build folder's "home"), RUN_BACKEND_CONTROL (a FIFO of the backend's control
-# lines), BUILD_TYPE, JOBS.
+# lines), RUN_SUBSCRIPTION (a file the backend serves as the account's subscription in place of its
+# built-in one), BUILD_TYPE, JOBS.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -94,7 +95,9 @@ trap 'on_signal 129' HUP
 said="$build/stand-in-backend.out"
 : >"$said"
 control="${RUN_BACKEND_CONTROL:-/dev/null}"
-"$build/tools/fake-backend/velyn-fake-backend" --port "$port" --keep-running --log-requests \
+served=()
+[ -z "${RUN_SUBSCRIPTION:-}" ] || served=(--subscription "$(realpath "$RUN_SUBSCRIPTION")")
+"$build/tools/fake-backend/velyn-fake-backend" --port "$port" --keep-running --log-requests "${served[@]}" \
   <"$control" >"$said" &
 backend=$!
 

@@ -109,5 +109,27 @@ TEST(ZhError, ACoreThatCouldNotBeStartedIsToldAsSuchWhateverItsReason) {
     }
 }
 
+// The core's words about a subscription it could not read are for the log: whatever they hold (Chinese
+// node names, words the rows look for), the user reads the catalogue's text. So for a program-named cause
+// whose text holds a Chinese folder name.
+TEST(ZhError, ProgramNamedCausesWinOverTheWordsTheirTextsHold) {
+    test::TemporaryLanguage chinese(QStringLiteral("zh_CN"));
+    const char* coreTexts[] = {
+        "yaml: line 14: excessive aliasing: the copies of anchors pass the limit of 4194304 bytes",
+        "proxy 香港 01: missing type",
+        "yaml: unmarshal errors: read timeout",
+        "parse rules: connection refused",
+    };
+    for (const char* coreText : coreTexts) {
+        const SubscriptionUnreadableError error(QString::fromUtf8(coreText));
+        EXPECT_TRUE(errorText(error).contains(QString::fromUtf8(coreText))) << coreText;
+        EXPECT_EQ(zhError(error), QStringLiteral("订阅内容无法读取，未被使用。请稍后刷新订阅或联系客服")) << coreText;
+    }
+    EXPECT_EQ(zhError(QStringLiteral("write /home/张伟/.local/share/Velyn/config.yaml: no space left on device")),
+              appLocalizations().diskFull());
+    // A text already written for the user still passes as it is.
+    EXPECT_EQ(zhError(QStringLiteral("邮箱或密码错误")), QStringLiteral("邮箱或密码错误"));
+}
+
 } // namespace
 } // namespace velyn

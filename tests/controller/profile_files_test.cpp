@@ -1,6 +1,8 @@
 #include "setup_fixture.h"
 
+#include "account_rig.h"
 #include "common/clock.h"
+#include "common/error_text.h"
 #include "config_build/profile_extension.h"
 #include "storage/temp_home.h"
 
@@ -127,6 +129,51 @@ TEST_F(ProfileFilesTest, ADownloadWaitsForItsCheckInThePrivateFolderAndLeavesNot
     EXPECT_THROW(await(ProfileExtension::update(profile({}, QStringLiteral("http://127.0.0.1:9/sub")), failing)),
                  std::runtime_error);
     EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(' ').toStdString();
+}
+
+// A subscription of anchors that each repeat the one before nine times, nine levels deep: the core refuses
+// it at once, and the user reads in each language that the subscription could not be read, while the core's
+// own words go to the log.
+TEST_F(ProfileFilesTest, ASubscriptionOfNestedAliasesIsToldAsUnreadableWithTheCoresWordsInTheLog) {
+    const QByteArray stored = profileText(7890).toUtf8();
+    await(ProfileExtension::saveFile(profile(), stored));
+    QByteArray nested = stored + "a0: &a0 \"lol\"\n";
+    for (int level = 1; level <= 9; ++level) {
+        const QByteArray previous = "*a" + QByteArray::number(level - 1);
+        nested += "a" + QByteArray::number(level) + ": &a" + QByteArray::number(level) + " [" +
+                  QByteArrayList(9, previous).join(", ") + "]\n";
+    }
+
+    LevelLog log;
+    std::exception_ptr failure;
+    try {
+        await(ProfileExtension::saveFile(profile(), nested));
+    } catch (const SubscriptionUnreadableError&) {
+        failure = std::current_exception();
+    }
+    ASSERT_TRUE(failure) << "not refused as unreadable";
+    EXPECT_EQ(log.count(QStringLiteral("excessive aliasing"), LogLevel::warning), 1);
+    EXPECT_TRUE(errorText(failure).contains(QStringLiteral("excessive aliasing"))) << errorText(failure).toStdString();
+    EXPECT_EQ(fileContent(), stored);
+    EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(' ').toStdString();
+
+    struct Shown {
+        const char* language;
+        const char16_t* text;
+    };
+    const Shown shown[] = {
+        {"en", u"The subscription could not be read, so it was not used. Please refresh it later or contact "
+               u"customer support."},
+        {"zh_CN", u"订阅内容无法读取，未被使用。请稍后刷新订阅或联系客服"},
+        {"ja", u"サブスクリプションの内容を読み取れなかったため、使用しませんでした。後で更新するか、サポートにお問い合わせください。"},
+        {"ru", u"Не удалось прочитать подписку, поэтому она не используется. Обновите её позже или обратитесь в "
+               u"поддержку."},
+    };
+    for (const Shown& expected : shown) {
+        AppLocalizations::load(MessageLocale{QString::fromUtf8(expected.language), std::nullopt, std::nullopt});
+        EXPECT_EQ(zhError(failure), QString::fromUtf16(expected.text)) << expected.language;
+    }
+    AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, QStringLiteral("US")});
 }
 
 TEST_F(ProfileFilesTest, ADownloadNamesTheProfileAndReadsTheSubscriptionFigures) {

@@ -3,11 +3,14 @@
 // holds the other end of that pipe never leaves it behind.
 //
 //   velyn-fake-backend [--port N] [--https --ca-out FILE] [--keep-running] [--log-requests]
+//                      [--subscription FILE]
 //
 // --keep-running: the end of standard input (a closed pipe, /dev/null as a background job has it) no longer
 //                 ends it; it runs until it is sent SIGTERM or SIGINT.
 // --log-requests: one line on standard error for every request received ("backend: GET /path", the path
 // as sent).
+// --subscription: the subscription served is the file's content in place of the built-in one (as the
+//                 "subscription" control command sets it), for a run of the program without a control pipe.
 
 #include "backend.h"
 #include "certificates.h"
@@ -60,6 +63,15 @@ int main(int argc, char** argv) {
     }
 
     Backend backend(https);
+    const int subscriptionIndex = args.indexOf(QStringLiteral("--subscription"));
+    if (subscriptionIndex > 0) {
+        QFile file(args.value(subscriptionIndex + 1));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::cerr << "cannot read the subscription " << file.fileName().toStdString() << '\n';
+            return 2;
+        }
+        backend.control(Json{{"cmd", "subscription"}, {"yaml", file.readAll().toStdString()}});
+    }
     HttpServer server(
         [&backend, logRequests](const ServerRequest& request, std::shared_ptr<Responder> responder) {
             if (logRequests) {

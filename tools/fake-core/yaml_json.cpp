@@ -94,9 +94,17 @@ struct Event {
 };
 
 // Builds the tree from the parser's events: one node per call, anchors remembered for their aliases.
+//
+// An alias copies its anchor's whole tree, so a few lines of anchors that each repeat the one before nine
+// times stand for a tree of billions of nodes. What the aliases repeat is therefore weighed before it is
+// copied: every node produced counts its fixed size and its text, an anchor remembers the weight of its
+// tree, and an alias whose copy would take the repeated weight past the budget ends the reading with an
+// error at once, before the copy and before any event after it is read.
 class TreeBuilder {
 public:
-    explicit TreeBuilder(yaml_parser_t& parser) : m_parser(parser) {}
+    TreeBuilder(yaml_parser_t& parser, std::size_t aliasBudget)
+        : m_parser(parser)
+        , m_aliasBudget(aliasBudget) {}
 
     // The first document, or null for an empty stream.
     Json document() {
@@ -140,24 +148,37 @@ private:
     }
 
     Json node(const Event& first) {
+        const std::size_t producedBefore = m_produced;
         Json value = build(first);
         if (const char* anchor = anchorOf(first.event))
-            m_anchors[anchor] = value;
+            m_anchors[anchor] = Anchored{value, m_produced - producedBefore};
         return value;
+    }
+
+    // The weight of an alias's copy is added before it is made.
+    const Json& repeat(const yaml_event_t& alias) {
+        const std::string anchor(reinterpret_cast<const char*>(alias.data.alias.anchor));
+        const auto found = m_anchors.find(anchor);
+        if (found == m_anchors.end())
+            throw std::runtime_error("yaml: unknown anchor '" + anchor + "' referenced");
+        m_repeated += found->second.weight;
+        if (m_repeated > m_aliasBudget)
+            throw std::runtime_error("yaml: line " + std::to_string(alias.start_mark.line + 1) +
+                                     ": excessive aliasing: the copies of anchors pass the limit of " +
+                                     std::to_string(m_aliasBudget) + " bytes");
+        m_produced += found->second.weight;
+        return found->second.value;
     }
 
     Json build(const Event& first) {
         switch (first.event.type) {
         case YAML_SCALAR_EVENT:
+            m_produced += kNodeWeight + first.event.data.scalar.length;
             return scalarToJson(first.event);
-        case YAML_ALIAS_EVENT: {
-            const std::string anchor(reinterpret_cast<const char*>(first.event.data.alias.anchor));
-            const auto found = m_anchors.find(anchor);
-            if (found == m_anchors.end())
-                throw std::runtime_error("yaml: unknown anchor '" + anchor + "' referenced");
-            return found->second;
-        }
+        case YAML_ALIAS_EVENT:
+            return repeat(first.event);
         case YAML_SEQUENCE_START_EVENT: {
+            m_produced += kNodeWeight;
             Json array = Json::array();
             for (;;) {
                 Event item;
@@ -170,6 +191,7 @@ private:
         case YAML_MAPPING_START_EVENT: {
             // The entries are gathered first and the map is then made at its full size: a map that grows
             // copies every value it holds each time it does (its keys cannot be moved).
+            m_produced += kNodeWeight;
             std::vector<std::pair<std::string, Json>> entries;
             for (;;) {
                 Event key;
@@ -207,20 +229,37 @@ private:
         return value.dump();
     }
 
-    yaml_parser_t& m_parser;
-    std::unordered_map<std::string, Json> m_anchors;
-};
+    struct Anchored {
+        Json value;
+        std::size_t weight = 0; // of the tree as produced, its own aliases' copies included
+    };
 
-Json parse(yaml_parser_t& parser) {
-    return TreeBuilder(parser).document();
-}
+    // What a node weighs besides its text: about the size of a value in the tree.
+    static constexpr std::size_t kNodeWeight = sizeof(Json);
+
+    yaml_parser_t& m_parser;
+    const std::size_t m_aliasBudget;
+    std::unordered_map<std::string, Anchored> m_anchors;
+    std::size_t m_produced = 0; // the weight of every node made so far, copies included
+    std::size_t m_repeated = 0; // the part of it that aliases copied
+};
 
 } // namespace
 
+std::size_t aliasBudgetFor(std::size_t documentSize) {
+    constexpr std::size_t floor = 4u << 20;
+    constexpr std::size_t perByte = 16;
+    return std::max(floor, documentSize * perByte);
+}
+
 Json parseYaml(const std::string& text) {
+    return parseYaml(text, aliasBudgetFor(text.size()));
+}
+
+Json parseYaml(const std::string& text, std::size_t aliasBudget) {
     Parser parser;
     yaml_parser_set_input_string(&parser.parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    return parse(parser.parser);
+    return TreeBuilder(parser.parser, aliasBudget).document();
 }
 
 Json loadYamlFile(const std::string& path) {

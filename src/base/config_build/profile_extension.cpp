@@ -2,8 +2,10 @@
 
 #include "account/request.h"
 #include "common/clock.h"
+#include "common/error_text.h"
 #include "common/print.h"
 #include "core/core_controller.h"
+#include "core/core_handler_interface.h"
 #include "storage/app_path.h"
 #include "storage/file_ext.h"
 #include "storage/temp_folder.h"
@@ -123,8 +125,13 @@ QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes, ProfileFileServ
     }
     if (failure)
         std::rethrow_exception(failure);
-    if (!rejection.isEmpty())
+    if (rejection == noReplyText(ActionMethod::validateConfig))
         throw std::runtime_error(rejection.toStdString());
+    if (!rejection.isEmpty()) {
+        // The core's words go to the log; the user reads that the subscription could not be read.
+        commonPrint().log(QStringLiteral("the core refused the profile text: ") + rejection, LogLevel::warning);
+        throw SubscriptionUnreadableError(rejection);
+    }
 
     profile.lastUpdateDate = Clock::instance().nowLocal();
     co_return profile;

@@ -49,8 +49,9 @@ checkAndUpdateAndCopy(Profile profile, ProfileFileServices services = ProfileFil
 QCoro::Task<Profile> update(Profile profile, ProfileFileServices services = ProfileFileServices::standard());
 
 // Has the core check the bytes and makes them the profile's file; yields the profile with its update time
-// set to now. A text the core rejects is thrown as the core's error text, and the profile's file keeps its
-// content. The temporary file of the check is removed either way.
+// set to now. A text the core rejects is thrown as SubscriptionUnreadableError (the core's error text is
+// logged and kept in it), a check the core never answered as its no-answer text; the profile's file keeps
+// its content. The temporary file of the check is removed either way.
 QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes,
                               ProfileFileServices services = ProfileFileServices::standard());
 

@@ -11,6 +11,9 @@
 
 namespace velyn {
 
+SubscriptionUnreadableError::SubscriptionUnreadableError(const QString& coreText)
+    : std::runtime_error(std::string(kMark) + ' ' + coreText.toStdString()) {}
+
 QString errorText(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
@@ -62,6 +65,8 @@ std::optional<QString> ownCause(const QString& lower) {
         text = &AppLocalizations::downloadTooSlow;
     else if (lower.contains(QLatin1String("[response too large]")))
         text = &AppLocalizations::responseTooLarge;
+    else if (lower.contains(QLatin1String(SubscriptionUnreadableError::kMark)))
+        text = &AppLocalizations::subscriptionUnreadable;
     if (!text)
         return std::nullopt;
     try {
@@ -78,19 +83,21 @@ QString zhError(const QString& errorText) {
     if (text.isEmpty())
         return QStringLiteral("出错了，请稍后重试");
 
-    static const QRegularExpression namedException(QStringLiteral("^[A-Za-z]+Exception"));
-    if (holdsIdeograph(text) && !namedException.match(text).hasMatch())
-        return text;
-
     static const QRegularExpression genericPrefix(QStringLiteral("^(Exception|Error):\\s*"),
                                                   QRegularExpression::UseUnicodePropertiesOption);
     const QString detail = QString(text).remove(genericPrefix);
     const QString lower = detail.toLower();
 
     // Causes the program names itself, in the user's language. They come first: a file path or a command
-    // in the text ("config.yaml", "validateConfig") must not pass for the words the rows below look for.
+    // in the text ("config.yaml", "validateConfig") must not pass for the words the rows below look for,
+    // and Chinese words in it (a node's name in the core's words, a folder's name) must not pass it for a
+    // message already written for the user.
     if (const std::optional<QString> own = ownCause(lower))
         return *own;
+
+    static const QRegularExpression namedException(QStringLiteral("^[A-Za-z]+Exception"));
+    if (holdsIdeograph(text) && !namedException.match(text).hasMatch())
+        return text;
 
     if (containsAny(lower, {"timeout", "timed out", "deadline exceeded"}))
         return QStringLiteral("连接超时，请检查网络后重试");

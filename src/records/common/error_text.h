@@ -25,6 +25,16 @@ public:
         : std::runtime_error(leadIn + reason.toStdString()) {}
 };
 
+// A profile text the core refused to read. Its text is the core's own words (for the log) behind a mark
+// that zhError tells as the catalogue's unreadable-subscription text: the core's words are meant for a
+// developer and may name anything in the file, so the user is told what happened instead.
+class SubscriptionUnreadableError : public std::runtime_error {
+public:
+    explicit SubscriptionUnreadableError(const QString& coreText);
+
+    static constexpr const char* kMark = "[subscription unreadable]";
+};
+
 // The text form of a failure: what it says of itself, or the empty text when it says nothing.
 QString errorText(const std::exception& error);
 // `whenSilent` stands for a failure that is not a standard exception (or no failure at all).
@@ -33,8 +43,9 @@ QString errorText(std::exception_ptr error, const QString& whenSilent = {});
 // One short Chinese message for the user from any failure: a text that is already a user message comes
 // back as it is; anything else is matched against known causes (time-outs, refused or reset connections,
 // name resolution, certificates, HTTP statuses, ...). The causes the program itself names (a full disk, a
-// core that could not be started, a core reply of the wrong kind, a transfer over its time or size limit)
-// get the catalogue's text in the current language instead.
+// core that could not be started, a core reply of the wrong kind, a transfer over its time or size limit, a
+// subscription the core could not read) get the catalogue's text in the current language instead, whatever
+// other words their texts hold.
 QString zhError(const QString& errorText);
 QString zhError(const std::exception& error);
 QString zhError(std::exception_ptr error);

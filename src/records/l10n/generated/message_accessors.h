@@ -34,6 +34,7 @@
     X(coreMisbehaved, u"The core gave an answer the app cannot use. Please restart the app.") \
     X(coreStartFailed, u"The core could not be started. Connect again to start it anew; if it keeps failing, restart the app.") \
     X(settingsSaveFailed, u"Couldn't save your change, so it was undone. Check that the disk has free space, then try again.") \
+    X(subscriptionUnreadable, u"The subscription could not be read, so it was not used. Please refresh it later or contact customer support.") \
     X(justNow, u"Just now") \
     X(edit, u"Edit") \
     X(key, u"Key") \
