@@ -7,6 +7,7 @@
 #include "setup_controller_ext.h"
 
 #include <functional>
+#include <ostream>
 
 namespace velyn::test {
 namespace {
@@ -47,6 +48,10 @@ struct FailedStart {
     // What the log holds of the reason.
     QString logged;
 };
+
+void PrintTo(const FailedStart& start, std::ostream* out) {
+    *out << start.name;
+}
 
 class CoreFailedAtTheStart : public ::testing::TestWithParam<FailedStart> {};
 
