@@ -133,12 +133,24 @@ e2e_find_window() {
   return 1
 }
 
+# The first reader starts the desktop's accessibility registry, and a reader that asked before the registry
+# answered keeps an empty list of programs for as long as it lives. So the program is looked for by a reader
+# of its own each time, until it is in the tree, before any step asks for it.
+e2e_wait_in_tree() {
+  for _ in $(seq "$((limit * 2))"); do
+    atspi count >/dev/null 2>&1 && return 0
+    sleep 0.5
+  done
+  fail "the program did not appear in the accessibility tree within ${limit} s"
+}
+
 e2e_wait_window() {
   for _ in $(seq "$((limit * 10))"); do
     kill -0 "$run" 2>/dev/null || fail "the run ended before the window appeared"
     if window="$(e2e_find_window)"; then
       program="$(e2e_program_pid)"
       [ -n "$program" ] || fail "a window but no program process"
+      e2e_wait_in_tree
       # Keys typed go to the program's window (there is no window manager to give it the focus).
       xdotool windowfocus "$window" 2>/dev/null || true
       return 0
