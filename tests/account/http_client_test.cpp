@@ -184,9 +184,11 @@ TEST_F(HttpClientTest, RequestsAfterManyBodiesCutOffAtTheSizeLimitStillConnect) 
     // The stand-in sends an endless body as fast as the client reads. A client that let its network thread
     // read on for as long as data kept coming never got to the abort of a cut-off body nor to the next
     // request, which then waited for a connection that was never made: each request here fails on its
-    // connect or receive limit if that comes back. The limits are the usual ones for loopback.
+    // connect or receive limit if that comes back. The limits are far above any pause of a loaded machine
+    // (an instrumented build beside other tests paused over 2 s between two pieces), so that only a request
+    // that is never served meets them.
     HttpClientOptions options;
-    options.connectTimeout = options.sendTimeout = options.receiveTimeout = 2000ms;
+    options.connectTimeout = options.sendTimeout = options.receiveTimeout = 20s;
     options.maxBodyBytes = 1 << 20;
     const auto client = HttpClient::create(options);
 
