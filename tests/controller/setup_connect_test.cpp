@@ -17,6 +17,10 @@
 namespace velyn::test {
 namespace {
 
+// The stand-in macOS tools run as processes of their own, a dozen for one switch of the system proxy: an
+// instrumented build beside other tests took over 5 s for them. The waits for them only guard a hang.
+constexpr std::chrono::seconds kToolsLimit{30};
+
 // Sends a plain HTTP request through the core's mixed port to a loopback server that answers with
 // `bytes` bytes, so that the core counts traffic.
 class LoopbackTraffic {
@@ -82,7 +86,7 @@ protected:
     void TearDown() override {
         // The system proxy's walks end before their objects go.
         await(setup().updateStatus(false));
-        spinUntil([&] { return systemProxyIs(std::nullopt); }, 5s);
+        spinUntil([&] { return systemProxyIs(std::nullopt); }, kToolsLimit);
         EXPECT_TRUE(spinUntil([&] { return !m_systemProxy->isBusy(); }, 10s)) << "a switch was left running";
         m_proxyWatch.cancel();
         ControllerFixture::TearDown();
@@ -125,7 +129,7 @@ TEST_F(SetupConnectTest, ConnectSetsTheSystemProxyAndRunTimeAndTrafficAdvance) {
     // Answered: the setup asks for an address check after the core's reply.
     ASSERT_TRUE(spinUntil([&] { return container->read(checkIpNumProvider) > checksAtStart; }, 3s));
     EXPECT_EQ(count(QStringLiteral("setupConfig")), 1);
-    EXPECT_TRUE(spinUntil([&] { return systemProxyIs(mixedPort); }, 5s)) << m_mac->state().dump();
+    EXPECT_TRUE(spinUntil([&] { return systemProxyIs(mixedPort); }, kToolsLimit)) << m_mac->state().dump();
 
     const qint64 firstRunTime = container->read(runTimeProvider).value_or(-1);
     EXPECT_GE(firstRunTime, 0);
@@ -143,7 +147,7 @@ TEST_F(SetupConnectTest, DisconnectTakesTheSystemProxyDownResetsTheTotalsAndAsks
     // The system proxy goes on with the start; the core serves the port once it has answered the debounced
     // setup, after which the setup asks for an address check.
     ASSERT_TRUE(spinUntil([&] { return container->read(checkIpNumProvider) > checksAtStart; }, 3s));
-    ASSERT_TRUE(spinUntil([&] { return systemProxyIs(mixedPort); }, 5s));
+    ASSERT_TRUE(spinUntil([&] { return systemProxyIs(mixedPort); }, kToolsLimit));
     // The fetch itself is checked: a fetch that never reached the core would leave the totals at zero and
     // look like a traffic fault. The limits only bound a failing run; a passing one goes on at once.
     LoopbackTraffic traffic(5000);
@@ -158,7 +162,7 @@ TEST_F(SetupConnectTest, DisconnectTakesTheSystemProxyDownResetsTheTotalsAndAsks
     EXPECT_EQ(container->read(totalTrafficProvider), Traffic{});
     EXPECT_TRUE(container->read(trafficsProvider).isEmpty());
     EXPECT_EQ(container->read(checkIpNumProvider), checksBefore + 1);
-    EXPECT_TRUE(spinUntil([&] { return systemProxyIs(std::nullopt); }, 5s)) << m_mac->state().dump();
+    EXPECT_TRUE(spinUntil([&] { return systemProxyIs(std::nullopt); }, kToolsLimit)) << m_mac->state().dump();
     // The update loop has stopped: no sample arrives any more.
     spin(150ms);
     EXPECT_TRUE(container->read(trafficsProvider).isEmpty());
@@ -232,7 +236,7 @@ TEST_F(SetupConnectTest, DISABLED_SoakConnectedWithTrafficAndLogs) {
 
     addProfile(profileText(mixedPort));
     await(setup().updateStatus(true));
-    ASSERT_TRUE(spinUntil([&] { return systemProxyIs(mixedPort); }, 10s));
+    ASSERT_TRUE(spinUntil([&] { return systemProxyIs(mixedPort); }, kToolsLimit));
     LoopbackTraffic traffic(20000);
 
     QElapsedTimer elapsed;
