@@ -10,8 +10,10 @@
 #include "widgets/sheets.h"
 
 #include <QLabel>
+#include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringListModel>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -142,6 +144,46 @@ TEST_F(ScaffoldFrameTest, TheFloatingButtonFollowsTheUsersScrollDirectionOnly) {
     EXPECT_TRUE(page->fabExtended()) << "a program moving the list is not the user";
     QTest::keyClick(list->verticalScrollBar(), Qt::Key_PageDown);
     EXPECT_FALSE(page->fabExtended());
+}
+
+TEST_F(ScaffoldFrameTest, TheLastRowOfAListScrollsClearOfTheFloatingButton) {
+    // Many rows (the bar already moves) and a few rows that fit but reach under the button.
+    for (const int rows : {60, 9}) {
+        SCOPED_TRACE(rows);
+        auto* list = new QListView;
+        list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        QStringList lines;
+        for (int i = 0; i < rows; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        auto* model = new QStringListModel(lines, list);
+        list->setModel(model);
+        auto* fab = new QWidget;
+        fab->setFixedSize(56, 56);
+        CommonScaffold* page = showPage(list, {.title = QStringLiteral("Lines"), .floatingActionButton = fab});
+        flush();
+        if (rows < 20) {
+            // The page just tall enough for the rows, and 20 pixels more.
+            const int listTop = list->mapTo(page, QPoint()).y();
+            page->resize(page->width(), listTop + rows * list->visualRect(model->index(0)).height() + 20);
+            flush();
+            ASSERT_EQ(list->verticalScrollBar()->maximum() > 0, true) << "the room under the button";
+        }
+        const QRect lastRow = list->visualRect(model->index(rows - 1));
+        ASSERT_GT(list->viewport()->mapTo(page, lastRow.bottomLeft()).y(), fab->geometry().top())
+            << "the case must start with the last row under the button";
+
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        const QRect scrolled = list->visualRect(model->index(rows - 1));
+        EXPECT_LE(list->viewport()->mapTo(page, scrolled.bottomLeft()).y(), fab->geometry().top());
+
+        // Rows added later keep the room.
+        model->insertRows(rows, 5);
+        flush();
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        const QRect grown = list->visualRect(model->index(rows + 4));
+        EXPECT_LE(list->viewport()->mapTo(page, grown.bottomLeft()).y(), fab->geometry().top());
+        delete page;
+    }
 }
 
 TEST_F(ScaffoldFrameTest, EveryBarStartsItsTitleAtOnePlace) {

@@ -25,6 +25,7 @@
 #include "widgets/ui_clock.h"
 
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace velyn::screenshots {
@@ -226,6 +227,14 @@ void registerLogsScenes(SceneRegistry& registry) {
                                if (auto* view = root.findChild<LogsView*>())
                                    view->scaffold()->addKeyword(QStringLiteral("info"));
                                context.clock.advance(50ms);
+                           }),
+                 true);
+    // Scrolled to the oldest line: its time clears the floating button.
+    registry.add(QStringLiteral("logs-page-end"),
+                 dataScene(true, [](SceneData& data) { return new LogsView(data); },
+                           [](QWidget& root, SceneContext&) {
+                               if (auto* list = root.findChild<LogListView*>())
+                                   list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
                            }),
                  true);
     registry.add(QStringLiteral("logs-empty"), dataScene(false, [](SceneData& data) { return new LogsView(data); }),

@@ -7,11 +7,15 @@
 #include "widgets/scaffold/scaffold_app_bar.h"
 #include "widgets/scaffold/scaffold_style.h"
 #include "widgets/scaffold/scroll_direction_watch.h"
+#include "widgets/scaffold/scroll_end_inset.h"
 #include "widgets/scaffold/search_mode.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QPainter>
 #include <QTimer>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace velyn {
@@ -200,8 +204,15 @@ void CommonScaffold::watchBodyScrolling() {
     auto* area = qobject_cast<QAbstractScrollArea*>(m_body);
     if (!area)
         area = m_body->findChild<QAbstractScrollArea*>();
-    if (area)
-        new ScrollDirectionWatch(*area, [this](bool towardsStart) { setFabExtended(towardsStart); });
+    if (!area)
+        return;
+    new ScrollDirectionWatch(*area, [this](bool towardsStart) { setFabExtended(towardsStart); });
+    // A list under the floating button scrolls far enough for its last row to clear the button.
+    auto* list = qobject_cast<QAbstractItemView*>(area);
+    if (QWidget* fab = m_options.floatingActionButton; fab && list) {
+        const int fabHeight = std::max(fab->sizeHint().height(), fab->height());
+        new ScrollEndInset(*list, fabHeight + ScaffoldStyle::fabMargin.top() + ScaffoldStyle::fabMargin.bottom());
+    }
 }
 
 void CommonScaffold::placeFab() {
