@@ -18,9 +18,10 @@ MessageLocale localeOf(SceneLanguage language) {
 }
 
 // Lets what the widget posted to itself on showing (layout requests, polish, zero-delay timers) run, without
-// entering an event loop.
+// entering an event loop. A field growing to its text climbs the layouts of its dialog one posted request a
+// level, so the rounds cover the deepest nesting of a scene.
 void settle(ManualUiClock& clock) {
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 10; ++round) {
         QCoreApplication::sendPostedEvents();
         clock.advance(std::chrono::milliseconds(0));
     }

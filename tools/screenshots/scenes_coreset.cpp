@@ -259,10 +259,6 @@ void registerCoreSettingsScenes(SceneRegistry& registry) {
                                             "&mirror=asia-east&channel=stable&format=dat&compress=none"),
                              defaultGeoUrlOf(QStringLiteral("geosite")));
                          runDetached(showDialog(host, dialog), QStringLiteral("screenshot url dialog"));
-                         // The field's growth climbs the dialog's layouts one posted request a level, as
-                         // the event loop would run them.
-                         for (int level = 0; level < 8; ++level)
-                             QCoreApplication::sendPostedEvents();
                      }),
         true);
     // A settings row's input dialog: the keep-alive interval, with its unit and the way back to the
