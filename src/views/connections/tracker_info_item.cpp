@@ -6,6 +6,8 @@
 #include "theme/theme_manager.h"
 
 #include <QHash>
+#include <QImage>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -242,6 +244,48 @@ QList<QRect> TrackerInfoItem::chipRects(const QRect& row, const TrackerInfo& inf
     return rects;
 }
 
+void TrackerInfoItem::paintChips(QPainter& painter, const QRect& row, const TrackerInfo& info) const {
+    const QRect area = chipArea(row);
+    if (info.chains.isEmpty() || area.isEmpty())
+        return;
+    const TavoTheme& theme = currentTheme();
+    // Drawn on a layer of their own, so that an edge where more chips lie beyond fades out instead of
+    // cutting a chip mid-word.
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    QImage layer(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    {
+        QPainter chipsPainter(&layer);
+        chipsPainter.setRenderHint(QPainter::Antialiasing);
+        chipsPainter.translate(-area.topLeft());
+        chipsPainter.setFont(theme.textTheme.bodySmall.font(appliedTextScale()));
+        const QList<QRect> chips = chipRects(row, info);
+        for (qsizetype i = 0; i < chips.size(); ++i) {
+            chipsPainter.setPen(QPen(theme.scheme.outlineVariant, 1));
+            chipsPainter.setBrush(Qt::NoBrush);
+            chipsPainter.drawRoundedRect(QRectF(chips[i]).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+            chipsPainter.setPen(theme.scheme.onSurfaceVariant);
+            chipsPainter.drawText(chips[i], Qt::AlignCenter, info.chains[i]);
+        }
+        const int offset = m_offsets.value(info.id);
+        const bool moreBefore = offset > 0;
+        const bool moreAfter = offset < chipsWidth(info) - area.width();
+        if (moreBefore || moreAfter) {
+            const qreal fade = std::min<qreal>(kChipFade, area.width() / 2.0) / area.width();
+            QLinearGradient mask(0, 0, area.width(), 0);
+            mask.setColorAt(0, moreBefore ? Qt::transparent : Qt::black);
+            mask.setColorAt(fade, Qt::black);
+            mask.setColorAt(1 - fade, Qt::black);
+            mask.setColorAt(1, moreAfter ? Qt::transparent : Qt::black);
+            chipsPainter.resetTransform();
+            chipsPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            chipsPainter.fillRect(QRect(QPoint(), area.size()), mask);
+        }
+    }
+    painter.drawImage(area.topLeft(), layer);
+}
+
 QSize TrackerInfoItem::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     return {option.rect.width(), rowHeight()};
 }
@@ -281,18 +325,7 @@ void TrackerInfoItem::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
     // The strip: chips up to the close button (the strip is cut there), at the row's scroll offset.
     const std::optional<QRect> close = closeRect(row);
-    painter->save();
-    painter->setClipRect(chipArea(row));
-    painter->setFont(text.bodySmall.font(appliedTextScale()));
-    const QList<QRect> chips = chipRects(row, info);
-    for (qsizetype i = 0; i < chips.size(); ++i) {
-        painter->setPen(QPen(theme.scheme.outlineVariant, 1));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(QRectF(chips[i]).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        painter->setPen(theme.scheme.onSurfaceVariant);
-        painter->drawText(chips[i], Qt::AlignCenter, info.chains[i]);
-    }
-    painter->restore();
+    paintChips(*painter, row, info);
     if (close)
         drawIcon(*painter, &TavoIcons::block, QRectF(*close).adjusted(6, 6, -6, -6), theme.scheme.onSurfaceVariant);
     painter->restore();

@@ -65,6 +65,8 @@ public:
     static constexpr int kStripGap = 8;
     static constexpr int kChipSpacing = 6;
     static constexpr int kChipPaddingX = 8;
+    // How far a strip's edge fades where more chips lie beyond it.
+    static constexpr int kChipFade = 24;
     static constexpr int kTrailingSize = 32;
 
     TrackerInfoItem(bool closeButton, QObject* parent = nullptr);
@@ -82,6 +84,7 @@ public:
     // Where the strip's chips and the close button lie in a row; the chips at the row's scroll offset.
     static QRect stripRect(const QRect& row);
     QList<QRect> chipRects(const QRect& row, const TrackerInfo& info) const;
+    void paintChips(QPainter& painter, const QRect& row, const TrackerInfo& info) const;
     std::optional<QRect> closeRect(const QRect& row) const;
     // The part of the strip the chips show in (up to the close button).
     QRect chipArea(const QRect& row) const;
