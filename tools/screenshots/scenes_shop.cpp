@@ -222,9 +222,12 @@ void scrollToEnd(QWidget& root) {
 
 } // namespace
 
-SceneBuilder programHomeShell(VelynHome::HomeTab tab) {
-    return [tab](SceneContext& context) -> std::unique_ptr<QWidget> {
-        auto scene = std::make_unique<BadgeShellScene>(context.size, tab, false,
+namespace {
+
+// The home shell with its real tabs over still stand-ins, with or without the invitation's badge.
+SceneBuilder homeShell(VelynHome::HomeTab tab, bool badge) {
+    return [tab, badge](SceneContext& context) -> std::unique_ptr<QWidget> {
+        auto scene = std::make_unique<BadgeShellScene>(context.size, tab, badge,
                                                        [&context](VelynHome::HomeTab shown) -> QWidget* {
                                                            switch (shown) {
                                                            case VelynHome::HomeTab::dashboard:
@@ -239,6 +242,12 @@ SceneBuilder programHomeShell(VelynHome::HomeTab tab) {
         new OverlayHost(*scene);
         return scene;
     };
+}
+
+} // namespace
+
+SceneBuilder programHomeShell(VelynHome::HomeTab tab) {
+    return homeShell(tab, false);
 }
 
 void registerShopScenes(SceneRegistry& registry) {
@@ -307,18 +316,8 @@ void registerShopScenes(SceneRegistry& registry) {
                          runDetached(view.withdraw(), QStringLiteral("screenshot withdraw"));
                      }),
                  true);
-    registry.add(
-        QStringLiteral("home-shell-invite-badge"),
-        [](SceneContext& context) -> std::unique_ptr<QWidget> {
-            return std::make_unique<BadgeShellScene>(context.size, VelynHome::HomeTab::dashboard);
-        },
-        true);
-    registry.add(
-        QStringLiteral("home-shell-invite-tab"),
-        [](SceneContext& context) -> std::unique_ptr<QWidget> {
-            return std::make_unique<BadgeShellScene>(context.size, VelynHome::HomeTab::invitation);
-        },
-        true);
+    registry.add(QStringLiteral("home-shell-invite-badge"), homeShell(VelynHome::HomeTab::dashboard, true), true);
+    registry.add(QStringLiteral("home-shell-invite-tab"), homeShell(VelynHome::HomeTab::invitation, true), true);
 }
 
 } // namespace velyn::screenshots
