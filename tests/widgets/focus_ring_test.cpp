@@ -93,5 +93,29 @@ TEST_F(FocusRingTest, NoRingIsDrawnForTheWindowOrWhatFillsIt) {
     }
 }
 
+TEST_F(FocusRingTest, AControlWithoutBackgroundGetsRoomBesideItsText) {
+    const auto ringAround = [this](QWidget& control) -> QRect {
+        control.setFocus(Qt::TabFocusReason);
+        flush();
+        for (const FocusRing* ring : view->findChildren<FocusRing*>())
+            if (ring->isVisible() && FocusRing::target() == &control)
+                return QRect(ring->parentWidget()->mapTo(view.get(), ring->pos()), ring->size());
+        return {};
+    };
+    AppBarButton& control = *shell->control;
+    const QRect area(control.mapTo(view.get(), QPoint(0, 0)), control.size());
+    const QRect plain = ringAround(control);
+    ASSERT_TRUE(plain.contains(area));
+    shell->setFocus(Qt::MouseFocusReason);
+    flush();
+
+    FocusRing::setSideRoom(control, 6);
+    const QRect roomy = ringAround(control);
+    EXPECT_EQ(roomy.left(), plain.left() - 6);
+    EXPECT_EQ(roomy.right(), plain.right() + 6);
+    EXPECT_EQ(roomy.top(), plain.top()) << "only the sides";
+    EXPECT_EQ(roomy.bottom(), plain.bottom());
+}
+
 } // namespace
 } // namespace velyn::test

@@ -7,6 +7,7 @@
 
 #include "sign_in/sign_in_parts.h"
 #include "theme/theme_manager.h"
+#include "widgets/accessibility/focus_ring.h"
 #include "widgets/busy_button.h"
 #include "widgets/list/list_item.h"
 #include "widgets/overlay_button.h"
@@ -149,10 +150,15 @@ void showEachFocused(QWidget& root, const QList<QWidget*>& controls) {
         control->setFocusPolicy(Qt::StrongFocus);
         control->setFocus(Qt::TabFocusReason);
         QCoreApplication::sendPostedEvents();
-        // The focus ring lies over the control on the window, not inside it: the shot takes the ring's margin.
-        constexpr int kRingRoom = 6;
-        const QRect area =
-            QRect(control->mapTo(&root, QPoint(0, 0)), control->size()).adjusted(-kRingRoom, -kRingRoom, kRingRoom, kRingRoom);
+        // The focus ring lies over the control on the window, not inside it: the shot takes the ring too.
+        QRect area(control->mapTo(&root, QPoint(0, 0)), control->size());
+        const QRect controlArea = area;
+        for (const FocusRing* ring : root.findChildren<FocusRing*>()) {
+            const QRect ringArea(ring->parentWidget()->mapTo(&root, ring->pos()), ring->size());
+            if (ring->isVisible() && ringArea.intersects(controlArea))
+                area |= ringArea;
+        }
+        area.adjust(-1, -1, 1, 1);
         const QPixmap shot = root.grab(area);
         auto* still = new QLabel(&root);
         still->setPixmap(shot);

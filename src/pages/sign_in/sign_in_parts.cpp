@@ -2,6 +2,7 @@
 
 #include "theme/color_ext.h"
 #include "theme/theme_manager.h"
+#include "widgets/accessibility/focus_ring.h"
 #include "widgets/spinner.h"
 #include "widgets/state_layer.h"
 
@@ -18,6 +19,9 @@
 namespace velyn::signin {
 
 namespace {
+
+// The check row and the text link paint no background: their focus ring keeps this far off their text.
+constexpr int kRingSideRoom = 6;
 
 QFont uiFont(qreal size, int weight = 400) {
     QFont font;
@@ -229,6 +233,7 @@ CheckRow::CheckRow(QWidget* parent)
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    FocusRing::setSideRoom(*this, kRingSideRoom);
 }
 
 QSize CheckRow::sizeHint() const {
@@ -402,6 +407,7 @@ TextLink::TextLink(QWidget* parent)
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    FocusRing::setSideRoom(*this, kRingSideRoom);
 }
 
 QSize TextLink::sizeHint() const {

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kRingGap = 3;
 constexpr qreal kWidth = 2;
+constexpr char kSideRoomProperty[] = "velynFocusRingSideRoom";
 
 QPointer<FocusRing> g_ring;
 
@@ -88,13 +89,18 @@ FocusRing::FocusRing(QWidget* target)
     show();
 }
 
+void FocusRing::setSideRoom(QWidget& control, int room) {
+    control.setProperty(kSideRoomProperty, room);
+}
+
 void FocusRing::follow() {
     if (!m_target || !m_target->isVisible() || !m_target->hasFocus() || fillsItsWindow(m_target)) {
         deleteLater();
         return;
     }
     const QPoint origin = m_target->mapTo(window(), QPoint(0, 0));
-    setGeometry(QRect(origin, m_target->size()).adjusted(-kRingGap, -kRingGap, kRingGap, kRingGap));
+    const int sideGap = kRingGap + m_target->property(kSideRoomProperty).toInt();
+    setGeometry(QRect(origin, m_target->size()).adjusted(-sideGap, -kRingGap, sideGap, kRingGap));
     raise();
     update();
 }

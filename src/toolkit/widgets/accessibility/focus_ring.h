@@ -18,6 +18,10 @@ public:
     // The control the ring is drawn around now, if any.
     static QWidget* target();
 
+    // A control whose text or mark reaches its own left and right edges (no background of its own) asks
+    // for `room` more pixels on those sides, so that the round ends of its ring do not touch the text.
+    static void setSideRoom(QWidget& control, int room);
+
     // A ring around the control, a child of its window; it goes when the control loses the focus.
     explicit FocusRing(QWidget* target);
 
