@@ -191,6 +191,18 @@ QWidget* makeStillSettingsTab(SceneContext& context) {
 
 void registerSettingsScenes(SceneRegistry& registry) {
     registry.add(QStringLiteral("settings"), settingsScene({}, {}, true), true);
+    // The pointer over the first row of a card: the hover keeps to the card's round corners.
+    registry.add(QStringLiteral("settings-row-hover"),
+                 settingsScene({},
+                               [](SettingsScene& scene, ManualUiClock&) {
+                                   auto* section = scene.findChild<SettingsSection*>();
+                                   auto* tile = section ? qobject_cast<SettingsTile*>(section->row(0)) : nullptr;
+                                   if (!tile)
+                                       return;
+                                   tile->setAttribute(Qt::WA_UnderMouse, true);
+                                   tile->update();
+                               }),
+                 true);
     // Scrolled to its end: the developer card and the version label.
     registry.add(QStringLiteral("settings-developer"),
                  settingsScene({.developerMode = true, .locale = QStringLiteral("en")},

@@ -107,8 +107,13 @@ void SettingsTile::paintEvent(QPaintEvent*) {
     const TavoTheme& theme = currentTheme();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (underMouse() || isDown())
-        painter.fillRect(rect(), withAlphaF(theme.text, isDown() ? 0.08 : 0.04));
+    if (underMouse() || isDown()) {
+        QPainterPath fill;
+        fill.addRect(rect());
+        if (const auto* section = qobject_cast<const SettingsSection*>(parentWidget()))
+            fill = fill.intersected(section->cardShapeIn(*this));
+        painter.fillPath(fill, withAlphaF(theme.text, isDown() ? 0.08 : 0.04));
+    }
 
     const QRectF badge(kTilePadding, (height() - kBadgeSize) / 2.0, kBadgeSize, kBadgeSize);
     painter.setPen(Qt::NoPen);
@@ -162,11 +167,21 @@ void SettingsSection::addRow(QWidget* row) {
     m_rows.append(row);
 }
 
+QRectF SettingsSection::cardRect() const {
+    return QRectF(rect()).adjusted(2, 2, -2, -4);
+}
+
+QPainterPath SettingsSection::cardShapeIn(const QWidget& row) const {
+    QPainterPath shape;
+    shape.addRoundedRect(cardRect().translated(-row.mapTo(this, QPoint(0, 0))), kCardRadius, kCardRadius);
+    return shape;
+}
+
 void SettingsSection::paintEvent(QPaintEvent*) {
     const TavoTheme& theme = currentTheme();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(2, 2, -2, -4);
+    const QRectF card = cardRect();
     if (!theme.isDark()) {
         // A soft shadow, drawn as a few widening translucent outlines below the card.
         for (int i = 3; i >= 1; --i) {

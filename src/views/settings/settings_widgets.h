@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QPainterPath>
 #include <QWidget>
 
 #include <functional>
@@ -122,11 +123,16 @@ public:
     void addRow(QWidget* row);
     int rowCount() const { return m_rows.size(); }
     QWidget* row(int index) const { return m_rows.value(index); }
+    // The card's rounded outline in the coordinates of `row`, one of its rows: a row's hover and press
+    // fill keeps inside it.
+    QPainterPath cardShapeIn(const QWidget& row) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QRectF cardRect() const;
+
     QVBoxLayout* m_column;
     QList<QWidget*> m_rows;
 };
