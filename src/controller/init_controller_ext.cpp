@@ -503,13 +503,13 @@ QCoro::Task<void> InitControllerExt::_showVersionUpdateDialog(Json versionReply)
     const char* fallback = chinese ? "update_message" : "update_message_zh";
     const QString message = textOf(versionReply, hasText(versionReply, preferred) ? preferred : fallback);
 
-    // The version stands out above the message: two line breaks apart, as the dialog's heading line.
-    const QString text = QStringLiteral("v") + latest + QStringLiteral("\n\n") + message;
+    // The version stands out above the message as the dialog's heading line.
     MessageOptions options;
+    options.heading = QStringLiteral("v") + latest;
     options.title = appLocalizations().discoverNewVersion();
     options.confirmText = appLocalizations().goDownload();
     options.cancelText = appLocalizations().cancel();
-    const std::optional<bool> answer = co_await globalState().showMessage(text, options);
+    const std::optional<bool> answer = co_await globalState().showMessage(message, options);
     alive.check();
     if (answer != true)
         co_return;

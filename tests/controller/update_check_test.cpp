@@ -61,7 +61,8 @@ TEST_F(UpdateDialog, ShowsTheVersionAndTheMessageAndOpensTheDownloadOnConfirm) {
 
     ASSERT_EQ(rig.host.dialogs.size(), 1);
     const RigMessageHost::Dialog& dialog = rig.host.dialogs.first();
-    EXPECT_EQ(dialog.message, QStringLiteral("v2.0.0\n\nFaster connects."));
+    EXPECT_EQ(dialog.options.heading, QStringLiteral("v2.0.0"));
+    EXPECT_EQ(dialog.message, QStringLiteral("Faster connects."));
     EXPECT_EQ(dialog.options.title, QStringLiteral("Discover the new version"));
     EXPECT_EQ(dialog.options.confirmText, QStringLiteral("Go to download"));
     EXPECT_EQ(dialog.options.cancelText, QStringLiteral("Cancel"));
@@ -120,7 +121,8 @@ TEST_P(UpdateDialogMessage, PrefersTheViewLanguageAndFallsBackToTheOther) {
     await(rig.app.init().autoCheckUpdate());
 
     ASSERT_EQ(rig.host.dialogs.size(), 1);
-    EXPECT_EQ(rig.host.dialogs.first().message, QStringLiteral("v3.0.0\n\n") + QString::fromUtf8(c.shown));
+    EXPECT_EQ(rig.host.dialogs.first().options.heading, QStringLiteral("v3.0.0"));
+    EXPECT_EQ(rig.host.dialogs.first().message, QString::fromUtf8(c.shown));
 }
 
 INSTANTIATE_TEST_SUITE_P(

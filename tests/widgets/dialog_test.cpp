@@ -98,6 +98,31 @@ TEST_F(DialogTest, TheConfirmationAnswersTrueFalseOrNone) {
     EXPECT_EQ(host->topLayer(), nullptr);
 }
 
+TEST_F(DialogTest, AHeadingReadsInTheTitleStyleAboveTheMessageInTheBodyStyle) {
+    MessageOptions options;
+    options.heading = QStringLiteral("v2.0.0");
+    auto shown = start(showConfirmDialog(*host, QStringLiteral("Faster connects."), options));
+    settle();
+    const auto labelWith = [this](const QString& text) -> QLabel* {
+        for (QLabel* label : openDialog()->findChildren<QLabel*>())
+            if (label->text() == text)
+                return label;
+        return nullptr;
+    };
+    QLabel* heading = labelWith(QStringLiteral("v2.0.0"));
+    QLabel* message = labelWith(QStringLiteral("Faster connects."));
+    ASSERT_TRUE(heading && message);
+    const TextTheme& styles = currentTheme().textTheme;
+    const qreal scale = ThemeManager::instance().textScale();
+    EXPECT_EQ(heading->font().pixelSize(), styles.titleMedium.font(scale).pixelSize());
+    EXPECT_EQ(heading->font().weight(), styles.titleMedium.font(scale).weight());
+    EXPECT_EQ(message->font().pixelSize(), styles.bodyMedium.font(scale).pixelSize());
+    EXPECT_EQ(heading->textFormat(), Qt::PlainText);
+    EXPECT_GT(message->mapTo(openDialog(), QPoint()).y(),
+              heading->mapTo(openDialog(), QPoint(0, heading->height())).y())
+        << "the message below the heading, an empty line apart";
+}
+
 TEST_F(DialogTest, EscapeClosesOnlyTheTopDialog) {
     auto lower = start(showConfirmDialog(*host, QStringLiteral("lower")));
     auto upper = start(showConfirmDialog(*host, QStringLiteral("upper")));

@@ -14,6 +14,9 @@ namespace velyn {
 // "cancel" and "confirm" in the current language.
 struct MessageOptions {
     std::optional<QString> title;
+    // A line that stands out above the message (a version, a name), in a larger style with an empty line
+    // between; the message then reads in the body style.
+    std::optional<QString> heading;
     std::optional<QString> confirmText;
     std::optional<QString> cancelText;
     bool cancelable = true;

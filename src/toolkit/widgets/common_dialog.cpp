@@ -210,24 +210,35 @@ QCoro::Task<std::optional<std::any>> showDialog(OverlayHost& host, QWidget* dial
     co_return co_await std::move(result);
 }
 
-QCoro::Task<std::optional<bool>> showConfirmDialog(OverlayHost& host, const QString& message,
-                                                   const MessageOptions& options) {
-    const AppLocalizations& texts = appLocalizations();
-    const TavoTheme& theme = currentTheme();
+namespace {
 
-    const QFont font = theme.textTheme.labelLarge.font(ThemeManager::instance().textScale());
-    // A leading status symbol that no face can draw becomes the toolkit's own mark beside the text.
-    const LeadingSymbol leading = splitLeadingSymbol(message, font);
-    auto* text = new QLabel(drawableText(leading.text, font));
-    // Outside texts (errors, server replies) show as they are, never as markup.
+// A dialog's text: outside texts (errors, server replies) show as they are, never as markup, wrapped and
+// selectable.
+QLabel* dialogText(const QString& content, const QFont& font, const QColor& colour) {
+    auto* text = new QLabel(content);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setFont(font);
     QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, theme.scheme.onSurfaceVariant);
+    palette.setColor(QPalette::WindowText, colour);
     text->setPalette(palette);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return text;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<bool>> showConfirmDialog(OverlayHost& host, const QString& message,
+                                                   const MessageOptions& options) {
+    const AppLocalizations& texts = appLocalizations();
+    const TavoTheme& theme = currentTheme();
+
+    const qreal scale = ThemeManager::instance().textScale();
+    const QFont font = (options.heading ? theme.textTheme.bodyMedium : theme.textTheme.labelLarge).font(scale);
+    // A leading status symbol that no face can draw becomes the toolkit's own mark beside the text.
+    const LeadingSymbol leading = splitLeadingSymbol(message, font);
+    QLabel* text = dialogText(drawableText(leading.text, font), font, theme.scheme.onSurfaceVariant);
 
     auto* box = new QScrollArea;
     box->setFrameShape(QFrame::NoFrame);
@@ -248,11 +259,27 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(OverlayHost& host, const QStr
         row->addWidget(text, 1);
         textWidth -= markSize + ConfirmStyle::markGap;
     }
+    int bodyHeight = text->heightForWidth(textWidth);
+    if (options.heading) {
+        const QFont headingFont = theme.textTheme.titleMedium.font(scale);
+        QLabel* heading = dialogText(*options.heading, headingFont, theme.scheme.onSurface);
+        auto* column = new QWidget;
+        column->setObjectName(QStringLiteral("headedMessage"));
+        auto* layout = new QVBoxLayout(column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        // The empty line between the two, in the heading's size.
+        const int gap = QFontMetrics(headingFont).lineSpacing();
+        layout->setSpacing(gap);
+        layout->addWidget(heading);
+        layout->addWidget(body, 1);
+        bodyHeight += heading->heightForWidth(ConfirmStyle::width) + gap;
+        body = column;
+    }
     box->setWidget(body);
     body->setAutoFillBackground(false); // the dialog's surface shows through, as in any dialog
     box->setFixedWidth(ConfirmStyle::width);
     box->setMaximumHeight(ConfirmStyle::maxHeight);
-    box->setMinimumHeight(std::min(ConfirmStyle::maxHeight, text->heightForWidth(textWidth)));
+    box->setMinimumHeight(std::min(ConfirmStyle::maxHeight, bodyHeight));
 
     QList<QWidget*> actions;
     if (options.cancelable) {
