@@ -331,6 +331,17 @@ void registerScenes(SceneRegistry& registry) {
                                  QStringLiteral("screenshot dialog"));
                  }),
                  true);
+    // The offer of a newer version: its version line above the backend's message.
+    registry.add(QStringLiteral("overlay-update-dialog"), overlayScene([](OverlayHost& host) {
+                     const AppLocalizations& texts = appLocalizations();
+                     MessageOptions options;
+                     options.heading = QStringLiteral("v1.5.0");
+                     options.title = texts.discoverNewVersion();
+                     options.confirmText = texts.goDownload();
+                     runDetached(showConfirmDialog(host, QStringLiteral("连接更快，节点列表打开更迅速。"), options),
+                                 QStringLiteral("screenshot update dialog"));
+                 }),
+                 true);
     registry.add(QStringLiteral("overlay-input-dialog"), overlayScene([](OverlayHost& host) {
                      InputDialogProps props;
                      props.title = appLocalizations().value();
