@@ -226,6 +226,9 @@ Application::Application(ProviderContainer& ref, DesktopServices& desktop, AppCo
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(0);
     m_pages = new TopLevelPages(pageFactories(), body);
+    // The save dialog of the log export is the system's own window, outside the overlay's layers: it goes
+    // with the page like every layer does.
+    connect(m_pages, &TopLevelPages::pageChanged, this, [this] { m_picker->dismiss(); });
     bodyLayout->addWidget(m_pages);
     m_windowHeader = new WindowHeaderContainer(desktop.windowPlatform(), body, this);
     layout->addWidget(m_windowHeader, 1);

@@ -5,7 +5,9 @@
 
 #include "application.h"
 #include "desktop/connectivity.h"
+#include "desktop/picker.h"
 #include "desktop_ui/window_header.h"
+#include "logs_controller_ext.h"
 #include "settings/settings_services.h"
 #include "splash_page.h"
 #include "state/derived_providers.h"
@@ -15,6 +17,9 @@
 #include "widgets/status_manager.h"
 #include "widgets/ui_clock.h"
 
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace velyn::test {
@@ -64,6 +69,30 @@ TEST_F(RootViewPagesTest, TheHomeShellReportsThePageItHasSelected) {
     EXPECT_EQ(root->currentPageName(), QStringLiteral("proxies"));
     root->pages().showInvalidAccount(InvalidAccountReason::banned);
     EXPECT_EQ(root->currentPageName(), QStringLiteral("invalidAccount"));
+}
+
+TEST_F(RootViewPagesTest, APageChangeClosesTheLogExportsSaveDialogAsCancelled) {
+    auto root = makeRoot();
+    root->pages().showHome();
+    Picker* picker = harness.app.logs().picker();
+    ASSERT_NE(picker, nullptr);
+    QTemporaryDir folder;
+    const QString prepared = folder.filePath(QStringLiteral("prepared.log"));
+    QFile file(prepared);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QCoro::Task<std::optional<QString>> saving = picker->saveFileWithPath(QStringLiteral("Velyn.log"), prepared);
+    const auto openDialog = [&root] {
+        auto* dialog = root->findChild<QFileDialog*>();
+        return dialog && dialog->isVisible() ? dialog : nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] { return openDialog() != nullptr; }, 10s));
+
+    // What a forced sign-out does: the welcome page replaces the home shell.
+    root->pages().showWelcome();
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(await(std::move(saving)), std::nullopt);
 }
 
 TEST_F(RootViewPagesTest, CommandWCallsBackOrExitFromWhicheverWidgetHasTheFocus) {

@@ -17,6 +17,8 @@ public:
     ~ProgramPicker();
 
     Picker& picker() { return *m_picker; }
+    // Closes an open save dialog as cancelled (the page that asked for it has gone).
+    void dismiss() { m_dialog.dismiss(); }
 
 private:
     QtSaveFileDialog m_dialog;

@@ -32,6 +32,7 @@ QCoro::Task<std::optional<QString>> QtSaveFileDialog::chooseSavePath(const QStri
     dialog->setDirectory(existingFolderFor(initialFolder));
     // The name alone: the dialog reads it against the folder it shows.
     dialog->selectFile(suggestedName);
+    m_open = dialog;
     dialog->open();
     const bool closed = co_await waitForSignal(dialog.data(), &QFileDialog::finished);
     if (!closed || !dialog)
@@ -42,6 +43,11 @@ QCoro::Task<std::optional<QString>> QtSaveFileDialog::chooseSavePath(const QStri
     if (result != QDialog::Accepted || chosen.isEmpty())
         co_return std::nullopt;
     co_return chosen.first();
+}
+
+void QtSaveFileDialog::dismiss() {
+    if (m_open)
+        m_open->reject();
 }
 
 } // namespace velyn

@@ -2,6 +2,9 @@
 
 #include "desktop/picker.h"
 
+#include <QPointer>
+
+class QFileDialog;
 class QWidget;
 
 namespace velyn {
@@ -17,9 +20,12 @@ public:
         : m_parent(parent) {}
     QCoro::Task<std::optional<QString>> chooseSavePath(const QString& suggestedName,
                                                        const QString& initialFolder) override;
+    // Closes the open dialog, if any, as cancelled: it goes with the page it was opened from.
+    void dismiss();
 
 private:
     QWidget* m_parent;
+    QPointer<QFileDialog> m_open;
 };
 
 } // namespace velyn
