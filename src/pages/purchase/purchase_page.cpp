@@ -9,6 +9,7 @@
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
 #include "widgets/message_bar.h"
+#include "widgets/overlay_host.h"
 #include "widgets/navigator.h"
 #include "widgets/scaffold/scaffold_app_bar.h"
 #include "widgets/scroll.h"
@@ -148,7 +149,6 @@ PurchasePage::PurchasePage(PurchaseServices services, QWidget* parent)
     emptyLayout->addWidget(empty, 0, Qt::AlignCenter);
     m_stack->addWidget(m_emptyBody);
 
-    m_messages = new MessageBar(this);
     m_poll = new UiTimer(this);
     connect(m_poll, &UiTimer::timeout, this,
             [this] { runDetached(checkOrder(false), QStringLiteral("order check")); });
@@ -259,7 +259,8 @@ QString PurchasePage::titleText() const {
 }
 
 QString PurchasePage::shownMessage() const {
-    return m_messages->shownText();
+    const MessageBar* bar = OverlayHost::messageBarOf(this);
+    return bar ? bar->shownText() : QString();
 }
 
 // ---- Loading ----------------------------------------------------------------------------------------------
@@ -818,7 +819,8 @@ void PurchasePage::showBody() {
 }
 
 void PurchasePage::toast(const QString& text) {
-    m_messages->showMessage(text, MessageBar::Mode::replace);
+    if (MessageBar* bar = OverlayHost::messageBarOf(this))
+        bar->showMessage(text, MessageBar::Mode::replace);
 }
 
 void PurchasePage::paintEvent(QPaintEvent*) {

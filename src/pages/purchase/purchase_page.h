@@ -23,7 +23,6 @@ class QVBoxLayout;
 namespace velyn {
 
 class BusyButton;
-class MessageBar;
 class UiTimer;
 
 namespace shop {
@@ -154,7 +153,6 @@ private:
     QWidget* m_waitingBody = nullptr;
     QLabel* m_waitingAmount = nullptr;
     BusyButton* m_paid = nullptr;
-    MessageBar* m_messages = nullptr;
     UiTimer* m_poll = nullptr;
     std::optional<Json> m_builtPlanId; // the plan whose periods the form shows
     Subscription m_active;

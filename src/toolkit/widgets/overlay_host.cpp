@@ -158,6 +158,11 @@ OverlayHost* OverlayHost::of(const QWidget* widget) {
     return nullptr;
 }
 
+MessageBar* OverlayHost::messageBarOf(const QWidget* widget) {
+    OverlayHost* host = of(widget);
+    return host ? &host->messageBar() : nullptr;
+}
+
 bool OverlayHost::isMobile() const {
     return viewModeForWidth(m_view.width()) == ViewMode::mobile;
 }

@@ -95,6 +95,9 @@ public:
 
     // The host over the view that holds `widget` (searching its ancestors and their direct children).
     static OverlayHost* of(const QWidget* widget);
+    // The message bar at the bottom of the window that holds `widget`, if any: pages show their short
+    // confirmations there, over whatever layer is open.
+    static MessageBar* messageBarOf(const QWidget* widget);
 
     QWidget& view() const { return m_view; }
     // The narrow layout: a view at most 600 wide.

@@ -267,7 +267,6 @@ InviteView::InviteView(InviteServices services, QWidget* parent)
     m_programme->viewport()->installEventFilter(this);
     m_stack->addWidget(m_programme);
 
-    m_messages = new MessageBar(this);
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] {
         if (m_data)
             buildProgramme();
@@ -335,11 +334,13 @@ QStringList InviteView::historyLines() const {
 }
 
 QString InviteView::shownMessage() const {
-    return m_messages->shownText();
+    const MessageBar* bar = OverlayHost::messageBarOf(this);
+    return bar ? bar->shownText() : QString();
 }
 
 QStringList InviteView::waitingMessages() const {
-    return m_messages->waiting();
+    const MessageBar* bar = OverlayHost::messageBarOf(this);
+    return bar ? bar->waiting() : QStringList();
 }
 
 // ---- Loading ----------------------------------------------------------------------------------------------
@@ -683,7 +684,8 @@ void InviteView::copy(const QString& text, const QString& message) {
 }
 
 void InviteView::toast(const QString& text) {
-    m_messages->showMessage(text, MessageBar::Mode::follow);
+    if (MessageBar* bar = OverlayHost::messageBarOf(this))
+        bar->showMessage(text, MessageBar::Mode::follow);
 }
 
 void InviteView::openWebPage() {

@@ -23,7 +23,6 @@ class QStackedWidget;
 namespace velyn {
 
 class BusyButton;
-class MessageBar;
 class Spinner;
 
 // What the invitation page reaches of the program.
@@ -133,7 +132,6 @@ private:
     QScrollArea* m_programme = nullptr;
     Spinner* m_heroSpinner = nullptr;
     Spinner* m_pullSpinner = nullptr;
-    MessageBar* m_messages = nullptr;
     OwnerLifetime m_lifetime; // last: ends first
 };
 

@@ -6,6 +6,7 @@
 #include "purchase/purchase_page.h"
 #include "shop/shop_values.h"
 #include "shop/shop_widgets.h"
+#include "widgets/message_bar.h"
 #include "widgets/navigator.h"
 
 #include <QLabel>
@@ -325,6 +326,8 @@ TEST_F(PurchasePageTest, PayAddressesOpenOnlyAsWebAddresses) {
         EXPECT_TRUE(child(page, "waiting")->isVisible()) << c.payUrl;
         harness.click(child(page, "close"));
         harness.settle();
+        // The message is the window's: it stays its time after the page has gone.
+        harness.tick(MessageBar::kShowFor);
     }
 
     // The browser that can't open: the text, and the wait goes on all the same.
@@ -333,6 +336,8 @@ TEST_F(PurchasePageTest, PayAddressesOpenOnlyAsWebAddresses) {
     PurchasePage* page = open();
     harness.click(child(page, "pay"));
     EXPECT_EQ(page->shownMessage(), cantOpen);
+    EXPECT_EQ(harness.overlay->messageBar().shownText(), cantOpen) << "on the window's bar";
+    EXPECT_EQ(page->findChild<MessageBar*>(), nullptr) << "the page has no bar of its own";
     EXPECT_TRUE(page->isPolling());
     // Reopening asks again.
     opened.clear();
