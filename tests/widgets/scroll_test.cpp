@@ -1,8 +1,11 @@
 #include "widgets/overlay_fixture.h"
 
+#include "widgets/drag_scroll.h"
 #include "widgets/scroll.h"
 
+#include <QLabel>
 #include <QListView>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStringListModel>
@@ -78,6 +81,64 @@ TEST_F(ScrollTest, AMouseDragScrollsAListAndIsNoClickButAPressInPlaceStillIs) {
     QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, at);
     EXPECT_EQ(clicked.size(), 1);
     EXPECT_EQ(listBar->value(), 100);
+}
+
+TEST_F(ScrollTest, AMouseDragScrollsAPageOfWidgetsAndASidewaysStripInsideIt) {
+    // A page (this fixture's area) holding a button, a selectable text and a sideways strip of cards.
+    auto* button = new QPushButton(QStringLiteral("Open"), content);
+    button->setGeometry(10, 20, 120, 40);
+    auto* text = new QLabel(QStringLiteral("203.0.113.7"), content);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setGeometry(10, 80, 200, 30);
+    auto* strip = new QScrollArea(content);
+    strip->setGeometry(0, 120, 280, 60);
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* cards = new QWidget;
+    cards->resize(900, 60);
+    strip->setWidget(cards);
+    MouseDragScroll::install(*strip);
+    for (QWidget* child : {static_cast<QWidget*>(button), static_cast<QWidget*>(text), static_cast<QWidget*>(strip)})
+        child->show();
+    QApplication::processEvents();
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+    QScrollBar* sideways = strip->horizontalScrollBar();
+    ASSERT_EQ(strip->verticalScrollBar()->maximum(), 0) << "the strip scrolls only sideways";
+
+    // The pointer's way is fixed on the screen while the content moves under it.
+    const auto drag = [](QWidget* on, QPoint from, QPoint by) {
+        const QPoint start = on->mapToGlobal(from);
+        QTest::mousePress(on, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(on, on->mapFromGlobal(start + by / 3));
+        QTest::mouseMove(on, on->mapFromGlobal(start + by));
+        QTest::mouseRelease(on, Qt::LeftButton, Qt::NoModifier, on->mapFromGlobal(start + by));
+    };
+    const struct {
+        const char* what;
+        QWidget* on;
+        QPoint by;
+        int page;
+        int strip;
+    } cases[] = {
+        {"up over a button: the page, and no click", button, {0, -60}, 60, 0},
+        {"sideways over the strip: the strip", cards, {-90, 0}, 0, 90},
+        {"up over the strip, which scrolls only sideways: the page", cards, {0, -30}, 30, 0},
+        {"over selectable text: its own drag selects", text, {0, -60}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bar->setValue(0);
+        sideways->setValue(0);
+        drag(c.on, QPoint(30, 20), c.by);
+        EXPECT_EQ(bar->value(), c.page);
+        EXPECT_EQ(sideways->value(), c.strip);
+    }
+    EXPECT_TRUE(clicked.isEmpty());
+
+    bar->setValue(0);
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(30, 20));
+    EXPECT_EQ(clicked.size(), 1) << "a press in place is still a click";
 }
 
 TEST_F(ScrollTest, TheBarLiesOverTheContentSoAPageKeepsItsWidthWhenItScrolls) {

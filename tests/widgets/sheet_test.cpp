@@ -1,6 +1,7 @@
 #include "widgets/overlay_fixture.h"
 
 #include "widgets/navigator.h"
+#include "widgets/scroll.h"
 #include "widgets/sheets.h"
 
 #include <QLabel>
@@ -223,6 +224,54 @@ TEST_F(SheetTest, TheDraggableSheetAndItsListHandTheWheelToEachOther) {
     settle();
     EXPECT_TRUE(outcome->done);
     EXPECT_EQ(outcome->value, std::nullopt);
+}
+
+TEST_F(SheetTest, AMouseDragOnTheDraggableSheetsListMovesTheSheetFirstAndThenTheList) {
+    resizeView(1000, 1000);
+    QListView* list = nullptr;
+    QStringListModel model;
+    QStringList rows;
+    for (int i = 0; i < 200; ++i)
+        rows << QStringLiteral("node %1").arg(i);
+    model.setStringList(rows);
+    auto outcome = start(showDraggableSheet<QString>(*view, [&](DraggableSheetLayer&) {
+        list = new QListView;
+        list->setModel(&model);
+        list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        CommonScrollBar::install(*list);
+        return list;
+    }));
+    settle();
+    auto* layer = qobject_cast<DraggableSheetLayer*>(host->topLayer());
+    ASSERT_NE(layer, nullptr);
+    QScrollBar* bar = list->verticalScrollBar();
+    // The pointer's way is fixed on the screen while the sheet and its list move under it.
+    QWidget* port = list->viewport();
+    const QPoint start = port->mapToGlobal(QPoint(100, 200));
+    QPoint at = start;
+    QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, port->mapFromGlobal(at));
+    const auto moveBy = [&](int dy) {
+        at += QPoint(0, dy);
+        QTest::mouseMove(port, port->mapFromGlobal(at));
+    };
+
+    // Up: the sheet rises from 70 % to 90 % first, the list stays; then the list scrolls.
+    moveBy(-60);
+    EXPECT_EQ(layer->panel()->height(), 760);
+    EXPECT_EQ(bar->value(), 0);
+    moveBy(-240);
+    EXPECT_EQ(layer->panel()->height(), 900);
+    EXPECT_EQ(bar->value(), 100) << "what the sheet did not take scrolls the list";
+
+    // Down: the list back to its start first, then the sheet down to 40 %.
+    moveBy(100);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(layer->panel()->height(), 900);
+    moveBy(480);
+    EXPECT_EQ(layer->panel()->height(), 420);
+    QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, port->mapFromGlobal(at));
+    settle();
+    EXPECT_FALSE(outcome->done);
 }
 
 TEST_F(SheetTest, TheScaffoldShowsTheHeaderOfItsForm) {

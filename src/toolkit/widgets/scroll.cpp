@@ -5,13 +5,14 @@
 #include "widgets/motion/curves.h"
 #include "widgets/ui_clock.h"
 
-#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <cmath>
@@ -73,8 +74,8 @@ CommonScrollBar* CommonScrollBar::install(QAbstractScrollArea& area) {
     auto* bar = new CommonScrollBar;
     area.setVerticalScrollBar(bar);
     area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Lists scroll by a mouse drag too; in text a drag selects.
-    if (qobject_cast<QAbstractItemView*>(&area))
+    // Lists and pages scroll by a mouse drag too; in a text box a drag selects.
+    if (!qobject_cast<QTextEdit*>(&area) && !qobject_cast<QPlainTextEdit*>(&area))
         MouseDragScroll::install(area);
     return bar;
 }

@@ -1,6 +1,7 @@
 #include "widgets/sheets.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/drag_scroll.h"
 #include "widgets/motion/curves.h"
 #include "widgets/navigator.h"
 #include "widgets/scaffold/app_bar_button.h"
@@ -253,6 +254,8 @@ DraggableSheetLayer::DraggableSheetLayer(const std::function<QWidget*(DraggableS
     sheet->onDrag = [this](qreal dy) { dragBy(dy); };
     // Built with the sheet at hand, so the content can follow or set the extent.
     sheet->setContent(builder(*this));
+    // A mouse drag on a list in the sheet moves the sheet first, as the wheel does.
+    new ScrollHandoff(*sheet, [this](qreal dy, bool atStart) { return takeScroll(dy, atStart); });
     // The wheel over any list in the sheet, whenever that list was made: heard before the list scrolls.
     qApp->installEventFilter(this);
 }

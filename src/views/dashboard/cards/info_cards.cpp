@@ -13,6 +13,7 @@
 #include "state/state_container.h"
 #include "theme/theme_manager.h"
 #include "widgets/cards/tavo_card.h"
+#include "widgets/drag_scroll.h"
 #include "widgets/symbol_text.h"
 
 #include <QFontMetricsF>
@@ -277,6 +278,8 @@ InfoCardsScroll::InfoCardsScroll(DashboardCardServices& services, QWidget* paren
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The strip is dragged sideways by the mouse too; an up or down drag moves the page around it.
+    MouseDragScroll::install(*this);
 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
