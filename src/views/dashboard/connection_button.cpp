@@ -14,6 +14,7 @@
 #include "theme/color_ext.h"
 #include "theme/theme_manager.h"
 #include "widgets/accessibility/accessibility.h"
+#include "widgets/beneath_picture.h"
 #include "widgets/common_dialog.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
@@ -279,22 +280,29 @@ private:
 };
 
 // Ripples, halo and shadow around the face; it lies under the button and lets every tap through. While
-// the face rests, the shadow and halo are one kept picture.
+// the face rests, the shadow and halo are one kept picture. It paints opaquely over a picture of the cards
+// beneath it, so that a ripple frame repaints it and the button alone, not every card and box under it.
 class ConnectionButton::Backdrop final : public QWidget {
 public:
     Backdrop(ConnectionButton& button, QWidget* parent)
         : QWidget(parent)
-        , m_button(&button) {
+        , m_button(&button)
+        , m_beneath(new BeneathPicture(*this)) {
         setObjectName(QStringLiteral("connectionButtonBackdrop"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFixedSize(backdropSize(), backdropSize());
     }
 
+    // Takes the picture of what lies beneath again: a change wholly under the backdrop paints nothing
+    // that would tell it.
+    void refreshBeneath() { m_beneath->refresh(); }
+
 protected:
     void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        m_beneath->paint(painter);
         if (!m_button || !m_button->isVisible())
             return;
-        QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const bool dark = currentTheme().isDark();
         const QPointF centre = QRectF(rect()).center();
@@ -366,6 +374,7 @@ private:
     }
 
     QPointer<ConnectionButton> m_button;
+    BeneathPicture* m_beneath;
     QPixmap m_layer;
     QString m_layerKey;
 };
@@ -406,6 +415,9 @@ ConnectionButton::ConnectionButton(std::shared_ptr<DashboardActions> actions, QW
         });
     connect(m_rippleController, &motion::AnimationController::valueChanged, this, [this] { stepRipples(); });
     connect(m_rippleController, &motion::AnimationController::completed, this, [this] {
+        // Once a turn, the picture under the backdrop is taken again.
+        if (m_backdrop)
+            static_cast<Backdrop*>(m_backdrop.data())->refreshBeneath();
         m_rippleController->setValue(0);
         runRipples();
     });
