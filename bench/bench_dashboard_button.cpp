@@ -2,7 +2,9 @@
 // state changes once a second as the controller's update task makes it: the program's CPU share over a few
 // seconds of the real event loop (every thread, the raster painter's helpers included), and the paints in
 // that time. The connect button's ripples run in the connecting, testing and connected phases; they must
-// stay cheap. Goals: connected with the window shown under 3 % of one core; hidden under 0.5 %.
+// stay cheap. Goals: connected with the window shown at most 1.5 % of one core and 60 paints a second, idle
+// (nothing moves) at most 0.3 %; hidden under 0.5 %. The paints are also counted by widget class, to show
+// which widgets a frame repaints.
 //
 // Off screen by default; QT_QPA_PLATFORM=xcb on a display measures it in a real window.
 
@@ -40,7 +42,9 @@ using namespace std::chrono_literals;
 
 constexpr auto kSettle = 1500ms; // the column's entrance and the button's first transitions
 constexpr auto kMeasured = 4000ms;
-constexpr double kShownGoal = 3.0;
+constexpr double kShownGoal = 1.5;
+constexpr double kIdleGoal = 0.3;
+constexpr double kPaintsPerSecondGoal = 60;
 constexpr double kHiddenGoal = 0.5;
 
 Group nodeGroup(const QString& name, const QString& now) {
@@ -156,6 +160,7 @@ void arrange(Dashboard& dashboard, int phase) {
 struct Share {
     double percent = 0;
     int paints = 0;
+    std::string byClass; // the paints by widget class
 };
 
 Share measure(std::chrono::milliseconds duration) {
@@ -165,7 +170,7 @@ Share measure(std::chrono::milliseconds duration) {
     const double before = processCpuSeconds();
     runEventLoopFor(duration);
     const double cpu = processCpuSeconds() - before;
-    return {100.0 * cpu / (double(wall.nsecsElapsed()) / 1e9), counter.paints};
+    return {100.0 * cpu / (double(wall.nsecsElapsed()) / 1e9), counter.paints, counter.summary()};
 }
 
 void BM_DashboardWithTheButton(benchmark::State& state) {
@@ -185,11 +190,16 @@ void BM_DashboardWithTheButton(benchmark::State& state) {
     }
     state.counters["cpu_%"] = shown.percent;
     state.counters["paints"] = shown.paints;
-    std::printf("dashboard %s, window shown: %.2f %% of one core, %d paints in %.1f s%s\n", phaseName(phase),
-                shown.percent, shown.paints, double(kMeasured.count()) / 1000,
-                phase == connected
-                    ? (shown.percent < kShownGoal ? " (goal < 3 %: met)" : " (goal < 3 %: MISSED)")
-                    : "");
+    const double seconds = double(kMeasured.count()) / 1000;
+    std::printf("dashboard %s, window shown: %.2f %% of one core, %d paints in %.1f s (%.0f a second)\n",
+                phaseName(phase), shown.percent, shown.paints, seconds, shown.paints / seconds);
+    if (phase == connected)
+        std::printf("  goals: <= %.1f %%: %s; <= %.0f paints a second: %s\n", kShownGoal,
+                    shown.percent <= kShownGoal ? "met" : "MISSED", kPaintsPerSecondGoal,
+                    shown.paints / seconds <= kPaintsPerSecondGoal ? "met" : "MISSED");
+    if (phase == idle)
+        std::printf("  goal: <= %.1f %%: %s\n", kIdleGoal, shown.percent <= kIdleGoal ? "met" : "MISSED");
+    std::printf("  paints by class: %s\n", shown.byClass.c_str());
 }
 BENCHMARK(BM_DashboardWithTheButton)
     ->DenseRange(idle, failed)

@@ -14,6 +14,7 @@
 #include "theme/color_ext.h"
 #include "theme/theme_manager.h"
 #include "widgets/accessibility/accessibility.h"
+#include "widgets/beneath_picture.h"
 #include "widgets/common_dialog.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
@@ -278,23 +279,41 @@ private:
     QPointF m_centre;
 };
 
-// Ripples, halo and shadow around the face; it lies under the button and lets every tap through. While
-// the face rests, the shadow and halo are one kept picture.
+// Ripples, halo and shadow around the face, and the face itself; it lies over the button and lets every
+// tap through to it. While the face rests, the shadow and halo are one kept picture. It paints opaquely,
+// over a picture of the cards beneath it: a ripple frame repaints the backdrop alone, not every card and
+// box under it nor the button and its entrance box, which lie under it and are not painted while it shows.
 class ConnectionButton::Backdrop final : public QWidget {
 public:
     Backdrop(ConnectionButton& button, QWidget* parent)
         : QWidget(parent)
-        , m_button(&button) {
+        , m_button(&button)
+        , m_beneath(new BeneathPicture(*this)) {
         setObjectName(QStringLiteral("connectionButtonBackdrop"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFixedSize(backdropSize(), backdropSize());
     }
 
+    // Takes the picture of what lies beneath again: a change wholly under the backdrop paints nothing
+    // that would tell it.
+    void refreshBeneath() { m_beneath->refresh(); }
+
 protected:
     void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        m_beneath->paint(painter);
         if (!m_button || !m_button->isVisible())
             return;
-        QPainter painter(this);
+        painter.save();
+        paintOver(painter);
+        painter.restore();
+        // The face last, where the button lies under the backdrop.
+        painter.translate(m_button->mapTo(window(), QPoint(0, 0)) - mapTo(window(), QPoint(0, 0)));
+        m_button->paintButton(painter);
+    }
+
+private:
+    void paintOver(QPainter& painter) {
         painter.setRenderHint(QPainter::Antialiasing);
         const bool dark = currentTheme().isDark();
         const QPointF centre = QRectF(rect()).center();
@@ -335,7 +354,6 @@ protected:
         painter.drawPixmap(0, 0, m_layer);
     }
 
-private:
     // The face's drop shadow, a few soft rings fading out below it, and the halo of the active phases.
     static void paintLayer(QPainter& painter, QPointF centre, qreal scale, bool dark, bool halo) {
         const qreal radius = kFaceRadius;
@@ -366,6 +384,7 @@ private:
     }
 
     QPointer<ConnectionButton> m_button;
+    BeneathPicture* m_beneath;
     QPixmap m_layer;
     QString m_layerKey;
 };
@@ -406,6 +425,9 @@ ConnectionButton::ConnectionButton(std::shared_ptr<DashboardActions> actions, QW
         });
     connect(m_rippleController, &motion::AnimationController::valueChanged, this, [this] { stepRipples(); });
     connect(m_rippleController, &motion::AnimationController::completed, this, [this] {
+        // Once a turn, the picture under the backdrop is taken again.
+        if (m_backdrop)
+            static_cast<Backdrop*>(m_backdrop.data())->refreshBeneath();
         m_rippleController->setValue(0);
         runRipples();
     });
@@ -787,15 +809,47 @@ void ConnectionButton::moveEvent(QMoveEvent* event) {
     updateBackdrop();
 }
 
+bool ConnectionButton::backdropPaintsFace() const {
+    return m_backdrop && m_backdrop->isVisible();
+}
+
 void ConnectionButton::paintEvent(QPaintEvent*) {
+    // Under a shown backdrop (which paints the face) the button is not seen; leaving it unpainted also
+    // keeps the face out of the backdrop's picture of what lies beneath it.
+    if (backdropPaintsFace())
+        return;
     QPainter painter(this);
+    paintButton(painter);
+}
+
+bool ConnectionButton::event(QEvent* event) {
+    // The face shows the pointer's hover and the focus; the backdrop paints it.
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::EnabledChange:
+        updateBackdrop();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void ConnectionButton::paintButton(QPainter& painter) {
+    painter.save();
     if (!atRest()) {
         painter.setRenderHint(QPainter::Antialiasing);
         paintFace(painter);
+        painter.restore();
         return;
     }
     // At rest the face is one kept picture: a ripple passing over the corners of this square repaints it.
-    const qreal dpr = devicePixelRatioF();
+    const qreal dpr = painter.device()->devicePixelRatioF();
     const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6")
                             .arg(currentTheme().isDark())
                             .arg(currentColor().rgba())
@@ -808,6 +862,7 @@ void ConnectionButton::paintEvent(QPaintEvent*) {
         m_face = pictureOf(rect(), dpr, [this](QPainter& p) { paintFace(p); });
     }
     painter.drawPixmap(0, 0, m_face);
+    painter.restore();
 }
 
 void ConnectionButton::paintFace(QPainter& painter) const {

@@ -80,8 +80,9 @@ QRect ringBounds(QPointF centre, qreal radius);
 // The round button that floats over the dashboard and starts and stops the proxy: before a start it lets
 // quick connect choose the node (waiting at most 12 s); it shows the connection's progress on a ring;
 // once the core has connected it checks that a public IP is seen through the proxy and, when none is,
-// shows the failure and offers to disconnect. 88 × 88 px; its ripples, halo and shadow are painted by the
-// backdrop it makes for its parent (`makeBackdrop`), which lies under it and takes no taps.
+// shows the failure and offers to disconnect. 88 × 88 px; while the backdrop it makes for its parent
+// (`makeBackdrop`) shows, that backdrop paints the ripples, halo and shadow and the face too: it lies over
+// the button and takes no taps.
 class ConnectionButton final : public QWidget, public AccessibleElement {
     Q_OBJECT
 public:
@@ -96,8 +97,8 @@ public:
     explicit ConnectionButton(std::shared_ptr<DashboardActions> actions, QWidget* parent = nullptr);
     ~ConnectionButton() override;
 
-    // The widget that paints the ripples, halo and shadow around the face; the caller places it
-    // (`backdropSize()`, centred on the button) under the button in the same parent.
+    // The widget that paints the ripples, halo and shadow around the face, and the face; the caller places
+    // it (`backdropSize()`, centred on the button) over the button in the same parent.
     QWidget* makeBackdrop(QWidget* parent);
     static int backdropSize();
 
@@ -128,6 +129,7 @@ public:
     void accessiblePress() override { handleTap(); }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -151,6 +153,9 @@ private:
     // A new step of the ripple clock: only the bands the rings leave and enter are repainted.
     void stepRipples();
     bool atRest() const;
+    bool backdropPaintsFace() const;
+    // The face as the button shows it, at (0, 0) of `painter`: by the button, or by its backdrop.
+    void paintButton(QPainter& painter);
     void paintFace(QPainter& painter) const;
     QCoro::Task<void> start();
     QCoro::Task<void> showConnectionFailedDialog();

@@ -120,7 +120,8 @@ TavoDashboardView::TavoDashboardView(std::shared_ptr<DashboardActions> actions, 
     connect(m_buttonBox, &motion::EntranceBox::entered, this, [this] {
         if (m_backdrop) {
             m_backdrop->show();
-            m_backdrop->stackUnder(m_buttonBox);
+            // Over the button: it paints the face too, and lets the taps through to the button.
+            m_backdrop->raise();
         }
     });
     m_buttonBox->raise();
@@ -128,8 +129,13 @@ TavoDashboardView::TavoDashboardView(std::shared_ptr<DashboardActions> actions, 
 }
 
 TavoDashboardView::~TavoDashboardView() {
-    // The cards go before what they use (`m_keepAlive`), not after it with the rest of the children.
-    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    // The cards go before what they use (`m_keepAlive`), not after it with the rest of the children. Held
+    // weakly: the button takes its backdrop with it, whichever of the two comes first.
+    QList<QPointer<QWidget>> children;
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        children << child;
+    for (const QPointer<QWidget>& child : children)
+        delete child.data();
 }
 
 void TavoDashboardView::addEntry(QWidget* card, int staggerSteps) {

@@ -12,6 +12,7 @@
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
 #include "widgets/accessibility/accessibility.h"
+#include "widgets/beneath_picture.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
 #include "widgets/motion/render.h"
@@ -103,7 +104,9 @@ CoreStatusDot::CoreStatusDot(std::shared_ptr<DashboardActions> actions, QWidget*
     : QWidget(parent)
     , m_actions(std::move(actions))
     // Every build sets the period before the pulse first runs.
-    , m_pulseController(new motion::AnimationController(1500ms, this)) {
+    , m_pulseController(new motion::AnimationController(1500ms, this))
+    // Opaque over a picture of the header beneath it: a step of the pulse repaints the dot alone.
+    , m_beneath(new BeneathPicture(*this)) {
     setObjectName(QStringLiteral("coreStatusDot"));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
@@ -214,6 +217,7 @@ void CoreStatusDot::hideEvent(QHideEvent* event) {
 
 void CoreStatusDot::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    m_beneath->paint(painter);
     painter.setRenderHint(QPainter::Antialiasing);
     const DotAppearance look = dotAppearance(m_state);
     const qreal value = qreal(qRound(pulse() * kPulseSteps)) / kPulseSteps;

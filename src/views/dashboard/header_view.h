@@ -19,6 +19,7 @@ class QSpacerItem;
 
 namespace velyn {
 
+class BeneathPicture;
 class DashboardActions;
 class SpinnerTurn;
 
@@ -93,6 +94,7 @@ private:
 
     std::shared_ptr<DashboardActions> m_actions;
     motion::AnimationController* m_pulseController;
+    BeneathPicture* m_beneath;
     DotState m_state = DotState::off;
     std::chrono::milliseconds m_period{1500};
     bool m_pulseForwards = true;

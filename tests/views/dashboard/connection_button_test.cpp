@@ -387,7 +387,7 @@ TEST_F(ConnectionButtonTest, RipplesRepaintTheirSquareOncePerStepAndNothingWitho
     const int half = ConnectionButton::backdropSize() / 2;
     backdrop->move(button->geometry().center() - QPoint(half, half));
     backdrop->show();
-    backdrop->stackUnder(button);
+    backdrop->raise();
     PaintRecorder paints(backdrop);
     setCore(CoreStatus::connected);
     setStarted(true);

@@ -3,6 +3,7 @@
 #include "views/dashboard/dashboard_fixture.h"
 
 #include "common/detached.h"
+#include "connections/connection_log.h"
 #include "dashboard/connection_button.h"
 #include "dashboard/dashboard_view.h"
 #include "dashboard/header_view.h"
@@ -12,6 +13,7 @@
 #include "widgets/motion/render.h"
 
 #include <QLabel>
+#include <QPaintEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -135,6 +137,62 @@ TEST_F(DashboardViewTest, NothingTicksWhenNothingMovesOrNobodyLooks) {
     render().resume();
     tick(100ms);
     EXPECT_GE(motion::AnimationController::runningCount(), 2);
+}
+
+// Counts the paint events of widgets, by the object each went to.
+class PaintTally final : public QObject {
+public:
+    explicit PaintTally(const QList<QWidget*>& widgets) {
+        for (QWidget* widget : widgets)
+            widget->installEventFilter(this);
+    }
+    QHash<QObject*, int> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+};
+
+// Connected: the ripples' frames repaint the button's backdrop alone, never the card scrolled under the
+// ripples nor the button under the backdrop; the status dot's pulse repaints the dot, not the header.
+TEST_F(DashboardViewTest, RippleFramesRepaintTheBackdropAloneAndPulsesTheDotAlone) {
+    DashboardSlots parts;
+    parts.connectionLog = [this] { return new ConnectionLogButton(container); };
+    showView(parts);
+    // Just as tall as the column: the header shows at the top and the last card under the ripples, with
+    // nothing to scroll. (The root lays the view out at its hint's height.)
+    view->setMinimumHeight(view->scrollArea()->widget()->sizeHint().height());
+    container.notifier(initProvider).setState(true);
+    setCore(CoreStatus::connected);
+    setStarted(true);
+    setDetection(false, ip());
+    tick(1500ms);
+    ASSERT_EQ(view->connectButton()->phase(), ConnectPhase::connected);
+    ASSERT_TRUE(view->header()->dot()->isPulsing());
+    auto* log = view->findChild<ConnectionLogButton*>();
+    ASSERT_NE(log, nullptr);
+    QWidget* backdrop = view->findChild<QWidget*>(QStringLiteral("connectionButtonBackdrop"));
+    ASSERT_NE(backdrop, nullptr);
+    ASSERT_EQ(view->scrollArea()->verticalScrollBar()->maximum(), 0);
+    ASSERT_TRUE(QRect(log->mapTo(view, QPoint(0, 0)), log->size()).intersects(backdrop->geometry()))
+        << "the last card lies under the ripples";
+    QList<QWidget*> logRows{log};
+    logRows += log->findChildren<QWidget*>();
+    HeaderView* header = view->header();
+    PaintTally tally(QList<QWidget*>{backdrop, header->dot(), header, view->connectButton()} + logRows);
+
+    // Two seconds in frames of 16 ms: 40 steps of the ripples and a dozen of the pulse.
+    for (int frame = 0; frame < 125; ++frame)
+        tick(16ms);
+    EXPECT_GE(tally.paints.value(backdrop), 38);
+    EXPECT_GE(tally.paints.value(header->dot()), 5);
+    EXPECT_EQ(tally.paints.value(header), 0);
+    EXPECT_EQ(tally.paints.value(view->connectButton()), 0) << "the backdrop paints the face over it";
+    for (QWidget* row : logRows)
+        EXPECT_EQ(tally.paints.value(row), 0) << row->metaObject()->className();
 }
 
 TEST_F(DashboardViewTest, TheNodeCardOpensTheSelectorItIsGiven) {
