@@ -55,6 +55,7 @@ ChoiceListKeys::ChoiceListKeys(QAbstractItemView* view, std::function<void(const
     , m_view(view)
     , m_pick(std::move(pick)) {
     view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
     watchModel();
 }
 
@@ -90,7 +91,9 @@ void ChoiceListKeys::follow(const QModelIndex& current) {
     if (!m_view->hasFocus() || !current.isValid())
         return;
     m_view->scrollTo(current);
-    FocusRing::showOn(m_view);
+    // A tap moves no ring there, as on the platform.
+    if (m_byKeys)
+        FocusRing::showOn(m_view);
     // Qt's list view tells of its current row itself; the program's own views do not.
     if (!qobject_cast<QListView*>(m_view))
         announceRow(m_view, current, QAccessible::Focus);
@@ -106,6 +109,11 @@ void ChoiceListKeys::announceChosen(const QModelIndex& from, const QModelIndex& 
 }
 
 bool ChoiceListKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_view->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_byKeys = false;
+        return false;
+    }
     if (watched != m_view)
         return false;
     switch (event->type()) {
@@ -122,6 +130,7 @@ bool ChoiceListKeys::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     case QEvent::KeyPress: {
+        m_byKeys = true;
         auto* key = static_cast<QKeyEvent*>(event);
         if (!isActivationKey(key) || key->modifiers() & ~Qt::KeypadModifier)
             return false;

@@ -62,6 +62,8 @@ private:
     std::function<void(const QModelIndex&)> m_pick;
     QMetaObject::Connection m_current;
     QMetaObject::Connection m_data;
+    // The current row last moved by a key, not by a tap: only then the ring follows it.
+    bool m_byKeys = false;
 };
 
 // Whether the row of a model is a chosen one, as `kChosenRole` tells; no value when the model does not say.
