@@ -1,5 +1,7 @@
 #include "accessibility_sweep.h"
 
+#include "choice_state_sweep.h"
+
 #include "widgets/accessibility/accessibility.h"
 #include "widgets/accessibility/painted_text.h"
 
@@ -137,6 +139,7 @@ AccessibilitySweep sweepAccessibility(QWidget& root) {
             }
         }
     }
+    walker.sweep.problems += choiceStateProblems(root);
     return walker.sweep;
 }
 

@@ -9,7 +9,8 @@ namespace velyn::testing {
 
 // What a screen reader finds in a widget tree: how many objects it can reach, and every problem a user of
 // one would meet: a control they can focus or act on that has no role or no name, or text painted on the
-// screen that no object of the tree carries.
+// screen that no object of the tree carries, and a choice that does not expose whether it is the chosen one
+// (`choiceStateProblems`).
 struct AccessibilitySweep {
     int objects = 0;
     int interactive = 0;

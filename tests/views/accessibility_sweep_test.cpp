@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "widgets/accessibility/choices.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QHBoxLayout>
+#include <QPainter>
 
 #include <QFile>
 
@@ -126,6 +130,57 @@ TEST(AccessibilitySweep, FailsWhenOneControlOfAPassingSceneLosesItsName) {
         added.removeOne(problem);
     ASSERT_EQ(added.size(), 1);
     EXPECT_TRUE(added.first().startsWith(QStringLiteral("no name: "))) << qPrintable(added.first());
+}
+
+// One of three choices, drawn on a tinted fill when chosen, that tells no state.
+class PaintedChoice : public QAbstractButton {
+public:
+    PaintedChoice(const QString& label, bool chosen)
+        : m_chosen(chosen) {
+        setText(label);
+        setFocusPolicy(Qt::TabFocus);
+        setFixedSize(120, 40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        if (m_chosen)
+            painter.fillRect(rect(), QColor(0x16, 0x77, 0xFF, 40));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+    bool m_chosen;
+};
+
+// The same half, telling its state.
+class TellingChoice final : public PaintedChoice, public velyn::AccessibleChoice {
+public:
+    using PaintedChoice::PaintedChoice;
+    bool isChosen() const override { return m_chosen; }
+};
+
+template <typename Kind> QStringList choiceProblems() {
+    QWidget stage;
+    auto* layout = new QHBoxLayout(&stage);
+    layout->addWidget(new Kind(QStringLiteral("Rule"), true));
+    layout->addWidget(new Kind(QStringLiteral("Global"), false));
+    layout->addWidget(new Kind(QStringLiteral("Direct"), false));
+    stage.show();
+    QStringList problems;
+    for (const QString& problem : sweepAccessibility(stage).problems) {
+        if (problem.contains(QStringLiteral("state")))
+            problems.append(problem);
+    }
+    return problems;
+}
+
+// The sweep's rule for choices: a mark painted on one of controls alike with no state told is caught.
+TEST(AccessibilitySweep, CatchesAChoiceDrawnAsChosenThatExposesNoState) {
+    const QStringList untold = choiceProblems<PaintedChoice>();
+    ASSERT_EQ(untold.size(), 1) << qPrintable(untold.join(QLatin1Char('\n')));
+    EXPECT_TRUE(untold.first().startsWith(QStringLiteral("drawn apart without a state: "))) << qPrintable(untold.first());
+    EXPECT_TRUE(choiceProblems<TellingChoice>().isEmpty()) << qPrintable(choiceProblems<TellingChoice>().join(QLatin1Char('\n')));
 }
 
 } // namespace

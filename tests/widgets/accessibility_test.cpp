@@ -8,6 +8,9 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QToolButton>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTest>
@@ -85,6 +88,41 @@ TEST(Accessibility, PaintedElementsReadWithRoleNameStateValueAndActions) {
     EXPECT_EQ(captionFace->role(), QAccessible::StaticText);
     EXPECT_EQ(captionFace->text(QAccessible::Name), QStringLiteral("Nodes updated just now"));
     EXPECT_EQ(paintedTexts(caption), QStringList{QStringLiteral("Nodes updated just now")});
+}
+
+// Return and Enter press every button as Space does (Qt's own take only Space), once a key press; a push
+// button that is a dialog's default keeps Qt's handling.
+TEST(Accessibility, ReturnAndEnterPressEveryButtonAsSpaceDoes) {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* busy = new BusyButton(BusyButton::Kind::outlined, Qt::blue, 40);
+    busy->setText(QStringLiteral("Direct"));
+    auto* icon = new AppBarButton(bar_glyphs::back);
+    auto* check = new QCheckBox(QStringLiteral("Switch"));
+    auto* tool = new QToolButton;
+    tool->setText(QStringLiteral("Tool"));
+    const QList<QAbstractButton*> buttons{busy, icon, check, tool};
+    for (QAbstractButton* button : buttons)
+        layout->addWidget(button);
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    for (QAbstractButton* button : buttons) {
+        int clicks = 0;
+        QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus()) << button->metaObject()->className();
+        QTest::keyClick(button, Qt::Key_Return);
+        QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(button, Qt::Key_Space);
+        // A held key repeats its press: not a new press of the button.
+        QTest::keyEvent(QTest::KeyAction::Press, button, Qt::Key_Return, Qt::NoModifier, -1);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(button, &repeat);
+        QTest::keyEvent(QTest::KeyAction::Release, button, Qt::Key_Return, Qt::NoModifier, -1);
+        EXPECT_EQ(clicks, 4) << button->metaObject()->className();
+    }
+    EXPECT_FALSE(check->isChecked()) << "four presses of a switch leave it as it was";
 }
 
 TEST(Accessibility, TabDrawsTheFocusRingAroundAPaintedControlAndAClickDoesNot) {

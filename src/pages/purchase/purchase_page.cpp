@@ -8,6 +8,7 @@
 #include "shop/shop_widgets.h"
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
+#include "widgets/accessibility/choices.h"
 #include "widgets/message_bar.h"
 #include "widgets/overlay_host.h"
 #include "widgets/navigator.h"
@@ -324,6 +325,7 @@ void PurchasePage::buildForm() {
     m_planCards.clear();
     m_periodCards.clear();
     m_methodCards.clear();
+    m_periodChoices = nullptr;
     m_builtPlanId.reset();
     m_planHeading = nullptr;
 
@@ -342,6 +344,10 @@ void PurchasePage::buildForm() {
     auto* column = new QVBoxLayout(m_formContent);
     column->setContentsMargins(20, 8, 20, 24);
     column->setSpacing(10);
+    // Each set of cards is one set of choices for the keyboard: the arrow keys move within it, Tab between.
+    auto* planChoices = new ChoiceButtons(m_formBody);
+    auto* methodChoices = new ChoiceButtons(m_formBody);
+    m_periodChoices = new ChoiceButtons(m_formBody);
 
     // Plans.
     if (m_plans.size() < 2) {
@@ -362,6 +368,7 @@ void PurchasePage::buildForm() {
                 row->addWidget(soldOut);
             }
             connect(card, &QAbstractButton::clicked, this, [this, i] { selectPlan(i); });
+            planChoices->addButton(card);
             column->addWidget(card);
             m_planCards.push_back(card);
         }
@@ -403,6 +410,7 @@ void PurchasePage::buildForm() {
         row->addWidget(tag);
         const QString value = textAt(method, "value");
         connect(card, &QAbstractButton::clicked, this, [this, value] { selectMethod(value); });
+        methodChoices->addButton(card);
         column->addWidget(card);
         m_methodCards.push_back(card);
     }
@@ -468,6 +476,8 @@ void PurchasePage::fillPlanPart() {
             widget->deleteLater();
         delete item;
     }
+    for (shop::ShopCard* card : m_periodCards)
+        m_periodChoices->removeButton(card);
     m_periodCards.clear();
     const Json* chosen = plan();
     m_builtPlanId = m_planId;
@@ -536,6 +546,7 @@ void PurchasePage::fillPlanPart() {
         row->addLayout(right);
         const QString key = textAt(period, "key");
         connect(card, &QAbstractButton::clicked, this, [this, key] { selectPeriod(key); });
+        m_periodChoices->addButton(card);
         m_planPartLayout->addWidget(card);
         m_periodCards.push_back(card);
     }

@@ -23,6 +23,7 @@ class QVBoxLayout;
 namespace velyn {
 
 class BusyButton;
+class ChoiceButtons;
 class UiTimer;
 
 namespace shop {
@@ -145,6 +146,7 @@ private:
     QVBoxLayout* m_planPartLayout = nullptr;
     std::vector<shop::ShopCard*> m_planCards;
     std::vector<shop::ShopCard*> m_periodCards;
+    ChoiceButtons* m_periodChoices = nullptr; // the period cards, for the arrow keys
     std::vector<shop::ShopCard*> m_methodCards;
     QLabel* m_planHeading = nullptr;
     QLabel* m_total = nullptr;

@@ -9,6 +9,7 @@
 #include "theme/svg_icon.h"
 #include "theme/tavo_icons.h"
 #include "theme/theme_manager.h"
+#include "widgets/accessibility/accessibility.h"
 #include "widgets/cards/tavo_card.h"
 #include "widgets/scroll.h"
 #include "widgets/sheets.h"
@@ -195,6 +196,7 @@ void FilterChip::setSelected(bool selected) {
     if (selected == m_selected)
         return;
     m_selected = selected;
+    announceStateChange(this);
     m_selection.animateTo(selected ? 1.0 : 0.0);
 }
 
@@ -286,9 +288,11 @@ ConnectionLogView::ConnectionLogView(ProviderContainer& ref, DraggableSheetLayer
     m_proxyChip = new FilterChip(QStringLiteral("代理"), QColor::fromRgba(ConnectionLogRow::kProxy));
     m_directChip = new FilterChip(QStringLiteral("直连"), QColor::fromRgba(ConnectionLogRow::kDirect));
     m_rejectChip = new FilterChip(QStringLiteral("拦截"), QColor::fromRgba(ConnectionLogRow::kRejected));
+    auto* choices = new ChoiceButtons(this);
     for (auto [chip, value] : {std::pair{m_proxyChip, route_filter::proxy}, std::pair{m_directChip, route_filter::direct},
                                std::pair{m_rejectChip, route_filter::reject}}) {
         chips->addWidget(chip);
+        choices->addButton(chip);
         connect(chip, &QAbstractButton::clicked, this, [this, value = value] { toggleFilter(value); });
     }
     chips->addStretch(1);

@@ -4,6 +4,7 @@
 #include "common/notifier.h"
 #include "connections/tracker_info_item.h"
 #include "models/tracker_info.h"
+#include "widgets/accessibility/choices.h"
 #include "widgets/motion/animation_controller.h"
 
 #include <QAbstractButton>
@@ -72,7 +73,7 @@ public:
 
 // A counting chip of the sheet (`_FilterChip`): a dot in its colour and "label count"; selected, the text
 // takes the colour over a 15 % fill of it and a border of it. The change animates over 200 ms.
-class FilterChip final : public QAbstractButton {
+class FilterChip final : public QAbstractButton, public AccessibleChoice {
     Q_OBJECT
 public:
     FilterChip(QString label, QColor color, QWidget* parent = nullptr);
@@ -81,6 +82,7 @@ public:
     int count() const { return m_count; }
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
+    bool isChosen() const override { return m_selected; }
     QString label() const { return m_label; }
     QString chipText() const;
 

@@ -20,6 +20,7 @@ CustomNavEntry::CustomNavEntry(QWidget* parent)
 AccessibleFacts CustomNavEntry::accessibleFacts() const {
     AccessibleFacts facts;
     facts.role = QAccessible::PageTab;
+    facts.selected = isSelected();
     // What it paints (its label, then a badge it shows); a tool tip says more.
     facts.name = paintedTexts(const_cast<CustomNavEntry*>(this)).join(QLatin1Char(' '));
     if (toolTip() != facts.name)

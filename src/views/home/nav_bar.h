@@ -19,8 +19,10 @@ class CustomNavEntry : public QWidget, public AccessibleElement {
 public:
     explicit CustomNavEntry(QWidget* parent = nullptr);
     virtual void setSelected(bool selected) = 0;
+    virtual bool isSelected() const = 0;
 
-    // A tab read by what it paints (its label and badge), acting on Space and Enter as on a tap.
+    // A tab read by what it paints (its label and badge), selected while it is the current one, acting on
+    // Space and Enter as on a tap.
     AccessibleFacts accessibleFacts() const override;
     bool hasAccessiblePress() const override { return true; }
     void accessiblePress() override { emit tapped(); }

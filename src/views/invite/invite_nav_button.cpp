@@ -4,6 +4,7 @@
 #include "home/home_style.h"
 #include "shop/shop_widgets.h"
 #include "theme/theme_manager.h"
+#include "widgets/accessibility/accessibility.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -54,6 +55,7 @@ void InviteNavButton::setSelected(bool selected) {
     if (m_selected == selected)
         return;
     m_selected = selected;
+    announceStateChange(this);
     if (selected)
         m_fill.forward();
     else

@@ -23,7 +23,7 @@ public:
                     InviteBadgeMemory& memory, QWidget* parent = nullptr);
 
     void setSelected(bool selected) override;
-    bool isSelected() const { return m_selected; }
+    bool isSelected() const override { return m_selected; }
     home::NavForm form() const { return m_form; }
 
     // The badge shown now (empty for none), and the tooltip (bottom bar only).

@@ -443,8 +443,72 @@ QModelIndex NodeGridView::indexAt(const QPoint& point) const {
     return {};
 }
 
-QModelIndex NodeGridView::moveCursor(CursorAction, Qt::KeyboardModifiers) {
-    return currentIndex();
+QModelIndex NodeGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
+    const NodeListModel* source = listModel();
+    if (!source || source->rowCount() == 0)
+        return {};
+    const int count = source->rowCount();
+    const auto takesTap = [source, count](int row) {
+        return row >= 0 && row < count && (source->flags(source->index(row)) & Qt::ItemIsEnabled);
+    };
+    // The first row from `row` on, `step` by `step`, that takes a tap (notices and the empty line do not).
+    const auto nearest = [&takesTap, count](int row, int step) {
+        for (; row >= 0 && row < count; row += step)
+            if (takesTap(row))
+                return row;
+        return -1;
+    };
+    const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+    if (current < 0)
+        return source->index(std::max(0, nearest(0, 1)));
+    const int firstNode = source->firstNodeRow();
+    const int lastNode = firstNode + source->nodeCount() - 1;
+    const bool inGrid = source->nodeCount() > 0 && current >= firstNode;
+    const auto lineOf = [this, firstNode](int row) { return (row - firstNode) / m_columns; };
+    // A page is the whole lines of tiles the list shows at once.
+    const qreal pitch = m_tile.height() + NodeListStyle::gap;
+    const int page = std::max(1, int(viewport()->height() / std::max<qreal>(1, pitch))) * m_columns;
+
+    int target = -1;
+    switch (action) {
+    case MoveLeft:
+    case MovePrevious:
+        target = nearest(current - 1, -1);
+        break;
+    case MoveRight:
+    case MoveNext:
+        target = nearest(current + 1, 1);
+        break;
+    case MoveUp:
+        // Up a line within the grid; from its first line to the full-width row above.
+        target = inGrid && current - m_columns >= firstNode ? current - m_columns
+                                                             : nearest((inGrid ? firstNode : current) - 1, -1);
+        break;
+    case MoveDown:
+        if (!inGrid)
+            target = nearest(current + 1, 1);
+        else if (current + m_columns <= lastNode)
+            target = current + m_columns;
+        else if (lineOf(current) < lineOf(lastNode))
+            target = lastNode; // the last line is short: its last tile is the one below
+        break;
+    case MoveHome:
+        target = nearest(0, 1);
+        break;
+    case MoveEnd:
+        target = nearest(count - 1, -1);
+        break;
+    case MovePageUp:
+        target = inGrid && current - page >= firstNode ? current - page : nearest(0, 1);
+        break;
+    case MovePageDown:
+        if (inGrid)
+            target = std::min(current + page, lastNode);
+        else
+            target = source->nodeCount() > 0 ? std::min(firstNode + page - m_columns, lastNode) : nearest(count - 1, -1);
+        break;
+    }
+    return target >= 0 ? source->index(target) : currentIndex();
 }
 
 int NodeGridView::verticalOffset() const {

@@ -2,6 +2,8 @@
 
 #include "proxies/node_grid_view.h"
 
+#include "widgets/accessibility/choices.h"
+
 namespace velyn {
 
 namespace {
@@ -38,6 +40,13 @@ QVariant NodeListModel::data(const QModelIndex& index, int role) const {
         if (e.kind == NodeEntry::Kind::node)
             return m_showType ? e.type : QString();
         return e.detail;
+    case kChosenRole:
+        // The node in use, and the automatic choice while it is on; notices and the empty line choose nothing.
+        if (e.kind == NodeEntry::Kind::node)
+            return e.current;
+        if (e.kind == NodeEntry::Kind::autoRow)
+            return m_autoOn;
+        return false;
     case KindRole:
         return int(e.kind);
     case TypeRole:
@@ -97,7 +106,7 @@ void NodeListModel::setEntries(QList<NodeEntry> entries) {
         if (changed && runStart < 0)
             runStart = i;
         if (!changed && runStart >= 0) {
-            emit dataChanged(index(runStart), index(i - 1), {CurrentRole, DelayRole, TypeRole});
+            emit dataChanged(index(runStart), index(i - 1), {CurrentRole, kChosenRole, DelayRole, TypeRole});
             runStart = -1;
         }
     }
@@ -135,7 +144,7 @@ void NodeListModel::setAutoOn(bool on) {
     m_autoOn = on;
     // Only the automatic-choice row shows it.
     if (!m_entries.isEmpty() && m_entries.front().kind == NodeEntry::Kind::autoRow)
-        emit dataChanged(index(0), index(0), {AutoOnRole});
+        emit dataChanged(index(0), index(0), {AutoOnRole, kChosenRole});
 }
 
 } // namespace velyn

@@ -14,6 +14,7 @@
 #include "theme/svg_icon.h"
 #include "theme/theme_manager.h"
 #include "widgets/accessibility/accessibility.h"
+#include "widgets/accessibility/choices.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/scaffold/app_bar_button.h"
 #include "widgets/sheets.h"
@@ -260,6 +261,7 @@ NodeSelectorView::NodeSelectorView(NodeSelectorServices& services, QWidget* pare
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, applyTheme);
 
     connect(m_list, &QAbstractItemView::clicked, this, &NodeSelectorView::onClicked);
+    new ChoiceListKeys(m_list, [this](const QModelIndex& index) { onClicked(index); });
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_searchText = text;
         rebuild();

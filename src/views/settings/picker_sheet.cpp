@@ -24,8 +24,10 @@ PickerSheet::PickerSheet(const QString& heading, QList<Row> rows, QWidget* paren
     title->setObjectName(QStringLiteral("pickerHeading"));
     title->setContentsMargins(8, 4, 8, 12);
     layout->addWidget(title);
+    auto* choices = new ChoiceButtons(this);
     for (int i = 0; i < m_rows.size(); ++i) {
         auto* row = new PickerRow(m_rows[i], this);
+        choices->addButton(row);
         row->setObjectName(QStringLiteral("pickerRow%1").arg(i));
         // Queued: the click is over before the sheet starts closing.
         connect(

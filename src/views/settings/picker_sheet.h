@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/settings_widgets.h"
+#include "widgets/accessibility/choices.h"
 
 #include <QAbstractButton>
 #include <QCoroTask>
@@ -33,12 +34,14 @@ private:
     QList<Row> m_rows;
 };
 
-// One row of a picker sheet; object name "pickerRow<index>".
-class PickerRow final : public QAbstractButton {
+// One row of a picker sheet; object name "pickerRow<index>". Read as a radio button, checked where the
+// mark is.
+class PickerRow final : public QAbstractButton, public AccessibleChoice {
     Q_OBJECT
 public:
     explicit PickerRow(PickerSheet::Row row, QWidget* parent = nullptr);
     const PickerSheet::Row& row() const { return m_row; }
+    bool isChosen() const override { return m_row.checked; }
     QSize sizeHint() const override { return {280, 52}; }
 
 protected:

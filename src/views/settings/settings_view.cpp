@@ -343,10 +343,15 @@ QCoro::Task<void> SettingsView::showThemePicker() {
 QCoro::Task<void> SettingsView::showLanguagePicker() {
     const LifetimeWatch alive = m_lifetime.watch();
     const AppLocalizations& texts = appLocalizations();
+    // The language in force is marked as the appearance is: none set is the system's.
+    const std::optional<QString> inForce = m_shown ? m_shown->locale : std::nullopt;
+    const auto speaks = [&inForce](QLatin1StringView language) {
+        return inForce && inForce->startsWith(language, Qt::CaseInsensitive);
+    };
     QList<PickerSheet::Row> rows{
-        {SettingsIcon::brightnessAuto, texts.systemDefault(), false},
-        {SettingsIcon::language, texts.en(), false},
-        {SettingsIcon::language, texts.chinese(), false},
+        {SettingsIcon::brightnessAuto, texts.systemDefault(), !inForce},
+        {SettingsIcon::language, texts.en(), speaks(QLatin1StringView("en"))},
+        {SettingsIcon::language, texts.chinese(), speaks(QLatin1StringView("zh"))},
     };
     QCoro::Task<std::optional<int>> picked = PickerSheet::show(*this, texts.language(), std::move(rows));
     const std::optional<int> choice = co_await std::move(picked);

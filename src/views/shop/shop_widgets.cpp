@@ -1,6 +1,7 @@
 #include "shop/shop_widgets.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/accessibility/accessibility.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -170,6 +171,7 @@ void ShopCard::setHighlighted(bool highlighted) {
     if (m_highlighted == highlighted)
         return;
     m_highlighted = highlighted;
+    announceStateChange(this);
     update();
 }
 

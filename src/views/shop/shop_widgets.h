@@ -1,6 +1,7 @@
 #pragma once
 
 #include "theme/tavo_theme.h"
+#include "widgets/accessibility/choices.h"
 #include "widgets/busy_button.h"
 #include "widgets/spinner.h"
 
@@ -63,14 +64,16 @@ ErrorBody errorBody(QColor color, std::function<void()> retry);
 
 // The whole tappable area of a row: radius 14; a highlighted card has a blue border 1.6 wide over a blue
 // fill (8 % light, 18 % dark), any other a hairline border on the card colour. Its children are laid out
-// by the caller and let clicks through to it.
-class ShopCard final : public QAbstractButton {
+// by the caller and let clicks through to it. It is one of a set of choices (a plan, a period, a method):
+// read as a radio button, checked while highlighted.
+class ShopCard final : public QAbstractButton, public AccessibleChoice {
     Q_OBJECT
 public:
     explicit ShopCard(QWidget* parent = nullptr);
 
     void setHighlighted(bool highlighted);
     bool isHighlighted() const { return m_highlighted; }
+    bool isChosen() const override { return m_highlighted; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -6,6 +6,7 @@
 #include "purchase/purchase_page.h"
 #include "shop/shop_values.h"
 #include "shop/shop_widgets.h"
+#include "support/accessibility_events.h"
 #include "widgets/message_bar.h"
 #include "widgets/navigator.h"
 
@@ -195,6 +196,68 @@ TEST_F(PurchasePageTest, TheFormShowsThePlansPeriodsAndMethods) {
     EXPECT_EQ(page->totalText(), "¥402.99");
     EXPECT_EQ(child<BusyButton>(page, "pay")->text(), "去支付");
     EXPECT_TRUE(child<BusyButton>(page, "pay")->isEnabled());
+}
+
+// Each set of cards is one set of radio choices on the keyboard alone: the arrow keys move within it,
+// Space or Return chooses, the choice is read as checked and its change told; the order posts what was
+// chosen so.
+TEST_F(PurchasePageTest, PlansPeriodsAndMethodsAreChosenByTheKeyboardAlone) {
+    velyn::testing::AccessibilityEventLog told;
+    PurchasePage* page = open();
+    QApplication::setActiveWindow(harness.root->window());
+    const auto key = [this](QWidget* target, Qt::Key pressed) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : target, pressed);
+        harness.settle();
+    };
+    const auto state = [](QWidget* card) { return QAccessible::queryAccessibleInterface(card)->state(); };
+
+    auto* firstPlan = child<shop::ShopCard>(page, "planCard0");
+    auto* secondPlan = child<shop::ShopCard>(page, "planCard1");
+    ASSERT_TRUE(firstPlan && secondPlan);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(firstPlan)->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(state(firstPlan).checkable);
+    EXPECT_TRUE(state(firstPlan).checked);
+    EXPECT_FALSE(state(secondPlan).checked);
+    firstPlan->setFocus(Qt::TabFocusReason);
+    key(firstPlan, Qt::Key_Down);
+    ASSERT_TRUE(secondPlan->hasFocus());
+    told.clear();
+    key(secondPlan, Qt::Key_Space);
+    EXPECT_EQ(page->selectedPlanId(), std::optional<Json>(2));
+    EXPECT_TRUE(state(secondPlan).checked);
+    EXPECT_FALSE(state(firstPlan).checked);
+    EXPECT_TRUE(told.toldChoiceChange(secondPlan));
+    EXPECT_TRUE(told.toldChoiceChange(firstPlan));
+
+    // The periods of the chosen plan (a month, a year): the year is chosen; up to the month, chosen with
+    // Return.
+    auto* year = child<shop::ShopCard>(page, "periodCard1");
+    ASSERT_NE(year, nullptr);
+    EXPECT_TRUE(state(year).checked);
+    year->setFocus(Qt::TabFocusReason);
+    key(year, Qt::Key_Up);
+    auto* month = child<shop::ShopCard>(page, "periodCard0");
+    ASSERT_TRUE(month->hasFocus());
+    key(month, Qt::Key_Return);
+    EXPECT_TRUE(state(month).checked);
+    EXPECT_FALSE(state(year).checked);
+    EXPECT_EQ(page->selectedPeriod(), "month");
+
+    // The methods: down from the first to the second.
+    auto* firstMethod = child<shop::ShopCard>(page, "methodCard0");
+    firstMethod->setFocus(Qt::TabFocusReason);
+    key(firstMethod, Qt::Key_Down);
+    auto* secondMethod = child<shop::ShopCard>(page, "methodCard1");
+    ASSERT_TRUE(secondMethod->hasFocus());
+    key(secondMethod, Qt::Key_Return);
+    EXPECT_EQ(page->selectedMethod(), "wxpay");
+    EXPECT_TRUE(state(secondMethod).checked);
+
+    // Return on the pay button orders what the keys chose.
+    child<BusyButton>(page, "pay")->setFocus(Qt::TabFocusReason);
+    key(child(page, "pay"), Qt::Key_Return);
+    EXPECT_EQ(api.calls.last(), "POST /order");
+    EXPECT_EQ(api.bodies.last(), R"({"plan_id":2,"period":"month","method":"wxpay"})");
 }
 
 TEST_F(PurchasePageTest, OnePlanNoPlansNoMethodsAndEverythingSoldOut) {

@@ -2,6 +2,8 @@
 
 #include "dashboard/cards/mode_cards.h"
 #include "dashboard/cards/mode_help_sheet.h"
+#include "support/accessibility_events.h"
+#include "widgets/accessibility/focus_ring.h"
 #include "widgets/sheets.h"
 
 #include <QAccessible>
@@ -76,6 +78,46 @@ TEST_F(ModeCardsTest, TheModeHalvesAnswerTheKeyboard) {
     // A click does not take the focus (no ring is left behind).
     click(card->ruleButton());
     EXPECT_FALSE(card->ruleButton()->hasFocus());
+}
+
+// The two halves are one set of choices: read as radio buttons, checked as the mode in force is, each
+// change told; the arrow keys move between them with the ring, Return or Space asks for the mode.
+TEST_F(ModeCardsTest, TheModeHalvesAreRadioChoicesTheArrowKeysMoveBetween) {
+    velyn::testing::AccessibilityEventLog told;
+    auto* card = place(new ProxyModeCard(services));
+    QApplication::setActiveWindow(root->window());
+    QAccessibleInterface* rule = QAccessible::queryAccessibleInterface(card->ruleButton());
+    QAccessibleInterface* global = QAccessible::queryAccessibleInterface(card->globalButton());
+    ASSERT_TRUE(rule && global);
+    EXPECT_EQ(rule->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(rule->state().checkable);
+    EXPECT_TRUE(rule->state().checked);
+    EXPECT_FALSE(global->state().checked);
+
+    root->activateWindow();
+    card->ruleButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(card->ruleButton(), Qt::Key_Right);
+    flush();
+    ASSERT_TRUE(card->globalButton()->hasFocus());
+    EXPECT_EQ(FocusRing::target(), card->globalButton());
+    QTest::keyClick(card->globalButton(), Qt::Key_Return);
+    flush();
+    EXPECT_EQ(services.calls, QStringList{QStringLiteral("changeMode(global)")});
+
+    // The controller's answer reaches the card: the states follow and are told.
+    told.clear();
+    setMode(Mode::global);
+    EXPECT_TRUE(global->state().checked);
+    EXPECT_FALSE(rule->state().checked);
+    EXPECT_TRUE(told.toldChoiceChange(card->globalButton()));
+    EXPECT_TRUE(told.toldChoiceChange(card->ruleButton()));
+
+    QTest::keyClick(card->globalButton(), Qt::Key_Left);
+    flush();
+    ASSERT_TRUE(card->ruleButton()->hasFocus());
+    QTest::keyClick(card->ruleButton(), Qt::Key_Space);
+    flush();
+    EXPECT_EQ(services.calls.last(), QStringLiteral("changeMode(rule)"));
 }
 
 TEST_F(ModeCardsTest, TheTunSwitchAsksForAFlipEachTimeAndFollowsWhatIsInForce) {

@@ -1,5 +1,10 @@
 #include "views/proxies/node_selector_fixture.h"
 
+#include "support/accessibility_events.h"
+#include "widgets/accessibility/focus_ring.h"
+
+#include <QAccessible>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -331,6 +336,140 @@ TEST_F(NodeSelector, LatenciesChangeOnlyTheirRowsWhileNewGroupsReplaceTheList) {
     flush();
     EXPECT_EQ(resets.count(), 1);
     EXPECT_GE(model->rowOfNode(QStringLiteral("KR 01")), 0);
+}
+
+} // namespace
+} // namespace velyn::test
+
+namespace velyn::test {
+namespace {
+
+using velyn::testing::AccessibilityEventLog;
+
+// The row's item in the list's accessibility interface, as a screen reader reaches it.
+QAccessibleInterface* rowItem(NodeGridView* list, int row) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+    return face ? face->child(row) : nullptr;
+}
+
+// The arrow keys move the focus over the tiles as they lie (the notices are passed by), Home, End and the
+// page keys jump, each move told to a screen reader and ringed; Return picks as a tap does. Rows: 0 the
+// automatic choice, 1 and 2 notices, then HK 01, HK 02 / JP 01, SG 01 / US Only-Global, two a line.
+TEST_F(NodeSelector, TheKeyboardAloneMovesOverTheTilesAndPicksWithReturnOrSpace) {
+    AccessibilityEventLog told;
+    NodeSelectorView* sheet = open();
+    NodeGridView* list = sheet->list();
+    QApplication::setActiveWindow(root->window());
+    list->setFocus(Qt::TabFocusReason);
+    flush();
+    // The focus lands on the choice in force: the automatic one.
+    ASSERT_EQ(list->currentIndex().row(), 0);
+    EXPECT_TRUE(told.told(QAccessible::Focus, list, 0));
+    EXPECT_TRUE(rowItem(list, 0)->state().selected) << "the automatic choice is on";
+    EXPECT_EQ(FocusRing::target(), list);
+
+    const auto press = [&](Qt::Key key) {
+        told.clear();
+        QTest::keyClick(list, key);
+        flush();
+        return list->currentIndex().row();
+    };
+    const struct {
+        Qt::Key key;
+        int row;
+    } moves[] = {{Qt::Key_Down, 3},  {Qt::Key_Right, 4}, {Qt::Key_Down, 6}, {Qt::Key_Down, 7},
+                 {Qt::Key_Up, 5},    {Qt::Key_Home, 0},  {Qt::Key_End, 7},  {Qt::Key_Left, 6},
+                 {Qt::Key_Up, 4},    {Qt::Key_Up, 0},    {Qt::Key_PageDown, 7}, {Qt::Key_PageUp, 0},
+                 {Qt::Key_Down, 3}};
+    for (const auto& move : moves) {
+        ASSERT_EQ(press(move.key), move.row) << "after key " << QKeySequence(move.key).toString().toStdString();
+        EXPECT_TRUE(told.told(QAccessible::Focus, list, move.row)) << "row " << move.row;
+        QAccessibleInterface* item = rowItem(list, move.row);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->state().focused);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(list)->focusChild(), item);
+    }
+    // The ring is drawn around the focused tile.
+    ASSERT_EQ(FocusRing::target(), list);
+    const QRect tile = list->visualRect(list->currentIndex());
+    const QWidget* ring = root->window()->findChild<FocusRing*>();
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->geometry().contains(QRect(list->viewport()->mapTo(root->window(), tile.topLeft()), tile.size())));
+
+    // HK 01, picked by Return: the whole way to the core, as a tap.
+    QTest::keyClick(list, Qt::Key_Return);
+    tick(std::chrono::milliseconds(400));
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(services.events.contains(QStringLiteral("applyLeaf HK 01")));
+    EXPECT_EQ(services.switches.last(), (std::pair<QString, QString>{QStringLiteral("Proxy"), QStringLiteral("HK 01")}));
+
+    // Opened again, the node in use is the selected item and the focus lands on it; Space picks as well.
+    services.events.clear();
+    sheet = open();
+    list = sheet->list();
+    const int hk = sheet->model()->rowOfNode(QStringLiteral("HK 01"));
+    EXPECT_TRUE(rowItem(list, hk)->state().selectable);
+    EXPECT_TRUE(rowItem(list, hk)->state().selected);
+    EXPECT_FALSE(rowItem(list, 0)->state().selected) << "a pick by hand ends the automatic choice";
+    EXPECT_FALSE(rowItem(list, hk + 1)->state().selected);
+    list->setFocus(Qt::TabFocusReason);
+    flush();
+    EXPECT_EQ(list->currentIndex().row(), hk);
+    EXPECT_EQ(press(Qt::Key_Right), hk + 1);
+    QTest::keyClick(list, Qt::Key_Space);
+    tick(std::chrono::milliseconds(400));
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(services.events.contains(QStringLiteral("applyLeaf HK 02")));
+}
+
+// A change of the node in use or of the automatic choice while the list is open is told as a change of the
+// item's selected state.
+TEST_F(NodeSelector, AChangeOfTheNodeInUseIsToldAsAChangeOfTheItemsState) {
+    NodeSelectorView* sheet = open();
+    NodeGridView* list = sheet->list();
+    QList<NodeEntry> entries = sheet->model()->entries();
+    const int hk = sheet->model()->rowOfNode(QStringLiteral("HK 02"));
+    AccessibilityEventLog told;
+    for (NodeEntry& entry : entries)
+        entry.current = entry.kind == NodeEntry::Kind::node && entry.text == QStringLiteral("HK 02");
+    sheet->model()->setEntries(entries);
+    EXPECT_TRUE(told.toldChoiceChange(list, hk));
+    EXPECT_TRUE(rowItem(list, hk)->state().selected);
+    told.clear();
+    sheet->model()->setAutoOn(false);
+    EXPECT_TRUE(told.toldChoiceChange(list, 0));
+    EXPECT_FALSE(rowItem(list, 0)->state().selected);
+}
+
+// A long list scrolls to the tile the keys reach, and the page keys move by what the list shows.
+TEST_F(NodeSelector, ALongListScrollsToTheFocusedTile) {
+    QList<Proxy> many;
+    for (int i = 0; i < 300; ++i)
+        many << leafNode(QStringLiteral("Node %1").arg(i, 3, 10, QLatin1Char('0')));
+    setGroups({selectorGroup(QStringLiteral("Proxy"), many)});
+    NodeSelectorView* sheet = open();
+    NodeGridView* list = sheet->list();
+    QApplication::setActiveWindow(root->window());
+    list->setFocus(Qt::TabFocusReason);
+    flush();
+    const auto inView = [list] {
+        return list->viewport()->rect().contains(list->visualRect(list->currentIndex()));
+    };
+    QTest::keyClick(list, Qt::Key_End);
+    flush();
+    EXPECT_EQ(list->currentIndex().row(), sheet->model()->rowCount() - 1);
+    EXPECT_GT(list->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(inView());
+    const int bottom = list->currentIndex().row();
+    QTest::keyClick(list, Qt::Key_PageUp);
+    flush();
+    const int paged = bottom - list->currentIndex().row();
+    EXPECT_GT(paged, 2 * list->columns()) << "a page is more than a line or two";
+    EXPECT_EQ(paged % list->columns(), 0) << "the same column";
+    EXPECT_TRUE(inView());
+    QTest::keyClick(list, Qt::Key_Home);
+    flush();
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
 }
 
 } // namespace

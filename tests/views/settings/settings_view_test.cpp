@@ -134,12 +134,19 @@ TEST_F(SettingsViewTest, TheLanguagePickerStoresTheChoiceAndTheTileShowsIt) {
     ASSERT_NE(picker(), nullptr);
     EXPECT_EQ(find<QLabel>(QStringLiteral("pickerHeading"))->text(), QStringLiteral("Language"));
     QStringList labels;
-    for (const PickerSheet::Row& row : picker()->rows()) {
+    for (const PickerSheet::Row& row : picker()->rows())
         labels << row.label;
-        EXPECT_FALSE(row.checked);
-    }
     EXPECT_EQ(labels, (QStringList{QStringLiteral("System Default"), QStringLiteral("English"),
                                    QStringLiteral("Chinese")}));
+    // The language in force is the marked row: none stored is the system's.
+    const auto marked = [this] {
+        QList<int> rows;
+        for (int i = 0; i < picker()->rows().size(); ++i)
+            if (picker()->rows()[i].checked)
+                rows << i;
+        return rows;
+    };
+    EXPECT_EQ(marked(), QList<int>{0});
 
     struct Case {
         int row;
@@ -152,12 +159,15 @@ TEST_F(SettingsViewTest, TheLanguagePickerStoresTheChoiceAndTheTileShowsIt) {
         {0, std::nullopt, QStringLiteral("System")},
     };
     const AppSettingProps before = appSetting();
-    bool first = true;
+    int inForce = 0;
     for (const Case& c : cases) {
-        if (!first)
+        if (picker() == nullptr) {
             click(tile(QStringLiteral("Language")));
-        first = false;
+            settle();
+        }
+        EXPECT_EQ(marked(), QList<int>{inForce});
         pick(c.row);
+        inForce = c.row;
         EXPECT_EQ(picker(), nullptr) << "the sheet closes";
         EXPECT_EQ(appSetting().locale, c.stored);
         EXPECT_EQ(with(appSetting(), &AppSettingProps::locale, before.locale), before) << "nothing else changes";

@@ -130,11 +130,40 @@ protected:
     }
 };
 
-void announce(QWidget* widget, QAccessible::Event kind) {
-    if (!widget || !QAccessible::isActive())
+// Return (and Enter) press the focused button as Space does: Qt's buttons take only Space, and a push button
+// takes Return only as a dialog's default. One that is a default keeps Qt's handling.
+class ReturnPressesButtons final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button || !button->hasFocus() || !button->isEnabled())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->isAutoRepeat()
+            || (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        if (const auto* push = qobject_cast<QPushButton*>(button); push && (push->autoDefault() || push->isDefault()))
+            return false;
+        button->click();
+        return true;
+    }
+};
+
+std::function<void(QAccessibleEvent&)>& announcementWatch() {
+    static std::function<void(QAccessibleEvent&)> watch;
+    return watch;
+}
+
+void announceOf(QWidget* widget, QAccessible::Event kind) {
+    if (!widget || !announcementsHeard())
         return;
     QAccessibleEvent event(widget, kind);
-    QAccessible::updateAccessibility(&event);
+    announce(event);
 }
 
 } // namespace
@@ -147,12 +176,27 @@ void installAccessibility() {
     QAccessible::installFactory(paintedElementFactory);
 }
 
+void announce(QAccessibleEvent& event) {
+    if (const auto& watch = announcementWatch())
+        watch(event);
+    if (QAccessible::isActive())
+        QAccessible::updateAccessibility(&event);
+}
+
+bool announcementsHeard() {
+    return QAccessible::isActive() || announcementWatch();
+}
+
+void watchAnnouncements(std::function<void(QAccessibleEvent&)> watch) {
+    announcementWatch() = std::move(watch);
+}
+
 void announceNameChange(QWidget* widget) {
-    announce(widget, QAccessible::NameChanged);
+    announceOf(widget, QAccessible::NameChanged);
 }
 
 void announceStateChange(QWidget* widget) {
-    if (!widget || !QAccessible::isActive())
+    if (!widget || !announcementsHeard())
         return;
     QAccessible::State changed;
     changed.checked = true;
@@ -160,19 +204,19 @@ void announceStateChange(QWidget* widget) {
     changed.disabled = true;
     changed.selected = true;
     QAccessibleStateChangeEvent event(widget, changed);
-    QAccessible::updateAccessibility(&event);
+    announce(event);
 }
 
 void announceValueChange(QWidget* widget) {
-    if (!widget || !QAccessible::isActive())
+    if (!widget || !announcementsHeard())
         return;
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
     QAccessibleValueInterface* value = face ? face->valueInterface() : nullptr;
     if (value) {
         QAccessibleValueChangeEvent event(widget, value->currentValue());
-        QAccessible::updateAccessibility(&event);
+        announce(event);
     }
-    announce(widget, QAccessible::DescriptionChanged);
+    announceOf(widget, QAccessible::DescriptionChanged);
 }
 
 bool isActivationKey(const QKeyEvent* event) {
@@ -229,6 +273,7 @@ static void velynInstallAccessibilityAtStart() {
     velyn::FocusRing::install();
     QCoreApplication* app = QCoreApplication::instance();
     app->installEventFilter(new velyn::ScrollAreaTabStops(app));
+    app->installEventFilter(new velyn::ReturnPressesButtons(app));
     // Again once the application object is whole, after Qt's widget factory.
     QMetaObject::invokeMethod(QCoreApplication::instance(), &velyn::installAccessibility, Qt::QueuedConnection);
 }

@@ -17,6 +17,15 @@ namespace velyn {
 // when the application object is created; calling it again keeps it first.
 void installAccessibility();
 
+// Tells assistive technology of an event of the program's, while it listens, and whoever watches the
+// program's announcements. Every announcement of the program goes through here.
+void announce(QAccessibleEvent& event);
+// Whether an announcement now reaches anyone: worth making it.
+bool announcementsHeard();
+// Lets a test or a log see every announcement the program makes, whether assistive technology listens or
+// not (the platform's bridge is not there everywhere); an empty function ends it.
+void watchAnnouncements(std::function<void(QAccessibleEvent&)> watch);
+
 // Tells assistive technology that a widget's name, description, state or value changed.
 void announceNameChange(QWidget* widget);
 void announceStateChange(QWidget* widget);

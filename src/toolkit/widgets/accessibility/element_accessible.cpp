@@ -22,7 +22,8 @@ QAccessible::State ElementAccessible::state() const {
     state.checkable = f.checkable;
     state.checked = f.checked;
     state.selected = f.selected;
-    if (f.selected)
+    // A tab or an item is one of a set to choose from, chosen or not.
+    if (f.selected || f.role == QAccessible::PageTab || f.role == QAccessible::ListItem)
         state.selectable = true;
     return state;
 }

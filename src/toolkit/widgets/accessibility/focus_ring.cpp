@@ -3,6 +3,7 @@
 #include "theme/theme_manager.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QPainter>
@@ -78,6 +79,17 @@ QWidget* FocusRing::target() {
     return g_ring ? g_ring->m_target.data() : nullptr;
 }
 
+void FocusRing::showOn(QWidget* target) {
+    if (!target || !target->hasFocus() || !paintsOwnFocus(target) || fillsItsWindow(target))
+        return;
+    if (g_ring && g_ring->m_target == target) {
+        g_ring->follow();
+        return;
+    }
+    delete g_ring.data();
+    g_ring = new FocusRing(target);
+}
+
 FocusRing::FocusRing(QWidget* target)
     : QWidget(target->window())
     , m_target(target) {
@@ -85,27 +97,58 @@ FocusRing::FocusRing(QWidget* target)
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     target->installEventFilter(this);
+    // A list's current row moves and scrolls inside it: the ring goes with it.
+    if (auto* view = qobject_cast<QAbstractItemView*>(target)) {
+        view->viewport()->installEventFilter(this);
+        if (view->selectionModel())
+            connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { follow(); });
+    }
     follow();
-    show();
 }
 
 void FocusRing::setSideRoom(QWidget& control, int room) {
     control.setProperty(kSideRoomProperty, room);
 }
 
-void FocusRing::follow() {
+QRect FocusRing::ringedArea(QRect* visible) const {
+    const int side = m_target->property(kSideRoomProperty).toInt();
+    *visible = m_target->rect().adjusted(-kRingGap - side, -kRingGap, kRingGap + side, kRingGap);
+    const auto* view = qobject_cast<const QAbstractItemView*>(m_target.data());
+    if (!view || !view->currentIndex().isValid())
+        return m_target->rect().adjusted(-side, 0, side, 0);
+    const QWidget* viewport = view->viewport();
+    const QRect item = view->visualRect(view->currentIndex());
+    *visible = QRect(viewport->mapTo(m_target, QPoint(0, 0)), viewport->size());
+    return item.translated(viewport->mapTo(m_target, QPoint(0, 0)));
+}
+
+void FocusRing::follow(bool repaint) {
     if (!m_target || !m_target->isVisible() || !m_target->hasFocus() || fillsItsWindow(m_target)) {
         deleteLater();
         return;
     }
+    QRect visible;
+    const QRect area = ringedArea(&visible).adjusted(-kRingGap, -kRingGap, kRingGap, kRingGap);
     const QPoint origin = m_target->mapTo(window(), QPoint(0, 0));
-    const int sideGap = kRingGap + m_target->property(kSideRoomProperty).toInt();
-    setGeometry(QRect(origin, m_target->size()).adjusted(-sideGap, -kRingGap, sideGap, kRingGap));
+    // A row scrolled partly out of view shows the part of its ring in view; one wholly out shows none.
+    const QRect shown = area.intersected(visible);
+    const QRegion mask = shown.isEmpty() ? QRegion(0, 0, 1, 1) : QRegion(shown.translated(-area.topLeft()));
+    if (!repaint && geometry() == area.translated(origin) && this->mask() == mask)
+        return;
+    setGeometry(area.translated(origin));
+    setMask(mask);
+    setVisible(!shown.isEmpty());
     raise();
     update();
 }
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
+    if (m_target && watched != m_target && event->type() == QEvent::Paint) {
+        // The list's viewport repaints as it scrolls. Only a move repaints the ring: a ring repainted on each
+        // paint of what lies under it would have that repainted again, without end.
+        follow(false);
+        return false;
+    }
     if (watched == m_target) {
         switch (event->type()) {
         case QEvent::FocusOut:

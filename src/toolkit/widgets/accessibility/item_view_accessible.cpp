@@ -1,5 +1,6 @@
 #include "widgets/accessibility/item_view_accessible.h"
 
+#include "widgets/accessibility/choices.h"
 #include "widgets/accessibility/row_actions.h"
 
 #include <QAbstractItemView>
@@ -56,8 +57,12 @@ public:
         }
         const QModelIndex at = index();
         state.selectable = true;
-        state.selected = view()->currentIndex() == at || view()->selectionModel()->isSelected(at);
+        const bool current = view()->currentIndex() == at;
+        // A list of choices says which row is chosen; in any other the current row is the selected one.
+        state.selected = chosenRow(at).value_or(current || view()->selectionModel()->isSelected(at));
         state.disabled = !(at.flags() & Qt::ItemIsEnabled);
+        state.focusable = !state.disabled;
+        state.focused = current && view()->hasFocus();
         state.invisible = !view()->viewport()->rect().intersects(view()->visualRect(at));
         state.offscreen = state.invisible;
         return state;
@@ -146,6 +151,13 @@ int ItemViewAccessible::indexOfChild(const QAccessibleInterface* child) const {
             return it.key();
     }
     return -1;
+}
+
+QAccessibleInterface* ItemViewAccessible::focusChild() const {
+    const QModelIndex current = view()->currentIndex();
+    if (!view()->hasFocus() || !current.isValid() || current.parent() != view()->rootIndex())
+        return QAccessibleWidget::focusChild();
+    return child(current.row());
 }
 
 QAccessibleInterface* ItemViewAccessible::childAt(int x, int y) const {

@@ -1,6 +1,7 @@
 #include "widgets/accessibility/painted_button_accessible.h"
 
 #include "widgets/accessibility/accessibility.h"
+#include "widgets/accessibility/choices.h"
 #include "widgets/accessibility/painted_text.h"
 #include "widgets/busy_button.h"
 
@@ -15,7 +16,17 @@ QAbstractButton* PaintedButtonAccessible::button() const {
     return static_cast<QAbstractButton*>(widget());
 }
 
+namespace {
+
+const AccessibleChoice* asChoice(const QAbstractButton* button) {
+    return dynamic_cast<const AccessibleChoice*>(button);
+}
+
+} // namespace
+
 QAccessible::Role PaintedButtonAccessible::role() const {
+    if (asChoice(button()))
+        return QAccessible::RadioButton;
     if (!button()->isCheckable())
         return QAccessible::Button;
     return button()->autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
@@ -23,8 +34,13 @@ QAccessible::Role PaintedButtonAccessible::role() const {
 
 QAccessible::State PaintedButtonAccessible::state() const {
     QAccessible::State state = QAccessibleWidget::state();
-    state.checkable = button()->isCheckable();
-    state.checked = button()->isChecked();
+    if (const AccessibleChoice* choice = asChoice(button())) {
+        state.checkable = true;
+        state.checked = choice->isChosen();
+    } else {
+        state.checkable = button()->isCheckable();
+        state.checked = button()->isChecked();
+    }
     state.pressed = button()->isDown();
     if (const auto* busy = qobject_cast<const BusyButton*>(button()))
         state.busy = busy->isBusy();
@@ -73,7 +89,7 @@ void PaintedButtonAccessible::doAction(const QString& actionName) {
 
 QStringList PaintedButtonAccessible::keyBindingsForAction(const QString& actionName) const {
     if (actionName == pressAction() || actionName == toggleAction())
-        return {QStringLiteral("Space")};
+        return {QStringLiteral("Space"), QStringLiteral("Return")};
     return {};
 }
 

@@ -10,6 +10,7 @@
 #include "state/settings_providers.h"
 #include "state/state_container.h"
 #include "theme/theme_manager.h"
+#include "widgets/accessibility/accessibility.h"
 #include "widgets/cards/tavo_card.h"
 #include "widgets/motion/animation_controller.h"
 
@@ -168,6 +169,7 @@ void ModeButton::setSelected(bool selected) {
     if (m_selected == selected)
         return;
     m_selected = selected;
+    announceStateChange(this);
     if (isVisible())
         m_fill->animateTo(selected ? 1.0 : 0.0);
     else
@@ -297,6 +299,9 @@ ProxyModeCard::ProxyModeCard(DashboardCardServices& services, QWidget* parent)
 
     // The services outlive the card; a tap asks for the mode even when it is the mode already.
     DashboardCardServices* shared = &m_services;
+    auto* choices = new ChoiceButtons(this);
+    choices->addButton(m_rule);
+    choices->addButton(m_global);
     connect(m_rule, &QAbstractButton::clicked, this,
             [shared] { runDetached(shared->changeMode(Mode::rule), QStringLiteral("changeMode")); });
     connect(m_global, &QAbstractButton::clicked, this,

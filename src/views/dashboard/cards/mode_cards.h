@@ -4,6 +4,7 @@
 #include "common/notifier.h"
 #include "enum/enums.h"
 #include "theme/tavo_icons.h"
+#include "widgets/accessibility/choices.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -21,8 +22,8 @@ class AnimationController;
 }
 
 // One half of the mode card: an icon and a label, centred; selected, both in the accent colour on the
-// tinted fill (the fill comes and goes over 200 ms).
-class ModeButton final : public QAbstractButton {
+// tinted fill (the fill comes and goes over 200 ms). Read as a radio button, checked while selected.
+class ModeButton final : public QAbstractButton, public AccessibleChoice {
     Q_OBJECT
 public:
     static constexpr int kHeight = 40;
@@ -31,6 +32,7 @@ public:
 
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
+    bool isChosen() const override { return m_selected; }
     // The fill's share now, 0 (none) to 1 (the tinted fill).
     qreal fillValue() const;
 
@@ -64,8 +66,8 @@ protected:
 };
 
 // The choice between rule and global mode. The selection follows the configuration's mode wherever it is
-// changed; in direct mode neither half is selected. A tap on either half asks the controller for that mode,
-// also when it is already the mode.
+// changed; in direct mode neither half is selected. A tap on either half (or Space or Return on it, the
+// arrow keys moving between the two) asks the controller for that mode, also when it is already the mode.
 class ProxyModeCard final : public QWidget {
     Q_OBJECT
 public:
