@@ -15,7 +15,9 @@ Usage: e2e-atspi.py PID COMMAND [ARGS...]
   count                      how many showing objects the window has
   unnamed                    the showing controls (buttons, boxes, fields, tabs, list rows...) that have
                              no name, one a line
-  dump                       the tree: role, name, description, value, indented by depth
+  dump                       the tree: role, name, description, value and states (checked, selected,
+                             focused, showing, ...), indented by depth; one object a line:
+                               ROLE: "NAME" — DESCRIPTION = VALUE [STATE,STATE...]
   read SECONDS [STOP-FILE]   reads the whole tree again and again for that long (or until the file
                              exists), as a screen reader following a changing window does (each object's
                              texts, states, relations, actions, parent and place in it); prints how many
@@ -69,9 +71,35 @@ class Seen:
         self.name = node.name or ""
         self.description = node.description or ""
         self.value = value_of(node)
+        self.states = states_of(node)
 
     def texts(self):
         return [text for text in (self.name, self.description, self.value) if text]
+
+
+# The states a reader of the dump asks about, by the name it prints.
+DUMP_STATES = (
+    ("focused", pyatspi.STATE_FOCUSED), ("focusable", pyatspi.STATE_FOCUSABLE),
+    ("checked", pyatspi.STATE_CHECKED), ("selected", pyatspi.STATE_SELECTED),
+    ("expanded", pyatspi.STATE_EXPANDED), ("showing", pyatspi.STATE_SHOWING),
+    ("disabled", None), ("busy", pyatspi.STATE_BUSY), ("modal", pyatspi.STATE_MODAL),
+)
+
+
+def states_of(node):
+    """The states of DUMP_STATES the object has, by name; "disabled" when it is not enabled."""
+    try:
+        state = node.getState()
+    except Exception:  # gone
+        return []
+    names = []
+    for name, value in DUMP_STATES:
+        if value is None:
+            if not state.contains(pyatspi.STATE_ENABLED):
+                names.append(name)
+        elif state.contains(value):
+            names.append(name)
+    return names
 
 
 def value_of(node):
@@ -258,7 +286,8 @@ def main(argv):
         for item in seen:
             print("  " * item.depth + f"{item.role}: \"{item.name}\"" +
                   (f" — {item.description}" if item.description else "") +
-                  (f" = {item.value}" if item.value else ""))
+                  (f" = {item.value}" if item.value else "") +
+                  (f" [{','.join(item.states)}]" if item.states else ""))
     else:
         raise SystemExit(__doc__)
     return 0

@@ -4,8 +4,10 @@
 #include "home/nav_bar.h"
 #include "l10n/app_localizations.h"
 #include "theme/theme_manager.h"
+#include "widgets/accessibility/accessibility.h"
 #include "widgets/navigator.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -62,7 +64,9 @@ VelynHome::VelynHome(Services services, QWidget* parent)
     : QWidget(parent)
     , m_services(std::move(services)) {
     setObjectName(QStringLiteral("velynHome"));
-    setFocusPolicy(Qt::StrongFocus);
+    // No focus of its own: the shell covers the window and has nothing to read. Its controls take the
+    // focus (the first of them when it shows), and Escape reaches it from whichever has it.
+    setFocusPolicy(Qt::NoFocus);
     m_frame = new QWidget;
     auto* frameLayout = new QVBoxLayout(m_frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
@@ -175,6 +179,10 @@ void VelynHome::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_built)
         build(width() >= homeShellStyle().sideBarMinWidth);
+    // Come in place of another page (after sign-in), nothing has the focus: keys would reach no one.
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !focused->isVisible() || focused->window() != window())
+        focusFirstControlWithin(this);
 }
 
 void VelynHome::keyPressEvent(QKeyEvent* event) {

@@ -241,11 +241,18 @@ void LocaleSwitcher::openMenu() {
         menu->deleteLater();
     });
     for (const LocaleChoice& choice : choices()) {
-        auto* row = new LocaleMenuRow(choice, choice.code == m_setting, m_menu);
+        const bool ticked = choice.code == m_setting;
+        auto* row = new LocaleMenuRow(choice, ticked, m_menu);
         auto* action = new QWidgetAction(m_menu);
         action->setDefaultWidget(row);
+        // The row paints the entry; the action's text and tick are what a screen reader finds of it, a
+        // menu item named by its label and checked for the stored choice.
+        action->setText(choice.menuLabel);
+        action->setCheckable(true);
+        action->setChecked(ticked);
         m_menu->addAction(action);
-        connect(row, &LocaleMenuRow::chosen, this, [this, code = choice.code] {
+        connect(row, &LocaleMenuRow::chosen, action, &QAction::trigger);
+        connect(action, &QAction::triggered, this, [this, code = choice.code] {
             if (m_menu)
                 m_menu->close();
             // Last: the new language may rebuild the page that holds this pill.

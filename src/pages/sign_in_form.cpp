@@ -209,6 +209,11 @@ void LoginForm::setError(std::optional<QString> text) {
     m_error->setVisible(m_errorText.has_value());
 }
 
+void LoginForm::reportFailure(const QString& text) {
+    setError(text);
+    m_error->announce();
+}
+
 void LoginForm::showError(const QString& text) {
     setError(text);
 }
@@ -242,7 +247,7 @@ QCoro::Task<void> LoginForm::handleLogin() {
     const QString email = m_emailField->edit().text();
     const QString password = m_passwordField->edit().text();
     if (email.isEmpty() || password.isEmpty()) {
-        setError(preLoginT(QStringLiteral("Please fill in all fields"), QStringLiteral("请填写所有字段")));
+        reportFailure(preLoginT(QStringLiteral("Please fill in all fields"), QStringLiteral("请填写所有字段")));
         co_return;
     }
     setBusy(true, preLoginT(QStringLiteral("Logging in..."), QStringLiteral("正在登录…")));
@@ -300,7 +305,7 @@ QCoro::Task<void> LoginForm::handleLogin() {
     }
     alive.check();
     setBusy(false);
-    setError(failureText(failure));
+    reportFailure(failureText(failure));
 }
 
 } // namespace velyn

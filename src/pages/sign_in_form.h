@@ -85,6 +85,8 @@ private:
     void retranslate();
     void setBusy(bool busy, const QString& busyText = {});
     void setError(std::optional<QString> text);
+    // Shows the failure of an attempt, gives it the focus and announces it.
+    void reportFailure(const QString& text);
     void setObscured(bool obscured);
 
     SignInServices m_services;

@@ -9,6 +9,7 @@
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
 #include "top_level_pages.h"
+#include "widgets/accessibility/accessible_element.h"
 #include "widgets/cards/soft_shadow.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
@@ -91,6 +92,29 @@ qreal drawCentred(QPainter& painter, const QString& text, const TextStyle& style
     return lineHeight;
 }
 
+// The progress line as assistive technology finds it: a busy progress bar named by its caption. The start
+// sequence gives no share of its work, so its value is the indeterminate one (no range), as a screen
+// reader expects of a line that only sweeps. It lies over the line and its caption and paints nothing.
+class SplashProgress final : public QWidget, public AccessibleElement {
+public:
+    explicit SplashProgress(QWidget* parent)
+        : QWidget(parent) {
+        setObjectName(QStringLiteral("splashProgress"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    AccessibleFacts accessibleFacts() const override {
+        AccessibleFacts facts;
+        facts.role = QAccessible::ProgressBar;
+        facts.name = SplashPage::bottomText;
+        facts.value = 0;
+        facts.minimum = 0;
+        facts.maximum = 0;
+        facts.busy = true;
+        return facts;
+    }
+};
+
 } // namespace
 
 const QString SplashPage::topText = QStringLiteral("ENCRYPTED  \u00B7  MULTI-REGION");
@@ -107,6 +131,7 @@ SplashPage::SplashPage(ScreenServices& services, QWidget* parent)
     , m_timeout(new UiTimer(this)) {
     setObjectName(QStringLiteral("splash"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_progressElement = new SplashProgress(this);
     m_icon = loadAssetIcon(QString::fromLatin1(appIconAssetPath)).pixmap(QSize(256, 256));
 
     connect(m_entrance, &motion::AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
@@ -202,6 +227,13 @@ void SplashPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_progress->isAnimating())
         sweepProgress();
+}
+
+void SplashPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Over the line and its caption below it.
+    const int lineTop = int(height() - kBottomMargin);
+    m_progressElement->setGeometry(0, lineTop - 4, width(), int(kBottomMargin) + 4);
 }
 
 void SplashPage::hideEvent(QHideEvent* event) {

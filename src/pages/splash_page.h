@@ -63,6 +63,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void sweepProgress();
@@ -70,6 +71,7 @@ private:
     ScreenServices& m_services;
     motion::AnimationController* m_entrance;
     motion::AnimationController* m_progress;
+    QWidget* m_progressElement; // the progress line in the accessibility tree
     UiTimer* m_timeout;
     QPixmap m_icon;
     bool m_navigated = false;

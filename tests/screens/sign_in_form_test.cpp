@@ -4,7 +4,10 @@
 #include "core/core_handler_interface.h"
 #include "state/settings_providers.h"
 #include "storage/file_ext.h"
+#include "widgets/accessibility/accessibility.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -334,6 +337,47 @@ TEST_F(SignInTest, LinksOpenThePlansPage) {
     QTest::mouseClick(&page->buyLink(), Qt::LeftButton);
     QTest::mouseClick(&form().signUpLink(), Qt::LeftButton);
     EXPECT_EQ(registerOpens, 2);
+}
+
+// Every alert the program announces while a test runs, by the object it names.
+class AlertRecorder {
+public:
+    AlertRecorder() {
+        watchAnnouncements([this](QAccessibleEvent& event) {
+            if (event.type() == QAccessible::Alert)
+                alerts.append(event.object());
+        });
+    }
+    ~AlertRecorder() { watchAnnouncements({}); }
+
+    QList<QObject*> alerts;
+};
+
+// A failed attempt moves the focus to its error, which is read as an alert as soon as it shows: the user
+// of a screen reader hears what went wrong without hunting for it.
+TEST_F(SignInFailureTest, AFailedAttemptFocusesItsErrorAndAnnouncesItAsAnAlert) {
+    const struct {
+        const char* name;
+        QString password;
+    } attempts[] = {{"refused by the backend", QStringLiteral("secret")}, {"a field left empty", QString()}};
+    for (const auto& attempt : attempts) {
+        SCOPED_TRACE(attempt.name);
+        setLoginFailure(std::make_exception_ptr(UserFacingError(QStringLiteral("邮箱或密码错误"))));
+        openPage();
+        QApplication::setActiveWindow(page.get());
+        AlertRecorder recorder;
+        fill(QStringLiteral("me@example.com"), attempt.password);
+        pressContinue();
+
+        ASSERT_TRUE(form().errorBox().isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), &form().errorBox());
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&form().errorBox());
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), QAccessible::AlertMessage);
+        EXPECT_EQ(face->text(QAccessible::Name), form().errorText().value_or(QString()));
+        EXPECT_TRUE(face->state().focused);
+        EXPECT_EQ(recorder.alerts, QList<QObject*>{&form().errorBox()});
+    }
 }
 
 TEST_F(SignInTest, EntranceWaitsThenRuns) {

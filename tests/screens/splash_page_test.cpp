@@ -4,6 +4,7 @@
 #include "splash_page.h"
 #include "state/app_state_providers.h"
 
+#include <QAccessible>
 #include <QPointer>
 
 namespace velyn::test {
@@ -198,7 +199,36 @@ TEST_F(SplashPageTest, ItShowsTheProductAndItsLines) {
     // It paints (both themes' colours come from the theme in effect) without controls of its own.
     const QImage frame = splash->grab().toImage();
     EXPECT_FALSE(frame.isNull());
-    EXPECT_TRUE(splash->findChildren<QWidget*>().isEmpty());
+    // Its one child is the progress line's place in the accessibility tree, which takes neither the focus
+    // nor a tap.
+    const QList<QWidget*> children = splash->findChildren<QWidget*>();
+    ASSERT_EQ(children.size(), 1);
+    EXPECT_EQ(children.front()->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(children.front()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+// The progress line is a busy progress bar named by its caption, over the line; its value is the
+// indeterminate one, as the start gives no share of its work.
+TEST_F(SplashPageTest, ItsProgressLineIsABusyProgressBarInTheAccessibilityTree) {
+    SplashPage* splash = showSplash();
+    harness.tick(1400ms);
+    QAccessibleInterface* page = QAccessible::queryAccessibleInterface(splash);
+    ASSERT_NE(page, nullptr);
+    QAccessibleInterface* progress = nullptr;
+    for (int i = 0; i < page->childCount(); ++i) {
+        if (page->child(i) && page->child(i)->role() == QAccessible::ProgressBar)
+            progress = page->child(i);
+    }
+    ASSERT_NE(progress, nullptr) << "no progress bar among the page's objects";
+    EXPECT_EQ(progress->text(QAccessible::Name), SplashPage::bottomText);
+    EXPECT_TRUE(progress->state().busy);
+    EXPECT_FALSE(progress->state().invisible);
+    QAccessibleValueInterface* value = progress->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->minimumValue().toDouble(), 0.0);
+    EXPECT_EQ(value->maximumValue().toDouble(), 0.0);
+    const QRect line = progress->rect();
+    EXPECT_GT(line.top(), splash->mapToGlobal(QPoint(0, splash->height() / 2)).y()) << "not over the line";
 }
 
 } // namespace

@@ -203,10 +203,12 @@ TEST_F(OpenRowTest, OnAWideWindowTheRowPushesAFullPage) {
     auto* pushed = topAs<PageLayer>();
     ASSERT_NE(pushed, nullptr) << "a full page, never a side sheet";
     EXPECT_EQ(pushed->page(), page.data());
-    EXPECT_TRUE(row->tile()->isVisible()) << "the row stays in place";
+    // The row keeps its place (only the covered view is hidden while the page is up).
+    EXPECT_FALSE(row->tile()->isHidden()) << "the row stays in place";
     BaseNavigator::pop(*page, 5);
     settle();
     EXPECT_EQ(results, (QList<std::optional<int>>{5}));
+    EXPECT_TRUE(row->tile()->isVisible());
 }
 
 TEST_F(OpenRowTest, OnANarrowWindowTheRowGrowsIntoThePage) {

@@ -2,6 +2,7 @@
 #include "locale_switcher.h"
 #include "state/settings_providers.h"
 
+#include <QAccessible>
 #include <QMenu>
 #include <QTest>
 
@@ -115,6 +116,41 @@ TEST_F(LocaleChoosingTest, ChoosingAnEntryStoresItsCodeAndNothingElse) {
         EXPECT_EQ(m_container.read(appSettingProvider), expected) << "row " << c.row;
         EXPECT_EQ(switcher.menu(), nullptr) << "the menu closes on a choice";
     }
+}
+
+// The open menu as a screen reader finds it: a menu whose items carry the labels and the tick of the stored
+// choice, and act as a tap does; the pill stays a named button while its menu is open.
+TEST_F(LocaleChoosingTest, TheOpenMenuIsInTheTreeWithItsItemsAndTheTick) {
+    LocaleSwitcher switcher(m_container, kColors);
+    open(switcher);
+    ASSERT_NE(switcher.menu(), nullptr);
+    QAccessibleInterface* pill = QAccessible::queryAccessibleInterface(&switcher);
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->role(), QAccessible::Button);
+    EXPECT_EQ(pill->text(QAccessible::Name), QStringLiteral("语言"));
+
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(switcher.menu());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
+    ASSERT_EQ(menu->childCount(), 3);
+    QStringList names;
+    QList<bool> checked;
+    for (int i = 0; i < menu->childCount(); ++i) {
+        QAccessibleInterface* item = menu->child(i);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->role(), QAccessible::MenuItem);
+        EXPECT_FALSE(item->state().invisible) << i;
+        names << item->text(QAccessible::Name);
+        checked << bool(item->state().checked);
+    }
+    EXPECT_EQ(names, (QStringList{"跟随系统", "English", "简体中文"}));
+    EXPECT_EQ(checked, (QList<bool>{false, false, true}));
+
+    QAccessibleActionInterface* press = menu->child(1)->actionInterface();
+    ASSERT_NE(press, nullptr);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(m_container.read(appSettingProvider).locale, std::optional<QString>(QStringLiteral("en")));
+    EXPECT_EQ(switcher.menu(), nullptr) << "the menu closes on a choice";
 }
 
 class PreLoginTextTest : public testing::TestWithParam<std::pair<MessageLocale, bool>> {

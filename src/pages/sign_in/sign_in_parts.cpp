@@ -1,6 +1,7 @@
 #include "sign_in/sign_in_parts.h"
 
 #include "theme/color_ext.h"
+#include "widgets/accessibility/accessibility.h"
 #include "theme/theme_manager.h"
 #include "widgets/accessibility/focus_ring.h"
 #include "widgets/spinner.h"
@@ -284,14 +285,28 @@ ErrorBox::ErrorBox(QWidget* parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // Reached by Tab as well, to hear it again.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void ErrorBox::setText(const QString& text) {
     m_text = text;
-    setAccessibleName(text);
+    announceNameChange(this);
     setMinimumHeight(heightForWidth(qMax(60, width())));
     updateGeometry();
     update();
+}
+
+void ErrorBox::announce() {
+    setFocus(Qt::OtherFocusReason);
+    announceAlert(this);
+}
+
+AccessibleFacts ErrorBox::accessibleFacts() const {
+    AccessibleFacts facts;
+    facts.role = QAccessible::AlertMessage;
+    facts.name = m_text;
+    return facts;
 }
 
 int ErrorBox::heightForWidth(int width) const {

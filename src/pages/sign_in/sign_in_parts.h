@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/accessibility/accessible_element.h"
+
 #include "theme/svg_icon.h"
 
 #include <QAbstractButton>
@@ -114,12 +116,17 @@ protected:
 
 // Plain outside text (a backend's message, an address) wrapped anywhere it must, so that it never widens
 // the page: the error box.
-class ErrorBox final : public QWidget {
+// It is an alert to assistive technology: the form gives it the focus and announces it when an attempt
+// fails, so that the user hears what went wrong without hunting for it.
+class ErrorBox final : public QWidget, public AccessibleElement {
     Q_OBJECT
 public:
     explicit ErrorBox(QWidget* parent = nullptr);
     void setText(const QString& text);
     const QString& text() const { return m_text; }
+    // Takes the focus and tells assistive technology of the failure it shows.
+    void announce();
+    AccessibleFacts accessibleFacts() const override;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -1,6 +1,7 @@
 #include "widgets/common_dialog.h"
 
 #include "l10n/app_localizations.h"
+#include "widgets/accessibility/accessibility.h"
 #include "theme/theme_manager.h"
 #include "widgets/motion/curves.h"
 #include "widgets/overlay_button.h"
@@ -55,6 +56,7 @@ CommonDialog::CommonDialog(const QString& title, QWidget* child, const QList<QWi
     layout->setSpacing(0);
 
     m_title = new QLabel(title, this);
+    markAsTitle(m_title);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
     m_title->setFont(theme.textTheme.headlineSmall.font(scale));
@@ -152,6 +154,9 @@ DialogLayer::DialogLayer(QWidget* dialog)
             m_snapshot = QPixmap();
             content()->show();
             update();
+            // The dialog's controls show only now; the layer held the focus meanwhile.
+            if (hasFocus() && !isClosing())
+                focusFirstControl();
         }
     });
     if (auto* frame = qobject_cast<CommonDialog*>(dialog))

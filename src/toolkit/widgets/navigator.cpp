@@ -56,6 +56,11 @@ void PageLayer::endTransition() {
     m_painter.reset();
     m_page->show();
     update();
+    if (host() && !isClosing())
+        host()->updateCovered();
+    // The page's controls show only now; the layer held the focus meanwhile.
+    if (hasFocus() && !isClosing())
+        focusFirstControl();
 }
 
 void PageLayer::open() {

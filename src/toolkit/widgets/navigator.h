@@ -36,6 +36,7 @@ public:
     QWidget* page() const { return m_page; }
     RouteTransitionKind transitionKind() const { return m_kind; }
     bool isTransitioning() const { return m_painter != nullptr; }
+    bool coversBelow() const override { return !m_painter && !m_page->isHidden(); }
 
     // A back request: asks the page's CommonPopScope first, when it has one.
     void handleBack() override;

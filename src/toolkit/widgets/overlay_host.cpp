@@ -1,6 +1,7 @@
 #include "widgets/overlay_host.h"
 
 #include "enum/enums.h"
+#include "widgets/accessibility/accessibility.h"
 #include "widgets/message_bar.h"
 #include "widgets/notice_layer.h"
 #include "widgets/status_manager.h"
@@ -18,7 +19,9 @@ namespace velyn {
 OverlayLayer::OverlayLayer(Kind kind, QWidget* parent)
     : QWidget(parent)
     , m_kind(kind) {
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the focus while none of its controls shows yet (keys reach it, Escape among them), but is
+    // no Tab stop: Tab goes round its controls.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 OverlayLayer::~OverlayLayer() {
@@ -43,8 +46,11 @@ void OverlayLayer::close(std::optional<std::any> value) {
     m_closing = true;
     m_value = std::move(value);
     emit closingStarted();
-    if (m_host)
+    if (m_host) {
+        // What the layer covered shows again before its closing transition takes its picture.
+        m_host->updateCovered();
         m_host->updateInputRegion();
+    }
     runClosing([this, alive = m_lifetime.watch()] {
         if (!alive.alive())
             return;
@@ -92,7 +98,8 @@ void OverlayLayer::keyPressEvent(QKeyEvent* event) {
 
 bool OverlayLayer::focusNextPrevChild(bool next) {
     QWidget* from = QApplication::focusWidget();
-    if (!from || !isAncestorOf(from))
+    // From the layer itself (it holds the focus while its controls were not shown) as from any of them.
+    if (!from || (from != this && !isAncestorOf(from)))
         return QWidget::focusNextPrevChild(next);
     // Along the window's focus chain from the focused control, skipping what lies outside the layer.
     for (QWidget* at = next ? from->nextInFocusChain() : from->previousInFocusChain(); at && at != from;
@@ -104,6 +111,10 @@ bool OverlayLayer::focusNextPrevChild(bool next) {
         }
     }
     return true;
+}
+
+bool OverlayLayer::focusFirstControl() {
+    return focusFirstControlWithin(this);
 }
 
 void closeWith(const QWidget* widget, std::optional<std::any> value) {
@@ -175,6 +186,9 @@ void OverlayHost::setTopOffset(double offset) {
 }
 
 void OverlayHost::push(OverlayLayer* layer) {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && focused->window() == window() && !layer->isAncestorOf(focused))
+        layer->m_opener = focused;
     layer->setParent(this);
     layer->m_host = this;
     (layer->kind() == OverlayLayer::Kind::page ? m_pages : m_modals).append(layer);
@@ -185,6 +199,7 @@ void OverlayHost::push(OverlayLayer* layer) {
     layer->show();
     layer->setFocus(Qt::OtherFocusReason);
     layer->open();
+    layer->focusFirstControl();
 }
 
 QList<OverlayLayer*> OverlayHost::layers() const {
@@ -210,13 +225,70 @@ void OverlayHost::discardLayers() {
 }
 
 void OverlayHost::forget(OverlayLayer* layer) {
+    const QList<OverlayLayer*> before = layers();
+    const bool wasTop = !before.isEmpty() && before.last() == layer;
     m_pages.removeAll(layer);
     m_modals.removeAll(layer);
     m_pages.removeAll(nullptr);
     m_modals.removeAll(nullptr);
+    updateCovered();
     updateInputRegion();
-    if (OverlayLayer* top = topLayer())
+    // A layer that goes from under another leaves the focus where the user is.
+    if (wasTop)
+        returnFocusFrom(*layer);
+}
+
+void OverlayHost::returnFocusFrom(const OverlayLayer& gone) {
+    OverlayLayer* top = topLayer();
+    QWidget* opener = gone.m_opener.data();
+    const bool openerInReach = opener && opener->isVisible() && opener->isEnabled()
+                               && (opener->focusPolicy() & Qt::TabFocus)
+                               && (top ? top->isAncestorOf(opener) : !isAncestorOf(opener));
+    if (openerInReach)
+        opener->setFocus(Qt::OtherFocusReason);
+    else if (top)
         top->setFocus(Qt::OtherFocusReason);
+}
+
+void OverlayHost::updateCovered() {
+    // The top page that has come in and is not going: it covers the view and every page under it.
+    OverlayLayer* cover = nullptr;
+    for (auto it = m_pages.crbegin(); it != m_pages.crend(); ++it) {
+        OverlayLayer* page = it->data();
+        if (page && !page->isClosing()) {
+            if (page->coversBelow())
+                cover = page;
+            break;
+        }
+    }
+    QList<QWidget*> below;
+    if (cover) {
+        for (QObject* child : m_view.children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (widget && widget != this && !widget->isWindow())
+                below.append(widget);
+        }
+        for (const QPointer<OverlayLayer>& page : std::as_const(m_pages)) {
+            if (page == cover)
+                break;
+            if (page)
+                below.append(page.data());
+        }
+    }
+    // Shown again: what was hidden here and is no longer covered. Only what this host hid is shown.
+    // A layer that is going stays hidden.
+    for (const QPointer<QWidget>& widget : std::as_const(m_covered)) {
+        const auto* layer = qobject_cast<const OverlayLayer*>(widget.data());
+        if (widget && !below.contains(widget.data()) && !(layer && layer->isClosing()))
+            widget->show();
+    }
+    m_covered.removeIf([&below](const QPointer<QWidget>& widget) { return !widget || !below.contains(widget.data()); });
+    for (QWidget* widget : std::as_const(below)) {
+        if (!widget->isHidden() && !m_covered.contains(widget)) {
+            m_covered.append(widget);
+            widget->hide();
+        }
+    }
 }
 
 void OverlayHost::restack() {

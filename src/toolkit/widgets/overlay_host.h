@@ -33,6 +33,8 @@ public:
     // Whether the layer shows a full page, whose app bar then offers the way back: every page layer, and a
     // modal layer that holds a page opened from inside a dialog or a sheet.
     virtual bool showsPage() const { return m_kind == Kind::page; }
+    // Whether the layer now covers the whole view with its own opaque content (a page that has come in).
+    virtual bool coversBelow() const { return false; }
     // The layer that holds `widget`, or none.
     static OverlayLayer* of(const QWidget* widget);
 
@@ -71,11 +73,19 @@ protected:
 
     OwnerLifetime& lifetime() { return m_lifetime; }
 
+    // Gives the focus to the layer's first control that takes it by Tab, when the layer itself holds it:
+    // the layer covers the window, and a screen reader's user lands on a control, not on that expanse.
+    // False when no control of it shows yet (a page under its transition) or it has none.
+    bool focusFirstControl();
+
 private:
     void finish();
 
     const Kind m_kind;
     OverlayHost* m_host = nullptr;
+    // The control that had the focus when the layer opened: it gets the focus back when the layer goes.
+    // Guarded: the opener may be deleted while the layer shows.
+    QPointer<QWidget> m_opener;
     bool m_closing = false;
     bool m_finished = false;
     std::optional<std::any> m_value;
@@ -121,6 +131,13 @@ public:
     // in has been replaced. The notices stay.
     void discardLayers();
 
+    // Whether the view and the pages under the top page are hidden: a page that has come in covers the
+    // whole view, and what it covers is then hidden for real, so that neither a screen reader nor the
+    // keyboard reaches it. It shows again as soon as that page starts to go.
+    bool coversView() const { return !m_covered.isEmpty(); }
+    // Looks again at what the pages cover: after a page came in or started to go.
+    void updateCovered();
+
     // What is drawn below `layer` right now: the view and the layers under it (the notices left out), at
     // the view's size. Every layer under it when `layer` is none.
     QPixmap captureBelow(const OverlayLayer* layer) const;
@@ -135,6 +152,9 @@ protected:
 private:
     friend class OverlayLayer;
     void forget(OverlayLayer* layer);
+    // After `gone` left the top: the focus goes back to the control that opened it when that control is
+    // still there and in reach (under no other layer), else to the layer now on top.
+    void returnFocusFrom(const OverlayLayer& gone);
     void restack();
     void updateInputRegion();
 
@@ -142,6 +162,7 @@ private:
     double m_topOffset = 0;
     QList<QPointer<OverlayLayer>> m_pages;
     QList<QPointer<OverlayLayer>> m_modals;
+    QList<QPointer<QWidget>> m_covered; // hidden by this host while a page covers them
     StatusManager* m_status = nullptr;
     NoticeLayer* m_notices = nullptr;
     MessageBar* m_messageBar = nullptr;

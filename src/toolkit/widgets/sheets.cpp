@@ -1,6 +1,7 @@
 #include "widgets/sheets.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/accessibility/accessibility.h"
 #include "widgets/drag_scroll.h"
 #include "widgets/motion/curves.h"
 #include "widgets/navigator.h"
@@ -129,6 +130,7 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget* body, cons
     layout->setSpacing(0);
 
     m_title = new QLabel(title, this);
+    markAsTitle(m_title);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(theme.textTheme.titleLarge.font(ThemeManager::instance().textScale()));
     QPalette palette = m_title->palette();

@@ -1,6 +1,7 @@
 #include "connections/connection_log.h"
 
 #include "common/detached.h"
+#include "widgets/accessibility/accessibility.h"
 #include "l10n/app_localizations.h"
 #include "logs/newest_first.h"
 #include "state/app_state_providers.h"
@@ -270,6 +271,7 @@ ConnectionLogView::ConnectionLogView(ProviderContainer& ref, DraggableSheetLayer
     column->addSpacing(5 + 12); // the grab bar, painted
 
     m_title = new QLabel(QStringLiteral("连接"));
+    markAsTitle(m_title);
     m_title->setFont(logFont(12, 600));
     setLogTextColor(m_title, QColor::fromRgba(kTitleBlue));
     column->addWidget(m_title);

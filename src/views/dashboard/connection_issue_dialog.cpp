@@ -1,6 +1,7 @@
 #include "dashboard/connection_issue_dialog.h"
 
 #include "dashboard/dashboard_style.h"
+#include "widgets/accessibility/accessibility.h"
 #include "l10n/app_localizations.h"
 #include "theme/theme_manager.h"
 #include "widgets/overlay_button.h"
@@ -98,6 +99,7 @@ ConnectionIssueDialog::ConnectionIssueDialog(QWidget* parent)
     titleRow->addWidget(new WarningMark(this), 0, Qt::AlignVCenter);
     auto* title = new QLabel(texts.connectionIssue(), this);
     title->setObjectName(QStringLiteral("connectionIssueTitle"));
+    markAsTitle(title);
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
     title->setFont(theme.textTheme.titleLarge.font(scale));

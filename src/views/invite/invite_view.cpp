@@ -211,14 +211,20 @@ WithdrawForm::WithdrawForm(double available, const QStringList& methods, QWidget
     m_method->setObjectName(QStringLiteral("withdrawMethod"));
     m_method->addItems(methods);
     m_method->setCurrentIndex(methods.isEmpty() ? -1 : 0);
+    // No label shows above the box (its value says enough to the eye); a screen reader still needs to
+    // hear what the value is, not only the value.
+    m_method->setAccessibleName(QStringLiteral("提现方式"));
     column->addWidget(m_method);
     column->addSpacing(6);
 
-    column->addWidget(textLabel(QStringLiteral("收款账号"), 13, 500, theme.text, this));
+    QLabel* accountLabel = textLabel(QStringLiteral("收款账号"), 13, 500, theme.text, this);
+    column->addWidget(accountLabel);
     m_account = new QLineEdit(this);
     m_account->setObjectName(QStringLiteral("withdrawAccount"));
+    // Named by its label; the placeholder's example is its description.
+    accountLabel->setBuddy(m_account);
     m_account->setPlaceholderText(QStringLiteral("USDT 地址 / 支付宝账号+姓名"));
-    m_account->setAccessibleName(m_account->placeholderText());
+    m_account->setAccessibleDescription(m_account->placeholderText());
     column->addWidget(m_account);
 }
 

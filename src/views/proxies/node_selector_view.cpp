@@ -199,6 +199,7 @@ NodeSelectorView::NodeSelectorView(NodeSelectorServices& services, QWidget* pare
     m_title = new QLabel(QStringLiteral("选择节点"), this);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setTextFormat(Qt::PlainText);
+    markAsTitle(m_title);
     header->addWidget(m_title, 1);
     m_filter = new NodeFilterButton(this);
     m_filter->setObjectName(QStringLiteral("onlyAvailable"));

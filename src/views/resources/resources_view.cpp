@@ -144,6 +144,9 @@ GeoDataListItem::GeoDataListItem(GeoItem item, ProviderContainer& ref, Resources
         l10n.sync(), [this] { runDetached(handleUpdateGeoDataItem(), QStringLiteral("geo data sync")); },
         syncOptions, chips);
     m_sync->setObjectName(QStringLiteral("sync"));
+    // Every row has an edit and a sync chip: each tells which file it acts on.
+    m_edit->setAccessibleDescription(m_item.label);
+    m_sync->setAccessibleDescription(m_item.label);
     m_progress = new CommonCircleLoading(chips);
     m_progress->setObjectName(QStringLiteral("syncProgress"));
     m_progress->setFixedSize(GeoRowStyle::progressSize, GeoRowStyle::progressSize);

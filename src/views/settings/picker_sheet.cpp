@@ -1,6 +1,7 @@
 #include "settings/picker_sheet.h"
 
 #include "theme/svg_icon.h"
+#include "widgets/accessibility/accessibility.h"
 #include "theme/theme_manager.h"
 #include "widgets/overlay_host.h"
 #include "widgets/sheets.h"
@@ -22,6 +23,7 @@ PickerSheet::PickerSheet(const QString& heading, QList<Row> rows, QWidget* paren
     keepCentredColumn(this);
     QLabel* title = plainLabel(heading, 17, 600, currentTheme().text, this);
     title->setObjectName(QStringLiteral("pickerHeading"));
+    markAsTitle(title);
     title->setContentsMargins(8, 4, 8, 12);
     layout->addWidget(title);
     auto* choices = new ChoiceButtons(this);

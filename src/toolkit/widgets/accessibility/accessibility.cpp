@@ -58,6 +58,17 @@ bool isListView(const QAbstractItemView* view) {
     return !view->inherits("QTableView") && !view->inherits("QTreeView");
 }
 
+// What a label shows: a label's text, another widget's accessible name.
+QString shownText(const QWidget* widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text().remove(QLatin1Char('&'));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(widget));
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+// Marks a dialog's, sheet's or page's title (`markAsTitle`).
+constexpr const char* kTitleProperty = "velyn-title";
+
 // The link from a control to the widget that labels it, a child of the control so that it goes with it.
 class AccessibleLabelLink final : public QObject {
 public:
@@ -73,14 +84,7 @@ public:
 
     void setLabel(QWidget* label) { m_label = label; }
 
-    QString text() const {
-        if (!m_label)
-            return {};
-        if (const auto* label = qobject_cast<const QLabel*>(m_label.data()))
-            return label->text().remove(QLatin1Char('&'));
-        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(m_label.data());
-        return face ? face->text(QAccessible::Name) : QString();
-    }
+    QString text() const { return m_label ? shownText(m_label.data()) : QString(); }
 
 private:
     static constexpr const char* kName = "velyn-accessible-label";
@@ -219,15 +223,33 @@ void announceValueChange(QWidget* widget) {
     announceOf(widget, QAccessible::DescriptionChanged);
 }
 
+void announceAlert(QWidget* widget) {
+    announceOf(widget, QAccessible::Alert);
+}
+
 bool isActivationKey(const QKeyEvent* event) {
     const int key = event->key();
     return !event->isAutoRepeat() && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter);
 }
 
+bool focusFirstControlWithin(QWidget* container) {
+    for (QWidget* at = container->nextInFocusChain(); at && at != container; at = at->nextInFocusChain()) {
+        if (container->isAncestorOf(at) && at->isVisibleTo(container) && at->isEnabled()
+            && (at->focusPolicy() & Qt::TabFocus) && !at->focusProxy()) {
+            at->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool holdsControls(const QWidget* widget) {
+    // A popup it owns (a menu it opens) is a window of its own, not a control it holds.
+    const QWidget* window = widget->window();
     const QList<QWidget*> children = widget->findChildren<QWidget*>();
-    return std::any_of(children.cbegin(), children.cend(),
-                       [](const QWidget* child) { return child->focusPolicy() & Qt::TabFocus; });
+    return std::any_of(children.cbegin(), children.cend(), [window](const QWidget* child) {
+        return (child->focusPolicy() & Qt::TabFocus) && child->window() == window;
+    });
 }
 
 QString readableName(const QWidget* widget, const QString& ownText) {
@@ -250,6 +272,21 @@ void setAccessibleLabel(QWidget* control, QWidget* label) {
 QString accessibleLabelText(const QWidget* control) {
     const AccessibleLabelLink* link = AccessibleLabelLink::of(control);
     return link ? link->text() : QString();
+}
+
+void markAsTitle(QWidget* label) {
+    label->setProperty(kTitleProperty, true);
+}
+
+QString titleWithin(const QWidget* container) {
+    const QList<QWidget*> all = container->findChildren<QWidget*>();
+    for (const QWidget* widget : all) {
+        if (widget->property(kTitleProperty).toBool() && !widget->isHidden()) {
+            if (const QString text = shownText(widget); !text.isEmpty())
+                return text;
+        }
+    }
+    return {};
 }
 
 void setAccessibleNameFollowingLanguage(QWidget* widget, std::function<QString()> name) {

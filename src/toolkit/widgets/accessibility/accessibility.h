@@ -30,9 +30,15 @@ void watchAnnouncements(std::function<void(QAccessibleEvent&)> watch);
 void announceNameChange(QWidget* widget);
 void announceStateChange(QWidget* widget);
 void announceValueChange(QWidget* widget);
+// Tells assistive technology that an alert (a failure shown in place) appeared, to be read at once.
+void announceAlert(QWidget* widget);
 
 // Whether a key press activates the focused control as a tap does: Space, Return or Enter, not repeated.
 bool isActivationKey(const QKeyEvent* event);
+
+// Gives the focus to the first control inside `container` that takes it by Tab and shows; false when none
+// does. For a page or layer that covers the window: the focus lands on a control, never on the expanse.
+bool focusFirstControlWithin(QWidget* container);
 
 // Whether a widget that takes the focus holds controls of its own (a page or shell that routes keys):
 // then it is a group around them, not a control.
@@ -49,6 +55,12 @@ QString readableName(const QWidget* widget, const QString& ownText = {});
 void setAccessibleLabel(QWidget* control, QWidget* label);
 // What the label given by `setAccessibleLabel` shows, or nothing.
 QString accessibleLabelText(const QWidget* control);
+
+// Marks the label that titles a dialog, sheet or page: the layer that holds it is read by what it shows,
+// not by the first text of its content.
+void markAsTitle(QWidget* label);
+// What the first title marked inside `container` shows (the first one not hidden), or nothing.
+QString titleWithin(const QWidget* container);
 
 // Sets a widget's accessible name from `name` now and again after each language switch, for a name that a
 // screen gives once when it is built (an icon button's purpose, a list's title).

@@ -87,6 +87,8 @@ QString OverlayLayerAccessible::text(QAccessible::Text t) const {
         const QString name = widget()->accessibleName();
         if (!name.isEmpty())
             return name;
+        if (const QString title = titleWithin(widget()); !title.isEmpty())
+            return title;
         const QStringList texts = paintedTextsWithin(widget());
         return texts.isEmpty() ? QString() : texts.first();
     }

@@ -74,6 +74,7 @@ ScaffoldAppBar::ScaffoldAppBar(const QString& title, SearchMode& search, QWidget
 
     m_title = new QLabel(title, m_titleBar);
     m_title->setObjectName(QStringLiteral("title"));
+    markAsTitle(m_title);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(currentTheme().textTheme.titleLarge.font(appliedTextScale()));
     m_title->setMinimumWidth(0);

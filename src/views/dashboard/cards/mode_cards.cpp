@@ -224,14 +224,14 @@ void ModeButton::paintEvent(QPaintEvent*) {
 // ---- Help button
 // ---------------------------------------------------------------------------------------------------
 
-ModeHelpButton::ModeHelpButton(QWidget* parent)
-    : QAbstractButton(parent) {
+ModeHelpButton::ModeHelpButton(std::function<QString()> about, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_about(std::move(about)) {
     setObjectName(QStringLiteral("modeHelpButton"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setFixedSize(kDiameter, kDiameter);
-    setAccessibleName(appLocalizations().modeHelpTitle());
-    setToolTip(appLocalizations().modeHelpTitle());
+    retranslate();
     connect(this, &QAbstractButton::clicked, this,
             [this] { runDetached(showModeHelpSheet(*this), QStringLiteral("showModeHelpSheet")); });
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, qOverload<>(&QWidget::update));
@@ -249,10 +249,14 @@ bool ModeHelpButton::hitButton(const QPoint& pos) const {
 
 void ModeHelpButton::changeEvent(QEvent* event) {
     QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        setAccessibleName(appLocalizations().modeHelpTitle());
-        setToolTip(appLocalizations().modeHelpTitle());
-    }
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+void ModeHelpButton::retranslate() {
+    setAccessibleName(appLocalizations().modeHelpTitle());
+    setAccessibleDescription(m_about ? m_about() : QString());
+    setToolTip(appLocalizations().modeHelpTitle());
 }
 
 void ModeHelpButton::paintEvent(QPaintEvent*) {
@@ -288,7 +292,7 @@ ProxyModeCard::ProxyModeCard(DashboardCardServices& services, QWidget* parent)
     m_rule->setObjectName(QStringLiteral("ruleMode"));
     m_global = new ModeButton(iconOf(&TavoIcons::globalMode), row);
     m_global->setObjectName(QStringLiteral("globalMode"));
-    m_help = new ModeHelpButton(row);
+    m_help = new ModeHelpButton([] { return appLocalizations().outboundMode(); }, row);
     layout->addWidget(m_rule, 1);
     layout->addWidget(m_global, 1);
     layout->addWidget(m_help, 0, Qt::AlignVCenter);
@@ -350,7 +354,7 @@ TunToggleCard::TunToggleCard(DashboardCardServices& services, QWidget* parent)
     m_tile = tile;
     auto* texts = new TunTexts(row);
     m_texts = texts;
-    m_help = new ModeHelpButton(row);
+    m_help = new ModeHelpButton([] { return appLocalizations().tunMode(); }, row);
     m_switch = new QCheckBox(row);
     m_switch->setObjectName(QStringLiteral("tunSwitch"));
     m_switch->setCursor(Qt::PointingHandCursor);

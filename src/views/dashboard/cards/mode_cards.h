@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -49,13 +50,14 @@ private:
 };
 
 // The help mark of the mode and TUN cards: a question mark in a circle with a round touch area of radius
-// 18; a tap opens the mode help sheet.
+// 18; a tap opens the mode help sheet. Both cards have one of the same name, so each tells in its
+// description which card it belongs to (`about`, read again at each language switch).
 class ModeHelpButton final : public QAbstractButton {
     Q_OBJECT
 public:
     static constexpr int kDiameter = 36;
 
-    explicit ModeHelpButton(QWidget* parent = nullptr);
+    explicit ModeHelpButton(std::function<QString()> about, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
 
@@ -63,6 +65,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
     void changeEvent(QEvent* event) override;
+
+private:
+    void retranslate();
+
+    std::function<QString()> m_about;
 };
 
 // The choice between rule and global mode. The selection follows the configuration's mode wherever it is

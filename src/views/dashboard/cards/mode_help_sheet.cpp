@@ -1,6 +1,7 @@
 #include "dashboard/cards/mode_help_sheet.h"
 
 #include "dashboard/cards/card_style.h"
+#include "widgets/accessibility/accessibility.h"
 #include "l10n/app_localizations.h"
 #include "theme/theme_manager.h"
 #include "widgets/scroll.h"
@@ -127,6 +128,7 @@ QWidget* helpBody(QWidget* parent) {
         new SpacedText(texts.modeHelpTitle(), sizedFont(HelpStyle::titleSize, HelpStyle::titleWeight),
                        palette.primaryText, 1.3, body);
     title->setObjectName(QStringLiteral("modeHelpTitle"));
+    markAsTitle(title);
     column->addWidget(title);
     column->addSpacing(HelpStyle::titleGap);
     const std::pair<QString, QString> sections[] = {

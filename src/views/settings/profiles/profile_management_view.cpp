@@ -1,6 +1,7 @@
 #include "settings/profiles/profile_management_view.h"
 
 #include "common/detached.h"
+#include "widgets/accessibility/accessibility.h"
 #include "common/error_text.h"
 #include "settings/settings_widgets.h"
 #include "state/profile_inputs.h"
@@ -78,6 +79,7 @@ ProfileManagementView::ProfileManagementView(std::shared_ptr<const SettingsServi
     column->setSpacing(0);
     column->addWidget(new SheetHandle(content));
     auto* heading = new QLabel(QStringLiteral("订阅"), content);
+    markAsTitle(heading);
     heading->setTextFormat(Qt::PlainText);
     heading->setFont(TavoTypography::title3().font(ThemeManager::instance().textScale()));
     QPalette palette = heading->palette();

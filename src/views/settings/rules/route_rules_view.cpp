@@ -113,12 +113,15 @@ AddRuleSheet::AddRuleSheet(QWidget* parent)
     keepCentredColumn(this, kSheetContentWidth, 20);
     QLabel* heading = plainLabel(QStringLiteral("添加分流规则"), 17, 600, theme.text, this);
     heading->setContentsMargins(0, 4, 0, 16);
+    markAsTitle(heading);
     column->addWidget(heading);
 
-    column->addWidget(plainLabel(QStringLiteral("域名或 IP"), 13, 500, theme.muted, this));
+    QLabel* fieldLabel = plainLabel(QStringLiteral("域名或 IP"), 13, 500, theme.muted, this);
+    fieldLabel->setBuddy(m_field);
+    column->addWidget(fieldLabel);
     column->addSpacing(6);
     m_field->setObjectName(QStringLiteral("ruleInput"));
-    m_field->setAccessibleName(QStringLiteral("域名或 IP"));
+    m_field->setAccessibleName(fieldLabel->text());
     m_field->setPlaceholderText(QStringLiteral("例如 ") + QStringLiteral("example.com") + QStringLiteral(" 或 ") +
                                 QStringLiteral("203.0.113.7") + QStringLiteral("/32"));
     m_field->setMinimumHeight(44);
@@ -188,6 +191,7 @@ RouteRulesView::RouteRulesView(std::shared_ptr<const SettingsServices> services,
     auto* header = new QHBoxLayout;
     header->setContentsMargins(4, 0, 0, 8);
     auto* heading = new QLabel(QStringLiteral("分流规则"), this);
+    markAsTitle(heading);
     heading->setTextFormat(Qt::PlainText);
     heading->setFont(TavoTypography::title3().font(ThemeManager::instance().textScale()));
     QPalette palette = heading->palette();
