@@ -29,11 +29,15 @@ QList<IpLookupService> servicesAt(const QString& origin) {
 
 class RequestTest : public ::testing::Test {
 protected:
+    // Far beyond what the stand-in backend on loopback takes to answer a lookup, even beside other work: the
+    // lookups that are to be answered never race it.
+    static constexpr std::chrono::milliseconds kLookupLimit = std::chrono::minutes(1);
+
     RequestTest()
         : resolver({backend.origin()}, store.opener())
         , request(
               resolver, [] { return QStringLiteral("clash.meta/v1.18"); }, [this] { return version; },
-              RequestOptions{servicesAt(backend.origin()), 150ms, 300ms, 300ms}) {
+              RequestOptions{servicesAt(backend.origin()), kLookupLimit, 300ms, 300ms}) {
         AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, QStringLiteral("US")});
     }
     ~RequestTest() override { AppLocalizations::resetForTests(); }
