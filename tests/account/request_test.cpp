@@ -29,14 +29,28 @@ QList<IpLookupService> servicesAt(const QString& origin) {
 
 class RequestTest : public ::testing::Test {
 protected:
+    // Far beyond what the stand-in backend on loopback takes to answer a lookup, even beside other work: the
+    // lookups that are to be answered never race it.
+    static constexpr std::chrono::milliseconds kLookupLimit = std::chrono::minutes(1);
+
     RequestTest()
         : resolver({backend.origin()}, store.opener())
         , request(
               resolver, [] { return QStringLiteral("clash.meta/v1.18"); }, [this] { return version; },
-              RequestOptions{servicesAt(backend.origin()), 150ms, 300ms, 300ms}) {
+              RequestOptions{servicesAt(backend.origin()), kLookupLimit, 300ms, 300ms}) {
         AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, QStringLiteral("US")});
     }
     ~RequestTest() override { AppLocalizations::resetForTests(); }
+
+    static constexpr std::chrono::milliseconds kNever = std::chrono::hours(1);
+
+    // A request whose every limit of the transfers themselves is an hour, the lookup's own one `lookupLimit`.
+    Request patientRequest(std::chrono::milliseconds lookupLimit) {
+        return Request(
+            resolver, [] { return QStringLiteral("clash.meta/v1.18"); }, [this] { return version; },
+            RequestOptions{servicesAt(backend.origin()), lookupLimit, kNever, kNever,
+                           {kNever, qint64(2) << 20}});
+    }
 
     template <typename T> QString failureText(QCoro::Task<T> task) {
         try {
@@ -110,10 +124,7 @@ TEST_F(RequestTest, AllServicesFailingGivesSuccessWithNothingWithinTheLimit) {
     backend.scenario("/ip/2/", {{"drop", true}});
     backend.scenario("*", {{"status", 500}});
     // Every limit of the transfers themselves is an hour: only the lookup's own limit can end the stall.
-    constexpr auto kNever = std::chrono::hours(1);
-    Request bounded(
-        resolver, [] { return QStringLiteral("clash.meta/v1.18"); }, [this] { return version; },
-        RequestOptions{servicesAt(backend.origin()), 150ms, kNever, kNever, {kNever, qint64(2) << 20}});
+    Request bounded = patientRequest(150ms);
     const std::optional<Result<IpInfo>> result = test::finishedWith(bounded.checkIp());
     ASSERT_TRUE(result) << "the lookup waited for the stalled service";
     EXPECT_TRUE(result->isSuccess());
@@ -122,9 +133,11 @@ TEST_F(RequestTest, AllServicesFailingGivesSuccessWithNothingWithinTheLimit) {
 
 TEST_F(RequestTest, CancellingTheTokenGivesCancelled) {
     backend.scenario("*", {{"stall", true}});
+    // Only the token can end these lookups.
+    Request patient = patientRequest(kNever);
     CancelToken token;
     QTimer::singleShot(30ms, [token]() mutable { token.cancel(); });
-    const Result<IpInfo> result = test::await(request.checkIp(token));
+    const Result<IpInfo> result = test::await(patient.checkIp(token));
     EXPECT_EQ(result.type, ResultType::error);
     EXPECT_EQ(result.message, "cancelled");
 }
@@ -133,21 +146,24 @@ TEST_F(RequestTest, CancellingTheTokenGivesCancelled) {
 // and starts no new one.
 TEST_F(RequestTest, QuittingAbortsTheLookupsInFlightAndStartsNoOther) {
     backend.scenario("*", {{"stall", true}});
+    // Every limit is an hour: only the quit can end these lookups.
+    Request patient = patientRequest(kNever);
     std::optional<Result<IpInfo>> result;
     runDetached(
         [](Request& request, std::optional<Result<IpInfo>>& into) -> QCoro::Task<void> {
             into = co_await request.checkIp();
-        }(request, result),
+        }(patient, result),
         QStringLiteral("test"));
-    test::spin(30ms);
+    // In flight once a service has been asked (the others are asked too, or queued for a connection).
+    ASSERT_TRUE(test::spinUntil([&] { return !backend.requests().empty(); }, 1min));
     ASSERT_FALSE(result.has_value());
-    request.closeForQuit();
-    ASSERT_TRUE(test::spinUntil([&] { return result.has_value(); }, 50ms)) << "the lookups ran on";
+    patient.closeForQuit();
+    ASSERT_TRUE(test::spinUntil([&] { return result.has_value(); }, 1min)) << "the lookups ran on";
     EXPECT_EQ(result->message, "cancelled");
 
     // A lookup asked for afterwards does not wait for any service (stalled, they would take the limit): it
     // has ended before the event loop turns once.
-    QCoro::Task<Result<IpInfo>> late = request.checkIp();
+    QCoro::Task<Result<IpInfo>> late = patient.checkIp();
     ASSERT_TRUE(late.isReady()) << "a lookup after the quit waited";
     EXPECT_EQ(test::await(std::move(late)).message, "cancelled");
 }

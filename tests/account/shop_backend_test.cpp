@@ -1,4 +1,6 @@
-#include "auth_fixture.h"
+#include "fake_backend.h"
+#include "fakes.h"
+#include "support/account_service_rig.h"
 #include "support/async.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,6 @@
 
 #include "support/async.h"
 
-#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
@@ -19,15 +18,24 @@ constexpr auto kTimeout = 80ms;
 constexpr auto kMargin = 40ms;
 
 
-QCoro::Task<QString> answerAfter(std::chrono::milliseconds delay, QString answer) {
-    co_await QCoro::sleepFor(delay);
-    co_return answer;
-}
+// Operations that answer or fail only when the test opens their gate, and count how many ran to their end.
+struct GatedOperations {
+    Completer<void> gate;
+    int ended = 0;
 
-QCoro::Task<QString> failAfter(std::chrono::milliseconds delay) {
-    co_await QCoro::sleepFor(delay);
-    throw std::runtime_error("operation failed");
-}
+    QCoro::Task<QString> answer(QString text) {
+        const Completer<void> opened = gate;
+        co_await opened;
+        ++ended;
+        co_return text;
+    }
+    QCoro::Task<QString> failure() {
+        const Completer<void> opened = gate;
+        co_await opened;
+        ++ended;
+        throw std::runtime_error("operation failed");
+    }
+};
 
 TEST(WithTimeout, OperationThatNeverCompletesYieldsTheTimeoutValueThenCleansUp) {
     Completer<QString> neverAnswered;
@@ -54,9 +62,11 @@ TEST(WithTimeout, ResultInTimeIsYieldedAndCleanUpStillRunsAtItsTime) {
     QElapsedTimer elapsed;
     qint64 cleanedUpAt = -1;
     bool timeoutHandlerCalled = false;
+    Completer<QString> answered;
+    answered.complete(QStringLiteral("reply"));
     elapsed.start();
 
-    const QString result = test::await(withTimeout(answerAfter(10ms, QStringLiteral("reply")),
+    const QString result = test::await(withTimeout(answered.future(),
                                                    {.timeout = kTimeout,
                                                     .onTimeout =
                                                         [&] {
@@ -67,22 +77,28 @@ TEST(WithTimeout, ResultInTimeIsYieldedAndCleanUpStillRunsAtItsTime) {
                                                     .cleanupMargin = kMargin}));
 
     EXPECT_EQ(result, QStringLiteral("reply"));
-    EXPECT_LT(elapsed.elapsed(), kTimeout.count());
+    EXPECT_FALSE(timeoutHandlerCalled);
+    EXPECT_EQ(cleanedUpAt, -1) << "clean-up waits for its time even after a result in time";
     ASSERT_TRUE(test::spinUntil([&] { return cleanedUpAt >= 0; }));
     EXPECT_GE(cleanedUpAt, (kTimeout + kMargin).count());
     EXPECT_FALSE(timeoutHandlerCalled);
 }
 
 TEST(WithTimeout, FailureInTimePassesOn) {
-    EXPECT_THROW(test::await(withTimeout(failAfter(5ms), {.timeout = kTimeout})), std::runtime_error);
+    GatedOperations inTime;
+    inTime.gate.complete();
+    EXPECT_THROW(test::await(withTimeout(inTime.failure(), {.timeout = kTimeout})), std::runtime_error);
 }
 
 TEST(WithTimeout, LateResultOrFailureIsIgnored) {
-    EXPECT_EQ(test::await(withTimeout(failAfter(kTimeout * 2), {.timeout = 20ms})), QString());
-    EXPECT_EQ(test::await(withTimeout(answerAfter(kTimeout * 2, QStringLiteral("late")),
+    GatedOperations late;
+    EXPECT_EQ(test::await(withTimeout(late.failure(), {.timeout = 20ms})), QString());
+    EXPECT_EQ(test::await(withTimeout(late.answer(QStringLiteral("late")),
                                       {.timeout = 20ms, .onTimeout = [] { return QStringLiteral("none"); }})),
               QStringLiteral("none"));
-    test::spin(kTimeout * 2 + 30ms); // the abandoned operations finish quietly
+    // The abandoned operations end only now, and quietly: the failure reaches no one.
+    late.gate.complete();
+    ASSERT_TRUE(test::spinUntil([&] { return late.ended == 2; }));
 }
 
 TEST(WithTimeout, VoidOperations) {

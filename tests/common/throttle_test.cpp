@@ -17,21 +17,30 @@ using namespace std::chrono_literals;
 // Windows are scaled down from hundreds of milliseconds to tens; gaps between calls stay well inside them.
 constexpr auto kWindow = 120ms;
 
+// Lets a debounced call on a tag of its own run after `window`: a timer of the same window armed before it
+// has fired by then, so whatever that timer would still run has run.
+void expectNothingMoreWithin(Debouncer& debouncer, std::chrono::milliseconds window) {
+    bool sentinelRan = false;
+    debouncer.call(FunctionTag::updateConfig, [&] { sentinelRan = true; }, window);
+    ASSERT_TRUE(test::spinUntil([&] { return sentinelRan; }));
+}
+
+// Each call replaces the pending one and arms the tag's timer anew, with its own wait: the earlier calls of
+// the burst would wait an hour, the last one runs after its window, once.
 TEST(Debouncer, LastCallOfABurstWinsWithItsOwnArguments) {
     Debouncer debouncer;
     std::vector<int> ran;
     QElapsedTimer sinceLast;
     for (int call = 1; call <= 3; ++call) {
         debouncer.call(
-            FunctionTag::changeProxy, [&ran, call] { ran.push_back(call); }, kWindow);
+            FunctionTag::changeProxy, [&ran, call] { ran.push_back(call); },
+            call < 3 ? std::chrono::milliseconds(std::chrono::hours(1)) : kWindow);
         sinceLast.start();
-        if (call < 3)
-            test::spin(30ms);
     }
     EXPECT_TRUE(ran.empty());
     ASSERT_TRUE(test::spinUntil([&] { return !ran.empty(); }));
     EXPECT_GE(sinceLast.elapsed(), kWindow.count());
-    test::spin(kWindow + 30ms);
+    expectNothingMoreWithin(debouncer, kWindow);
     EXPECT_EQ(ran, std::vector<int>{3});
 }
 
@@ -69,7 +78,7 @@ TEST(Debouncer, FlushRunsThePendingCallOfItsTagOnceAndAtOnce) {
     EXPECT_TRUE(debouncer.flush(FunctionTag::savePreferences));
     EXPECT_EQ(saves, std::vector<int>{2});
     EXPECT_FALSE(debouncer.flush(FunctionTag::savePreferences)) << "nothing is pending any more";
-    test::spin(60ms);
+    expectNothingMoreWithin(debouncer, 20ms);
     EXPECT_EQ(saves, std::vector<int>{2}) << "the timer ran the flushed call again";
     EXPECT_EQ(checks, 0);
     EXPECT_FALSE(debouncer.flush(FunctionTag::updateGroups));

@@ -1,5 +1,6 @@
 // The budget that one turn of the event loop gives to work done in slices, shared by every kind of it.
 
+#include "common/clock.h"
 #include "common/deadline_queue.h"
 #include "common/turn_budget.h"
 
@@ -7,7 +8,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -17,58 +17,69 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void spendTheBudget() {
-    QElapsedTimer busy;
-    busy.start();
-    while (busy.elapsed() <= TurnBudget::kLength.count()) {
-    }
-}
+// The thread's budget measured on a clock that moves only when the test spends time.
+class ManualTurns {
+public:
+    ManualTurns() { TurnBudget::forThisThread().setClock(&m_clock); }
+    ~ManualTurns() { TurnBudget::forThisThread().setClock(nullptr); }
+    ManualTurns(const ManualTurns&) = delete;
+    ManualTurns& operator=(const ManualTurns&) = delete;
+
+    void spend(std::chrono::milliseconds time) { m_clock.advanceMillis(time.count()); }
+    void spendTheBudget() { spend(TurnBudget::kLength); }
+
+private:
+    ManualClock m_clock = ManualClock::atMillis(1000);
+};
 
 TEST(TurnBudget, IsSpentOnceItsLengthHasPassedWithinATurnAndWholeAgainInTheNext) {
+    ManualTurns time;
     TurnBudget& budget = TurnBudget::forThisThread();
     QCoreApplication::processEvents();
     EXPECT_FALSE(budget.spent()) << "the first draw of a turn starts its clock";
-    spendTheBudget();
+    time.spend(TurnBudget::kLength - 1ms);
+    EXPECT_FALSE(budget.spent());
+    EXPECT_TRUE(budget.spent(0.5));
+    time.spend(1ms);
     EXPECT_TRUE(budget.spent());
     QCoreApplication::processEvents();
     EXPECT_FALSE(budget.spent()) << "a new turn has the whole budget";
 }
 
 TEST(TurnBudget, WorkThatCannotBeCutShortCountsTowardItsTurn) {
+    ManualTurns time;
     TurnBudget& budget = TurnBudget::forThisThread();
     QCoreApplication::processEvents();
     budget.charge(); // a hand-over of results, say
-    spendTheBudget();
+    time.spendTheBudget();
     EXPECT_TRUE(budget.spent()) << "the first draw after it finds the turn spent";
     EXPECT_TRUE(budget.spent(0.5));
 }
 
 TEST(TurnBudget, WorkSetAsideForLaterInTheTurnLeavesLessUntilReleasedOrTheTurnEnds) {
+    ManualTurns time;
     TurnBudget& budget = TurnBudget::forThisThread();
     const auto whole = std::chrono::nanoseconds(TurnBudget::kLength);
     for (const bool byRelease : {true, false}) {
         QCoreApplication::processEvents();
-        QElapsedTimer sinceDraw;
-        sinceDraw.start();
         EXPECT_FALSE(budget.spent()) << "the first draw of a turn starts its clock";
-        budget.setAside(whole);
-        EXPECT_TRUE(budget.spent()) << "a hand-over to come takes the whole budget";
+        time.spend(1ms);
+        budget.setAside(whole / 2);
+        EXPECT_FALSE(budget.spent()) << "what is set aside and what has passed leave some budget";
+        budget.setAside(whole / 2);
+        EXPECT_TRUE(budget.spent()) << "a hand-over to come takes the rest of the budget";
         if (byRelease) {
             budget.release(whole);
         } else {
             QCoreApplication::processEvents();
-            sinceDraw.restart();
             (void)budget.spent(); // the new turn's first draw
         }
-        const bool spent = budget.spent();
-        // Unless the thread was held up for a whole budget meanwhile, the budget is there again.
-        if (sinceDraw.elapsed() < TurnBudget::kLength.count() - 1) {
-            EXPECT_FALSE(spent) << (byRelease ? "released" : "a new turn");
-        }
+        EXPECT_FALSE(budget.spent()) << (byRelease ? "released" : "a new turn");
     }
 }
 
 TEST(TurnBudget, DeadlinesDueInATurnWhoseBudgetOtherWorkSpentRunOneNowAndTheRestInTheNextTurns) {
+    ManualTurns time;
     int turn = 0;
     const QMetaObject::Connection counting = QObject::connect(
         QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++turn; });
@@ -82,7 +93,7 @@ TEST(TurnBudget, DeadlinesDueInATurnWhoseBudgetOtherWorkSpentRunOneNowAndTheRest
     QObject::connect(&busy, &QTimer::timeout, [&] {
         busyTurn = turn;
         (void)TurnBudget::forThisThread().spent();
-        spendTheBudget();
+        time.spendTheBudget();
     });
     busy.start(0ms);
     DeadlineQueue& queue = DeadlineQueue::forThisThread();

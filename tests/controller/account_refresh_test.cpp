@@ -186,17 +186,21 @@ TEST_F(SubscriptionRefresh, ATrickleOrAnEndlessSubscriptionIsCutOffAndTheLastCon
     ASSERT_EQ(before.size(), 1);
     // One byte per (program) second, never quiet for long; and a body that never ends.
     const RunningClock clock(1000ms);
-    for (const Json& sender : {Json{{"dripMs", 10}, {"times", 1}}, Json{{"endless", true}, {"times", 1}}}) {
+    // Each is cut off by its own limit: the trickle by the overall time, the endless body by the size.
+    const std::pair<Json, QString> cases[] = {
+        {Json{{"dripMs", 10}, {"times", 1}}, QStringLiteral("too slowly")},
+        {Json{{"endless", true}, {"times", 1}}, QStringLiteral("far more data")},
+    };
+    for (const auto& [sender, cutOffBy] : cases) {
         SCOPED_TRACE(sender.dump());
         rig.host.notices.clear();
         LevelLog log;
         rig.serveSubscription(freshYaml());
         rig.backend.scenario(QStringLiteral("/sub/sub-demo"), sender);
-        const qint64 started = clock.nowMillis();
 
         await(rig.app.init().refreshSubscriptionNow());
 
-        EXPECT_LE(clock.nowMillis() - started, 35'000) << "past the overall limit of 30 s";
+        EXPECT_EQ(log.count(cutOffBy, LogLevel::warning), 1) << "not cut off by its own limit";
         EXPECT_EQ(rig.profiles(), before);
         EXPECT_EQ(ControllerRig::read(rig.profileFile(before.first().id)), yaml.toUtf8());
         EXPECT_EQ(rig.host.notices, QStringList{kRefreshFailed});

@@ -4,7 +4,9 @@
 // with the stand-in core answering the configuration checks, the program's folders in a temporary place
 // and a recording message host.
 
-#include "account/auth_fixture.h"
+#include "account/fake_backend.h"
+#include "account/fakes.h"
+#include "support/account_service_rig.h"
 #include "account/idle_services.h"
 #include "account/request.h"
 #include "account/web_links.h"

@@ -3,7 +3,6 @@
 #include "core/core_test_support.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -55,7 +54,6 @@ struct ProgramRun {
     QList<qint64> cores;
     int exitStatus = -1;
     int exitCode = -1;
-    qint64 endTook = 0;
     QByteArray output;
 };
 
@@ -117,15 +115,12 @@ ProgramRun runAndSignal(int signal, const std::function<bool(const QByteArray&)>
     if (at.after > std::chrono::milliseconds::zero())
         spin(at.after);
 
-    QElapsedTimer elapsed;
-    elapsed.start();
     EXPECT_EQ(::kill(static_cast<pid_t>(pid), signal), 0);
     if (!process.waitForFinished(6000)) {
         ADD_FAILURE() << "the program did not end";
         process.kill();
         process.waitForFinished();
     }
-    run.endTook = elapsed.elapsed();
     run.output += process.readAll();
     run.exitStatus = process.exitStatus();
     run.exitCode = process.exitCode();
@@ -138,14 +133,14 @@ void expectNoCoreLeft(const ProgramRun& run) {
             << "core " << corePid << " outlived the program";
 }
 
-// Ended by its exit sequence with status 0, within the exit's limit unless `anyTime`, leaving no core, and
-// (in a sanitizer build) without a leak report.
-void expectEndedWithZero(const ProgramRun& run, bool anyTime = false) {
+// Ended by its exit sequence with status 0, before the exit's limit forced it unless `mayBeForced`, leaving
+// no core, and (in a sanitizer build) without a leak report.
+void expectEndedWithZero(const ProgramRun& run, bool mayBeForced = false) {
     EXPECT_FALSE(run.output.contains("LeakSanitizer")) << run.output.toStdString();
     EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    if (!anyTime) {
-        EXPECT_LT(run.endTook, 4000) << run.output.toStdString();
+    if (!mayBeForced) {
+        EXPECT_FALSE(run.output.contains("exit forced")) << run.output.toStdString();
     }
     expectNoCoreLeft(run);
 }

@@ -63,7 +63,7 @@ protected:
         await(harness.app.setup().updateStatus(false));
         // The system proxy's walks end before their objects go.
         spinUntil([&] { return !harness.anySystemProxyOn(); }, 5s);
-        spin(200ms);
+        EXPECT_TRUE(spinUntil([&] { return !harness.desktop->networkChangesUnderWay(); }, 1min));
         proxyWatch.cancel();
         manager.reset();
         ports.reset();
@@ -153,7 +153,8 @@ TEST_F(WiredProgramTest, AConfigurationTheCoreRefusesLeavesTheSystemProxyOffAndS
     EXPECT_FALSE(harness.ref().read(isStartProvider));
     EXPECT_FALSE(harness.ref().read(runTimeProvider).has_value());
     EXPECT_FALSE(harness.messages.notices.isEmpty()) << "the reason was not told";
-    spin(300ms);
+    // The proxy state is followed as it changes: a switch it asked for is under way by now.
+    ASSERT_TRUE(spinUntil([&] { return !harness.desktop->networkChangesUnderWay(); }, 1min));
     EXPECT_EQ(proxyOnWalks(), onWalks) << "the system proxy was switched on";
     EXPECT_FALSE(harness.anySystemProxyOn()) << harness.mac.state().dump();
 

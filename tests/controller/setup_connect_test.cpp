@@ -127,15 +127,18 @@ TEST_F(SetupConnectTest, ConnectSetsTheSystemProxyAndRunTimeAndTrafficAdvance) {
 
     EXPECT_TRUE(container->read(isStartProvider));
     // Answered: the setup asks for an address check after the core's reply.
-    ASSERT_TRUE(spinUntil([&] { return container->read(checkIpNumProvider) > checksAtStart; }, 3s));
+    ASSERT_TRUE(spinUntil([&] { return container->read(checkIpNumProvider) > checksAtStart; }, 1min));
     EXPECT_EQ(count(QStringLiteral("setupConfig")), 1);
     EXPECT_TRUE(spinUntil([&] { return systemProxyIs(mixedPort); }, kToolsLimit)) << m_mac->state().dump();
 
     const qint64 firstRunTime = container->read(runTimeProvider).value_or(-1);
     EXPECT_GE(firstRunTime, 0);
+    // The core serves the port once it has answered the debounced setup, which may come after the system
+    // proxy was switched: a fetch before that reaches nothing and is tried again.
     LoopbackTraffic traffic(20000);
-    EXPECT_GE(traffic.fetchThrough(mixedPort), 20000);
-    EXPECT_TRUE(spinUntil([&] { return container->read(totalTrafficProvider).down >= 20000; }, 3s));
+    ASSERT_TRUE(spinUntil([&] { return traffic.fetchThrough(mixedPort) >= 20000; }, 1min))
+        << "the core serves no proxy";
+    EXPECT_TRUE(spinUntil([&] { return container->read(totalTrafficProvider).down >= 20000; }, 1min));
     EXPECT_GT(container->read(runTimeProvider).value_or(-1), firstRunTime);
     EXPECT_GE(container->read(trafficsProvider).size(), 2);
 }
@@ -146,7 +149,7 @@ TEST_F(SetupConnectTest, DisconnectTakesTheSystemProxyDownResetsTheTotalsAndAsks
     await(setup().updateStatus(true));
     // The system proxy goes on with the start; the core serves the port once it has answered the debounced
     // setup, after which the setup asks for an address check.
-    ASSERT_TRUE(spinUntil([&] { return container->read(checkIpNumProvider) > checksAtStart; }, 3s));
+    ASSERT_TRUE(spinUntil([&] { return container->read(checkIpNumProvider) > checksAtStart; }, 1min));
     ASSERT_TRUE(spinUntil([&] { return systemProxyIs(mixedPort); }, kToolsLimit));
     // The fetch itself is checked: a fetch that never reached the core would leave the totals at zero and
     // look like a traffic fault. The limits only bound a failing run; a passing one goes on at once.

@@ -153,7 +153,8 @@ TEST_F(CoreManagerTest, WatchesTheStateOnlyFromWatchStateOn) {
     app.profileId.setState(1);
     app.updateParams.setState(with(UpdateParams{}, &UpdateParams::mixedPort, qint64(7891)));
     app.logsSwitch.setState(true);
-    spin(50ms);
+    // The core takes its commands in order: once a later one is answered, any sent before were recorded.
+    ASSERT_TRUE(await(service->invoke(ActionMethod::getIsInit, nullptr, {}, CoreReplyKind::boolean)));
     EXPECT_EQ(app.fullSetups, 0);
     EXPECT_EQ(app.configUpdates, 0);
     EXPECT_FALSE(recordedMethods().contains("startLog"));
@@ -201,11 +202,15 @@ TEST_F(CoreManagerTest, ABurstOfDelaysReloadsTheGroupsOnceAfterTheQuietTime) {
         eventManager.sendEvent(CoreEvent{
             CoreEventType::delay, Json{{"name", "n" + std::to_string(i)}, {"url", "u"}, {"value", 10 * i}}});
         sinceLast.start();
-        spin(40ms);
     }
     EXPECT_TRUE(spinUntil([&] { return app.groupReloads == 1; }));
+    // Coarse timers may fire up to 5 % early.
     EXPECT_GE(sinceLast.elapsed() - app.lastGroupReload.elapsed(), 95);
-    spin(150ms);
+    // A call of the same quiet time on a tag of its own, debounced after the reload: once it has run,
+    // a second reload would have run too.
+    bool quietTimePassed = false;
+    debouncer.call(FunctionTag::checkIp, [&] { quietTimePassed = true; }, 100ms);
+    ASSERT_TRUE(spinUntil([&] { return quietTimePassed; }));
     EXPECT_EQ(app.groupReloads, 1);
     EXPECT_EQ(app.delays.size(), 3);
     EXPECT_EQ(app.delays[2], (Delay{"n2", "u", 20}));

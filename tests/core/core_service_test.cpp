@@ -16,6 +16,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr std::chrono::milliseconds kAnHour = std::chrono::hours(1);
+
 class CoreServiceTest : public CoreServiceFixture {
 protected:
     void startCore() { await(service->start()); }
@@ -253,18 +255,16 @@ TEST_F(CoreServiceTest, LogsTheCoresOutputChunkByChunk) {
 
 TEST_F(CoreServiceTest, RefusesAConnectionFromAnyOtherProcess) {
     startCore();
-    QProcess intruder;
-    intruder.start(QString::fromUtf8(fakeCorePath()), {service->socketPath()});
-    ASSERT_TRUE(intruder.waitForStarted());
+    // This test's own process is not the core that was started.
+    QLocalSocket intruder;
+    intruder.connectToServer(service->socketPath());
     // The intruder connects, is refused, and the current connection keeps working.
-    spin(300ms);
+    EXPECT_TRUE(spinUntil([&] { return intruder.state() == QLocalSocket::UnconnectedState; }, 1min));
     EXPECT_TRUE(service->isConnected());
     EXPECT_EQ(socketDoneCount(), 0);
     const auto reply = call(ActionMethod::getIsInit);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->data, Json(false));
-    intruder.kill();
-    intruder.waitForFinished();
 }
 
 TEST_F(CoreServiceTest, RefusesAConnectionWhenNoCoreWasStarted) {
@@ -281,7 +281,7 @@ TEST_F(CoreServiceTest, ASecondConnectionOfTheCoreReplacesTheFirstQuietly) {
     ASSERT_TRUE(reply);
     scenario.write(Json::object());
     EXPECT_TRUE(call(ActionMethod::forceGc));
-    spin(50ms);
+    EXPECT_TRUE(call(ActionMethod::getIsInit)) << "the connection goes on";
     EXPECT_EQ(socketDoneCount(), 0);
 }
 
@@ -313,8 +313,8 @@ TEST_F(CoreServiceTest, TheCoreExitingIsACrash) {
 TEST_F(CoreServiceTest, CallsEndAtOnceWhileTheCoreIsKnownToBeGone) {
     service.reset();
     CoreServiceOptions options = fastOptions(socketPath());
-    options.commands.connectWait = 30s;
-    options.replyTimeout = 30s;
+    options.commands.connectWait = kAnHour;
+    options.replyTimeout = kAnHour;
     makeService(options);
     EXPECT_FALSE(service->isCoreGone()) << "before any start the core is on its way";
     startCore();
@@ -325,14 +325,15 @@ TEST_F(CoreServiceTest, CallsEndAtOnceWhileTheCoreIsKnownToBeGone) {
         waitingEnded = true;
     };
     runDetached(waiting(), QStringLiteral("waiting"));
-    spin(100ms);
+    // The core reads its commands in order: once a later one is answered, the first is waiting for good.
+    ASSERT_TRUE(call(ActionMethod::getIsInit));
     ASSERT_FALSE(waitingEnded);
 
     scenario.fault("forceGc", {{"kind", "exit"}, {"code", 1}});
     runDetached(service->forceGc(), QStringLiteral("crash"));
     ASSERT_TRUE(spinUntil([&] { return socketDoneCount() == 1; }));
     EXPECT_TRUE(service->isCoreGone());
-    EXPECT_TRUE(spinUntil([&] { return waitingEnded; }, 1s)) << "a call waited on an ended connection";
+    EXPECT_TRUE(spinUntil([&] { return waitingEnded; }, 1min)) << "a call waited on an ended connection";
 
     bool ended = false;
     auto asking = [&]() -> QCoro::Task<void> {
@@ -345,7 +346,7 @@ TEST_F(CoreServiceTest, CallsEndAtOnceWhileTheCoreIsKnownToBeGone) {
             await(service->shutdown(false));
         ended = false;
         runDetached(asking(), QStringLiteral("asking"));
-        EXPECT_TRUE(spinUntil([&] { return ended; }, 1s)) << "shut down: " << shutDown;
+        EXPECT_TRUE(spinUntil([&] { return ended; }, 1min)) << "shut down: " << shutDown;
     }
 
     // A new start makes calls wait for it again, and answers them.
@@ -366,15 +367,16 @@ TEST_F(CoreServiceTest, ShutdownRaisesNoCrashAndSettlesEveryWaitingCall) {
     std::optional<ActionResult> result{ActionResult{}};
     // Coroutine lambdas are named, so that their captures outlive the suspended calls.
     auto body = [&]() -> QCoro::Task<void> {
-        auto call = service->invoke(ActionMethod::getMemory, nullptr, 10s, CoreReplyKind::any);
+        auto call = service->invoke(ActionMethod::getMemory, nullptr, kAnHour, CoreReplyKind::any);
         result = co_await std::move(call);
         settled = true;
     };
     auto waiting = body();
-    spin(100ms);
+    // The core reads its commands in order: once a later one is answered, the first is waiting for good.
+    ASSERT_TRUE(call(ActionMethod::getIsInit));
     EXPECT_FALSE(settled);
     EXPECT_TRUE(await(service->shutdown(true)));
-    EXPECT_TRUE(spinUntil([&] { return settled; }, 1000ms));
+    EXPECT_TRUE(spinUntil([&] { return settled; }, 1min));
     EXPECT_FALSE(result);
     EXPECT_FALSE(service->isConnected());
     EXPECT_EQ(socketDoneCount(), 0);
@@ -385,9 +387,8 @@ TEST_F(CoreServiceTest, ACoreIgnoringSigtermIsKilledAfterTheGrace) {
     scenario.set("ignoreSigterm", true);
     startCore();
     EXPECT_TRUE(await(service->shutdown(false)));
-    spin(150ms);
     EXPECT_EQ(service->livingProcessCount(), 1) << "still inside the grace period";
-    EXPECT_TRUE(spinUntil([&] { return service->livingProcessCount() == 0; }, 2000ms));
+    EXPECT_TRUE(spinUntil([&] { return service->livingProcessCount() == 0; }, 1min));
 }
 
 // ---- Replies -------------------------------------------------------------------------------------------
@@ -419,29 +420,6 @@ TEST_F(CoreServiceTest, RepliesAreMatchedByIdentifierInAnyOrder) {
     EXPECT_EQ(service->pendingCallCount(), 0);
 }
 
-TEST_F(CoreServiceTest, NoReplyYieldsNoneAtTheTimeOutAndIsForgottenAfterTheCleanUp) {
-    service.reset();
-    auto options = fastOptions(socketPath());
-    options.cleanupGrace = 300ms;
-    makeService(options);
-    startCore();
-    scenario.fault("getMemory", {{"kind", "noReply"}});
-    EXPECT_FALSE(call(ActionMethod::getMemory, nullptr, 200ms));
-    // Its slot is kept for the clean-up: the time-out ended it, not an ended connection or a failed write.
-    EXPECT_EQ(service->pendingCallCount(), 1);
-    EXPECT_TRUE(spinUntil([&] { return service->pendingCallCount() == 0; }, 1000ms));
-}
-
-TEST_F(CoreServiceTest, AReplyAfterTheTimeOutIsIgnored) {
-    startCore();
-    LogCapture log;
-    scenario.fault("getMemory", {{"kind", "late"}, {"ms", 400}});
-    EXPECT_FALSE(call(ActionMethod::getMemory, nullptr, 150ms));
-    spin(400ms);
-    EXPECT_EQ(service->pendingCallCount(), 0);
-    EXPECT_FALSE(log.contains("core line")) << "a late reply is no error";
-}
-
 struct FaultCase {
     const char* name;
     const char* kind;
@@ -460,17 +438,17 @@ TEST_P(CoreServiceFaultTest, HandlesTheFault) {
     startCore();
     LogCapture log;
     scenario.fault("getMemory", {{"kind", c.kind}});
-    const auto reply = call(ActionMethod::getMemory, nullptr, 500ms, CoreReplyKind::text);
+    const auto reply = call(ActionMethod::getMemory, nullptr, kAnHour, CoreReplyKind::text);
     EXPECT_EQ(reply.has_value(), c.answered);
     if (reply) {
         EXPECT_EQ(reply->code, ResultType::success);
         EXPECT_GT(std::stoll(reply->data.get<std::string>()), 0);
     }
-    spin(50ms);
-    EXPECT_EQ(log.contains("core line"), c.reportsError) << log.dump().toStdString();
-    // The connection stays open after every one of them.
+    // The connection stays open after every one of them; once the next call is answered, every line the
+    // core sent before has been read.
     scenario.write(Json::object());
-    EXPECT_TRUE(call(ActionMethod::getIsInit, nullptr, 500ms));
+    EXPECT_TRUE(call(ActionMethod::getIsInit, nullptr, kAnHour));
+    EXPECT_EQ(log.contains("core line"), c.reportsError) << log.dump().toStdString();
     EXPECT_EQ(socketDoneCount(), 0);
 }
 
@@ -495,8 +473,6 @@ struct ReplyCase {
     bool atOnce; // ends by what came for it, given an hour (else at its limit, by the limit)
     bool logged; // the line is reported as one the program cannot use
 };
-
-constexpr std::chrono::milliseconds kAnHour = std::chrono::hours(1);
 
 void PrintTo(const ReplyCase& c, std::ostream* os) {
     *os << c.name;
@@ -543,6 +519,7 @@ TEST_P(CoreReplyMatchingTest, SettlesTheCallAsTheReplyDeserves) {
     switch (c.end) {
     case CallEnd::answered:
         ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->code, ResultType::success);
         EXPECT_GT(std::stoll(reply->data.get<std::string>()), 0) << "the first, real reply counts";
         EXPECT_FALSE(failure);
         break;
@@ -561,9 +538,11 @@ TEST_P(CoreReplyMatchingTest, SettlesTheCallAsTheReplyDeserves) {
     EXPECT_EQ(slotKept, !c.atOnce);
 
     // Whatever else comes for the call (the second of two replies, the late one) changes nothing, the slot
-    // is forgotten after the clean-up, and the connection goes on.
+    // is forgotten after the clean-up, and the connection goes on. The core's lines come in the order it
+    // wrote them: once the next call is answered, whatever it sent for this one has been read.
     EXPECT_TRUE(spinUntil([&] { return service->pendingCallCount() == 0; }, 30s));
-    spin(100ms);
+    scenario.write(Json::object());
+    EXPECT_TRUE(call(ActionMethod::getIsInit, nullptr, kAnHour, CoreReplyKind::boolean));
     EXPECT_EQ(log.count("core line"), c.logged ? 1 : 0) << log.dump().toStdString();
     if (c.end == CallEnd::wrongReply) {
         EXPECT_EQ(log.count("core line ===> the core answered getMemory with a number where a string was "
@@ -571,8 +550,6 @@ TEST_P(CoreReplyMatchingTest, SettlesTheCallAsTheReplyDeserves) {
                             LogLevel::warning),
                   1);
     }
-    scenario.write(Json::object());
-    EXPECT_TRUE(call(ActionMethod::getIsInit, nullptr, 500ms, CoreReplyKind::boolean));
     EXPECT_EQ(socketDoneCount(), 0);
 }
 
@@ -580,6 +557,8 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, CoreReplyMatchingTest,
     ::testing::Values(
         ReplyCase{"rightKind", nullptr, kAnHour, CallEnd::answered, true, false},
+        ReplyCase{"withoutCode", {{"kind", "noCode"}}, kAnHour, CallEnd::answered, true, false},
+        ReplyCase{"noReply", {{"kind", "noReply"}}, 150ms, CallEnd::unanswered, false, false},
         ReplyCase{"wrongKind", {{"kind", "wrongType"}}, kAnHour, CallEnd::wrongReply, true, true},
         ReplyCase{"unknownId", {{"kind", "strangerId"}}, 150ms, CallEnd::unanswered, false, false},
         ReplyCase{"duplicate", {{"kind", "duplicate"}}, kAnHour, CallEnd::answered, true, false},
@@ -599,22 +578,6 @@ TEST_F(CoreServiceTest, AnErrorCodeReachesTheCaller) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->code, ResultType::error);
     EXPECT_EQ(reply->data, Json("fake core error for getConfig"));
-}
-
-TEST_F(CoreServiceTest, AReplyWithoutCodeIsASuccess) {
-    startCore();
-    scenario.fault("getIsInit", {{"kind", "noCode"}});
-    const auto reply = call(ActionMethod::getIsInit, nullptr, {}, CoreReplyKind::boolean);
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->code, ResultType::success);
-}
-
-TEST_F(CoreServiceTest, TheFirstOfTwoRepliesWins) {
-    startCore();
-    scenario.fault("getIsInit", {{"kind", "duplicate"}});
-    const auto reply = call(ActionMethod::getIsInit, nullptr, {}, CoreReplyKind::boolean);
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->data, Json(false));
 }
 
 TEST_F(CoreServiceTest, DropsLinesThatAreNoRepliesOrEvents) {

@@ -5,7 +5,6 @@
 
 #include "core/core_line_reader.h"
 
-#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -27,7 +26,8 @@ Json misbehaviour(int seed, int lateMs) {
 QByteArrayList transcript(int seed) {
     QTemporaryDir dir;
     ScenarioFile scenario;
-    scenario.set("misbehave", misbehaviour(seed, 40));
+    constexpr int kLateMs = 40;
+    scenario.set("misbehave", misbehaviour(seed, kLateMs));
     QLocalServer server;
     EXPECT_TRUE(server.listen(dir.filePath(QStringLiteral("core.sock"))));
     QProcess core;
@@ -56,14 +56,28 @@ QByteArrayList transcript(int seed) {
                 return false;
         return true;
     };
-    EXPECT_TRUE(spinUntil(answered, 5000ms)) << "a command got no reply at all";
-    // What is written after the last reply: its stray lines and the late replies of others.
-    spin(100ms);
-    received += socket->readAll();
+    EXPECT_TRUE(spinUntil(answered, 1min)) << "a command got no reply at all";
+    // What is written after the last reply (its stray lines, the late replies of others) comes before the
+    // reply of a closing command held back longer than any of them: the stand-in's timers fire in the order
+    // of their deadlines.
+    scenario.fault("getMemory", Json{{"kind", "late"}, {"ms", 3 * kLateMs}});
+    socket->write(QByteArray::fromStdString(
+                      Json{{"method", "getMemory"}, {"data", nullptr}, {"id", "closing"}}.dump()) +
+                  '\n');
+    socket->flush();
+    const QByteArray closing = "\"id\":\"closing\"";
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            received += socket->readAll();
+            return received.contains(closing);
+        },
+        1min))
+        << "the closing command got no reply";
     core.kill();
     core.waitForFinished();
 
     QByteArrayList lines = received.split('\n');
+    lines.removeIf([&](const QByteArray& line) { return line.contains(closing); });
     std::sort(lines.begin(), lines.end());
     return lines;
 }
@@ -85,16 +99,14 @@ TEST(MisbehavingCore, TheSameSeedMisbehavesTheSameWay) {
 // What one call ended with.
 struct CallRecord {
     ActionMethod method;
-    qint64 took = 0;
     std::optional<ActionResult> reply;
     bool wrongReply = false;
 };
 
 class MisbehavingCoreTransport : public CoreServiceFixture, public ::testing::WithParamInterface<int> {};
 
-TEST_P(MisbehavingCoreTransport, EveryCallEndsWithinItsLimitWithAReplyOfItsKindNoneOrTheError) {
-    // Long enough that a loaded machine (sanitizers, tests side by side) still tells a call that ended on
-    // its reply from one that waited out its limit; late replies come up to twice the limit late.
+TEST_P(MisbehavingCoreTransport, EveryCallEndsWithAReplyOfItsKindNoneOrTheError) {
+    // Late replies come up to twice the limit late: some calls end on their reply, some at their limit.
     constexpr auto limit = 1000ms;
     scenario.set("misbehave", misbehaviour(GetParam(), 2000));
     scenario.set("events", Json::array({Json{{"type", "loaded"}, {"data", "first"}},
@@ -115,30 +127,27 @@ TEST_P(MisbehavingCoreTransport, EveryCallEndsWithinItsLimitWithAReplyOfItsKindN
         auto one = [](CoreService& service, CallRecord& record, ActionMethod method, CoreReplyKind kind,
                       std::chrono::milliseconds limit) -> QCoro::Task<void> {
             record.method = method;
-            QElapsedTimer elapsed;
-            elapsed.start();
             try {
                 auto calling = service.invoke(method, nullptr, limit, kind);
                 record.reply = co_await std::move(calling);
             } catch (const CoreWrongReplyError&) {
                 record.wrongReply = true;
             }
-            record.took = elapsed.elapsed();
         };
         running.push_back(one(*service, records[i], method, kind, limit));
     }
+    // Every call ends: on its reply, on the wrong reply or at its limit. (That a wrong reply ends a call at
+    // once, and a missing one at its limit, the reply table of the transport's own tests shows.)
     for (QCoro::Task<void>& task : running)
-        await(std::move(task));
+        ASSERT_TRUE(finishes(std::move(task)));
 
     int answered = 0;
     int unanswered = 0;
     int wrong = 0;
     for (const CallRecord& record : records) {
         const std::string name(enumName(record.method));
-        EXPECT_LT(record.took, limit.count() + limit.count() / 2) << name << " waited beyond its limit";
         if (record.wrongReply) {
             ++wrong;
-            EXPECT_LT(record.took, limit.count() / 2) << name << " waited after a wrong reply";
         } else if (record.reply) {
             ++answered;
             const CoreReplyKind kind = std::find_if(commands.begin(), commands.end(), [&](const auto& c) {
@@ -161,7 +170,7 @@ TEST_P(MisbehavingCoreTransport, EveryCallEndsWithinItsLimitWithAReplyOfItsKindN
     EXPECT_EQ(events[1], (CoreEvent{CoreEventType::loaded, "second"}));
     EXPECT_EQ(socketDoneCount(), 0);
     EXPECT_TRUE(service->isConnected());
-    EXPECT_TRUE(spinUntil([&] { return service->pendingCallCount() == 0; }, 2000ms));
+    EXPECT_TRUE(spinUntil([&] { return service->pendingCallCount() == 0; }, 1min));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MisbehavingCoreTransport, ::testing::Values(1, 2, 3, 42, 1234));

@@ -36,23 +36,19 @@ public:
     OrderedMap<QString, QString> selections;
     std::map<QString, std::chrono::milliseconds> answerAfter; // missing: at once
     std::map<QString, qint64> values;
-    QSet<QString> silent;
+    QSet<QString> silent; // never answer: their tests end with their wait, when the test says it is over
     QSet<QString> gated; // answer all together, when the gate opens
     QSet<QString> failing;
     QStringList asked;
     QList<std::chrono::milliseconds> waits; // the wait each test was asked with
     QList<Delay> recorded;
-    QHash<QString, qint64> recordedAtMs;
     int stores = 0;
     QList<qsizetype> markStoreSizes; // the sizes of the hand-overs of "being tested" marks only
     std::chrono::microseconds storeCostPerDelay{0}; // what storing costs the main thread, per result
     int sortRequests = 0;
-    QElapsedTimer clock;
 
-    FakeHost() { clock.start(); }
-    // The silent nodes answer only now, long after every wait of the tests; left waiting, their tests would
-    // still be pending when the process ends.
-    ~FakeHost() override { m_silence.safeCompleter(); }
+    // Left waiting, the silent nodes' tests would still be pending when the process ends.
+    ~FakeHost() override { m_waitsOver.safeCompleter(); }
 
     QList<Group> groups() const override { return groupList; }
     OrderedMap<QString, QString> selectedMap() const override { return selections; }
@@ -61,6 +57,8 @@ public:
     QCoro::Task<Delay> getDelay(QString url, QString proxyName, std::chrono::milliseconds answerWait) override {
         asked << proxyName;
         waits << answerWait;
+        if (silent.contains(proxyName))
+            return unansweredOnceTheWaitIsOver(std::move(url), std::move(proxyName));
         TimeoutOptions<Delay> wait;
         wait.timeout = answerWait;
         wait.onTimeout = [proxyName, url] { return Delay{proxyName, url, 0}; };
@@ -74,26 +72,19 @@ public:
         storing.start();
         while (storing.nsecsElapsed() < storeCostPerDelay.count() * 1000 * delays.size()) {
         }
-        for (const Delay& delay : delays) {
+        for (const Delay& delay : delays)
             recorded << delay;
-            if (delay.value != 0)
-                recordedAtMs.insert(delay.name, clock.elapsed());
-        }
     }
     void addSortNum() override { ++sortRequests; }
     void openGate() { m_gate.complete(); }
+    // The wait of every silent node's test passes now.
+    void endWaits() { m_waitsOver.complete(); }
 
 private:
     QCoro::Task<Delay> answer(QString url, QString proxyName) {
         if (gated.contains(proxyName)) {
             const Completer<void> gate = m_gate;
             co_await gate;
-        }
-        if (silent.contains(proxyName)) {
-            // Only when the host goes; nothing of it is touched after the wait.
-            const Completer<void> silence = m_silence;
-            co_await silence;
-            co_return Delay{proxyName, url, -1};
         }
         const auto wait = answerAfter.find(proxyName);
         if (wait != answerAfter.end()) {
@@ -106,7 +97,15 @@ private:
         co_return Delay{proxyName, url, value == values.end() ? -1 : value->second};
     }
 
-    Completer<void> m_silence;
+    // As the core's transport does once a test's wait has passed: a delay of 0. Nothing of the host is touched
+    // after the wait.
+    QCoro::Task<Delay> unansweredOnceTheWaitIsOver(QString url, QString proxyName) {
+        const Completer<void> over = m_waitsOver;
+        co_await over;
+        co_return Delay{proxyName, url, 0};
+    }
+
+    Completer<void> m_waitsOver;
     Completer<void> m_gate;
 };
 
@@ -189,35 +188,34 @@ TEST(LatencyTest, ANodeWithoutAnAnswerCostsOnlyItsOwnWait) {
         const QString name = QStringLiteral("node %1").arg(i);
         list.append(node(name));
         host.values[name] = 40 + i;
-        host.answerAfter[name] = std::chrono::milliseconds(20 + 5 * i);
     }
     host.silent = {"node 0", "node 5"}; // one at the head of each batch
+    const auto answered = [&] {
+        return std::count_if(host.recorded.cbegin(), host.recorded.cend(),
+                             [](const Delay& delay) { return delay.value != 0; });
+    };
 
     LatencyTestOptions options;
     options.batchSize = 5;
-    // Long enough that a loaded machine keeps the answering nodes well apart from the silent ones.
-    options.answerWait = 600ms;
-    QElapsedTimer wall;
-    wall.start();
-    test::await(delayTest(list, host, options));
-    const qint64 elapsed = wall.elapsed();
+    options.answerWait = std::chrono::hours(1);
+    QCoro::Task<void> run = delayTest(list, host, options);
 
-    // Every test started at once, whatever the batches, each with the run's wait.
+    // Every test started at once, whatever the batches, each with the run's wait: the answering nodes of
+    // both batches land while the silent ones still wait.
+    ASSERT_TRUE(test::spinUntil([&] { return answered() == 8; })) << "a batch waited for the one before";
     EXPECT_EQ(host.asked.size(), 10);
-    EXPECT_EQ(host.waits, QList<std::chrono::milliseconds>(10, 600ms));
-    // The silent nodes count as unanswered (0) once their wait is over; the run ends with that wait,
+    EXPECT_EQ(host.waits, QList<std::chrono::milliseconds>(10, std::chrono::hours(1)));
+    for (int i : {1, 2, 3, 4, 6, 7, 8, 9})
+        EXPECT_TRUE(host.recorded.contains(Delay{QStringLiteral("node %1").arg(i), kTestUrl, 40 + i})) << i;
+    EXPECT_FALSE(run.isReady()) << "the run ended before the silent nodes' wait";
+
+    // The silent nodes count as unanswered (0) once their wait is over; the run ends with that one wait,
     // not one wait per batch.
-    EXPECT_TRUE(host.recorded.contains(Delay{"node 0", kTestUrl, 0}));
-    EXPECT_TRUE(host.recorded.contains(Delay{"node 5", kTestUrl, 0}));
-    EXPECT_GE(elapsed, 590);
-    EXPECT_LT(elapsed, 1100);
-    // The answering nodes of both batches landed long before the silent ones' wait ran out.
-    for (int i : {1, 2, 3, 4, 6, 7, 8, 9}) {
-        const QString name = QStringLiteral("node %1").arg(i);
-        ASSERT_TRUE(host.recordedAtMs.contains(name)) << name.toStdString();
-        EXPECT_LT(host.recordedAtMs.value(name), 500) << name.toStdString();
-        EXPECT_TRUE(host.recorded.contains(Delay{name, kTestUrl, 40 + i}));
-    }
+    host.endWaits();
+    ASSERT_TRUE(test::finishes(std::move(run)));
+    EXPECT_EQ(std::count(host.recorded.cbegin(), host.recorded.cend(), Delay{"node 0", kTestUrl, 0}), 2)
+        << "its mark, then its result";
+    EXPECT_EQ(std::count(host.recorded.cbegin(), host.recorded.cend(), Delay{"node 5", kTestUrl, 0}), 2);
     EXPECT_EQ(host.sortRequests, 1);
 }
 

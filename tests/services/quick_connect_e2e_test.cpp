@@ -9,7 +9,6 @@
 
 #include "state/derived_providers.h"
 
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -64,10 +63,12 @@ protected:
         // Loading moved the groups off their notice entries; let that debounced switch finish first.
         test::spin(kDebounce * 5);
 
+        // The silent node's test ends at its answer wait, far beyond what the answering nodes take even on a
+        // loaded machine; a pick or failover would wait an hour for a test that did not end so.
         LatencyTestOptions latency;
-        latency.answerWait = 400ms;
+        latency.answerWait = 1500ms;
         QuickConnectTimings timings;
-        timings.testWait = 3s;
+        timings.testWait = std::chrono::hours(1);
         quick = std::make_unique<QuickConnect>(controllerQuickConnectHost(controller, latency), timings,
                                                []() -> QCoro::Task<KeyValueStore*> { co_return nullptr; });
     }
@@ -114,11 +115,10 @@ protected:
 };
 
 TEST_F(QuickConnectEndToEnd, PicksTheFastestNodeThatAnswersAndFailsOverThreeTimes) {
-    QElapsedTimer wall;
-    wall.start();
-    EXPECT_EQ(test::await(quick->pickAndApply()), "JP 01");
-    // The silent node cost its own wait, no more.
-    EXPECT_LT(wall.elapsed(), 2500);
+    // The silent node cost its own wait, not the pick's.
+    const std::optional<std::optional<QString>> picked = test::finishedWith(quick->pickAndApply());
+    ASSERT_TRUE(picked) << "the pick waited for the silent node past its answer wait";
+    EXPECT_EQ(*picked, "JP 01");
     expectRoutedThrough("JP 01");
 
     // Every candidate was tested; the notices never were.

@@ -3,6 +3,7 @@
 #include "support/async.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -186,7 +187,7 @@ TEST_F(LoadingFlag, StaysOnForTheRestOfTheMinimumTime) {
     sinceStop.start();
     loading.stop();
     EXPECT_TRUE(isOn());
-    ASSERT_TRUE(test::spinUntil([&] { return !isOn(); }, 2s));
+    ASSERT_TRUE(test::spinUntil([&] { return !isOn(); }, 1min));
     EXPECT_GE(sinceStop.elapsed(), 60) << "about the 70 ms left of the minimum";
 }
 
@@ -196,7 +197,10 @@ TEST_F(LoadingFlag, StartWithinTheMinimumKeepsItOn) {
     loading.stop();
     clock.advanceMillis(10);
     loading.start();
-    test::spin(kMinimum * 2);
+    // A timer of the whole minimum, started after the stop's: once it has fired, the stop's has too.
+    bool minimumPassed = false;
+    QTimer::singleShot(kMinimum, [&] { minimumPassed = true; });
+    ASSERT_TRUE(test::spinUntil([&] { return minimumPassed; }, 1min));
     EXPECT_TRUE(isOn());
 }
 

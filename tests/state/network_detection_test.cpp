@@ -12,7 +12,6 @@ namespace velyn {
 namespace {
 
 using namespace std::chrono_literals;
-using test::spin;
 using test::spinUntil;
 
 constexpr auto kDebounce = 30ms;
@@ -72,6 +71,14 @@ protected:
     }
     // Starts a check at once, as the debounced request does when it fires.
     void check() { pending.push_back(detection()._checkIp()); }
+
+    // Runs a call of the debounce time on a tag of the debouncer's own, armed now: once it has run, a
+    // request debounced before it would have run too.
+    void letTheDebouncePass() {
+        bool passed = false;
+        debouncer.call(FunctionTag::updateConfig, [&] { passed = true; }, kDebounce);
+        ASSERT_TRUE(spinUntil([&] { return passed; }, std::chrono::minutes(1)));
+    }
     void answer(std::size_t index, Result<IpInfo> result) {
         lookups.at(index)->answer.complete(std::move(result));
     }
@@ -95,17 +102,16 @@ protected:
 TEST_F(NetworkDetectionTest, NothingIsLookedUpBeforeStartUpHasFinished) {
     container->notifier(initProvider).setState(false);
     detection().startCheck();
-    spin(kDebounce * 3);
+    letTheDebouncePass();
     EXPECT_TRUE(lookups.empty());
     EXPECT_EQ(state(), (NetworkDetectionState{true, std::nullopt}));
 }
 
 TEST_F(NetworkDetectionTest, RequestsWithinTheDebounceTimeMakeOneLookup) {
     detection().startCheck();
-    spin(kDebounce / 3);
     detection().startCheck();
     ASSERT_TRUE(spinUntil([&] { return !lookups.empty(); }));
-    spin(kDebounce * 3);
+    letTheDebouncePass();
     EXPECT_EQ(lookups.size(), 1u);
     EXPECT_EQ(state(), (NetworkDetectionState{true, std::nullopt})) << "checking while the lookup runs";
 
@@ -183,7 +189,7 @@ TEST_F(NetworkDetectionTest, NoAddressWhileRunningWithoutASwitchTellsTheUser) {
         answer(0, Result<IpInfo>{});
         EXPECT_EQ(messages, c.expected);
         EXPECT_EQ(state(), (NetworkDetectionState{false, std::nullopt}));
-        spin(kDebounce * 2);
+        letTheDebouncePass();
         EXPECT_EQ(lookups.size(), 1u) << "no new check";
     }
 }

@@ -119,6 +119,14 @@ protected:
         });
         sinceLastChange.start();
     }
+
+    // Runs a call of the autosave's delay on a tag of its own, armed now: once it has run, a save armed
+    // before it would have run too.
+    void letTheDelayPass() {
+        bool passed = false;
+        debouncer.call(FunctionTag::updateConfig, [&] { passed = true; }, kDelay);
+        ASSERT_TRUE(test::spinUntil([&] { return passed; }, 1min));
+    }
 };
 
 TEST_F(Autosave, ABurstOfChangesSavesOnceAfterTheLast) {
@@ -127,10 +135,9 @@ TEST_F(Autosave, ABurstOfChangesSavesOnceAfterTheLast) {
         container.notifier(patchClashConfigProvider).update([i](const ClashConfig& config) {
             return with(config, &ClashConfig::mixedPort, qint64{8000 + i});
         });
-        test::spin(5ms);
     }
-    ASSERT_TRUE(test::spinUntil([&] { return !saved.isEmpty(); }, 2s));
-    test::spin(kDelay * 2);
+    ASSERT_TRUE(test::spinUntil([&] { return !saved.isEmpty(); }, 1min));
+    letTheDelayPass();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_GE(savedAfter, kDelay.count() - 5);
     EXPECT_EQ(saved[0], container.read(configProvider)) << "the document as it is at the save";
@@ -146,21 +153,21 @@ TEST_F(Autosave, AnEqualValueNotifiesNobodyAndSavesNothing) {
     setAutoRun(true); // already on in the stored document
     container.notifier(currentProfileIdProvider).setState(42);
     container.notifier(hotKeyActionsProvider).setState({}); // a new list, but the document stays equal
-    test::spin(kDelay * 3);
+    letTheDelayPass();
     EXPECT_EQ(heard, 0);
     EXPECT_TRUE(saved.isEmpty());
 }
 
 TEST_F(Autosave, AnExplicitRequestSavesTheDocumentAsIs) {
     autosave->savePreferencesDebounce();
-    ASSERT_TRUE(test::spinUntil([&] { return !saved.isEmpty(); }, 2s));
+    ASSERT_TRUE(test::spinUntil([&] { return !saved.isEmpty(); }, 1min));
     EXPECT_EQ(saved[0], storedDocument());
 }
 
 TEST_F(Autosave, APendingSaveIsDroppedWithTheAutosave) {
     setAutoRun(false);
     autosave.reset();
-    test::spin(kDelay * 3);
+    letTheDelayPass();
     EXPECT_TRUE(saved.isEmpty());
 }
 

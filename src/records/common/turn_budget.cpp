@@ -1,5 +1,7 @@
 #include "common/turn_budget.h"
 
+#include "common/clock.h"
+
 #include <QAbstractEventDispatcher>
 #include <QObject>
 #include <QThread>
@@ -25,7 +27,7 @@ void TurnBudget::watchTurns() {
         return;
     m_watching = true;
     const auto newTurn = [this] {
-        m_clock.invalidate();
+        stopTurnClock();
         m_setAside = std::chrono::nanoseconds(0);
     };
     m_woken = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, newTurn);
@@ -33,7 +35,7 @@ void TurnBudget::watchTurns() {
     // A dispatcher that goes (with its application object) may be followed by another.
     m_gone = QObject::connect(dispatcher, &QObject::destroyed, [this] {
         m_watching = false;
-        m_clock.invalidate();
+        stopTurnClock();
         m_setAside = std::chrono::nanoseconds(0);
     });
 }
@@ -41,11 +43,11 @@ void TurnBudget::watchTurns() {
 bool TurnBudget::spent(double share) {
     if (!m_watching)
         watchTurns();
-    if (!m_clock.isValid()) {
-        m_clock.start();
+    if (!turnClockRunning()) {
+        startTurnClock();
         return false;
     }
-    return static_cast<double>(m_clock.nsecsElapsed() + m_setAside.count()) >=
+    return static_cast<double>(turnElapsed().count() + m_setAside.count()) >=
            share * 1e6 * static_cast<double>(kLength.count());
 }
 
@@ -63,8 +65,33 @@ void TurnBudget::release(std::chrono::nanoseconds expected) {
 void TurnBudget::charge() {
     if (!m_watching)
         watchTurns();
-    if (!m_clock.isValid())
-        m_clock.start();
+    if (!turnClockRunning())
+        startTurnClock();
+}
+
+void TurnBudget::setClock(const Clock* clock) {
+    stopTurnClock();
+    m_clock = clock;
+}
+
+void TurnBudget::startTurnClock() {
+    if (m_clock)
+        m_startMicros = m_clock->nowMicros();
+    else
+        m_steady.start();
+}
+
+void TurnBudget::stopTurnClock() {
+    m_steady.invalidate();
+    m_startMicros = -1;
+}
+
+bool TurnBudget::turnClockRunning() const { return m_clock ? m_startMicros >= 0 : m_steady.isValid(); }
+
+std::chrono::nanoseconds TurnBudget::turnElapsed() const {
+    if (m_clock)
+        return std::chrono::microseconds(m_clock->nowMicros() - m_startMicros);
+    return std::chrono::nanoseconds(m_steady.nsecsElapsed());
 }
 
 } // namespace velyn

@@ -7,6 +7,8 @@
 
 namespace velyn {
 
+class Clock;
+
 // The time one turn of a thread's event loop gives to work that can go on in the next turn. Everything
 // that works in slices (starting thousands of latency tests, handing on the core's lines, running the
 // deadlines that fell due) draws on this one budget, so that a turn holding all of them holds the loop up
@@ -37,6 +39,10 @@ public:
     void setAside(std::chrono::nanoseconds expected);
     void release(std::chrono::nanoseconds expected);
 
+    // Measures the turns on the given clock instead of the steady one (null: the steady one again), so
+    // that a test can let a budget's time pass.
+    void setClock(const Clock* clock);
+
     TurnBudget(const TurnBudget&) = delete;
     TurnBudget& operator=(const TurnBudget&) = delete;
     ~TurnBudget();
@@ -45,8 +51,14 @@ private:
     TurnBudget() = default;
     // Marks turns from the thread's dispatcher, once there is one.
     void watchTurns();
+    void startTurnClock();
+    void stopTurnClock();
+    bool turnClockRunning() const;
+    std::chrono::nanoseconds turnElapsed() const;
 
-    QElapsedTimer m_clock; // invalid until the first draw of a turn
+    QElapsedTimer m_steady; // invalid until the first draw of a turn, unless another clock is given
+    const Clock* m_clock = nullptr;
+    qint64 m_startMicros = -1; // on m_clock; negative until the first draw of a turn
     std::chrono::nanoseconds m_setAside{0};
     QMetaObject::Connection m_woken;
     QMetaObject::Connection m_blocking;
