@@ -38,6 +38,7 @@ rm -f "$shots"/*.png
 
 xvfb="" tray="" run="" window="" program=""
 e2e_stop() {
+  local status=${1:-$?} # the script's exit status, or the one given by a trap that ran other steps first
   # The run script turns SIGTERM into the program's exit sequence and ends the backend after it.
   if [ -n "$run" ]; then
     kill -TERM "$run" 2>/dev/null || true
@@ -50,6 +51,12 @@ e2e_stop() {
   [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
   wait 2>/dev/null || true
   case "${XDG_RUNTIME_DIR:-}" in /tmp/velyn-e2e-runtime.*) rm -rf "$XDG_RUNTIME_DIR" ;; esac
+  # A run that passed leaves nothing behind; a failed one keeps its folder (log, trees, records) for its reader.
+  if [ "$status" -eq 0 ]; then
+    rm -rf "$work"
+  else
+    echo "The failed run's folder is kept: $work" >&2
+  fi
 }
 trap e2e_stop EXIT
 fail() {
@@ -100,9 +107,50 @@ snap() {
   echo "screenshot: $file"
 }
 
-# Every command the stand-in core receives, one JSON line each, as it arrived.
+# Every command the stand-in core receives, one JSON line each, as it arrived; and what it runs (the state
+# file: the configuration it applied, its node choices, the latency tests each node received), rewritten
+# whole after each command that changes it.
 core_record="$work/core-commands.jsonl"
-printf '{"record": "%s"}\n' "$core_record" >"$work/core-scenario.json"
+core_state_file="$work/core-state.json"
+# core_scenario [JSON]: the stand-in core's scenario, with the keys of the JSON object given added (read
+# again before each command). E2E_CORE_FAULTS="METHOD KIND ..." makes it misbehave from the start, for
+# trying a script's checks against a broken run.
+core_scenario() {
+  local extra="${1:-}"
+  [ -n "$extra" ] || extra='{}'
+  python3 - "$work/core-scenario.json" "$core_record" "$core_state_file" "$extra" "${E2E_CORE_FAULTS:-}" <<'PY'
+import json, os, sys
+path, record, state, extra, faults = sys.argv[1:6]
+scenario = {"record": record, "state": state}
+faults = faults.split()
+if faults:
+    scenario["faults"] = {faults[i]: {"kind": faults[i + 1]} for i in range(0, len(faults), 2)}
+scenario.update(json.loads(extra))
+with open(path + ".new", "w") as file:
+    json.dump(scenario, file)
+os.replace(path + ".new", path)
+PY
+}
+core_scenario
+
+# A value of what the stand-in core runs, as a Python expression over its state file `s` (None before the
+# file exists): core_state 's["applied"]["mode"]'. Lists and maps print as JSON.
+core_state() {
+  python3 - "$core_state_file" "$1" <<'PY'
+import json, sys
+try:
+    s = json.load(open(sys.argv[1]))
+except (FileNotFoundError, ValueError):
+    s = None
+try:
+    value = eval(sys.argv[2], {"s": s})
+except (TypeError, KeyError, IndexError):
+    value = None
+print(value if isinstance(value, str) else json.dumps(value, ensure_ascii=False))
+PY
+}
+# core_state_is EXPRESSION VALUE: the value printed by core_state is VALUE.
+core_state_is() { [ "$(core_state "$1")" = "$2" ]; }
 
 # The program through `make run`'s script, in a session of its own, with its accessibility tree published
 # on the session's bus whether or not a screen reader runs.
@@ -111,6 +159,8 @@ e2e_start() {
     cd "$root"
     export RUN_HOME="$home"
     export VELYN_FAKE_CORE_SCENARIO="$work/core-scenario.json"
+    # The backend's output is the run's own: two runs at once share no file.
+    export RUN_BACKEND_OUT="$work/stand-in-backend.out"
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
     exec setsid ./scripts/run-stand-ins.sh
   ) </dev/null >"$log" 2>&1 &

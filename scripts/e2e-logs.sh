@@ -43,7 +43,7 @@ while held and time.monotonic() < end:
             print(f"closed {closed}", flush=True)
 PY
 tunnels=$!
-trap 'kill $tunnels 2>/dev/null || true; e2e_stop' EXIT
+trap 'ended=$?; kill $tunnels 2>/dev/null || true; e2e_stop "$ended"' EXIT
 wait_until 10 grep -q held "$work/tunnels.log" || fail "no tunnel through the mixed port $mixed_port"
 sockets_closed() { grep -q "^closed $1\$" "$work/tunnels.log"; }
 tunnel_rows() { atspi names "list item" | grep -c "127.0.0.1:$port" || true; }

@@ -12,7 +12,8 @@
 # Settings (environment): RUN_BUILD_DIR (default build-run), RUN_PORT (default 18480), RUN_HOME (the
 # program's home; default the build folder's "home"), RUN_BACKEND_CONTROL (a FIFO of the backend's control
 # lines), RUN_SUBSCRIPTION (a file the backend serves as the account's subscription in place of its
-# built-in one), BUILD_TYPE, JOBS.
+# built-in one), RUN_BACKEND_OUT (the file of the backend's own output; default the build folder's
+# "stand-in-backend.out": a run beside another gives one of its own), BUILD_TYPE, JOBS.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -92,7 +93,7 @@ trap 'on_signal 129' HUP
 # that end of input until the trap ends it. It says "PORT <n>" on its standard output once it listens, and
 # answers each control line there. RUN_BACKEND_CONTROL names a pipe (a FIFO) to read control lines from
 # instead (a misbehaving backend for the end-to-end scripts); whoever gives it holds it open for writing.
-said="$build/stand-in-backend.out"
+said="$(realpath -m "${RUN_BACKEND_OUT:-$build/stand-in-backend.out}")"
 : >"$said"
 control="${RUN_BACKEND_CONTROL:-/dev/null}"
 served=()

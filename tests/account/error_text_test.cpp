@@ -131,5 +131,31 @@ TEST(ZhError, ProgramNamedCausesWinOverTheWordsTheirTextsHold) {
     EXPECT_EQ(zhError(QStringLiteral("邮箱或密码错误")), QStringLiteral("邮箱或密码错误"));
 }
 
+// A library's own words are for the log; the user reads the catalogue's text for a failure inside the
+// program. A command the core did not answer is told as such.
+TEST(ZhError, ALibrarysOwnTextAndAnUnansweredCommandAreToldInTheCataloguesWords) {
+    const char* libraryTexts[] = {
+        "[json.exception.type_error.302] type must be boolean, but is string",
+        "Exception: [json.exception.parse_error.101] parse error at line 1, column 1",
+        "[json.exception.out_of_range.403] key 'name' not found",
+        "stoi",
+        "basic_string::_M_create",
+        "vector::_M_range_check: __n (which is 3) >= this->size() (which is 1)",
+        "bad_optional_access",
+    };
+    for (const char* language : {"zh_CN", "en", "ja", "ru"}) {
+        test::TemporaryLanguage current(QString::fromLatin1(language));
+        for (const char* text : libraryTexts)
+            EXPECT_EQ(zhError(QString::fromUtf8(text)), appLocalizations().internalFailure()) << language << ": " << text;
+        EXPECT_EQ(zhError(noReplyText(ActionMethod::validateConfig)), appLocalizations().coreNoReply()) << language;
+        EXPECT_EQ(zhError(CoreNoReplyError(ActionMethod::setupConfig)), appLocalizations().coreNoReply()) << language;
+    }
+    test::TemporaryLanguage chinese(QStringLiteral("zh_CN"));
+    EXPECT_EQ(zhError(QStringLiteral("[json.exception.type_error.302] type must be boolean, but is string")),
+              QStringLiteral("应用内部出错，请重试；如果反复出现，请重启应用或联系客服"));
+    // Words that merely look alike stay with their rows.
+    EXPECT_EQ(zhError(QStringLiteral("the store is closed")), QStringLiteral("出错：the store is closed"));
+}
+
 } // namespace
 } // namespace velyn

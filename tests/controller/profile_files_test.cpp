@@ -176,6 +176,40 @@ TEST_F(ProfileFilesTest, ASubscriptionOfNestedAliasesIsToldAsUnreadableWithTheCo
     AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, QStringLiteral("US")});
 }
 
+// A check that failed with a library's words, or got no answer from the core: the user reads the
+// catalogue's text for what happened, never the text meant for a developer.
+TEST_F(ProfileFilesTest, ACheckThatFailedIsToldInTheCataloguesWords) {
+    struct Case {
+        const char* what;
+        QString verdict;
+        QString (AppLocalizations::*shown)() const;
+    };
+    const Case cases[] = {
+        {"a library's text", QStringLiteral("[json.exception.type_error.302] type must be boolean, but is string"),
+         &AppLocalizations::subscriptionUnreadable},
+        {"no answer", noReplyText(ActionMethod::validateConfig), &AppLocalizations::coreNoReply},
+    };
+    for (const char* language : {"zh_CN", "en", "ja", "ru"}) {
+        AppLocalizations::load(MessageLocale{QString::fromUtf8(language), std::nullopt, std::nullopt});
+        for (const Case& c : cases) {
+            ProfileFileServices withCheck = services({}, {});
+            const QString verdict = c.verdict;
+            withCheck.validate = [verdict](QString) -> QCoro::Task<QString> { co_return verdict; };
+            std::exception_ptr failure;
+            try {
+                await(ProfileExtension::saveFile(profile(), profileText(7890).toUtf8(), withCheck));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            ASSERT_TRUE(failure) << c.what;
+            EXPECT_EQ(zhError(failure), (appLocalizations().*c.shown)()) << language << ": " << c.what;
+            EXPECT_FALSE(zhError(failure).contains(QStringLiteral("json.exception"))) << c.what;
+            EXPECT_FALSE(zhError(failure).contains(QStringLiteral("validateConfig"))) << c.what;
+        }
+    }
+    AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, QStringLiteral("US")});
+}
+
 TEST_F(ProfileFilesTest, ADownloadNamesTheProfileAndReadsTheSubscriptionFigures) {
     struct Case {
         const char* what;

@@ -1,6 +1,7 @@
 // The stand-in core's YAML reading: what aliases may repeat is bounded, and a document whose aliases
 // repeat one another exponentially is refused at the alias that crosses the bound.
 
+#include "config_model.h"
 #include "yaml_json.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ namespace velyn::test {
 namespace {
 
 using fakecore::aliasBudgetFor;
+using fakecore::ConfigModel;
 using fakecore::Json;
 using fakecore::parseYaml;
 
@@ -94,6 +96,104 @@ TEST(StandInYaml, ASubscriptionsSharedNodeListReadsWithinTheDefaultBudget) {
     ASSERT_EQ(config["proxy-groups"].size(), 30u);
     EXPECT_EQ(config["proxy-groups"][29]["proxies"].size(), 2000u);
     EXPECT_EQ(config["proxy-groups"][29]["proxies"][1999], "node-1999-somewhere-far-away");
+}
+
+// What a document reads as, against the JSON a core would hand on: merges applied, tags kept, numbers
+// told from texts so that nothing the subscription wrote changes its text on the way through.
+TEST(StandInYaml, ReadsScalarsMergesAndTagsAsACoreDoes) {
+    struct Case {
+        const char* what;
+        std::string yaml;
+        const char* json;
+    };
+    const Case cases[] = {
+        {"a merge brings in the anchor's keys", "base: &b {type: ss, port: 443}\nnode:\n  <<: *b\n  name: n\n",
+         R"({"base":{"type":"ss","port":443},"node":{"type":"ss","port":443,"name":"n"}})"},
+        {"an explicit key beats a merged one, before or after the merge",
+         "b: &b {port: 1, udp: true}\nn: {port: 2, <<: *b}\nm: {<<: *b, udp: false}\n",
+         R"({"b":{"port":1,"udp":true},"n":{"port":2,"udp":true},"m":{"port":1,"udp":false}})"},
+        {"of a list of merges the earlier wins", "a: &a {x: 1, y: 1}\nb: &b {y: 2, z: 2}\nn: {<<: [*a, *b]}\n",
+         R"({"a":{"x":1,"y":1},"b":{"y":2,"z":2},"n":{"x":1,"y":1,"z":2}})"},
+        {"a merge of a merged mapping", "a: &a {x: 1}\nb: &b {<<: *a, y: 2}\nn: {<<: *b}\n",
+         R"({"a":{"x":1},"b":{"x":1,"y":2},"n":{"x":1,"y":2}})"},
+        {"a quoted << is an ordinary key", "n: {\"<<\": 1}\n", R"({"n":{"<<":1}})"},
+        {"an alias of a scalar and of a list", "s: &s v\nl: &l [1, 2]\nt: *s\nu: *l\n",
+         R"({"s":"v","l":[1,2],"t":"v","u":[1,2]})"},
+        {"leading zeros keep their text", "short-id: 00112233\npassword: 0123456\nzero: 0\n",
+         R"({"short-id":"00112233","password":"0123456","zero":0})"},
+        {"a sign, octal or hex keeps its text", "a: +7\nb: 0o17\nc: 0x1F\nd: -7\n",
+         R"({"a":"+7","b":"0o17","c":"0x1F","d":-7})"},
+        {"an integer stays a 64-bit integer", "a: 9007199254740993\nb: -9223372036854775808\n",
+         R"({"a":9007199254740993,"b":-9223372036854775808})"},
+        {"past 64 bits an integer keeps its text", "a: 92233720368547758080\n", R"({"a":"92233720368547758080"})"},
+        {"reals", "a: 1.5\nb: -0.25\nc: 1e3\nd: .5\n", R"({"a":1.5,"b":-0.25,"c":1000.0,"d":0.5})"},
+        {"what JSON cannot hold keeps its text", "a: .inf\nb: .nan\n", R"({"a":".inf","b":".nan"})"},
+        {"explicit tags decide", "a: !!str 123456\nb: !!int \"42\"\nc: !!float 1\nd: !!bool yes\ne: !!str true\n",
+         R"({"a":"123456","b":42,"c":1.0,"d":true,"e":"true"})"},
+        {"the non-specific tag is a text", "a: ! 12\n", R"({"a":"12"})"},
+        {"quoted scalars are texts", "a: \"12\"\nb: 'true'\nc: \"\"\n", R"({"a":"12","b":"true","c":""})"},
+        {"YAML 1.2 booleans and nulls", "a: true\nb: False\nc: ~\nd:\ne: NULL\n",
+         R"({"a":true,"b":false,"c":null,"d":null,"e":null})"},
+        {"YAML 1.1 booleans stay the words written", "udp: yes\nskip-cert-verify: off\nx: Y\n",
+         R"({"udp":"yes","skip-cert-verify":"off","x":"Y"})"},
+        {"emoji, CJK and quoted keys", "\"🇭🇰 香港 01\": {name: \"🇯🇵 日本\"}\n'a: b': 1\n",
+         R"({"🇭🇰 香港 01":{"name":"🇯🇵 日本"},"a: b":1})"},
+        {"a plain key that reads as a number keeps its text", "443: a\n007: b\n", R"({"443":"a","007":"b"})"},
+    };
+    for (const Case& c : cases) {
+        Json read;
+        try {
+            read = parseYaml(c.yaml);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << c.what << ": " << error.what();
+            continue;
+        }
+        EXPECT_EQ(read.dump(), Json::parse(c.json).dump()) << c.what;
+    }
+}
+
+TEST(StandInYaml, RefusesWhatACoreRefuses) {
+    struct Case {
+        const char* what;
+        std::string yaml;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a merge of a text", "a: &a x\nn: {<<: *a}\n", "map merge requires map or sequence of maps"},
+        {"a merge of a list holding a text", "a: &a {x: 1}\nn: {<<: [*a, y]}\n",
+         "map merge requires map or sequence of maps"},
+        {"an integer tag on a word", "a: !!int abc\n", "cannot decode !!int `abc`"},
+        {"a boolean tag on a word", "a: !!bool maybe\n", "cannot decode !!bool `maybe`"},
+    };
+    for (const Case& c : cases) {
+        const std::string failure = failureOf(c.yaml, aliasBudgetFor(c.yaml.size()));
+        EXPECT_NE(failure.find(c.message), std::string::npos) << c.what << ": " << failure;
+    }
+}
+
+// Boolean fields take YAML 1.1's words in any case, as a core does; the tree keeps them as written.
+TEST(StandInYaml, BooleanFieldsTakeYaml11WordsInAnyCase) {
+    struct Case {
+        const char* word;
+        bool value;
+    };
+    const Case cases[] = {{"yes", true}, {"No", false}, {"ON", true},   {"off", false},
+                          {"y", true},   {"N", false},  {"tRuE", true}, {"FALSE", false}};
+    for (const Case& c : cases) {
+        const std::string yaml = std::string("proxies:\n  - {name: n, type: ss, udp: ") + c.word +
+                                 "}\nproxy-groups:\n  - {name: g, type: select, hidden: " + c.word +
+                                 ", proxies: [n]}\n";
+        try {
+            const Json data =
+                ConfigModel::fromConfig(parseYaml(yaml)).proxiesData([](const std::string&) { return 0; });
+            EXPECT_EQ(data["proxies"]["n"]["udp"], c.value) << c.word;
+            EXPECT_EQ(data["proxies"]["g"]["hidden"], c.value) << c.word;
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << c.word << ": " << error.what();
+        }
+    }
+    EXPECT_THROW(ConfigModel::fromConfig(parseYaml("proxies:\n  - {name: n, type: ss, udp: maybe}\n")),
+                 std::runtime_error);
 }
 
 } // namespace

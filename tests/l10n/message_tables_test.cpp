@@ -33,7 +33,7 @@ QString entryText(const MessageTable& table, const QString& key, const QVariant&
 TEST_F(CatalogueTest, EachTableHoldsExactlyItsLanguagesKeys) {
     const QSet<QString> all = keySet(kAllKeys);
     const QSet<QString> missing = keySet(kKeysMissingInJapaneseAndRussian);
-    ASSERT_EQ(all.size(), 551);
+    ASSERT_EQ(all.size(), 553);
     ASSERT_EQ(missing.size(), 52);
     EXPECT_EQ(keysOf(*table("en")), all);
     EXPECT_EQ(keysOf(*table("zh_CN")), all);
@@ -68,7 +68,7 @@ TEST_F(CatalogueTest, TheAccessorsAreTheLookedUpKeys) {
                                      "numberTip",  "portTip",   "urlTip"};
     const QSet<QString> notAccessors{"global", "direct", "ja", "ru", "zh_CN", "subscription"};
     const QSet<QString> accessors = (plainFixed - notAccessors) + withArgument;
-    ASSERT_EQ(accessors.size(), 218);
+    ASSERT_EQ(accessors.size(), 220);
 
     QSet<QString> actual;
     for (const AccessorProbe& probe : allAccessors())

@@ -1,5 +1,7 @@
 #include "config_model.h"
 
+#include "yaml_json.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -58,6 +60,25 @@ std::string text(const Json& object, const char* key, const std::string& fallbac
     return it->dump();
 }
 
+// A boolean field takes what a core takes there: YAML 1.1's yes/no/on/off as well (they stay texts in
+// the tree, as a text field wants them as written). Anything else is the configuration's error.
+bool flag(const Json& object, const char* key, bool fallback) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return fallback;
+    if (it->is_boolean())
+        return it->get<bool>();
+    if (it->is_string())
+        if (const auto value = yamlFlag(it->get<std::string>()))
+            return *value;
+    throw std::runtime_error(std::string(key) + ": cannot unmarshal " + it->dump() + " into bool");
+}
+
+// A name in a list, written as a number or as a text.
+std::string nameOf(const Json& value) {
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
 std::vector<std::string> split(const std::string& line, char separator) {
     std::vector<std::string> parts;
     std::string part;
@@ -105,7 +126,7 @@ ConfigModel ConfigModel::fromConfig(const Json& config) {
         for (const auto& proxy : *proxies) {
             if (!proxy.is_object() || !proxy.contains("name"))
                 throw std::runtime_error("a proxy has no name");
-            model.addNode({text(proxy, "name"), nodeType(text(proxy, "type")), proxy.value("udp", true)});
+            model.addNode({text(proxy, "name"), nodeType(text(proxy, "type")), flag(proxy, "udp", true)});
         }
     }
 
@@ -139,15 +160,15 @@ ConfigModel ConfigModel::fromConfig(const Json& config) {
             Group group{text(entry, "name"),
                         groupType(text(entry, "type", "select")),
                         {},
-                        entry.value("hidden", false),
+                        flag(entry, "hidden", false),
                         text(entry, "icon"),
                         text(entry, "url")};
             if (const auto members = entry.find("proxies"); members != entry.end() && members->is_array())
                 for (const auto& member : *members)
-                    group.members.push_back(member.get<std::string>());
+                    group.members.push_back(nameOf(member));
             if (const auto uses = entry.find("use"); uses != entry.end() && uses->is_array())
                 for (const auto& use : *uses)
-                    for (const auto& node : providerNodes[use.get<std::string>()])
+                    for (const auto& node : providerNodes[nameOf(use)])
                         group.members.push_back(node);
             model.addGroup(std::move(group));
         }
@@ -159,7 +180,8 @@ ConfigModel ConfigModel::fromConfig(const Json& config) {
 
     if (const auto rules = config.find("rules"); rules != config.end() && rules->is_array()) {
         for (const auto& line : *rules) {
-            const std::vector<std::string> parts = split(line.get<std::string>(), ',');
+            model.m_ruleLines.push_back(nameOf(line));
+            const std::vector<std::string> parts = split(model.m_ruleLines.back(), ',');
             if (parts.size() == 2)
                 model.m_rules.push_back({ruleType(parts[0]), "", parts[1]});
             else if (parts.size() >= 3)
@@ -167,6 +189,17 @@ ConfigModel ConfigModel::fromConfig(const Json& config) {
         }
     }
     return model;
+}
+
+Json ConfigModel::applied() const {
+    Json groups = Json::object();
+    for (const Group& group : m_groups)
+        groups[group.name] = group.members;
+    Json selected = Json::object();
+    for (const auto& [group, node] : m_selected)
+        selected[group] = node;
+    return Json{{"mixed-port", m_mixedPort}, {"mode", m_mode},     {"log-level", m_logLevel},
+                {"rules", m_ruleLines},      {"groups", groups}, {"selected", selected}};
 }
 
 void ConfigModel::applyUpdate(const Json& update) {

@@ -73,6 +73,11 @@ public:
     Route route(const std::string& host, const DelayOf& delayOf) const;
 
     const std::vector<Provider>& providers() const { return m_providers; }
+
+    // What the stand-in runs, for the record the end-to-end scripts read: {"mixed-port", "mode",
+    // "log-level", "rules" (each line as the configuration wrote it), "groups" (name to members),
+    // "selected" (group to the node chosen in it)}.
+    Json applied() const;
     const Provider* provider(const std::string& name) const;
 
 private:
@@ -94,6 +99,7 @@ private:
     std::map<std::string, std::string> m_selected;
     std::vector<Provider> m_providers;
     std::vector<Rule> m_rules;
+    std::vector<std::string> m_ruleLines; // as written, for the record
 };
 
 // The stand-in's view of "log-level": whether a line of `level` passes a setting of `setting`.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -270,11 +271,21 @@ void FakeCore::handleCommand(QLocalSocket* socket, const Json& command) {
     const Fault fault = m_scenario.faultFor(method);
     const std::uint64_t count = m_commandCounts[method]++;
     Answer result;
-    try {
-        result = answer(method, command.value("data", Json()));
-    } catch (const std::exception& error) {
-        result = {error.what(), -1};
+    // A command answered with an error changes nothing: the core refused it. An ignored one changes
+    // nothing either, though its answer says it went well: what a core that drops commands does.
+    if (fault.kind == FaultKind::errorCode) {
+        result = {"fake core error for " + method, -1};
+    } else if (fault.kind == FaultKind::ignored) {
+        result = {""};
+    } else {
+        try {
+            result = answer(method, command.value("data", Json()));
+        } catch (const std::exception& error) {
+            result = {error.what(), -1};
+        }
     }
+    if (fault.kind != FaultKind::ignored)
+        recordState(method, command.value("data", Json()), result);
     if (method == "asyncTestDelay" && fault.kind == FaultKind::none && answerDelayTest(socket, id, method, result))
         return;
     if (fault.kind == FaultKind::none && m_scenario.misbehave) {
@@ -306,6 +317,31 @@ void FakeCore::handleCommand(QLocalSocket* socket, const Json& command) {
     default:
         reply(socket, id, method, result, fault);
         recordTiming(method, handling.nsecsElapsed() / 1000);
+    }
+}
+
+void FakeCore::recordState(const std::string& method, const Json& data, const Answer& result) {
+    if (m_scenario.state.empty())
+        return;
+    const bool succeeded = result.code == 0 && result.data.is_string() && result.data.get<std::string>().empty();
+    if (method == "setupConfig" && succeeded)
+        ++m_setups;
+    else if (method == "updateConfig" && succeeded && m_model)
+        ++m_updates;
+    else if (method == "asyncTestDelay")
+        ++m_tested[parseParams(data).value("proxy-name", "")];
+    else if (method != "changeProxy" || !succeeded)
+        return;
+    const Json state{{"setups", m_setups},
+                     {"updates", m_updates},
+                     {"applied", m_model ? m_model->applied() : Json()},
+                     {"tested", m_tested}};
+    // A reader never meets a half-written file: the new one is moved over the old.
+    const QString path = QString::fromStdString(m_scenario.state);
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QByteArray::fromStdString(state.dump(2)) + '\n');
+        file.commit();
     }
 }
 

@@ -41,6 +41,8 @@ private:
     const Scenario& freshScenario();
     void recordLine(const QByteArray& raw);
     void recordTiming(const std::string& method, qint64 micros);
+    // Notes a command that changes what the stand-in runs and rewrites the scenario's state file.
+    void recordState(const std::string& method, const Json& data, const Answer& result);
     void handleCommand(QLocalSocket* socket, const Json& command);
     Answer answer(const std::string& method, const Json& data);
     void reply(QLocalSocket* socket, const Json& id, const std::string& method, const Answer& answer,
@@ -85,6 +87,9 @@ private:
     bool m_logging = false;
     bool m_listening = false;
     std::optional<ConfigModel> m_model;
+    int m_setups = 0;                     // configurations applied by setupConfig
+    int m_updates = 0;                    // and by updateConfig
+    std::map<std::string, int> m_tested;  // latency tests received, by node
     HttpProxy m_proxy;
     qint64 m_sampledUp = 0;
     qint64 m_sampledDown = 0;

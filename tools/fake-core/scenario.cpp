@@ -14,6 +14,7 @@ FaultKind faultKind(const std::string& name) {
         {"late", FaultKind::late},
         {"wrongType", FaultKind::wrongType},
         {"errorCode", FaultKind::errorCode},
+        {"ignored", FaultKind::ignored},
         {"noCode", FaultKind::noCode},
         {"duplicate", FaultKind::duplicate},
         {"strangerId", FaultKind::strangerId},
@@ -60,6 +61,7 @@ Scenario parse(const Json& json, const NodeTables& tables) {
     scenario.logsPerSecond = json.value("logsPerSecond", 0);
     scenario.extraConnections = json.value("extraConnections", 0);
     scenario.record = json.value("record", "");
+    scenario.state = json.value("state", "");
     scenario.timings = json.value("timings", "");
     if (json.contains("misbehave")) {
         const Json& misbehave = json.at("misbehave");

@@ -21,7 +21,8 @@ enum class FaultKind {
     noReply,          // never answers
     late,             // answers after `ms`
     wrongType,        // answers with data of another JSON kind
-    errorCode,        // answers with "code": -1 and an error text
+    errorCode,        // answers with "code": -1 and an error text, and does nothing
+    ignored,          // answers that all went well (an empty text), and does nothing
     noCode,           // answers without a "code" key
     duplicate,        // answers twice under the same id, the second time with other data (`data` if given)
     strangerId,       // answers under an id that no command of the client has
@@ -82,6 +83,10 @@ struct Misbehaviour {
 //   misbehave          {"seed", "lateMs", "wrongKindPercent", "latePercent", "duplicatePercent"}: misbehaves
 //                      around every reply (see Misbehaviour); a fault named for a method takes precedence
 //   record             a file to which every command line is appended exactly as it arrived
+//   state              a file the stand-in rewrites whole (a new file moved over the old) after every command
+//                      that changes what it runs: {"setups", "updates" (configurations applied so far),
+//                      "applied" (ConfigModel::applied, null before the first), "tested" (node name to the
+//                      latency tests it received)}: what the core works with, not what the program wrote
 //   timings            a file to which a line {"method", "us"} is appended for every command answered at once:
 //                      the stand-in's own time from the parsed command to the written reply
 //
@@ -106,6 +111,7 @@ struct Scenario {
     std::map<std::string, Fault> faults;
     std::optional<Misbehaviour> misbehave;
     std::string record;
+    std::string state;
     std::string timings;
     bool fixed = false;
 

@@ -21,7 +21,7 @@ bool matchesReplyKind(const Json& value, CoreReplyKind kind) {
 }
 
 QString noReplyText(ActionMethod method) {
-    return QStringLiteral("The core did not answer the command %1").arg(enumQName(method));
+    return QString::fromLatin1(kCoreNoReplyLeadIn) + enumQName(method);
 }
 
 CoreNoReplyError::CoreNoReplyError(ActionMethod method)

@@ -1,5 +1,6 @@
 #include "common/error_text.h"
 
+#include "common/print.h"
 #include "l10n/app_localizations.h"
 
 #include <QRegularExpression>
@@ -49,9 +50,18 @@ QString statusMessage(const QString& detail) {
     return QStringLiteral("服务器暂时不可用，请稍后重试");
 }
 
+// A library's own words: what nlohmann::json, the standard library's conversions and containers say of
+// themselves. Such a text describes the program's code, not anything the user did or can change.
+bool isLibraryText(const QString& text) {
+    static const QRegularExpression library(
+        QStringLiteral("\\[json\\.exception\\.|\\bstd::|\\bbasic_string\\b|^sto(i|l|ll|ul|ull|f|d|ld)$|"
+                       "\\bvector::_m_|\\bmap::at\\b|^bad_(alloc|optional_access|variant_access|function_call)$"));
+    return library.match(text).hasMatch();
+}
+
 // The catalogue's text for a cause the program names itself; none for any other text, and none before a
 // language is loaded (the row table answers then).
-std::optional<QString> ownCause(const QString& lower) {
+std::optional<QString> ownCause(const QString& detail, const QString& lower) {
     using Text = QString (AppLocalizations::*)() const;
     Text text = nullptr;
     if (containsAny(lower, {"no space left on device", "disk may be full", "disk quota exceeded"}))
@@ -67,6 +77,13 @@ std::optional<QString> ownCause(const QString& lower) {
         text = &AppLocalizations::responseTooLarge;
     else if (lower.contains(QLatin1String(SubscriptionUnreadableError::kMark)))
         text = &AppLocalizations::subscriptionUnreadable;
+    else if (lower.contains(QString::fromLatin1(kCoreNoReplyLeadIn).toLower()))
+        text = &AppLocalizations::coreNoReply;
+    else if (isLibraryText(lower)) {
+        commonPrint().log(QStringLiteral("a library's failure, told as a failure inside the program: ") + detail,
+                          LogLevel::warning);
+        text = &AppLocalizations::internalFailure;
+    }
     if (!text)
         return std::nullopt;
     try {
@@ -92,7 +109,7 @@ QString zhError(const QString& errorText) {
     // in the text ("config.yaml", "validateConfig") must not pass for the words the rows below look for,
     // and Chinese words in it (a node's name in the core's words, a folder's name) must not pass it for a
     // message already written for the user.
-    if (const std::optional<QString> own = ownCause(lower))
+    if (const std::optional<QString> own = ownCause(detail, lower))
         return *own;
 
     static const QRegularExpression namedException(QStringLiteral("^[A-Za-z]+Exception"));

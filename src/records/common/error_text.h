@@ -35,6 +35,10 @@ public:
     static constexpr const char* kMark = "[subscription unreadable]";
 };
 
+// The lead-in of the text for a command the core did not answer, followed by the command's name. The text
+// is compared as a reply and goes to the log; zhError tells it as the catalogue's text.
+inline constexpr const char* kCoreNoReplyLeadIn = "The core did not answer the command ";
+
 // The text form of a failure: what it says of itself, or the empty text when it says nothing.
 QString errorText(const std::exception& error);
 // `whenSilent` stands for a failure that is not a standard exception (or no failure at all).
@@ -44,8 +48,10 @@ QString errorText(std::exception_ptr error, const QString& whenSilent = {});
 // back as it is; anything else is matched against known causes (time-outs, refused or reset connections,
 // name resolution, certificates, HTTP statuses, ...). The causes the program itself names (a full disk, a
 // core that could not be started, a core reply of the wrong kind, a transfer over its time or size limit, a
-// subscription the core could not read) get the catalogue's text in the current language instead, whatever
-// other words their texts hold.
+// subscription the core could not read, a command the core did not answer) get the catalogue's text in the
+// current language instead, whatever other words their texts hold. A library's own text (a JSON type error,
+// a failed number conversion) names nothing the user can act on: it goes to the log and the user reads the
+// catalogue's text for a failure inside the program.
 QString zhError(const QString& errorText);
 QString zhError(const std::exception& error);
 QString zhError(std::exception_ptr error);

@@ -33,6 +33,8 @@
     X(diskFull, u"The disk is full, so a file could not be saved. Free up some space and try again.") \
     X(coreMisbehaved, u"The core gave an answer the app cannot use. Please restart the app.") \
     X(coreStartFailed, u"The core could not be started. Connect again to start it anew; if it keeps failing, restart the app.") \
+    X(coreNoReply, u"The core did not respond. Connect again; if it keeps happening, restart the app.") \
+    X(internalFailure, u"Something went wrong inside the app. Please try again; if it keeps happening, restart the app or contact customer support.") \
     X(settingsSaveFailed, u"Couldn't save your change, so it was undone. Check that the disk has free space, then try again.") \
     X(subscriptionUnreadable, u"The subscription could not be read, so it was not used. Please refresh it later or contact customer support.") \
     X(justNow, u"Just now") \
