@@ -4,12 +4,12 @@
 
 #include "account/subscription_profile.h"
 #include "bench_suite.h"
+#include "bench_support.h"
 #include "fake_backend.h"
 #include "fakes.h"
 #include "profile_host.h"
 #include "support/account_service_rig.h"
 
-#include <QCoreApplication>
 #include <QCoroTask>
 #include <QTemporaryDir>
 
@@ -51,13 +51,7 @@ void BM_SignInToSubscriptionSaved(benchmark::State& state) {
 BENCHMARK(BM_SignInToSubscriptionSaved)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 VELYN_BENCH_MAIN(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velyn::bench::runWithEventLoop(argc, argv);
 }
 
 } // namespace bench_account_figure
