@@ -44,7 +44,7 @@ snap port-changed
 press "push button" "返回|Back"
 
 press "page tab" "$home_tab"
-press "push button" "全局模式|Global.*"
+press "radio button" "全局模式|Global.*"
 press "push button" "$connect_idle"
 wait_until 15 e2e_web_proxy_port_is 7891 || fail "the system proxy is not on port 7891 after connecting"
 wait_until 5 in_config '^mode: "global"' || fail "the configuration is not in global mode"
@@ -65,11 +65,11 @@ snap connected-global-7891
 
 press "page tab" "$settings_tab"
 press "push button" "语言|Language"
-press "push button" "英语|English"
+press "radio button" "英语|English"
 see "page tab" "Settings" 5
 snap english
 press "push button" "Language"
-press "push button" "Chinese|中文"
+press "radio button" "Chinese|中文"
 see "page tab" "设置" 5
 snap chinese-again
 echo "PASSED: a route rule reached the core's configuration, the rules the core runs and the rules page; the mixed port 7891 reached the port row, the configuration, the core (a request through it answered) and the system proxy; global mode reached the configuration and the core; the tabs read in English, then in Chinese again."

@@ -37,7 +37,7 @@ see "push button" ".*(提现|Withdraw).*" 10
 e2e_dump_tree invitation
 snap invitation
 press "push button" ".*(提现|Withdraw).*"
-type_into text "USDT 地址.*|.*USDT.*" "TXyz-demo-address"
+type_into text "收款账号" "TXyz-demo-address"
 e2e_dump_tree withdrawal-dialog
 snap withdrawal-dialog
 press "push button" "提交|确认.*|Submit|Confirm"
