@@ -21,6 +21,7 @@ e2e_proxy_is off || fail "the system proxy is on before connecting"
 press "push button" "$connect_idle"
 wait_until 15 e2e_proxy_is on || fail "the system proxy is not on in $machine/state.json after the connect button"
 snap connected
+e2e_dump_tree dashboard
 
 # The node card names the node in use; quick connect has picked one by now.
 node_card=".*(自动|Auto|点击选择节点|Tap to select node).*"

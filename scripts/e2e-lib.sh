@@ -34,7 +34,7 @@ work="$(mktemp -d /tmp/velyn-e2e.XXXXXX)"
 log="$work/run.log"
 home="$work/home"
 mkdir -p "$shots"
-rm -f "$shots"/*.png
+rm -f "$shots"/*.png "$shots"/tree-*.txt
 
 xvfb="" tray="" run="" window="" program=""
 e2e_stop() {
@@ -227,8 +227,9 @@ type_into() { atspi settext "$1" "$2" "$3" || fail "no $1 named \"$2\" to type i
 regex_quote() { /usr/bin/python3 -c 'import re, sys; print(re.escape(sys.argv[1]))' "$1"; }
 # shown_texts: every name, description and value the window shows, one a line.
 shown_texts() { atspi texts; }
-# The tree of the window in the run's folder, for the reader of a failure.
-e2e_dump_tree() { atspi dump >"$work/tree-$1.txt" 2>&1 || true; }
+# The program's accessibility tree at a step, kept beside the screenshots: roles, names and states as a
+# screen reader reads them.
+e2e_dump_tree() { atspi dump >"$shots/tree-$1.txt" 2>&1 || true; }
 
 # The program's environment as the run script gives it, for a second start of the same program.
 e2e_program_env() {

@@ -62,13 +62,16 @@ answer="$(curl -sS --max-time 10 -x http://127.0.0.1:7891 http://ip-api.com/json
   fail "no answer through the mixed port 7891: $answer"
 case "$answer" in *203.0.113.7*) ;; *) fail "the answer through the mixed port 7891 is not the core's: $answer" ;; esac
 snap connected-global-7891
+e2e_dump_tree dashboard-global
 
 press "page tab" "$settings_tab"
 press "push button" "语言|Language"
+e2e_dump_tree language-picker
 press "radio button" "英语|English"
 see "page tab" "Settings" 5
 snap english
 press "push button" "Language"
+e2e_dump_tree language-picker-en
 press "radio button" "Chinese|中文"
 see "page tab" "设置" 5
 snap chinese-again

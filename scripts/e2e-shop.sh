@@ -21,6 +21,7 @@ e2e_start_signed_in
 press "push button" ".*(续费|Renew).*"
 see "push button" "去支付|Pay.*" 10
 snap purchase-page
+e2e_dump_tree purchase-page
 before="$(subscriptions)"
 press "push button" "去支付|Pay.*"
 snap waiting-for-payment
