@@ -13,6 +13,7 @@ Usage: e2e-atspi.py PID COMMAND [ARGS...]
                              scrolled out of view too)
   texts                      every name, description and value shown, one a line
   count                      how many showing objects the window has
+  focused                    the object that has the keyboard focus: ROLE: "NAME" (nothing when none)
   unnamed                    the showing controls (buttons, boxes, fields, tabs, list rows...) that have
                              no name, one a line
   dump                       the tree: role, name, description, value and states (checked, selected,
@@ -278,6 +279,10 @@ def main(argv):
                 print(text)
     elif command == "count":
         print(len(seen))
+    elif command == "focused":
+        for item in seen:
+            if "focused" in item.states:
+                print(f"{item.role}: \"{item.name}\"")
     elif command == "unnamed":
         for item in seen:
             if item.role in CONTROL_ROLES and not item.name.strip():
