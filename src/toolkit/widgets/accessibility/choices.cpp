@@ -53,6 +53,7 @@ std::optional<bool> chosenRow(const QModelIndex& index) {
 ChoiceListKeys::ChoiceListKeys(QAbstractItemView* view, std::function<void(const QModelIndex&)> pick)
     : QObject(view)
     , m_view(view)
+    , m_viewport(view->viewport())
     , m_pick(std::move(pick)) {
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
@@ -109,7 +110,9 @@ void ChoiceListKeys::announceChosen(const QModelIndex& from, const QModelIndex& 
 }
 
 bool ChoiceListKeys::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_view->viewport()) {
+    // Compared without reaching the view: its viewport still gets events while the view is part way
+    // through its destruction.
+    if (watched == m_viewport) {
         if (event->type() == QEvent::MouseButtonPress)
             m_byKeys = false;
         return false;

@@ -59,6 +59,7 @@ private:
     void announceChosen(const QModelIndex& from, const QModelIndex& to, const QList<int>& roles);
 
     QAbstractItemView* m_view;
+    const QObject* m_viewport;
     std::function<void(const QModelIndex&)> m_pick;
     QMetaObject::Connection m_current;
     QMetaObject::Connection m_data;
