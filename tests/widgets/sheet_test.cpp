@@ -27,6 +27,33 @@ protected:
         };
     }
     ModalLayer* topModal() { return qobject_cast<ModalLayer*>(host->topLayer()); }
+
+    // A draggable sheet over a 1000 × 1000 view holding a list of 200 nodes that scrolls by pixel.
+    struct DraggableList {
+        std::shared_ptr<Outcome<QString>> outcome;
+        DraggableSheetLayer* layer = nullptr;
+        QListView* list = nullptr;
+    };
+    DraggableList openDraggableList() {
+        resizeView(1000, 1000);
+        QStringList rows;
+        for (int i = 0; i < 200; ++i)
+            rows << QStringLiteral("node %1").arg(i);
+        model.setStringList(rows);
+        DraggableList opened;
+        opened.outcome = start(showDraggableSheet<QString>(*view, [this, &opened](DraggableSheetLayer&) {
+            opened.list = new QListView;
+            opened.list->setModel(&model);
+            opened.list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+            CommonScrollBar::install(*opened.list);
+            return opened.list;
+        }));
+        settle();
+        opened.layer = qobject_cast<DraggableSheetLayer*>(host->topLayer());
+        return opened;
+    }
+
+    QStringListModel model;
 };
 
 TEST_F(SheetTest, ShowSheetIsABottomSheetInTheNarrowLayoutAndASideSheetOtherwise) {
@@ -175,21 +202,7 @@ TEST_F(SheetTest, TheDraggableSheetOpensAt70PercentAndStaysWithinItsBounds) {
 }
 
 TEST_F(SheetTest, TheDraggableSheetAndItsListHandTheWheelToEachOther) {
-    resizeView(1000, 1000);
-    QListView* list = nullptr;
-    QStringListModel model;
-    QStringList rows;
-    for (int i = 0; i < 200; ++i)
-        rows << QStringLiteral("node %1").arg(i);
-    model.setStringList(rows);
-    auto outcome = start(showDraggableSheet<QString>(*view, [&](DraggableSheetLayer&) {
-        list = new QListView;
-        list->setModel(&model);
-        list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-        return list;
-    }));
-    settle();
-    auto* layer = qobject_cast<DraggableSheetLayer*>(host->topLayer());
+    const auto [outcome, layer, list] = openDraggableList();
     ASSERT_NE(layer, nullptr);
     QScrollBar* bar = list->verticalScrollBar();
     const auto wheel = [&](int angle) {
@@ -227,22 +240,7 @@ TEST_F(SheetTest, TheDraggableSheetAndItsListHandTheWheelToEachOther) {
 }
 
 TEST_F(SheetTest, AMouseDragOnTheDraggableSheetsListMovesTheSheetFirstAndThenTheList) {
-    resizeView(1000, 1000);
-    QListView* list = nullptr;
-    QStringListModel model;
-    QStringList rows;
-    for (int i = 0; i < 200; ++i)
-        rows << QStringLiteral("node %1").arg(i);
-    model.setStringList(rows);
-    auto outcome = start(showDraggableSheet<QString>(*view, [&](DraggableSheetLayer&) {
-        list = new QListView;
-        list->setModel(&model);
-        list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-        CommonScrollBar::install(*list);
-        return list;
-    }));
-    settle();
-    auto* layer = qobject_cast<DraggableSheetLayer*>(host->topLayer());
+    const auto [outcome, layer, list] = openDraggableList();
     ASSERT_NE(layer, nullptr);
     QScrollBar* bar = list->verticalScrollBar();
     // The pointer's way is fixed on the screen while the sheet and its list move under it.
