@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <memory>
+#include <string_view>
 
 using velyn::Json;
 using velyn::proxy::Proxy;
@@ -200,7 +201,10 @@ TEST_P(SystemProxyFaults, AreLoggedAndTheNextOffClearsEverything) {
     mac.changeState([&](Json& s) {
         s["faults"] = Json::array({{{"command", c.command}, {"effect", c.effect}, {"times", 1}}});
     });
-    Proxy proxy(mac.tools(kHangLimit));
+    // Only a hanging tool waits out its limit; every other case runs with the default room, as an
+    // instrumented build on a busy machine can take longer than the hang limit to start a tool.
+    const bool hangs = std::string_view(c.effect) == "hang";
+    Proxy proxy(hangs ? mac.tools(kHangLimit) : mac.tools());
     QtMessageCapture log;
 
     EXPECT_FALSE(await(proxy.startProxy(7890, {QStringLiteral("localhost")})));
