@@ -14,9 +14,10 @@
 
 namespace velyn::test {
 
-// The time limit for tests with a hanging tool: far below the stand-in's hang, and far above what a
-// working run takes even on a machine busy with parallel test runs.
-inline constexpr std::chrono::milliseconds kHangLimit{1500};
+// The time limit for tests with a hanging tool: far below the stand-in's hang (60 s), and far above what
+// a working run takes even in an instrumented build on a machine busy with parallel test runs (a working
+// tool there was seen to take over 1.5 s to start).
+inline constexpr std::chrono::milliseconds kHangLimit{6000};
 
 // A folder with the stand-ins for networksetup, route, stat and osascript and the machine they emulate
 // (see tools/fake-macos).
