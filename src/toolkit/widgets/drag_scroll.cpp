@@ -11,8 +11,10 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace velyn {
@@ -217,7 +219,33 @@ void MouseDragScroll::follow(qreal moved) {
 
 ScrollHandoff::ScrollHandoff(QWidget& holder, Take take)
     : QObject(&holder)
-    , m_take(std::move(take)) {}
+    , m_holder(holder)
+    , m_take(std::move(take)) {
+    qApp->installEventFilter(this);
+}
+
+bool ScrollHandoff::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Wheel || !watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    auto* area = qobject_cast<QAbstractScrollArea*>(widget->parentWidget());
+    if (!area || area->viewport() != widget || !m_holder.isAncestorOf(area))
+        return false;
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPoint delta = wheel->pixelDelta().isNull() ? wheel->angleDelta() / 2 : wheel->pixelDelta();
+    if (delta.y() == 0 || (wheel->modifiers() & Qt::ShiftModifier))
+        return false;
+    QScrollBar* bar = area->verticalScrollBar();
+    // The wheel turned towards the user moves the content towards its end.
+    const qreal dy = -delta.y();
+    const qreal taken = take(dy, bar->value() <= bar->minimum());
+    if (std::abs(taken) >= std::abs(dy))
+        return true;
+    if (taken == 0)
+        return false;
+    bar->setValue(bar->value() + int(std::lround(dy - taken)));
+    return true;
+}
 
 ScrollHandoff* ScrollHandoff::around(const QWidget& widget) {
     for (const QWidget* w = widget.parentWidget(); w; w = w->parentWidget())

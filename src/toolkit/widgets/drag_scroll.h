@@ -61,7 +61,12 @@ public:
 
     qreal take(qreal dy, bool atStart) const { return m_take(dy, atStart); }
 
+protected:
+    // Hears the wheel over any list inside the holder, whenever that list was made, before the list does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QWidget& m_holder;
     Take m_take;
 };
 

@@ -10,16 +10,12 @@
 
 #include <memory>
 
-#include <QAbstractScrollArea>
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollBar>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <cmath>
 #include <stdexcept>
@@ -256,10 +252,8 @@ DraggableSheetLayer::DraggableSheetLayer(const std::function<QWidget*(DraggableS
     sheet->onDrag = [this](qreal dy) { dragBy(dy); };
     // Built with the sheet at hand, so the content can follow or set the extent.
     sheet->setContent(builder(*this));
-    // A mouse drag on a list in the sheet moves the sheet first, as the wheel does.
+    // A mouse drag or a wheel turn on a list in the sheet moves the sheet first.
     new ScrollHandoff(*sheet, [this](qreal dy, bool atStart) { return takeScroll(dy, atStart); });
-    // The wheel over any list in the sheet, whenever that list was made: heard before the list scrolls.
-    qApp->installEventFilter(this);
 }
 
 qreal DraggableSheetLayer::takeScroll(qreal dy, bool listAtStart) {
@@ -286,29 +280,6 @@ qreal DraggableSheetLayer::takeScroll(qreal dy, bool listAtStart) {
             dismiss();
     }
     return -dy;
-}
-
-bool DraggableSheetLayer::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::Wheel || !watched->isWidgetType())
-        return ModalLayer::eventFilter(watched, event);
-    auto* widget = static_cast<QWidget*>(watched);
-    auto* area = qobject_cast<QAbstractScrollArea*>(widget->parentWidget());
-    if (!area || area->viewport() != widget || !panel()->isAncestorOf(area))
-        return false;
-    const auto* wheel = static_cast<QWheelEvent*>(event);
-    const QPoint delta = wheel->pixelDelta().isNull() ? wheel->angleDelta() / 2 : wheel->pixelDelta();
-    if (delta.y() == 0 || (wheel->modifiers() & Qt::ShiftModifier))
-        return false;
-    QScrollBar* bar = area->verticalScrollBar();
-    // The wheel turned towards the user moves the content towards its end.
-    const qreal dy = -delta.y();
-    const qreal taken = takeScroll(dy, bar->value() <= bar->minimum());
-    if (std::abs(taken) >= std::abs(dy))
-        return true;
-    if (taken == 0)
-        return false;
-    bar->setValue(bar->value() + int(std::lround(dy - taken)));
-    return true;
 }
 
 void DraggableSheetLayer::setExtent(qreal extent) {

@@ -127,7 +127,6 @@ public:
 
 protected:
     void placeContent(qreal t) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     qreal m_extent = kInitialExtent;
