@@ -37,7 +37,7 @@ AnimationController::~AnimationController() {
     if (isAnimating())
         --g_running;
     if (m_decorating)
-        DecorationTicker::instance().leave(this);
+        DecorationTicker::leaveIfAny(this);
 }
 
 int AnimationController::runningCount() {
@@ -58,7 +58,7 @@ void AnimationController::setDecorating(bool decorating) {
         DecorationTicker::instance().join(this, [this](qint64 now) { onDecorationFrame(now); });
     } else {
         --g_running;
-        DecorationTicker::instance().leave(this);
+        DecorationTicker::leaveIfAny(this);
     }
 }
 

@@ -11,11 +11,23 @@ DecorationTicker::DecorationTicker(QObject* parent)
     connect(&m_timer, &UiTimer::timeout, this, &DecorationTicker::tick);
 }
 
-DecorationTicker& DecorationTicker::instance() {
+namespace {
+QPointer<DecorationTicker>& theTicker() {
     static QPointer<DecorationTicker> ticker;
+    return ticker;
+}
+} // namespace
+
+DecorationTicker& DecorationTicker::instance() {
+    QPointer<DecorationTicker>& ticker = theTicker();
     if (!ticker)
         ticker = new DecorationTicker(QCoreApplication::instance());
     return *ticker;
+}
+
+void DecorationTicker::leaveIfAny(QObject* owner) {
+    if (DecorationTicker* ticker = theTicker())
+        ticker->leave(owner);
 }
 
 void DecorationTicker::join(QObject* owner, std::function<void(qint64)> frame) {

@@ -34,6 +34,8 @@ public:
 
     // The program's one ticker, owned by the application object.
     static DecorationTicker& instance();
+    // Leaves the ticker if there is one: what ends after the application object makes none again.
+    static void leaveIfAny(QObject* owner);
 
 private:
     explicit DecorationTicker(QObject* parent);
