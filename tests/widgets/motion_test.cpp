@@ -1,5 +1,6 @@
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/curves.h"
+#include "widgets/motion/decoration_ticker.h"
 #include "widgets/motion/entrance.h"
 #include "widgets/motion/expand_icon.h"
 #include "widgets/motion/proxy_decorator.h"
@@ -132,6 +133,71 @@ TEST_F(MotionTest, WithMotionOffOrPaintingPausedAnimationsJumpToTheirEnd) {
     EXPECT_FALSE(controller.isAnimating());
     EXPECT_DOUBLE_EQ(controller.value(), 1.0);
     EXPECT_EQ(AnimationController::runningCount(), 0);
+    velyn::render().resume();
+}
+
+// A decoration's controller moves on the shared ticker's 50 ms frames, not at the display's rate, reaches
+// its end on the frame at its duration, and the ticker's one timer runs only while some decoration does.
+TEST_F(MotionTest, DecorationsMoveTwentyTimesASecondOnOneSharedTicker) {
+    DecorationTicker& ticker = DecorationTicker::instance();
+    ASSERT_FALSE(ticker.isTicking());
+    AnimationController ripple(1000ms, nullptr, Pace::decoration);
+    AnimationController pulse(300ms, nullptr, Pace::decoration);
+    int completed = 0;
+    QObject::connect(&pulse, &AnimationController::completed, [&] { ++completed; });
+    ripple.forward();
+    pulse.forward();
+    EXPECT_EQ(ticker.joinedCount(), 2);
+    EXPECT_TRUE(ticker.isTicking());
+    EXPECT_EQ(AnimationController::runningCount(), 2);
+
+    // A second in display frames of 16 ms: the ripple's value changes 20 times, on the 50 ms grid.
+    int changes = 0;
+    qreal last = ripple.value();
+    for (int frame = 1; frame <= 62; ++frame) {
+        clock.advance(16ms);
+        if (ripple.value() != last) {
+            ++changes;
+            last = ripple.value();
+            EXPECT_NEAR(ripple.value(), double(clock.nowMillis() / 50 * 50) / 1000, 1e-9);
+        }
+    }
+    EXPECT_EQ(changes, 19);
+    EXPECT_EQ(completed, 1);
+    EXPECT_DOUBLE_EQ(pulse.value(), 1.0);
+    EXPECT_EQ(ticker.joinedCount(), 1) << "a decoration at rest left the ticker";
+    clock.advance(16ms);
+    EXPECT_DOUBLE_EQ(ripple.value(), 1.0);
+    EXPECT_FALSE(ripple.isAnimating());
+    EXPECT_FALSE(ticker.isTicking());
+    EXPECT_EQ(AnimationController::runningCount(), 0);
+
+    // Going back, and a run stopped midway, leave nothing ticking.
+    ripple.reverse();
+    clock.advance(100ms);
+    EXPECT_NEAR(ripple.value(), 0.9, 1e-9);
+    ripple.setValue(ripple.value());
+    EXPECT_FALSE(ticker.isTicking());
+    EXPECT_EQ(AnimationController::runningCount(), 0);
+}
+
+TEST_F(MotionTest, ADecorationEndsWithItsOwnerAndJumpsToItsEndWhilePaintingIsPaused) {
+    DecorationTicker& ticker = DecorationTicker::instance();
+    {
+        AnimationController gone(1000ms, nullptr, Pace::decoration);
+        gone.forward();
+        clock.advance(50ms);
+    }
+    EXPECT_FALSE(ticker.isTicking());
+    EXPECT_EQ(AnimationController::runningCount(), 0);
+
+    AnimationController pulse(10s, nullptr, Pace::decoration);
+    velyn::render().pause();
+    pulse.forward();
+    clock.advance(velyn::Render::pauseDelay);
+    ASSERT_TRUE(velyn::render().isPaused());
+    EXPECT_DOUBLE_EQ(pulse.value(), 1.0);
+    EXPECT_FALSE(ticker.isTicking());
     velyn::render().resume();
 }
 

@@ -3,6 +3,7 @@
 #include <QAbstractAnimation>
 #include <QAnimationDriver>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -19,6 +20,17 @@ bool motion::enabled() {
 }
 void motion::setEnabled(bool enabled) {
     g_motionEnabled = enabled;
+}
+
+qint64 animationClockMillis() {
+    if (const ManualUiClock* clock = ManualUiClock::current())
+        return clock->nowMillis();
+    static QElapsedTimer monotonic = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return monotonic.elapsed();
 }
 
 // ---- UiTimer ----------------------------------------------------------------------------------------------

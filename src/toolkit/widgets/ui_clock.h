@@ -76,6 +76,10 @@ private:
     QList<QPointer<UiTimer>> m_timers;
 };
 
+// The toolkit's animation time in milliseconds: the manual clock's while one is installed, else a monotonic
+// clock. Animated values are functions of this time, so a paint, a tick and a test read the same value.
+qint64 animationClockMillis();
+
 // The switch that turns the toolkit's animations off: every transition then jumps to its end at once.
 // On by default; tests and screenshots may turn it off.
 namespace motion {

@@ -399,7 +399,7 @@ int ConnectionButton::backdropSize() {
 ConnectionButton::ConnectionButton(std::shared_ptr<DashboardActions> actions, QWidget* parent)
     : QWidget(parent)
     , m_actions(std::move(actions))
-    , m_rippleController(new motion::AnimationController(3200ms, this))
+    , m_rippleController(new motion::AnimationController(3200ms, this, motion::Pace::decoration))
     , m_progressController(new motion::AnimationController(1000ms, this))
     , m_pressController(new motion::AnimationController(180ms, this))
     , m_colorController(new motion::AnimationController(600ms, this))

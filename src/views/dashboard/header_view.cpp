@@ -104,7 +104,7 @@ CoreStatusDot::CoreStatusDot(std::shared_ptr<DashboardActions> actions, QWidget*
     : QWidget(parent)
     , m_actions(std::move(actions))
     // Every build sets the period before the pulse first runs.
-    , m_pulseController(new motion::AnimationController(1500ms, this))
+    , m_pulseController(new motion::AnimationController(1500ms, this, motion::Pace::decoration))
     // Opaque over a picture of the header beneath it: a step of the pulse repaints the dot alone.
     , m_beneath(new BeneathPicture(*this)) {
     setObjectName(QStringLiteral("coreStatusDot"));

@@ -396,9 +396,13 @@ TEST_F(ConnectionButtonTest, RipplesRepaintTheirSquareOncePerStepAndNothingWitho
     ASSERT_EQ(button->phase(), ConnectPhase::connected);
 
     paints.regions.clear();
-    // Two seconds in frames of 16 ms: 40 steps.
-    for (int frame = 0; frame < 125; ++frame)
+    // Two seconds in frames of 16 ms: 40 steps, and the ripple clock moves no more often than that.
+    int rippleMoves = 0;
+    for (int frame = 0; frame < 125; ++frame) {
+        const qreal before = button->rippleValue();
         tick(16ms);
+        rippleMoves += button->rippleValue() != before ? 1 : 0;
+    }
     EXPECT_GE(paints.regions.size(), 38);
     EXPECT_LE(paints.regions.size(), 41) << "more than one repaint a step";
     bool smaller = false;
@@ -409,6 +413,7 @@ TEST_F(ConnectionButtonTest, RipplesRepaintTheirSquareOncePerStepAndNothingWitho
     }
     EXPECT_TRUE(smaller) << "small rings repaint the whole backdrop";
     EXPECT_DOUBLE_EQ(button->rippleShown() * kRippleSteps, std::floor(button->rippleValue() * kRippleSteps));
+    EXPECT_EQ(rippleMoves, 40) << "the ripple clock moves more often than its steps";
 
     setStarted(false);
     tick(1500ms);

@@ -9,8 +9,10 @@
 #include "dashboard/header_view.h"
 #include "dashboard/node_selection_card.h"
 #include "widgets/motion/animation_controller.h"
+#include "widgets/motion/decoration_ticker.h"
 #include "widgets/motion/entrance.h"
 #include "widgets/motion/render.h"
+#include "widgets/navigator.h"
 
 #include <QLabel>
 #include <QPaintEvent>
@@ -137,6 +139,50 @@ TEST_F(DashboardViewTest, NothingTicksWhenNothingMovesOrNobodyLooks) {
     render().resume();
     tick(100ms);
     EXPECT_GE(motion::AnimationController::runningCount(), 2);
+}
+
+QCoro::Task<void> pushPage(QWidget& context, QWidget* page) {
+    co_await BaseNavigator::push<int>(context, page);
+}
+
+// Connected, the ripples and the dot's pulse share the one decoration ticker; a page over the dashboard or
+// a minimised window stops them at once (before painting pauses), and they run again when seen.
+TEST_F(DashboardViewTest, DecorationsStopWhileAPageCoversTheDashboardOrTheWindowIsMinimised) {
+    const motion::DecorationTicker& ticker = motion::DecorationTicker::instance();
+    showView();
+    container.notifier(initProvider).setState(true);
+    setCore(CoreStatus::connected);
+    setStarted(true);
+    setDetection(false, ip());
+    tick(1500ms);
+    ASSERT_EQ(view->connectButton()->phase(), ConnectPhase::connected);
+    const auto running = [&] {
+        return ticker.isTicking() && ticker.joinedCount() == 2 && motion::AnimationController::runningCount() == 2;
+    };
+    const auto still = [&] {
+        const qreal ripple = view->connectButton()->rippleValue();
+        const qreal pulse = view->header()->dot()->pulse();
+        tick(1000ms);
+        return !ticker.isTicking() && motion::AnimationController::runningCount() == 0 &&
+               view->connectButton()->rippleValue() == ripple && view->header()->dot()->pulse() == pulse;
+    };
+    EXPECT_TRUE(running());
+
+    runDetached(pushPage(*view, new QLabel(QStringLiteral("page"))), QStringLiteral("page"));
+    settle();
+    ASSERT_TRUE(overlay->coversView());
+    EXPECT_TRUE(still()) << "ticking under a page";
+    overlay->topLayer()->dismiss();
+    settle();
+    EXPECT_TRUE(running()) << "not back once the page went";
+
+    root->showMinimized();
+    flush();
+    EXPECT_FALSE(render().isPaused());
+    EXPECT_TRUE(still()) << "ticking in a minimised window";
+    root->showNormal();
+    tick(100ms);
+    EXPECT_TRUE(running()) << "not back with the window";
 }
 
 // Counts the paint events of widgets, by the object each went to.

@@ -1,8 +1,10 @@
 #include "widgets/motion/animation_controller.h"
 
+#include "widgets/motion/decoration_ticker.h"
 #include "widgets/motion/render.h"
 #include "widgets/ui_clock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velyn::motion {
@@ -15,9 +17,10 @@ bool shouldAnimate() {
     return enabled() && !render().isPaused();
 }
 
-AnimationController::AnimationController(std::chrono::milliseconds duration, QObject* parent)
+AnimationController::AnimationController(std::chrono::milliseconds duration, QObject* parent, Pace pace)
     : QObject(parent)
-    , m_duration(duration) {
+    , m_duration(duration)
+    , m_pace(pace) {
     connect(&m_animation, &QVariantAnimation::valueChanged, this, &AnimationController::onTick);
     connect(&m_animation, &QAbstractAnimation::stateChanged, this, &AnimationController::onStateChanged);
     connect(&m_animation, &QAbstractAnimation::finished, this, &AnimationController::completed);
@@ -33,14 +36,49 @@ AnimationController::~AnimationController() {
     m_animation.disconnect(this);
     if (isAnimating())
         --g_running;
+    if (m_decorating)
+        DecorationTicker::leaveIfAny(this);
 }
 
 int AnimationController::runningCount() {
     return g_running;
 }
 
-void AnimationController::setValue(qreal value) {
+void AnimationController::stopRun() {
     m_animation.stop();
+    setDecorating(false);
+}
+
+void AnimationController::setDecorating(bool decorating) {
+    if (m_decorating == decorating)
+        return;
+    m_decorating = decorating;
+    if (decorating) {
+        ++g_running;
+        DecorationTicker::instance().join(this, [this](qint64 now) { onDecorationFrame(now); });
+    } else {
+        --g_running;
+        DecorationTicker::leaveIfAny(this);
+    }
+}
+
+void AnimationController::onDecorationFrame(qint64 now) {
+    const qreal share =
+        std::clamp(qreal(now - m_runStartedAt) / qreal(std::max<qint64>(1, m_runDuration)), 0.0, 1.0);
+    if (share >= 1.0) {
+        setValue(m_target);
+        emit completed();
+        return;
+    }
+    const qreal next = m_runFrom + (m_target - m_runFrom) * share;
+    if (next == m_value)
+        return;
+    m_value = next;
+    emit valueChanged(m_value);
+}
+
+void AnimationController::setValue(qreal value) {
+    stopRun();
     m_target = value;
     if (m_value == value)
         return;
@@ -58,8 +96,15 @@ void AnimationController::animateTo(qreal target) {
     }
     if (isAnimating() && m_target == target)
         return;
-    m_animation.stop();
+    stopRun();
     m_target = target;
+    if (m_pace == Pace::decoration) {
+        m_runFrom = m_value;
+        m_runStartedAt = animationClockMillis();
+        m_runDuration = duration;
+        setDecorating(true);
+        return;
+    }
     m_animation.setStartValue(m_value);
     m_animation.setEndValue(target);
     m_animation.setDuration(duration);

@@ -11,15 +11,25 @@ namespace velyn::motion {
 // (`Render`). Otherwise every animation jumps straight to where it was going.
 bool shouldAnimate();
 
+// How often a running controller moves: with the display, through Qt's animation timer (about 60 times a
+// second), for the transitions the eye follows; or on the shared `DecorationTicker` (20 times a second) for
+// the slow, endless decorations that run while the window simply shows, where the display's rate would
+// only cost.
+enum class Pace { display, decoration };
+
 // A value that moves between 0 and 1 over a fixed duration: the clock of one animated element, owned by it
 // (a child QObject, or a member) so that it stops with it. Looks and curves are applied to the value by the
-// element; the controller itself is linear in time. It ticks through Qt's animation timer, so the toolkit's
-// manual clock drives it in tests, and it costs nothing while it rests.
+// element; the controller itself is linear in time. It ticks on the toolkit's time (Qt's animation timer, or
+// the decoration ticker), so the toolkit's manual clock drives it in tests, and it costs nothing while it
+// rests.
 class AnimationController final : public QObject {
     Q_OBJECT
 public:
-    explicit AnimationController(std::chrono::milliseconds duration = {}, QObject* parent = nullptr);
+    explicit AnimationController(std::chrono::milliseconds duration = {}, QObject* parent = nullptr,
+                                 Pace pace = Pace::display);
     ~AnimationController() override;
+
+    Pace pace() const { return m_pace; }
 
     qreal value() const { return m_value; }
     // Stops any run and puts the value there without animating.
@@ -43,7 +53,7 @@ public:
     // Ends a run at its target at once.
     void finish();
 
-    bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
+    bool isAnimating() const { return m_decorating || m_animation.state() == QAbstractAnimation::Running; }
     std::chrono::milliseconds duration() const { return m_duration; }
 
     // How many controllers are running in the whole program; idle screens have none.
@@ -55,11 +65,20 @@ signals:
     void completed();
 
 private:
+    void stopRun();
+    void setDecorating(bool decorating);
+    void onDecorationFrame(qint64 now);
     void onTick(const QVariant& value);
     void onStateChanged(QAbstractAnimation::State newState, QAbstractAnimation::State oldState);
 
     std::chrono::milliseconds m_duration;
+    Pace m_pace;
     QVariantAnimation m_animation;
+    // A run on the decoration ticker: from where, since when (animation clock) and for how long.
+    bool m_decorating = false;
+    qreal m_runFrom = 0.0;
+    qint64 m_runStartedAt = 0;
+    qint64 m_runDuration = 0;
     qreal m_value = 0.0;
     qreal m_target = 0.0;
 };

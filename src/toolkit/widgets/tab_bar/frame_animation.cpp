@@ -3,7 +3,6 @@
 #include "widgets/ui_clock.h"
 
 #include <QEasingCurve>
-#include <QElapsedTimer>
 #include <QPointF>
 
 #include <algorithm>
@@ -13,17 +12,6 @@ namespace velyn {
 namespace {
 constexpr std::chrono::milliseconds kFrameInterval{16};
 } // namespace
-
-qint64 animationClockMillis() {
-    if (const ManualUiClock* clock = ManualUiClock::current())
-        return clock->nowMillis();
-    static QElapsedTimer monotonic = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return monotonic.elapsed();
-}
 
 double easing::linear(double progress) {
     return progress;

@@ -1,17 +1,13 @@
 #pragma once
 
+#include "widgets/ui_clock.h"
+
 #include <QtGlobal>
 
 #include <functional>
 #include <memory>
 
 namespace velyn {
-
-class UiTimer;
-
-// The toolkit's animation time in milliseconds: the manual clock's while one is installed, else a monotonic
-// clock. Animated values are functions of this time, so a paint, a tick and a test read the same value.
-qint64 animationClockMillis();
 
 // Maps the share of a move's duration that has passed (0 to 1) to the share of the distance covered.
 using Easing = double (*)(double progress);
