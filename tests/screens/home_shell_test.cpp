@@ -4,6 +4,7 @@
 #include "support/async.h"
 #include "theme/theme_manager.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -95,6 +96,28 @@ TEST_P(HomeShellTapTest, TappingAnItemShowsItsTabAndTheBarFollows) {
     EXPECT_EQ(item(HomeTab::dashboard).icon().shownColour().rgba(),
               home::HomeShellStyle::accent(theme).rgba());
     EXPECT_EQ(item(HomeTab::settings).icon().shownColour().rgba(), home::HomeShellStyle::idle(theme).rgba());
+}
+
+// In either form the bar is read as a list of page tabs holding the three tabs, the current one selected.
+TEST_P(HomeShellTapTest, TheBarIsAPageTabListWithTheCurrentTabSelected) {
+    show(GetParam());
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(home->bar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->role(), QAccessible::PageTabList);
+    const auto selectedTabs = [bar] {
+        QStringList tabs;
+        for (int index = 0; index < bar->childCount(); ++index) {
+            QAccessibleInterface* tab = bar->child(index);
+            EXPECT_EQ(tab->role(), QAccessible::PageTab);
+            if (tab->state().selected)
+                tabs << tab->text(QAccessible::Name);
+        }
+        return tabs;
+    };
+    EXPECT_EQ(bar->childCount(), 3);
+    EXPECT_EQ(selectedTabs(), QStringList{QStringLiteral("Home")});
+    tap(HomeTab::settings);
+    EXPECT_EQ(selectedTabs(), QStringList{QStringLiteral("Settings")});
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBars, HomeShellTapTest, ::testing::Values(420, 800));

@@ -23,6 +23,17 @@ QString describeControl(QAccessibleInterface* face) {
     return QStringLiteral("%1 [role %2, name \"%3\"]").arg(where).arg(int(face->role())).arg(face->text(QAccessible::Name));
 }
 
+// Whether a radio choice is read as one of its set: its parent is a group or list that has a name (the
+// section's heading, the card's title), so a reader tells what the choice is a choice of.
+bool inNamedGroup(QAccessibleInterface* face) {
+    QAccessibleInterface* parent = face->parent();
+    if (!parent)
+        return false;
+    const QAccessible::Role role = parent->role();
+    const bool groups = role == QAccessible::Grouping || role == QAccessible::List || role == QAccessible::PageTabList;
+    return groups && !parent->text(QAccessible::Name).trimmed().isEmpty();
+}
+
 void checkRoles(QAccessibleInterface* face, int depth, QStringList& problems) {
     if (!face || !face->isValid() || depth > 64)
         return;
@@ -31,14 +42,23 @@ void checkRoles(QAccessibleInterface* face, int depth, QStringList& problems) {
         return;
     switch (face->role()) {
     case QAccessible::RadioButton:
+        if (!state.checkable)
+            problems.append(QStringLiteral("no checkable state: ") + describeControl(face));
+        if (!inNamedGroup(face))
+            problems.append(QStringLiteral("a choice outside a named group: ") + describeControl(face));
+        break;
     case QAccessible::CheckBox:
         if (!state.checkable)
             problems.append(QStringLiteral("no checkable state: ") + describeControl(face));
         break;
-    case QAccessible::PageTab:
+    case QAccessible::PageTab: {
         if (!state.checkable && !state.selectable)
             problems.append(QStringLiteral("no selectable state: ") + describeControl(face));
+        QAccessibleInterface* parent = face->parent();
+        if (!parent || parent->role() != QAccessible::PageTabList)
+            problems.append(QStringLiteral("a tab outside a tab list: ") + describeControl(face));
         break;
+    }
     case QAccessible::ListItem:
     case QAccessible::TreeItem:
         if (!state.selectable)

@@ -9,7 +9,9 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include <QFile>
 
@@ -181,6 +183,35 @@ TEST(AccessibilitySweep, CatchesAChoiceDrawnAsChosenThatExposesNoState) {
     ASSERT_EQ(untold.size(), 1) << qPrintable(untold.join(QLatin1Char('\n')));
     EXPECT_TRUE(untold.first().startsWith(QStringLiteral("drawn apart without a state: "))) << qPrintable(untold.first());
     EXPECT_TRUE(choiceProblems<TellingChoice>().isEmpty()) << qPrintable(choiceProblems<TellingChoice>().join(QLatin1Char('\n')));
+}
+
+// The sweep's rule for sets of choices: radio choices whose parent is no named group are caught; the same
+// choices in a group named by their heading pass.
+TEST(AccessibilitySweep, CatchesRadioChoicesOutsideANamedGroup) {
+    const auto groupProblems = [](bool grouped) {
+        QWidget stage;
+        auto* column = new QVBoxLayout(&stage);
+        auto* heading = new QLabel(QStringLiteral("Mode"), &stage);
+        column->addWidget(heading);
+        auto* set = new QWidget(&stage);
+        auto* row = new QHBoxLayout(set);
+        for (const char* label : {"Rule", "Global", "Direct"})
+            row->addWidget(new TellingChoice(QString::fromLatin1(label), row->count() == 0));
+        if (grouped)
+            velyn::markAsChoiceGroup(set, QAccessible::Grouping, heading);
+        column->addWidget(set);
+        stage.show();
+        QStringList problems;
+        for (const QString& problem : sweepAccessibility(stage).problems) {
+            if (problem.contains(QStringLiteral("group")))
+                problems.append(problem);
+        }
+        return problems;
+    };
+    const QStringList loose = groupProblems(false);
+    ASSERT_EQ(loose.size(), 3) << qPrintable(loose.join(QLatin1Char('\n')));
+    EXPECT_TRUE(loose.first().startsWith(QStringLiteral("a choice outside a named group: "))) << qPrintable(loose.first());
+    EXPECT_TRUE(groupProblems(true).isEmpty()) << qPrintable(groupProblems(true).join(QLatin1Char('\n')));
 }
 
 } // namespace

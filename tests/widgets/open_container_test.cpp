@@ -2,6 +2,7 @@
 #include "widgets/navigator.h"
 #include "widgets/open_container/open_container.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -147,6 +148,31 @@ TEST_F(OpenContainerTest, AnOpeningReversedHalfWayRunsBackAlongItsOwnPath) {
     settle();
     EXPECT_EQ(results, (QList<std::optional<int>>{std::nullopt}));
     EXPECT_TRUE(container->closedFace()->isVisible());
+}
+
+// Once open, the page covers the view as a pushed page does: what lies under it is hidden for real, from
+// the keyboard and the accessibility tree alike, until the page starts to go; the closing motion grows back
+// into the row, which shows again.
+TEST_F(OpenContainerTest, TheOpenPageHidesWhatItCoversUntilItStartsToGo) {
+    const auto shows = [](QWidget* widget) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        return widget->isVisible() && face && !face->state().invisible;
+    };
+    container->open();
+    flush();
+    EXPECT_TRUE(shows(list)) << "drawn by the container while it grows";
+    settle();
+    ASSERT_TRUE(page->isVisible());
+    EXPECT_FALSE(shows(list));
+    EXPECT_TRUE(host->coversView());
+
+    BaseNavigator::pop(*page, 7);
+    EXPECT_TRUE(shows(list)) << "hidden while the page goes";
+    settle();
+    EXPECT_EQ(results, (QList<std::optional<int>>{7}));
+    EXPECT_TRUE(shows(list));
+    EXPECT_TRUE(container->closedFace()->isVisible());
+    EXPECT_FALSE(host->coversView());
 }
 
 TEST_F(OpenContainerTest, TheRowComesBackWhenItsLayerGoesWithoutClosing) {

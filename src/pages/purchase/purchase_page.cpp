@@ -54,6 +54,17 @@ QLabel* purchaseSectionLabel(const QString& text, QWidget* parent) {
     return textLabel(text, 16, 600, parent);
 }
 
+// The cards of one section (the plans, the periods, the methods), read as one group of radio choices named by
+// the section's heading. Spaced as the column around it, so the cards lie where they would without it.
+QWidget* choiceSection(QLabel* heading, QWidget* parent) {
+    auto* section = new QWidget(parent);
+    markAsChoiceGroup(section, QAccessible::Grouping, heading);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    return section;
+}
+
 // A small painted icon that lets clicks through to its card.
 class IconBox final : public QWidget {
 public:
@@ -355,9 +366,13 @@ void PurchasePage::buildForm() {
         m_planHeading->setObjectName(QStringLiteral("planHeading"));
         column->addWidget(m_planHeading);
     } else {
-        column->addWidget(purchaseSectionLabel(QStringLiteral("套餐"), m_formContent));
+        QLabel* heading = purchaseSectionLabel(QStringLiteral("套餐"), m_formContent);
+        column->addWidget(heading);
+        QWidget* section = choiceSection(heading, m_formContent);
+        section->setObjectName(QStringLiteral("plans"));
+        column->addWidget(section);
         for (std::size_t i = 0; i < m_plans.size(); ++i) {
-            auto* card = new ShopCard(m_formContent);
+            auto* card = new ShopCard(section);
             card->setObjectName(QStringLiteral("planCard%1").arg(i));
             auto* row = new QHBoxLayout(card);
             row->setContentsMargins(16, 14, 16, 14);
@@ -369,7 +384,7 @@ void PurchasePage::buildForm() {
             }
             connect(card, &QAbstractButton::clicked, this, [this, i] { selectPlan(i); });
             planChoices->addButton(card);
-            column->addWidget(card);
+            section->layout()->addWidget(card);
             m_planCards.push_back(card);
         }
     }
@@ -383,7 +398,8 @@ void PurchasePage::buildForm() {
 
     // Methods.
     column->addSpacing(6);
-    column->addWidget(purchaseSectionLabel(QStringLiteral("支付方式"), m_formContent));
+    QLabel* methodHeading = purchaseSectionLabel(QStringLiteral("支付方式"), m_formContent);
+    column->addWidget(methodHeading);
     if (m_methods.empty()) {
         QLabel* none =
             textLabel(QStringLiteral("暂无可用支付方式，请稍后再试或联系客服"), 14, 400, m_formContent);
@@ -392,9 +408,15 @@ void PurchasePage::buildForm() {
         setColor(none, muted);
         column->addWidget(none);
     }
+    QWidget* methodSection = nullptr;
+    if (!m_methods.empty()) {
+        methodSection = choiceSection(methodHeading, m_formContent);
+        methodSection->setObjectName(QStringLiteral("methods"));
+        column->addWidget(methodSection);
+    }
     for (std::size_t i = 0; i < m_methods.size(); ++i) {
         const Json& method = m_methods[i];
-        auto* card = new ShopCard(m_formContent);
+        auto* card = new ShopCard(methodSection);
         card->setObjectName(QStringLiteral("methodCard%1").arg(i));
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(16, 14, 16, 14);
@@ -411,7 +433,7 @@ void PurchasePage::buildForm() {
         const QString value = textAt(method, "value");
         connect(card, &QAbstractButton::clicked, this, [this, value] { selectMethod(value); });
         methodChoices->addButton(card);
-        column->addWidget(card);
+        methodSection->layout()->addWidget(card);
         m_methodCards.push_back(card);
     }
     column->addStretch(1);
@@ -501,11 +523,18 @@ void PurchasePage::fillPlanPart() {
     }
 
     m_planPartLayout->addSpacing(6);
-    m_planPartLayout->addWidget(purchaseSectionLabel(QStringLiteral("时长"), m_planPart));
+    QLabel* heading = purchaseSectionLabel(QStringLiteral("时长"), m_planPart);
+    m_planPartLayout->addWidget(heading);
     const std::vector<Json> periods = periodsOf(*chosen);
+    QWidget* section = nullptr;
+    if (!periods.empty()) {
+        section = choiceSection(heading, m_planPart);
+        section->setObjectName(QStringLiteral("periods"));
+        m_planPartLayout->addWidget(section);
+    }
     for (std::size_t i = 0; i < periods.size(); ++i) {
         const Json& period = periods[i];
-        auto* card = new ShopCard(m_planPart);
+        auto* card = new ShopCard(section);
         card->setObjectName(QStringLiteral("periodCard%1").arg(i));
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(16, 12, 16, 12);
@@ -547,7 +576,7 @@ void PurchasePage::fillPlanPart() {
         const QString key = textAt(period, "key");
         connect(card, &QAbstractButton::clicked, this, [this, key] { selectPeriod(key); });
         m_periodChoices->addButton(card);
-        m_planPartLayout->addWidget(card);
+        section->layout()->addWidget(card);
         m_periodCards.push_back(card);
     }
 }

@@ -11,6 +11,8 @@
 #include "theme/svg_icon.h"
 #include "theme/tavo_icons.h"
 #include "theme/theme_manager.h"
+#include "widgets/accessibility/accessibility.h"
+#include "widgets/accessibility/choices.h"
 #include "widgets/cards/tavo_card.h"
 #include "widgets/symbol_text.h"
 
@@ -201,8 +203,14 @@ void NodeSelectionCard::rebuild() {
     inputs.coreStatus = ref.read(coreStatusProvider);
     inputs.detecting = detection.isLoading;
     inputs.ipInfo = detection.ipInfo;
+    const QString nodeLineBefore = m_text.nodeLine;
     m_text = nodeCardText(inputs);
     m_content->update();
+    // Read as the choice in force (a node, or quick connect's automatic choice), selected while there is one;
+    // the card is read by what it paints, so a new node line is a new name.
+    setChosen(m_card, inputs.node.has_value() || inputs.autoChoice);
+    if (m_text.nodeLine != nodeLineBefore)
+        announceNameChange(m_card);
 }
 
 void NodeSelectionCard::open() {

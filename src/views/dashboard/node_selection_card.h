@@ -43,7 +43,8 @@ NodeCardText nodeCardText(const NodeCardInputs& inputs);
 // The dashboard's node card: the node in use (with quick connect's automatic choice), one status line on
 // whether the connection works (the public IP, with its country's flag), and a tap that opens the node
 // selector. Node names and addresses come from the subscription and the lookup services: they are shown
-// as plain text, cut with an ellipsis.
+// as plain text, cut with an ellipsis. For assistive technology the card is a button read by its lines,
+// selectable, and selected while a choice is in force (a node in use, or the automatic choice).
 class NodeSelectionCard final : public QWidget {
     Q_OBJECT
 public:

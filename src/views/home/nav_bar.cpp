@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "theme/theme_manager.h"
 #include "widgets/accessibility/accessibility.h"
+#include "widgets/accessibility/choices.h"
 #include "widgets/accessibility/painted_text.h"
 
 #include <QKeyEvent>
@@ -79,6 +80,8 @@ HomeNavBar::HomeNavBar(NavForm form, HomeTab selected, QWidget* parent,
         m_entries[std::size_t(i)] = m_items[std::size_t(i)];
         connect(m_items[std::size_t(i)], &HomeNavItem::tapped, this, [this, tab] { emit tabTapped(tab); });
     }
+    // Read as the list of page tabs it is, the current one selected.
+    markAsChoiceGroup(this, QAccessible::PageTabList);
     if (form == NavForm::sideBar) {
         setFixedWidth(style.sideBarWidth);
     } else {

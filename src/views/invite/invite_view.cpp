@@ -6,6 +6,7 @@
 #include "shop/shop_widgets.h"
 #include "theme/tavo_style.h"
 #include "theme/theme_manager.h"
+#include "widgets/accessibility/choices.h"
 #include "widgets/common_dialog.h"
 #include "widgets/message_bar.h"
 #include "widgets/overlay_button.h"
@@ -591,17 +592,24 @@ QWidget* InviteView::tiers(QWidget* parent) {
     const TavoTheme& theme = currentTheme();
     auto* card = new InviteCard(parent);
     card->setObjectName(QStringLiteral("tiers"));
-    card->column()->addWidget(textLabel(QStringLiteral("邀请越多，比例越高"), 15, 700, theme.text, card));
-    auto* row = new QHBoxLayout;
+    QLabel* heading = textLabel(QStringLiteral("邀请越多，比例越高"), 15, 700, theme.text, card);
+    card->column()->addWidget(heading);
+    // The tiers are one list under their heading, the one that applies now read as the selected item.
+    auto* tierRow = new QWidget(card);
+    tierRow->setObjectName(QStringLiteral("tierList"));
+    markAsChoiceGroup(tierRow, QAccessible::List, heading);
+    auto* row = new QHBoxLayout(tierRow);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     int index = 0;
     for (const TierCell& tier : tierCells(*m_data)) {
-        auto* cell = tier.current ? new FilledBox(FilledBox::Fill::gradient, {}, 12, card)
+        auto* cell = tier.current ? new FilledBox(FilledBox::Fill::gradient, {}, 12, tierRow)
                                   : new FilledBox(FilledBox::Fill::plain,
                                                   QColor::fromRgba(theme.isDark() ? 0xFF222836 : 0xFFE8F1FF),
-                                                  12, card);
+                                                  12, tierRow);
         cell->setObjectName(QStringLiteral("tier%1").arg(index++));
         cell->setProperty("current", tier.current);
+        setChosen(cell, tier.current);
         auto* column = new QVBoxLayout(cell);
         column->setContentsMargins(6, 10, 6, 10);
         column->setSpacing(2);
@@ -615,7 +623,7 @@ QWidget* InviteView::tiers(QWidget* parent) {
         column->addWidget(caption);
         row->addWidget(cell, 1);
     }
-    card->column()->addLayout(row);
+    card->column()->addWidget(tierRow);
     QLabel* progress = textLabel(tierProgressLine(*m_data), 12, 400, mutedColor(theme), card);
     progress->setObjectName(QStringLiteral("tierLine"));
     progress->setWordWrap(true);

@@ -26,16 +26,24 @@ PickerSheet::PickerSheet(const QString& heading, QList<Row> rows, QWidget* paren
     markAsTitle(title);
     title->setContentsMargins(8, 4, 8, 12);
     layout->addWidget(title);
+    // The rows are one radio group, named by the sheet's heading.
+    auto* group = new QWidget(this);
+    group->setObjectName(QStringLiteral("pickerRows"));
+    markAsChoiceGroup(group, QAccessible::Grouping, title);
+    auto* rowsLayout = new QVBoxLayout(group);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(0);
+    layout->addWidget(group);
     auto* choices = new ChoiceButtons(this);
     for (int i = 0; i < m_rows.size(); ++i) {
-        auto* row = new PickerRow(m_rows[i], this);
+        auto* row = new PickerRow(m_rows[i], group);
         choices->addButton(row);
         row->setObjectName(QStringLiteral("pickerRow%1").arg(i));
         // Queued: the click is over before the sheet starts closing.
         connect(
             row, &QAbstractButton::clicked, this, [this, i] { closeWith(this, std::any(i)); },
             Qt::QueuedConnection);
-        layout->addWidget(row);
+        rowsLayout->addWidget(row);
     }
 }
 

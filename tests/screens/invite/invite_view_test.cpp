@@ -8,6 +8,7 @@
 #include "widgets/common_dialog.h"
 #include "widgets/message_bar.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -141,6 +142,37 @@ TEST_F(InviteViewTest, TheProgrammeShowsTheDocument) {
               QStringList({"3-01  li***@example.com|+¥5.97|冻结中", "2-01  wa***@example.com|+¥29.85|已到账",
                            "2-15  提现 · 支付宝|-¥50|已完成"}));
     EXPECT_NE(child(view, "history"), nullptr);
+}
+
+// The tiers are read as one list named by their heading, each tier an item read by its rate and caption,
+// the one that applies now the selected item, as its filled cell shows.
+TEST_F(InviteViewTest, TheTiersAreAListWhoseCurrentTierIsSelected) {
+    InviteView* view = open();
+    QWidget* list = child(view, "tierList");
+    ASSERT_NE(list, nullptr);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::List);
+    EXPECT_EQ(face->text(QAccessible::Name), "邀请越多，比例越高");
+    const auto labels = face->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(qobject_cast<QLabel*>(labels.first().first->object())->text(), "邀请越多，比例越高");
+
+    ASSERT_GE(face->childCount(), 2);
+    for (int index = 0; index < face->childCount(); ++index) {
+        QAccessibleInterface* tier = face->child(index);
+        SCOPED_TRACE(tier->object()->objectName().toStdString());
+        EXPECT_EQ(tier->role(), QAccessible::ListItem);
+        EXPECT_TRUE(tier->state().selectable);
+        EXPECT_EQ(tier->state().selected, tier->object()->property("current").toBool());
+        EXPECT_FALSE(tier->text(QAccessible::Name).isEmpty());
+    }
+    QAccessibleInterface* current = QAccessible::queryAccessibleInterface(child(view, "tier1"));
+    EXPECT_TRUE(current->state().selected);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(child(view, "tier0"))->state().selected);
+    EXPECT_TRUE(current->text(QAccessible::Name).contains(
+        child<QLabel>(child(view, "tier1"), QString())->text()))
+        << "read by what the cell shows";
 }
 
 TEST_F(InviteViewTest, AbsentPartsShowTheirDefaults) {

@@ -10,6 +10,7 @@
 #include "widgets/message_bar.h"
 #include "widgets/navigator.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPointer>
 
@@ -258,6 +259,52 @@ TEST_F(PurchasePageTest, PlansPeriodsAndMethodsAreChosenByTheKeyboardAlone) {
     key(child(page, "pay"), Qt::Key_Return);
     EXPECT_EQ(api.calls.last(), "POST /order");
     EXPECT_EQ(api.bodies.last(), R"({"plan_id":2,"period":"month","method":"wxpay"})");
+}
+
+// Each section's cards are read as one group of radio choices named by (and labelled by) the section's
+// heading, holding exactly its cards, one of them checked; a new plan's periods form their group anew.
+TEST_F(PurchasePageTest, PlansPeriodsAndMethodsAreEachAGroupNamedByItsHeading) {
+    PurchasePage* page = open();
+    struct Section {
+        const char* name;
+        const char* heading;
+        const char* cards;
+    };
+    const Section sections[] = {{"plans", "套餐", "planCard"}, {"periods", "时长", "periodCard"},
+                                {"methods", "支付方式", "methodCard"}};
+    const auto check = [&](const Section& section) {
+        SCOPED_TRACE(section.name);
+        QWidget* group = child(page, section.name);
+        ASSERT_NE(group, nullptr);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(group);
+        EXPECT_EQ(face->role(), QAccessible::Grouping);
+        EXPECT_EQ(face->text(QAccessible::Name), QString::fromUtf8(section.heading));
+        const auto labels = face->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(qobject_cast<QLabel*>(labels.first().first->object())->text(), QString::fromUtf8(section.heading));
+        int checked = 0;
+        QStringList members;
+        for (int index = 0; index < face->childCount(); ++index) {
+            QAccessibleInterface* card = face->child(index);
+            EXPECT_EQ(card->role(), QAccessible::RadioButton);
+            members << card->object()->objectName();
+            checked += card->state().checked ? 1 : 0;
+        }
+        QStringList expected;
+        for (int index = 0; index < members.size(); ++index)
+            expected << QString::fromUtf8(section.cards) + QString::number(index);
+        EXPECT_GE(members.size(), 2);
+        EXPECT_EQ(members, expected);
+        EXPECT_EQ(checked, 1);
+    };
+    for (const Section& section : sections)
+        check(section);
+
+    // Another plan: its periods are a group of their own again.
+    harness.click(child(page, "planCard1"));
+    harness.settle();
+    ASSERT_EQ(page->selectedPlanId(), std::optional<Json>(2));
+    check(sections[1]);
 }
 
 TEST_F(PurchasePageTest, OnePlanNoPlansNoMethodsAndEverythingSoldOut) {

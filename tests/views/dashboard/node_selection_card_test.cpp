@@ -4,7 +4,10 @@
 
 #include "dashboard/node_selection_card.h"
 #include "proxies/node_list_rules.h"
+#include "support/accessibility_events.h"
 #include "widgets/cards/tavo_card.h"
+
+#include <QAccessible>
 
 namespace velyn::test {
 namespace {
@@ -121,13 +124,54 @@ TEST_F(NodeSelectionCardTest, TheStatusLineCarriesTheFlagOfTheAddressCountry) {
     EXPECT_EQ(card->text().flag, QStringLiteral("🇯🇵"));
 }
 
-TEST_F(NodeSelectionCardTest, ATapAnywhereOnTheCardOpensTheNodeSelector) {
+TEST_F(NodeSelectionCardTest, ATapAnywhereOnTheCardOrAKeyOpensTheNodeSelector) {
     showCard();
     click(card->card());
     EXPECT_EQ(selectorsOpened, 1);
     QTest::mouseClick(card->card(), Qt::LeftButton, Qt::NoModifier,
                       card->card()->panelRect().topLeft() + QPoint(4, 4));
     EXPECT_EQ(selectorsOpened, 2);
+    // The keyboard's way to the selector: the card is a Tab stop that Return or Space opens.
+    EXPECT_TRUE(card->card()->focusPolicy() & Qt::TabFocus);
+    QTest::keyClick(card->card(), Qt::Key_Return);
+    QTest::keyClick(card->card(), Qt::Key_Space);
+    EXPECT_EQ(selectorsOpened, 4);
+}
+
+// A screen reader's user hears whether a choice is in force, as a sighted one reads it off the node line:
+// the card is a button that opens the selector, selectable, selected while a node is in use or quick
+// connect chooses; each change of that, and of the node, is told.
+TEST_F(NodeSelectionCardTest, TheCardTellsAssistiveTechnologyWhetherAChoiceIsInForce) {
+    velyn::testing::AccessibilityEventLog told;
+    showCard();
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(card->card());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Button);
+    EXPECT_TRUE(face->state().selectable);
+    EXPECT_TRUE(face->state().selected) << "the automatic choice is in force";
+
+    told.clear();
+    actions->autoChoice.setState(false);
+    EXPECT_EQ(nodeLine(), QStringLiteral("No node selected"));
+    EXPECT_TRUE(face->state().selectable);
+    EXPECT_FALSE(face->state().selected);
+    EXPECT_TRUE(told.toldChoiceChange(card->card()));
+    EXPECT_TRUE(face->text(QAccessible::Name).contains(QStringLiteral("No node selected")));
+
+    told.clear();
+    setProfile({{QStringLiteral("Proxy"), QStringLiteral("香港 01")}});
+    setGroups({group("Proxy", "x")});
+    EXPECT_TRUE(face->state().selected);
+    EXPECT_TRUE(told.toldChoiceChange(card->card()));
+    EXPECT_TRUE(told.told(QAccessible::NameChanged, card->card()));
+    EXPECT_TRUE(face->text(QAccessible::Name).contains(QStringLiteral("香港 01")));
+
+    // Another node: still chosen, a new name.
+    told.clear();
+    setProfile({{QStringLiteral("Proxy"), QStringLiteral("東京 02")}});
+    EXPECT_TRUE(face->state().selected);
+    EXPECT_FALSE(told.toldChoiceChange(card->card()));
+    EXPECT_TRUE(told.told(QAccessible::NameChanged, card->card()));
 }
 
 TEST_F(NodeSelectionCardTest, ALongOrMarkedUpNodeNameStaysOnOneLine) {

@@ -120,6 +120,22 @@ TEST_F(ModeCardsTest, TheModeHalvesAreRadioChoicesTheArrowKeysMoveBetween) {
     EXPECT_EQ(services.calls.last(), QStringLiteral("changeMode(rule)"));
 }
 
+// The halves are read as one radio group named by the card's title, in the language in force; the help
+// button is no choice and stands outside it.
+TEST_F(ModeCardsTest, TheModeHalvesAreOneRadioGroupNamedByTheCardsTitle) {
+    auto* card = place(new ProxyModeCard(services));
+    QAccessibleInterface* rule = QAccessible::queryAccessibleInterface(card->ruleButton());
+    QAccessibleInterface* group = rule->parent();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Outbound mode"));
+    QList<QObject*> members;
+    for (int index = 0; index < group->childCount(); ++index)
+        members.append(group->child(index)->object());
+    EXPECT_EQ(members, (QList<QObject*>{card->ruleButton(), card->globalButton()}));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(card->globalButton())->parent()->object(), group->object());
+}
+
 TEST_F(ModeCardsTest, TheTunSwitchAsksForAFlipEachTimeAndFollowsWhatIsInForce) {
     auto* card = place(new TunToggleCard(services));
     EXPECT_FALSE(card->isInForce());

@@ -5,6 +5,9 @@
 #include "widgets/navigator.h"
 #include "widgets/sheets.h"
 
+#include <QAccessible>
+#include <QLabel>
+
 namespace velyn::test {
 namespace {
 
@@ -196,6 +199,15 @@ TEST_F(SettingsViewTest, TheThemePickerMarksTheCurrentModeAndStoresTheChoice) {
     EXPECT_FALSE(rows[0].checked);
     EXPECT_FALSE(rows[1].checked);
     EXPECT_TRUE(rows[2].checked) << "dark is the default";
+    // Read as one radio group named by the sheet's heading, the mode in force checked.
+    QAccessibleInterface* group =
+        QAccessible::queryAccessibleInterface(picker()->findChild<QWidget*>(QStringLiteral("pickerRow0")))->parent();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), picker()->findChild<QLabel*>(QStringLiteral("pickerHeading"))->text());
+    ASSERT_EQ(group->childCount(), 3);
+    EXPECT_TRUE(group->child(2)->state().checked);
+    EXPECT_FALSE(group->child(0)->state().checked);
 
     pick(1);
     EXPECT_EQ(fake.container.read(themeSettingProvider).themeMode, ThemeMode::light);

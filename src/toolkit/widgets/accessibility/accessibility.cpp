@@ -1,5 +1,7 @@
 #include "widgets/accessibility/accessibility.h"
 
+#include "widgets/accessibility/choice_group_accessible.h"
+#include "widgets/accessibility/choices.h"
 #include "widgets/accessibility/element_accessible.h"
 #include "widgets/accessibility/focus_ring.h"
 #include "widgets/accessibility/item_view_accessible.h"
@@ -85,6 +87,7 @@ public:
     void setLabel(QWidget* label) { m_label = label; }
 
     QString text() const { return m_label ? shownText(m_label.data()) : QString(); }
+    QWidget* label() const { return m_label.data(); }
 
 private:
     static constexpr const char* kName = "velyn-accessible-label";
@@ -99,6 +102,8 @@ QAccessibleInterface* paintedElementFactory(const QString& className, QObject* o
     auto* widget = static_cast<QWidget*>(object);
     if (auto* segmented = segmentedControlAccessible(widget))
         return segmented;
+    if (const auto role = choiceGroupRole(widget))
+        return new ChoiceGroupAccessible(widget, *role);
     if (auto* element = dynamic_cast<AccessibleElement*>(widget))
         return new ElementAccessible(widget, element);
     if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && isListView(view))
@@ -272,6 +277,11 @@ void setAccessibleLabel(QWidget* control, QWidget* label) {
 QString accessibleLabelText(const QWidget* control) {
     const AccessibleLabelLink* link = AccessibleLabelLink::of(control);
     return link ? link->text() : QString();
+}
+
+QWidget* accessibleLabelOf(const QWidget* control) {
+    const AccessibleLabelLink* link = AccessibleLabelLink::of(control);
+    return link ? link->label() : nullptr;
 }
 
 void markAsTitle(QWidget* label) {

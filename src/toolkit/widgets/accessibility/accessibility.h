@@ -55,6 +55,8 @@ QString readableName(const QWidget* widget, const QString& ownText = {});
 void setAccessibleLabel(QWidget* control, QWidget* label);
 // What the label given by `setAccessibleLabel` shows, or nothing.
 QString accessibleLabelText(const QWidget* control);
+// The label given by `setAccessibleLabel`, while it lives.
+QWidget* accessibleLabelOf(const QWidget* control);
 
 // Marks the label that titles a dialog, sheet or page: the layer that holds it is read by what it shows,
 // not by the first text of its content.

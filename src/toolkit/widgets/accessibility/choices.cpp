@@ -1,6 +1,7 @@
 #include "widgets/accessibility/choices.h"
 
 #include "widgets/accessibility/accessibility.h"
+#include "widgets/accessibility/choice_group_accessible.h"
 #include "widgets/accessibility/focus_ring.h"
 
 #include <QAbstractItemView>
@@ -12,6 +13,9 @@
 namespace velyn {
 
 namespace {
+
+constexpr const char* kChosenProperty = "velyn-chosen";
+constexpr const char* kGroupRoleProperty = "velyn-choice-group";
 
 // More rows than this changed at once are a new list, not a new choice: nothing to announce row by row.
 constexpr int kMostAnnouncedRows = 64;
@@ -37,6 +41,42 @@ void announceRow(QAbstractItemView* view, const QModelIndex& index, QAccessible:
 }
 
 } // namespace
+
+void setChosen(QWidget* widget, bool chosen) {
+    const std::optional<bool> before = chosenMark(widget);
+    widget->setProperty(kChosenProperty, chosen);
+    if (before && *before != chosen && announcementsHeard()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(widget, changed);
+        announce(event);
+    }
+}
+
+std::optional<bool> chosenMark(const QWidget* widget) {
+    const QVariant mark = widget->property(kChosenProperty);
+    if (!mark.isValid())
+        return std::nullopt;
+    return mark.toBool();
+}
+
+void markAsChoiceGroup(QWidget* container, QAccessible::Role role, QWidget* heading) {
+    container->setProperty(kGroupRoleProperty, int(role));
+    if (heading)
+        setAccessibleLabel(container, heading);
+    // While assistive technology listens, the container's interface may have been made already, as its first
+    // child came: that one (a plain group) goes, and the next reader gets the group's.
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(container);
+    if (face && !dynamic_cast<ChoiceGroupAccessible*>(face))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
+}
+
+std::optional<QAccessible::Role> choiceGroupRole(const QWidget* container) {
+    const QVariant role = container->property(kGroupRoleProperty);
+    if (!role.isValid())
+        return std::nullopt;
+    return QAccessible::Role(role.toInt());
+}
 
 ChoiceButtons::ChoiceButtons(QObject* owner)
     : QButtonGroup(owner) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QModelIndex>
 #include <QObject>
@@ -9,6 +10,7 @@
 
 class QAbstractButton;
 class QAbstractItemView;
+class QWidget;
 
 namespace velyn {
 
@@ -69,5 +71,20 @@ private:
 
 // Whether the row of a model is a chosen one, as `kChosenRole` tells; no value when the model does not say.
 std::optional<bool> chosenRow(const QModelIndex& index);
+
+// A painted element that shows which one of a set is chosen or in force without being a choice button of its
+// own (the card that shows the node in use, the tier of a programme that applies to the user): read as
+// selectable, and selected while chosen. A change of the mark is announced as a change of its state.
+void setChosen(QWidget* widget, bool chosen);
+// The mark given by `setChosen`; none for a widget never marked.
+std::optional<bool> chosenMark(const QWidget* widget);
+
+// Marks a container as one set of choices for assistive technology, so that its choices are read as
+// belonging together: read as `role` (Grouping around radio choices, List around items, PageTabList around
+// tabs) and named by what `heading` shows, the section's visible title, which it is labelled by; without a
+// heading, by its accessible name. Marked before the container is first read.
+void markAsChoiceGroup(QWidget* container, QAccessible::Role role, QWidget* heading = nullptr);
+// The role a container was marked with by `markAsChoiceGroup`; none for any other widget.
+std::optional<QAccessible::Role> choiceGroupRole(const QWidget* container);
 
 } // namespace velyn

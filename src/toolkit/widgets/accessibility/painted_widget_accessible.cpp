@@ -1,6 +1,7 @@
 #include "widgets/accessibility/painted_widget_accessible.h"
 
 #include "widgets/accessibility/accessibility.h"
+#include "widgets/accessibility/choices.h"
 #include "widgets/accessibility/painted_text.h"
 #include "widgets/overlay_host.h"
 
@@ -13,16 +14,40 @@ namespace velyn {
 PaintedTextAccessible::PaintedTextAccessible(QWidget* widget)
     : QAccessibleWidget(widget, QAccessible::StaticText) {}
 
+namespace {
+
+// The state of a painted widget with the chosen mark it was given, if any.
+QAccessible::State withChosenMark(QAccessible::State state, const QWidget* widget) {
+    if (const std::optional<bool> chosen = chosenMark(widget)) {
+        state.selectable = true;
+        state.selected = *chosen;
+    }
+    return state;
+}
+
+} // namespace
+
 QAccessible::Role PaintedTextAccessible::role() const {
+    if (chosenMark(widget()))
+        return QAccessible::ListItem;
     if (childCount() > 0)
         return QAccessible::Grouping;
     return paintedTexts(widget()).isEmpty() ? QAccessible::Graphic : QAccessible::StaticText;
 }
 
+QAccessible::State PaintedTextAccessible::state() const {
+    return withChosenMark(QAccessibleWidget::state(), widget());
+}
+
 QString PaintedTextAccessible::text(QAccessible::Text t) const {
     if (t == QAccessible::Name) {
         const QString name = widget()->accessibleName();
-        return name.isEmpty() ? paintedTexts(widget()).join(QLatin1Char(' ')) : name;
+        if (!name.isEmpty())
+            return name;
+        // An item is read whole: its figure and its caption are children of it.
+        if (chosenMark(widget()))
+            return paintedTextsWithin(widget()).join(QLatin1Char(' '));
+        return paintedTexts(widget()).join(QLatin1Char(' '));
     }
     return QAccessibleWidget::text(t);
 }
@@ -32,6 +57,10 @@ PaintedControlAccessible::PaintedControlAccessible(QWidget* widget)
 
 QAccessible::Role PaintedControlAccessible::role() const {
     return holdsControls(widget()) ? QAccessible::Grouping : QAccessible::Button;
+}
+
+QAccessible::State PaintedControlAccessible::state() const {
+    return withChosenMark(QAccessibleWidget::state(), widget());
 }
 
 QString PaintedControlAccessible::text(QAccessible::Text t) const {

@@ -166,6 +166,9 @@ void OpenContainerLayer::onCompleted() {
     if (m_clock->value() >= 1.0) {
         setStatus(Status::completed);
         m_page->show();
+        // What the page now covers goes from the keyboard and the accessibility tree until it starts to go.
+        if (host() && !isClosing())
+            host()->updateCovered();
         m_page->setFocus(Qt::OtherFocusReason);
         update();
         return;

@@ -81,6 +81,8 @@ public:
     qreal openOpacity() const;
     // Closing reversed an opening that was still running: the motion then runs back along its own path.
     bool transitionWasInterrupted() const;
+    // Open, the page covers the whole view as a pushed page does: what lies under it is hidden for real.
+    bool coversBelow() const override { return !m_page->isHidden(); }
 
     void handleBack() override;
 

@@ -288,13 +288,22 @@ ProxyModeCard::ProxyModeCard(DashboardCardServices& services, QWidget* parent)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(ModeStyle::modeSpacing);
-    m_rule = new ModeButton(iconOf(&TavoIcons::ruleMode), row);
+    // The two halves are one radio group, named by the card's title; the help button stands beside it.
+    auto* halves = new QWidget(row);
+    halves->setObjectName(QStringLiteral("modeChoices"));
+    markAsChoiceGroup(halves, QAccessible::Grouping);
+    setAccessibleNameFollowingLanguage(halves, [] { return appLocalizations().outboundMode(); });
+    auto* halvesLayout = new QHBoxLayout(halves);
+    halvesLayout->setContentsMargins(0, 0, 0, 0);
+    halvesLayout->setSpacing(ModeStyle::modeSpacing);
+    m_rule = new ModeButton(iconOf(&TavoIcons::ruleMode), halves);
     m_rule->setObjectName(QStringLiteral("ruleMode"));
-    m_global = new ModeButton(iconOf(&TavoIcons::globalMode), row);
+    m_global = new ModeButton(iconOf(&TavoIcons::globalMode), halves);
     m_global->setObjectName(QStringLiteral("globalMode"));
     m_help = new ModeHelpButton([] { return appLocalizations().outboundMode(); }, row);
-    layout->addWidget(m_rule, 1);
-    layout->addWidget(m_global, 1);
+    halvesLayout->addWidget(m_rule, 1);
+    halvesLayout->addWidget(m_global, 1);
+    layout->addWidget(halves, 1);
     layout->addWidget(m_help, 0, Qt::AlignVCenter);
 
     auto* outer = new QVBoxLayout(this);
