@@ -7,10 +7,12 @@
 // nodes.
 //
 // Figures, in MiB of the process's resident memory (VmRSS and VmHWM of /proc/self/status): "rss_base"
-// before the download, "rss_loaded" with everything loaded and the models built, "rss_peak" the highest
-// resident size from the start of the download to the end (the high-water mark is reset once the inputs are
-// made), and "grown"/"peak_grown" the same less the base. The apply hands freed heap back to the system
-// at its end, as the program does; nothing else is trimmed after the base was taken.
+// before the download, "rss_downloaded", "rss_applied" and "rss_loaded" after each step (the last with the
+// models built), "rss_peak" the highest resident size from the start of the download to the end (the
+// high-water mark is reset once the inputs are made), "peak_download" and "peak_apply" the high-water mark
+// at the end of those steps, and "grown"/"peak_grown" the loaded and the peak size less the base. The
+// program hands freed heap back to the system where it lets go of a large text or document; nothing else
+// is trimmed after the base was taken.
 //
 // Run: build/bench/bench_profile_memory (one load per process; run it several times for a median).
 
@@ -277,11 +279,13 @@ void BM_LoadTwentyThousandNodes(benchmark::State& state) {
             return;
         }
         const double downloaded = statusBytes("VmRSS");
+        const double downloadPeak = statusBytes("VmHWM");
         if (const QString failure = rig.applyProfile(); !failure.isEmpty()) {
             state.SkipWithError(("apply: " + failure).toStdString().c_str());
             return;
         }
         const double applied = statusBytes("VmRSS");
+        const double applyPeak = statusBytes("VmHWM");
         const int rows = rig.buildNodeModels();
         const double loaded = statusBytes("VmRSS");
         const double peak = statusBytes("VmHWM");
@@ -291,6 +295,8 @@ void BM_LoadTwentyThousandNodes(benchmark::State& state) {
                    {"rss_applied", applied / kMiB},
                    {"rss_loaded", loaded / kMiB},
                    {"rss_peak", peak / kMiB},
+                   {"peak_download", downloadPeak / kMiB},
+                   {"peak_apply", applyPeak / kMiB},
                    {"grown", (loaded - base) / kMiB},
                    {"peak_grown", (peak - base) / kMiB},
                    {"rows", rows}};
