@@ -29,6 +29,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace velyn {
 
@@ -70,10 +71,17 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 // saved, in one job on a worker and in UTF-8 throughout, since the document is megabytes. The file is made
 // again before every setup, so it is not forced to the disk.
 QCoro::Task<void> writeConfigFile(QString path, Json config) {
-    auto write = [path = std::move(path), config = std::move(config)] {
-        std::string text = yaml().encodeUtf8(config);
-        replaceAll(text, R"(log-level: "error")", R"(log-level: "info")");
-        FileExt::writeRegeneratedBytesNow(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    auto write = [path = std::move(path), config = std::move(config)]() mutable {
+        {
+            std::string text = yaml().encodeUtf8(std::exchange(config, Json()));
+            replaceAll(text, R"(log-level: "error")", R"(log-level: "info")");
+            FileExt::writeRegeneratedBytesNow(
+                path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+        }
+        // The finished document and its text are the largest things an apply holds, and they were made on
+        // workers whose heaps keep what was freed: it goes back to the system here, before the core reads
+        // the file and the groups are read back, so that the two do not add up.
+        releaseFreedHeap();
     };
     QCoro::Task<void> writing = runWorkerJob(std::move(write));
     co_await std::move(writing);

@@ -82,6 +82,21 @@ TEST(ComputeGroups, ReadsTheMembersNameTypeAndSelection) {
     EXPECT_EQ(groups[0].all[1], (Proxy{"n", "Vmess", std::nullopt}));
 }
 
+TEST(ComputeGroups, GroupsThatNameTheSameNodeShareItsTexts) {
+    // A large subscription's groups name the same nodes again and again: one copy of each node's texts.
+    ComputeGroupsState state;
+    state.proxiesData = proxiesData(R"({"proxies":{
+        "A":{"name":"A","type":"Selector","all":["n","m"]},
+        "B":{"name":"B","type":"URLTest","all":["m","n"]},
+        "n":{"name":"n","type":"Vmess"},"m":{"name":"m","type":"Trojan"}},"all":["A","B"]})");
+    const QList<Group> groups = computeGroups(state);
+    ASSERT_EQ(groups.size(), 2);
+    ASSERT_EQ(groups[1].all, (QList<Proxy>{{"m", "Trojan", std::nullopt}, {"n", "Vmess", std::nullopt}}));
+    EXPECT_EQ(groups[0].all[0].name.constData(), groups[1].all[1].name.constData());
+    EXPECT_EQ(groups[0].all[0].type.constData(), groups[1].all[1].type.constData());
+    EXPECT_EQ(groups[0].all[1].name.constData(), groups[1].all[0].name.constData());
+}
+
 TEST(ComputeGroups, AnUnreadableGroupOrMemberFailsTheStep) {
     for (const char* json :
          {R"({"proxies":{"G":{"name":"G","type":"Selector","all":"n"}},"all":["G"]})",

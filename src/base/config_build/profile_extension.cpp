@@ -4,6 +4,7 @@
 #include "common/clock.h"
 #include "common/error_text.h"
 #include "common/print.h"
+#include "config_build/heap.h"
 #include "core/core_controller.h"
 #include "core/core_handler_interface.h"
 #include "storage/app_path.h"
@@ -85,7 +86,7 @@ QCoro::Task<std::optional<Profile>> checkAndUpdateAndCopy(Profile profile, Profi
 QCoro::Task<Profile> update(Profile profile, ProfileFileServices services) {
     QString url = profile.url;
     QCoro::Task<HttpResponse> downloading = services.download(std::move(url));
-    const HttpResponse response = co_await std::move(downloading);
+    HttpResponse response = co_await std::move(downloading);
     const std::optional<QString> disposition = singleHeader(response.headers, "content-disposition");
     const std::optional<QString> userInfo = singleHeader(response.headers, "subscription-userinfo");
     const std::optional<QString> fileName = disposition ? Request::fileNameOf(response) : std::nullopt;
@@ -93,7 +94,8 @@ QCoro::Task<Profile> update(Profile profile, ProfileFileServices services) {
     Profile named = profile;
     named.label = firstNonBlank({profile.label, fileName, QString::number(profile.id)});
     named.subscriptionInfo = SubscriptionInfo::formHString(userInfo);
-    QCoro::Task<Profile> saving = saveFile(std::move(named), response.body, std::move(services));
+    // The body goes along, not shared: the save lets go of it once it is in the temporary file.
+    QCoro::Task<Profile> saving = saveFile(std::move(named), std::move(response.body), std::move(services));
     Profile saved = co_await std::move(saving);
     co_return saved;
 }
@@ -103,6 +105,10 @@ QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes, ProfileFileServ
     // The temporary copy holds the subscription's credentials: it never outlives the save. Removed below
     // on every path; a process killed meanwhile leaves it to the next start, which empties the folder.
     co_await TempFolder::write(temporary, bytes);
+    // A large subscription is megabytes, and its download grew buffers that are freed by now: the heap
+    // they held goes back to the system before the core reads the text.
+    bytes = QByteArray();
+    releaseFreedHeap();
 
     QString rejection;
     std::exception_ptr failure;

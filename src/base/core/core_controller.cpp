@@ -3,6 +3,7 @@
 #include "common/json_decode.h"
 #include "common/print.h"
 #include "common/utils.h"
+#include "config_build/heap.h"
 #include "core/connection_list_reader.h"
 #include "storage/app_path.h"
 
@@ -171,6 +172,9 @@ QCoro::Task<Json> CoreController::getConfig(qint64 profileId) {
         throw std::runtime_error(result.message.toStdString());
     // Moved along, never copied: the parsed profile of a large subscription is tens of megabytes.
     Json config = result.data ? std::move(*result.data) : Json();
+    // Its text, as large again, was let go of on the worker that parsed it: the heap goes back to the
+    // system before the profile is patched and written.
+    releaseFreedHeap();
     if (!config.is_object())
         throw JsonReadError(JsonReadError::Kind::WrongType, {},
                             std::string("the core's configuration is not an object but ") +

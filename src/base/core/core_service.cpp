@@ -262,7 +262,7 @@ QCoro::Task<void> CoreService::handleLongLine(QByteArray raw) {
     const LifetimeWatch alive = m_lifetime.watch();
     try {
         QCoro::Task<ActionResult> decoding =
-            runWorkerJob([raw = std::move(raw)] { return readLongReply(raw); });
+            runWorkerJob([raw = std::move(raw)]() mutable { return readLongReply(std::exchange(raw, {})); });
         ActionResult result = co_await std::move(decoding);
         alive.check();
         handleResult(std::move(result));

@@ -2,6 +2,7 @@
 
 #include "common/worker_job.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace velyn {
@@ -25,25 +26,49 @@ QList<Group> computeGroups(const ComputeGroupsState& state) {
     QList<Group> groups;
     if (proxies.isEmpty())
         return groups;
+    // A node is a member of many groups (the first group of a large subscription names every node): each
+    // member is read once, and every list that names it shares that record and its texts.
+    QHash<QString, Proxy> members;
     for (const QString& name : state.proxiesData.all) {
         const Json* entry = proxies.find(name);
         if (!entry || !entry->is_object() || !isGroupType(*entry))
             continue;
-        Json group = *entry;
-        Json members = Json::array();
-        if (const auto all = group.find("all"); all != group.end() && !all->is_null()) {
-            if (!all->is_array())
+        // The group's own fields are read from a copy without its member list, which is read here.
+        Json fields = Json::object();
+        QList<Proxy> all;
+        for (auto field = entry->begin(); field != entry->end(); ++field) {
+            if (field.key() != "all") {
+                fields[field.key()] = field.value();
+                continue;
+            }
+            const Json& list = field.value();
+            if (list.is_null())
+                continue;
+            if (!list.is_array())
                 throw JsonReadError(JsonReadError::Kind::WrongType, name.toStdString() + ".all",
                                     "expected array");
-            for (const Json& member : *all) {
+            all.reserve(static_cast<qsizetype>(list.size()));
+            for (const Json& member : list) {
                 if (!member.is_string())
                     continue;
-                if (const Json* memberEntry = proxies.find(fromStd(member.get_ref<const std::string&>())))
-                    members.push_back(*memberEntry);
+                const QString memberName = fromStd(member.get_ref<const std::string&>());
+                auto read = members.constFind(memberName);
+                if (read == members.cend()) {
+                    const Json* memberEntry = proxies.find(memberName);
+                    if (!memberEntry)
+                        continue;
+                    try {
+                        read = members.insert(memberName, fromJson<Proxy>(*memberEntry));
+                    } catch (const JsonReadError& error) {
+                        throw error.under(static_cast<std::size_t>(all.size())).under("all");
+                    }
+                }
+                all.append(*read);
             }
         }
-        group["all"] = std::move(members);
-        groups.append(fromJson<Group>(group));
+        Group group = fromJson<Group>(fields);
+        group.all = std::move(all);
+        groups.append(std::move(group));
     }
     return groups;
 }
