@@ -161,8 +161,8 @@ private:
     CoreController& m_core;
 };
 
-// The page on its own one-second poll against the stand-in core holding `range(0)` connections (every
-// one of which changes between polls: the stand-in stamps them anew). One refresh is the poll's fetch, the
+// The page on its own one-second poll against the stand-in core holding `range(0)` connections (a tenth
+// of which move traffic between polls, as busy connections do). One refresh is the poll's fetch, the
 // reply's transport and decoding, the model update and the repainted page; its CPU is taken for the main
 // thread and for the whole process (the decoding workers included; the stand-in is a process of its own).
 // At one refresh a second, a refresh's CPU milliseconds divided by 10 is the share of one core in percent.
@@ -189,6 +189,7 @@ void BM_ConnectionsEndToEnd(benchmark::State& state) {
 
     double mainCpu = 0;
     double processCpu = 0;
+    const qsizetype entriesReadBefore = controller.connectionEntriesRead();
     double worstRefreshMs = 0;
     double refreshMs = 0;
     for (auto _ : state) {
@@ -215,6 +216,9 @@ void BM_ConnectionsEndToEnd(benchmark::State& state) {
     bench::reportGrowth(state, family, "process_cpu_ms_per_refresh", processCpu * 1000.0 / rounds);
     state.counters["process_core_pct_at_1Hz"] = processCpu * 1000.0 / rounds / 10.0;
     state.counters["main_core_pct_at_1Hz"] = mainCpu * 1000.0 / rounds / 10.0;
+    // Entries read from their text rather than taken over from the poll before.
+    state.counters["entries_read_per_refresh"] =
+        double(controller.connectionEntriesRead() - entriesReadBefore) / rounds;
     state.counters["refresh_ms"] = refreshMs / rounds;
     state.counters["refresh_worst_ms"] = worstRefreshMs;
     delete view;

@@ -269,6 +269,28 @@ TEST_F(CoreControllerTest, TrafficAndConnectionsOfTheMixedPort) {
     EXPECT_TRUE(await(controller->getConnections()).isEmpty());
 }
 
+// A list polled again is read only where it changed: the stand-in's made-up connections keep their start,
+// and a tenth of them move traffic from one answer to the next.
+TEST_F(CoreControllerTest, ConnectionsPolledAgainAreReadOnlyWhereTheyChanged) {
+    scenario.set("extraConnections", 1000);
+    setUpCore();
+    const auto poll = [&] {
+        const qsizetype before = controller->connectionEntriesRead();
+        const QList<TrackerInfo> connections = await(controller->getConnections());
+        return std::pair(connections, controller->connectionEntriesRead() - before);
+    };
+    EXPECT_EQ(poll().second, 1000);
+    for (int answer = 1; answer <= 2; ++answer) {
+        SCOPED_TRACE(answer);
+        const auto [connections, read] = poll();
+        EXPECT_EQ(read, 100);
+        ASSERT_EQ(connections.size(), 1000);
+        EXPECT_EQ(connections[10].upload, 1024 * (10 % 97 + answer)) << "moved";
+        EXPECT_EQ(connections[11].upload, 1024 * (11 % 97)) << "taken over";
+        EXPECT_EQ(connections[11].metadata.host, QStringLiteral("host-11.example.com"));
+    }
+}
+
 // Closing every connection while tunnels are open: the tunnels end, and the core has nothing to say on its
 // standard error, which the program logs as the core's own lines on the user's log page.
 TEST_F(CoreControllerTest, ClosingOpenTunnelsLeavesNothingOnTheCoresErrorOutput) {

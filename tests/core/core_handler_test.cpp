@@ -81,6 +81,10 @@ QCoro::Task<Json> textOf(QCoro::Task<QString> task) {
     const QString value = co_await std::move(task);
     co_return text(value);
 }
+QCoro::Task<Json> utf8Of(QCoro::Task<std::string> task) {
+    std::string value = co_await std::move(task);
+    co_return Json(std::move(value));
+}
 QCoro::Task<Json> delayOf(QCoro::Task<Delay> task) {
     const Delay value = co_await std::move(task);
     co_return toJson(value);
@@ -135,7 +139,7 @@ std::vector<CommandCase> commandCases() {
          CoreReplyKind::text, R"({"name":"HK 01","url":"http://t/204","value":80})",
          J(R"({"name":"HK 01","url":"http://t/204","value":80})"),
          J(R"({"name":"HK 01","url":"http://t/204","value":0})")},
-        {"getConnections", [](Handler& h) { return textOf(h.getConnections()); },
+        {"getConnections", [](Handler& h) { return utf8Of(h.getConnections()); },
          ActionMethod::getConnections, nullptr, CoreReplyKind::text, R"({"connections":[]})",
          R"({"connections":[]})", ""},
         {"closeConnections", [](Handler& h) { return flagOf(h.closeConnections()); },

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace velyn::test {
 namespace {
 
@@ -223,6 +226,67 @@ TEST(DecodeConnections, LongListIsReadDirectly) {
         readConnectionListDirectly(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     ASSERT_TRUE(direct.has_value());
     expectSameRecords(*direct, throughTheDocument(text).connections);
+}
+
+// The entries of a connection list whose text is unchanged since the reading before are taken over, not
+// read again; the records are the record reader's either way.
+TEST(DecodeConnections, UnchangedEntriesAreNotReadAgain) {
+    const auto entry = [](const std::string& id, int upload) {
+        // Brackets and an escaped quote within a text do not end the entry.
+        return R"({"id":")" + id + R"(","metadata":{"host":"h-)" + id + R"(\"}]{[.example.com\\","uid":501},)"
+               R"("upload":)" + std::to_string(upload) +
+               R"(,"start":"2024-03-05T01:07:02Z","chains":["HK 01","Proxy"],"rule":"r","rulePayload":"p"})";
+    };
+    const auto list = [](const std::vector<std::string>& entries) {
+        std::string text = R"({"connections":[)";
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            text += (i ? ", " : "") + entries[i];
+        return text + "]}";
+    };
+    const std::string first = list({entry("a", 1), entry("b", 2), entry("c", 3), entry("d", 4)});
+    const struct {
+        const char* name;
+        std::string next;
+        qsizetype entriesRead;
+    } cases[] = {
+        {"the same list", first, 0},
+        {"one entry's traffic moved", list({entry("a", 1), entry("b", 20), entry("c", 3), entry("d", 4)}), 1},
+        {"one closed, one opened", list({entry("a", 1), entry("c", 3), entry("d", 4), entry("e", 5)}), 1},
+        {"in another order", list({entry("d", 4), entry("c", 3), entry("b", 2), entry("a", 1)}), 0},
+        {"laid out otherwise", R"({ "connections" : [)" + entry("a", 1) + "," + entry("b", 2) + "]}", 0},
+        {"every entry moved", list({entry("a", 9), entry("b", 9), entry("c", 9), entry("d", 9)}), 4},
+        {"an empty list", list({}), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = first;
+        std::optional<ConnectionListReading> before = readConnectionListReusing(text, nullptr);
+        ASSERT_TRUE(before.has_value());
+        EXPECT_EQ(before->entriesRead, 4);
+        text = c.next;
+        const std::optional<ConnectionListReading> after = readConnectionListReusing(text, before->memo);
+        ASSERT_TRUE(after.has_value());
+        EXPECT_EQ(after->entriesRead, c.entriesRead);
+        expectSameRecords(after->connections, throughTheDocument(QString::fromStdString(c.next)).connections);
+        // And the list after it reads against this one.
+        text = first;
+        const std::optional<ConnectionListReading> again = readConnectionListReusing(text, after->memo);
+        ASSERT_TRUE(again.has_value());
+        expectSameRecords(again->connections, before->connections);
+    }
+}
+
+// A text the direct reader leaves to the record reader is given back whole, whatever the reading before
+// knew of its entries.
+TEST(DecodeConnections, TextLeftToTheRecordReaderIsGivenBack) {
+    std::string text = connectionsText(3).toStdString();
+    const std::optional<ConnectionListReading> before = readConnectionListReusing(text, nullptr);
+    ASSERT_TRUE(before.has_value());
+    for (const std::string& broken : {text.substr(0, text.size() - 1), text + " x"}) {
+        std::string given = broken;
+        EXPECT_FALSE(readConnectionListReusing(given, before->memo).has_value());
+        EXPECT_EQ(given, broken);
+    }
 }
 
 } // namespace

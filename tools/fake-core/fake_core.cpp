@@ -740,10 +740,14 @@ Json FakeCore::providersList() const {
     return list;
 }
 
-Json FakeCore::connections() const {
+Json FakeCore::connections() {
     Json list = m_proxy.connections();
-    const std::string start = isoNow();
+    if (m_extraConnectionsStart.empty())
+        m_extraConnectionsStart = isoNow();
+    const std::string& start = m_extraConnectionsStart;
+    const int answer = m_extraConnectionsListed++;
     for (int i = 0; i < m_scenario.extraConnections; ++i) {
+        const int moved = i % 10 == 0 ? answer : 0;
         Json metadata{{"network", "tcp"},
                       {"type", "HTTP"},
                       {"sourceIP", "127.0.0.1"},
@@ -764,8 +768,8 @@ Json FakeCore::connections() const {
                       {"sourceIPASN", ""}};
         list.push_back(Json{{"id", "00000000-0000-4000-8000-" + std::to_string(100000000000LL + i)},
                             {"metadata", metadata},
-                            {"upload", 1024 * (i % 97)},
-                            {"download", 4096 * (i % 89)},
+                            {"upload", 1024 * (i % 97 + moved)},
+                            {"download", 4096 * (i % 89 + moved)},
                             {"start", start},
                             {"chains", Json::array({"HK 01", "Proxy"})},
                             {"rule", "DomainSuffix"},

@@ -66,7 +66,7 @@ private:
     void writeBurst();
     Json providersList() const;
     Json providerEntry(const ConfigModel::Provider& provider) const;
-    Json connections() const;
+    Json connections();
     std::string memory() const;
     int delayOf(const std::string& node) const;
     std::string listenProxy();
@@ -91,6 +91,8 @@ private:
     int m_updates = 0;                    // and by updateConfig
     std::map<std::string, int> m_tested;  // latency tests received, by node
     HttpProxy m_proxy;
+    std::string m_extraConnectionsStart; // when the made-up connections opened: at their first listing
+    int m_extraConnectionsListed = 0;    // answers that listed them so far
     qint64 m_sampledUp = 0;
     qint64 m_sampledDown = 0;
     struct BurstAnswer {

@@ -78,7 +78,9 @@ struct Misbehaviour {
 //   answerBurst        n > 0: latency-test answers due are written n at a time, one group per millisecond,
 //                      so that the client receives them in groups of about that size
 //   logsPerSecond      log events per second while logging is on, beyond those of real traffic
-//   extraConnections   made-up connections added to the "getConnections" answer
+//   extraConnections   made-up connections added to the "getConnections" answer; each keeps the start of the
+//                      first answer that lists it, as a core's connections do, and every tenth one's traffic
+//                      grows from one answer to the next
 //   faults             method name to {"kind", "ms", "code", "lines", "data"}
 //   misbehave          {"seed", "lateMs", "wrongKindPercent", "latePercent", "duplicatePercent"}: misbehaves
 //                      around every reply (see Misbehaviour); a fault named for a method takes precedence

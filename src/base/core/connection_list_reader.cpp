@@ -3,10 +3,41 @@
 #include "common/json_plain_reader.h"
 
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 
 namespace velyn {
+
+class ConnectionListMemo {
+public:
+    explicit ConnectionListMemo(std::string text)
+        : m_text(std::move(text)) {}
+
+    std::string_view text() const { return m_text; }
+    qsizetype size() const { return m_records.size(); }
+    // The record read from an entry of exactly this text; null when there was none.
+    const TrackerInfo* find(std::string_view entry) const {
+        const auto found = m_entries.find(entry);
+        return found == m_entries.end() ? nullptr : &m_records.at(found->second);
+    }
+
+    // Written by the reading that fills it, before it is handed on; read only afterwards.
+    void remember(std::string_view entry, qsizetype row) { m_entries.emplace(entry, row); }
+    void forgetEntries() { m_entries.clear(); }
+    void keepRecords(QList<TrackerInfo> records) { m_records = std::move(records); }
+    // Gives the text back when the reading failed; the memo is of no use then.
+    std::string takeText() {
+        m_entries.clear();
+        return std::exchange(m_text, {});
+    }
+
+private:
+    std::string m_text;
+    // Each entry's text (within m_text) and its row in m_records.
+    std::unordered_map<std::string_view, qsizetype> m_entries;
+    QList<TrackerInfo> m_records;
+};
 
 namespace {
 
@@ -17,8 +48,14 @@ namespace {
 // reading, and the caller leaves the text to that reader.
 class ConnectionListReader {
 public:
-    explicit ConnectionListReader(std::string_view text)
-        : m_in(text) {}
+    explicit ConnectionListReader(std::string_view text, const ConnectionListMemo* previous = nullptr,
+                                  ConnectionListMemo* next = nullptr)
+        : m_in(text)
+        , m_previous(previous)
+        , m_next(next) {}
+
+    // The entries read from their text so far; the others were taken over from the reading before.
+    qsizetype entriesRead() const { return m_entriesRead; }
 
     std::optional<QList<TrackerInfo>> read() {
         QList<TrackerInfo> list;
@@ -27,6 +64,9 @@ public:
             if (key != "connections")
                 return skip(depth);
             list = QList<TrackerInfo>();
+            // A list named twice counts with its last value, as in the record reader.
+            if (m_next)
+                m_next->forgetEntries();
             if (m_in.peek() == 'n')
                 return m_in.word("null");
             return connections(list, depth + 1);
@@ -77,7 +117,32 @@ private:
     }
 
     bool connections(QList<TrackerInfo>& list, int depth) {
-        return array(depth, [&] { return connection(list.emplace_back(), depth + 1); });
+        // A list is about as long as the one before.
+        if (m_previous)
+            list.reserve(m_previous->size());
+        return array(depth, [&] {
+            const char* const begin = m_in.position();
+            // The same text gives the same record, or fails the same way: one read before is taken over.
+            if (const char* end = m_previous && m_in.peek() == '{' ? m_in.containerEnd() : nullptr) {
+                const std::string_view entry(begin, static_cast<std::size_t>(end - begin));
+                if (const TrackerInfo* known = m_previous->find(entry)) {
+                    list.append(*known);
+                    m_in.moveTo(end);
+                    remember(entry, list.size() - 1);
+                    return true;
+                }
+            }
+            ++m_entriesRead;
+            if (!connection(list.emplace_back(), depth + 1))
+                return false;
+            remember(std::string_view(begin, static_cast<std::size_t>(m_in.position() - begin)), list.size() - 1);
+            return true;
+        });
+    }
+
+    void remember(std::string_view entry, qsizetype row) {
+        if (m_next)
+            m_next->remember(entry, row);
     }
 
     bool connection(TrackerInfo& info, int depth) {
@@ -209,6 +274,9 @@ private:
     bool skip(int depth) { return m_in.value(m_value, depth); }
 
     detail::PlainReader m_in;
+    const ConnectionListMemo* m_previous;
+    ConnectionListMemo* m_next;
+    qsizetype m_entriesRead = 0;
     // Reused for every key, text and value, so that reading them allocates only what the records keep.
     std::string m_key;
     std::string m_text;
@@ -221,6 +289,19 @@ private:
 
 std::optional<QList<TrackerInfo>> readConnectionListDirectly(std::string_view utf8) {
     return ConnectionListReader(utf8).read();
+}
+
+std::optional<ConnectionListReading> readConnectionListReusing(std::string& utf8,
+                                                               std::shared_ptr<const ConnectionListMemo> previous) {
+    auto memo = std::make_shared<ConnectionListMemo>(std::move(utf8));
+    ConnectionListReader reader(memo->text(), previous.get(), memo.get());
+    std::optional<QList<TrackerInfo>> read = reader.read();
+    if (!read) {
+        utf8 = memo->takeText();
+        return std::nullopt;
+    }
+    memo->keepRecords(*read);
+    return ConnectionListReading{std::move(*read), std::move(memo), reader.entriesRead()};
 }
 
 } // namespace velyn

@@ -3,6 +3,7 @@
 #include "common/json_decode.h"
 #include "common/print.h"
 #include "common/utils.h"
+#include "common/worker_job.h"
 #include "config_build/heap.h"
 #include "core/connection_list_reader.h"
 #include "storage/app_path.h"
@@ -258,10 +259,34 @@ void CoreController::resetTraffic() {
 }
 
 QCoro::Task<QList<TrackerInfo>> CoreController::getConnections() {
-    const QString text = co_await m_service.getConnections();
-    if (text.isEmpty())
+    const LifetimeWatch alive = m_lifetime.watch();
+    std::string text = co_await m_service.getConnections();
+    if (text.empty())
         co_return QList<TrackerInfo>{};
-    co_return co_await decodeConnections(text);
+    // Read as decodeConnections reads it (a long list on a worker), taking over the entries unchanged since
+    // the list before. Two polls may overlap: each reads against the list before it, and the later keeps
+    // its own for the next.
+    auto read = [previous = m_connectionsRead](std::string text) {
+        if (std::optional<ConnectionListReading> reading = readConnectionListReusing(text, previous))
+            return std::move(*reading);
+        // The text is back: the record reader reads it and gives the errors.
+        QList<TrackerInfo> connections = readConnections(decodeJsonAs(std::string_view(text), JsonShape::object));
+        const qsizetype count = connections.size();
+        return ConnectionListReading{std::move(connections), nullptr, count};
+    };
+    ConnectionListReading reading;
+    if (static_cast<qsizetype>(text.size()) < kJsonWorkerThreshold) {
+        reading = read(std::move(text));
+    } else {
+        QCoro::Task<ConnectionListReading> job =
+            runWorkerJob([read = std::move(read), text = std::move(text)]() mutable { return read(std::move(text)); });
+        reading = co_await std::move(job);
+    }
+    if (alive.alive()) {
+        m_connectionsRead = std::move(reading.memo);
+        m_connectionEntriesRead += reading.entriesRead;
+    }
+    co_return std::move(reading.connections);
 }
 
 void CoreController::closeConnection(QString id) {

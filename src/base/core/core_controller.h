@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/connection_list_reader.h"
 #include "core/core_service.h"
 #include "core/core_tasks.h"
 #include "models/core_protocol.h"
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -92,7 +94,11 @@ public:
     QCoro::Task<Traffic> getTraffic(bool onlyProxy);
     QCoro::Task<Traffic> getTotalTraffic(bool onlyProxy);
     void resetTraffic();
+    // The open connections; an entry whose text is unchanged since the list before is not read again.
     QCoro::Task<QList<TrackerInfo>> getConnections();
+    // How many entries of the connection lists so far were read from their text; the others were taken
+    // over from the list before.
+    qsizetype connectionEntriesRead() const { return m_connectionEntriesRead; }
     void closeConnection(QString id);
     void closeConnections();
     void resetConnections();
@@ -108,6 +114,9 @@ public:
 private:
     CoreService& m_service;
     CoreFiles m_files;
+    // The last connection list read, for the next.
+    std::shared_ptr<const ConnectionListMemo> m_connectionsRead;
+    qsizetype m_connectionEntriesRead = 0;
     OwnerLifetime m_lifetime; // last: ends first
 };
 

@@ -256,8 +256,9 @@ QCoro::Task<Delay> CoreHandlerInterface::testDelay(QString url, QString proxyNam
     co_return fromJson<Delay>(decodeJsonAs(std::string_view(text), JsonShape::object));
 }
 
-QCoro::Task<QString> CoreHandlerInterface::getConnections() {
-    co_return co_await text(ActionMethod::getConnections, Json());
+QCoro::Task<std::string> CoreHandlerInterface::getConnections() {
+    std::optional<ActionResult> reply = co_await call(ActionMethod::getConnections, Json(), CoreReplyKind::text);
+    co_return reply ? std::move(reply->data.get_ref<std::string&>()) : std::string();
 }
 
 QCoro::Task<bool> CoreHandlerInterface::closeConnections() {

@@ -104,7 +104,9 @@ public:
     // `answerWait` (the timings' delay-test wait when none is given), a value 0.
     QCoro::Task<Delay> testDelay(QString url, QString proxyName,
                                  std::optional<std::chrono::milliseconds> answerWait = std::nullopt);
-    QCoro::Task<QString> getConnections();
+    // The list's text as the core wrote it (UTF-8): a list of thousands polled every second goes to its
+    // reader without a conversion on this thread.
+    QCoro::Task<std::string> getConnections();
     QCoro::Task<bool> closeConnections();
     QCoro::Task<bool> resetConnections();
     QCoro::Task<bool> closeConnection(QString id);

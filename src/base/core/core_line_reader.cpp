@@ -31,8 +31,10 @@ CoreInputLine CoreLineReader::take(QByteArrayView bytes) const {
 
 CoreInputLine CoreLineReader::takePending() {
     // A long line gathered from many chunks is handed on as it is, not copied.
-    if (m_rawLineBytes >= 0 && m_pending.size() >= m_rawLineBytes)
+    if (m_rawLineBytes >= 0 && m_pending.size() >= m_rawLineBytes) {
+        m_lastLongLine = m_pending.size();
         return CoreInputLine{QString(), true, std::exchange(m_pending, {})};
+    }
     CoreInputLine line = decode(m_pending);
     m_pending.clear();
     return line;
@@ -71,6 +73,8 @@ QList<CoreInputLine> CoreLineReader::feed(QByteArrayView chunk) {
         lineStart = ++cursor;
     }
     m_pending.append(QByteArrayView(lineStart, end - lineStart));
+    if (m_rawLineBytes >= 0 && m_pending.size() >= m_rawLineBytes && m_pending.capacity() < m_lastLongLine)
+        m_pending.reserve(m_lastLongLine + m_lastLongLine / 8);
     return lines;
 }
 

@@ -50,6 +50,9 @@ private:
 
     qsizetype m_rawLineBytes;
     QByteArray m_pending;
+    // The length of the last long line gathered from chunks: the next one (a list polled every second) is
+    // likely about as long, and gets its room at once rather than a copy at every growth.
+    qsizetype m_lastLongLine = 0;
     bool m_skipLineFeed = false; // the previous chunk ended in CR; a LF right after belongs to it
 };
 
