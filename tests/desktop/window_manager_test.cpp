@@ -17,7 +17,6 @@ using velyn::MethodCall;
 using velyn::MethodChannel;
 using velyn::MethodResult;
 using velyn::test::await;
-using velyn::test::spin;
 using velyn::test::spinUntil;
 
 namespace {
@@ -42,8 +41,10 @@ public:
 struct WindowFixture {
     WindowFixture() {
         loginItems.setMethodCallHandler([this](const MethodCall& call) -> QCoro::Task<MethodResult> {
-            if (call.method == QLatin1String("launchAtStartupIsEnabled"))
+            if (call.method == QLatin1String("launchAtStartupIsEnabled")) {
+                ++queries;
                 co_return MethodResult::success(loginItem);
+            }
             loginItem = call.arguments.at("setEnabledValue").get<bool>();
             ++switches;
             co_return MethodResult::success();
@@ -53,6 +54,7 @@ struct WindowFixture {
     ChannelMessenger messenger;
     MethodChannel loginItems{QStringLiteral("launch_at_startup"), messenger};
     bool loginItem = false;
+    int queries = 0;
     int switches = 0;
     velyn::AutoLaunch autoLaunch{messenger};
     velyn::WindowExtManager windowExt{messenger};
@@ -123,14 +125,23 @@ TEST(WindowManager, LaunchAtLoginFollowsTheLastOfQuickChanges) {
     f.manager.onAutoLaunchChanged(true);
     f.manager.onAutoLaunchChanged(false);
     f.manager.onAutoLaunchChanged(true);
-    ASSERT_TRUE(spinUntil([&] { return f.loginItem; }, 2s));
-    spin(100ms);
+    // The end of the pause, brought forward: the last change alone runs, and nothing else is left pending.
+    ASSERT_TRUE(f.debouncer.flush(velyn::FunctionTag::autoLaunch));
+    ASSERT_TRUE(spinUntil([&] { return f.loginItem; }, 10s));
+    EXPECT_FALSE(f.debouncer.flush(velyn::FunctionTag::autoLaunch));
     EXPECT_EQ(f.switches, 1);
 
     f.manager.onAutoLaunchChanged(false);
     f.manager.onAutoLaunchChanged(true); // back to what the system has: nothing to change
-    spin(150ms);
+    const int queriesBefore = f.queries;
+    ASSERT_TRUE(f.debouncer.flush(velyn::FunctionTag::autoLaunch));
+    // The change asks for the system's state, finds it as wished and ends: a switch would ask once more
+    // before it, so a second question answered without a switch shows that none followed.
+    ASSERT_TRUE(spinUntil([&] { return f.queries == queriesBefore + 1; }, 10s));
+    EXPECT_TRUE(await(f.autoLaunch.isEnable()));
+    EXPECT_EQ(f.queries, queriesBefore + 2) << "the change asked again, as a switch does";
     EXPECT_EQ(f.switches, 1);
+    EXPECT_FALSE(f.debouncer.flush(velyn::FunctionTag::autoLaunch));
 }
 
 TEST(CloseShortcut, CommandWClosesOtherCombinationsDoNothing) {
