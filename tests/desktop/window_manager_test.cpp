@@ -122,24 +122,31 @@ TEST(WindowManager, QuitRequestRunsTheExitSequence) {
 
 TEST(WindowManager, LaunchAtLoginFollowsTheLastOfQuickChanges) {
     WindowFixture f;
+    // A change asks for the system's state, and a switch asks once more before and once after it. The
+    // runner answers each question at once and in order, so once a question of ours is answered, every step
+    // the change had before it has run.
+    const auto settled = [&f](int questions) {
+        if (!spinUntil([&] { return f.queries >= questions; }, 10s))
+            return false;
+        return await(f.autoLaunch.isEnable()) == f.loginItem;
+    };
+
     f.manager.onAutoLaunchChanged(true);
     f.manager.onAutoLaunchChanged(false);
     f.manager.onAutoLaunchChanged(true);
     // The end of the pause, brought forward: the last change alone runs, and nothing else is left pending.
     ASSERT_TRUE(f.debouncer.flush(velyn::FunctionTag::autoLaunch));
-    ASSERT_TRUE(spinUntil([&] { return f.loginItem; }, 10s));
-    EXPECT_FALSE(f.debouncer.flush(velyn::FunctionTag::autoLaunch));
+    ASSERT_TRUE(settled(3));
+    EXPECT_EQ(f.queries, 4) << "the change asked more than a switch does";
+    EXPECT_TRUE(f.loginItem);
     EXPECT_EQ(f.switches, 1);
+    EXPECT_FALSE(f.debouncer.flush(velyn::FunctionTag::autoLaunch));
 
     f.manager.onAutoLaunchChanged(false);
     f.manager.onAutoLaunchChanged(true); // back to what the system has: nothing to change
-    const int queriesBefore = f.queries;
     ASSERT_TRUE(f.debouncer.flush(velyn::FunctionTag::autoLaunch));
-    // The change asks for the system's state, finds it as wished and ends: a switch would ask once more
-    // before it, so a second question answered without a switch shows that none followed.
-    ASSERT_TRUE(spinUntil([&] { return f.queries == queriesBefore + 1; }, 10s));
-    EXPECT_TRUE(await(f.autoLaunch.isEnable()));
-    EXPECT_EQ(f.queries, queriesBefore + 2) << "the change asked again, as a switch does";
+    ASSERT_TRUE(settled(5));
+    EXPECT_EQ(f.queries, 6) << "the change asked again, as a switch does";
     EXPECT_EQ(f.switches, 1);
     EXPECT_FALSE(f.debouncer.flush(velyn::FunctionTag::autoLaunch));
 }
