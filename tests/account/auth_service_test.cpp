@@ -352,8 +352,9 @@ TEST_F(AuthServiceTest, SubscriptionFailuresCarryTheirCodes) {
     {
         const auto waiting = restartedWithShortAnswerWait();
         backend.scenario("/sub/sub-demo", {{"stall", true}, {"times", 1}});
-        EXPECT_EQ(subscriptionFailure(waiting->service.fetchSubscription()),
-                  std::make_pair(SubscriptionErrorCode::network, QStringLiteral("连接超时，请检查网络后重试")));
+        EXPECT_EQ(
+            subscriptionFailure(waiting->service.fetchSubscription()),
+            std::make_pair(SubscriptionErrorCode::network, QStringLiteral("连接超时，请检查网络后重试")));
     }
 
     backend.control({{"cmd", "account"}, {"active", false}, {"enabled", false}});

@@ -234,8 +234,8 @@ TEST_F(SetupConnectTest, ManyFetchesWithTheLogFlowingAreAllCounted) {
     for (int round = 1; round < kRounds; ++round)
         ASSERT_GE(traffic.fetchThrough(mixedPort), kBytes) << "round " << round;
 
-    EXPECT_TRUE(spinUntil([&] { return container->read(totalTrafficProvider).down >= qint64(kRounds) * kBytes; },
-                          1min))
+    EXPECT_TRUE(spinUntil(
+        [&] { return container->read(totalTrafficProvider).down >= qint64(kRounds) * kBytes; }, 1min))
         << container->read(totalTrafficProvider).down;
     EXPECT_TRUE(spinUntil([&] { return !container->read(logsProvider).isEmpty(); }, 1min));
 }

@@ -114,7 +114,8 @@ struct AccountRig {
     }
 
     AccountRig(QStringList origins, MemoryStringPreferences& preferences, CredentialStore& credentials,
-               AccountTimeouts limits = patientLimits(), std::chrono::milliseconds probeLimit = std::chrono::seconds(30))
+               AccountTimeouts limits = patientLimits(),
+               std::chrono::milliseconds probeLimit = std::chrono::seconds(30))
         : timeouts(limits)
         , resolver(origins, preferences.opener(), probeLimit)
         , identity(
