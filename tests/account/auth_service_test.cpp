@@ -25,6 +25,15 @@ protected:
         return std::make_unique<AccountRig>(origins, preferences, credentials);
     }
 
+    // The signed-in session after a restart with a short wait for an answer: a request that the server takes
+    // and never answers then fails on that wait alone, while everything before it had the patient limits.
+    std::unique_ptr<AccountRig> restartedWithShortAnswerWait() {
+        auto restarted = std::make_unique<AccountRig>(QStringList{backend.origin()}, preferences, credentials,
+                                                      AccountRig::shortAnswerWait());
+        test::await(restarted->service.init());
+        return restarted;
+    }
+
     std::optional<QString> storedSession() { return test::await(credentials.read(kSessionCredentialKey)); }
 
     template <typename T> QString failureText(QCoro::Task<T> task) {
@@ -289,9 +298,10 @@ TEST_F(AuthServiceTest, AuthenticatedCalls) {
     EXPECT_EQ(failureText(account->service.clientApi("GET", "/invite")), "服务器错误 502");
     backend.scenario("/api/client/invite", {{"status", 204}, {"body", ""}, {"times", 1}});
     EXPECT_THROW(test::await(account->service.clientApi("GET", "/invite")), JsonReadError);
+    const auto waiting = restartedWithShortAnswerWait();
     backend.scenario("/api/client/invite", {{"stall", true}, {"times", 1}});
-    EXPECT_EQ(failureText(account->service.clientApi("GET", "/invite")), "网络连接失败，请检查网络后重试");
-    EXPECT_EQ(account->service.status(), AuthStatus::authenticated);
+    EXPECT_EQ(failureText(waiting->service.clientApi("GET", "/invite")), "网络连接失败，请检查网络后重试");
+    EXPECT_EQ(waiting->service.status(), AuthStatus::authenticated);
 }
 
 TEST_F(AuthServiceTest, TheSubscriptionDownload) {
@@ -331,7 +341,6 @@ TEST_F(AuthServiceTest, SubscriptionFailuresCarryTheirCodes) {
         {{{"status", 500}}, SubscriptionErrorCode::network, "订阅暂时不可用（500），请稍后再试"},
         {{{"status", 203}}, SubscriptionErrorCode::network, "订阅暂时不可用（203），请稍后再试"},
         {{{"drop", true}}, SubscriptionErrorCode::network, "网络连接失败，请检查网络后重试"},
-        {{{"stall", true}}, SubscriptionErrorCode::network, "连接超时，请检查网络后重试"},
     };
     for (const auto& c : downloads) {
         backend.scenario("/sub/sub-demo", c.scenario);
@@ -339,6 +348,13 @@ TEST_F(AuthServiceTest, SubscriptionFailuresCarryTheirCodes) {
                   std::make_pair(c.code, QString::fromUtf8(c.message)))
             << c.scenario.dump();
         backend.clearScenarios();
+    }
+    {
+        const auto waiting = restartedWithShortAnswerWait();
+        backend.scenario("/sub/sub-demo", {{"stall", true}, {"times", 1}});
+        EXPECT_EQ(
+            subscriptionFailure(waiting->service.fetchSubscription()),
+            std::make_pair(SubscriptionErrorCode::network, QStringLiteral("连接超时，请检查网络后重试")));
     }
 
     backend.control({{"cmd", "account"}, {"active", false}, {"enabled", false}});

@@ -209,7 +209,12 @@ TEST_F(HttpClientTest, RequestsAfterManyBodiesCutOffAtTheSizeLimitStillConnect) 
                 endless["length"] = 10'000'000'000;
             backend.scenario("/sub/sub-demo", endless);
             const HttpException error = failureOf(client, client->newRequest("GET", at("/sub/sub-demo")));
-            ASSERT_EQ(error.kind(), HttpFailureKind::tooLarge) << i << ": " << error.text().toStdString();
+            // Whether the stand-in saw the request tells a client that never sent it from a server that
+            // never answered it.
+            ASSERT_EQ(error.kind(), HttpFailureKind::tooLarge)
+                << i << ": " << error.text().toStdString() << "; the stand-in received "
+                << backend.requestsTo(QStringLiteral("/sub/sub-demo")).size()
+                << " requests for the body so far";
         }
         backend.scenario("/ip/1/", {{"body", "after"}, {"times", 1}});
         const HttpResponse after = test::await(client->fetch(client->newRequest("GET", at("/ip/1/"))));

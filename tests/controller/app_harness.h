@@ -100,22 +100,27 @@ inline Json machineWithProxyOn() {
 }
 
 // A controller wired to the stand-ins: the stand-in core, the stand-in macOS tools, a fake window and
-// tray, a state container without stored data, and short times everywhere.
+// tray, a state container without stored data, and short pauses.
 class ControllerHarness {
 public:
+    // The limits are far beyond what the stand-ins take even on a machine busy with a build and parallel test
+    // runs, so that only a stand-in that never answers meets them; a test about a limit running out sets
+    // that one limit short itself.
     struct Setup {
         // The core executable; the stand-in by default.
         QString corePath = QString::fromUtf8(fakeCorePath());
-        std::chrono::milliseconds connectTimeout = 3s;
+        std::chrono::milliseconds connectTimeout = 30s;
         std::chrono::milliseconds killGrace = 300ms;
         // How long a command waits for its reply.
-        std::chrono::milliseconds replyTimeout = 3s;
+        std::chrono::milliseconds replyTimeout = 30s;
         // How long a command waits for a core that is not connected (the start goes on without it).
-        std::chrono::milliseconds connectWait = 200ms;
+        std::chrono::milliseconds connectWait = 30s;
+        // How long a stand-in macOS tool may run.
+        std::chrono::milliseconds toolLimit = 30s;
         // Makes the transport (one that watches its calls, say); a plain one when empty.
         std::function<std::unique_ptr<CoreService>(CoreServiceOptions, CoreService::EventSink)> makeService;
         StartOptions start = {};
-        SystemControllerExt::Timings system = {3s, 20ms};
+        SystemControllerExt::Timings system = {30s, 20ms};
     };
 
     ControllerHarness()
@@ -169,7 +174,7 @@ public:
             return with(config, &ClashConfig::mixedPort, mixedPort);
         });
         DesktopServices::Options desktopOptions;
-        desktopOptions.tools = mac.tools(2s);
+        desktopOptions.tools = mac.tools(setup.toolLimit);
         desktopOptions.corePath = setup.corePath;
         desktopOptions.showRequestFilePath = dir.filePath(QStringLiteral("home/Velyn.show"));
         desktopOptions.exitProcess = [this](int code) { exitCodes << code; };

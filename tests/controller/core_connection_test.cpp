@@ -128,7 +128,13 @@ TEST_F(CoreRightsTest, AGrantThatTakesRestartsTheCoreOnce) {
     EXPECT_EQ(result.message, QString());
     ASSERT_TRUE(spinUntil([&] { return connections == 1; })) << "the core was not restarted";
     ASSERT_TRUE(spinUntil([&] { return harness.coreStatus() == CoreStatus::connected; }));
-    spin(std::chrono::milliseconds(300));
+    // What the first restart set off has had its turn: the events of the connection it ended are
+    // delivered, and a command's round trip to the new core has passed whatever was sent before it. A
+    // second restart would have marked the core disconnected at once.
+    QCoreApplication::processEvents();
+    await(harness.core->getMemory());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(harness.coreStatus(), CoreStatus::connected);
     EXPECT_EQ(connections, 1) << "the core was restarted more than once";
 }
 

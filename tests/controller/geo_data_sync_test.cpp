@@ -59,10 +59,11 @@ TEST(GeoDataSync, TheCoresAnswerDecidesAndSilenceIsAFailure) {
 }
 
 TEST(GeoDataSync, WithoutACoreTheSyncFails) {
+    // Never attached: no core connects, and the command's wait for one ends without an answer. That wait
+    // runs out whatever the machine's load, so it can be short.
     ControllerHarness::Setup setup;
-    setup.replyTimeout = 500ms;
+    setup.connectWait = 200ms;
     ControllerHarness harness(setup);
-    // Never attached: no core connects, and the command's wait for one ends without an answer.
     AppResourcesServices services(harness.app);
     EXPECT_EQ(failureOf(services.updateGeoData(geo("GEOSITE", "GEOSITE.dat"))),
               std::optional<std::string>(geoDataNoReplyText().toStdString()));

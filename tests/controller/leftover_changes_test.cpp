@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 // the same home and machine, they are the next run's.
 std::unique_ptr<DesktopServices> desktopWithUndoRecords(ControllerHarness& harness) {
     DesktopServices::Options options;
-    options.tools = harness.mac.tools(2s);
+    options.tools = harness.mac.tools();
     options.corePath = QString::fromUtf8(fakeCorePath());
     options.showRequestFilePath = harness.dir.filePath(QStringLiteral("home/Velyn.show"));
     options.dnsUndoFilePath = harness.dir.filePath(QStringLiteral("home/dns-undo.json"));

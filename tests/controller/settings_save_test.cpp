@@ -93,7 +93,7 @@ TEST(SettingsSave, EveryFailedSaveIsToldAndTheScreenShowsWhatIsStored) {
 // change made just before it.
 class ExitSaveTest : public ::testing::Test {
 protected:
-    explicit ExitSaveTest(std::chrono::milliseconds forcedExit = 3s)
+    explicit ExitSaveTest(std::chrono::milliseconds forcedExit = ControllerHarness::Setup{}.system.forcedExit)
         : harness(withForcedExit(forcedExit)) {}
 
     static ControllerHarness::Setup withForcedExit(std::chrono::milliseconds limit) {

@@ -9,10 +9,7 @@
 #include "desktop/system_proxy.h"
 #include "state/account_providers.h"
 
-#include <QElapsedTimer>
 #include <QTcpSocket>
-
-#include <cstdio>
 
 namespace velyn::test {
 namespace {
@@ -166,8 +163,10 @@ TEST_F(SetupConnectTest, DisconnectTakesTheSystemProxyDownResetsTheTotalsAndAsks
     EXPECT_TRUE(container->read(trafficsProvider).isEmpty());
     EXPECT_EQ(container->read(checkIpNumProvider), checksBefore + 1);
     EXPECT_TRUE(spinUntil([&] { return systemProxyIs(std::nullopt); }, kToolsLimit)) << m_mac->state().dump();
-    // The update loop has stopped: no sample arrives any more.
-    spin(150ms);
+    // The update loop has stopped: no pass is pending, and the query of a pass that was under way has been
+    // answered, so no sample arrives any more.
+    EXPECT_FALSE(globalState().hasPendingUpdate());
+    settleWithCore();
     EXPECT_TRUE(container->read(trafficsProvider).isEmpty());
     EXPECT_TRUE(spinUntil([&] { return count(QStringLiteral("resetTraffic")) == 1; }, 3s));
 }
@@ -199,7 +198,7 @@ TEST_F(SetupConnectTest, StartRequestsThatMayNotRunDoNothing) {
     for (const Case& c : cases) {
         c.arrange();
         await(setup().updateStatus(true, c.isInit));
-        spin(80ms);
+        settleWithCore();
         EXPECT_FALSE(container->read(isStartProvider)) << c.what;
         EXPECT_EQ(count(QStringLiteral("setupConfig")), 0) << c.what;
         EXPECT_TRUE(globalState().needInitStatus) << c.what;
@@ -207,24 +206,11 @@ TEST_F(SetupConnectTest, StartRequestsThatMayNotRunDoNothing) {
     }
 }
 
-// Resident memory of this process, in kilobytes.
-long residentKilobytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-// A long run, connected, with traffic through the core's port and its log flowing into the state, as the
-// program runs for hours. Not part of the suite: run it on its own with --gtest_also_run_disabled_tests;
-// VELYN_SOAK_SECONDS sets its length (600 by default). It prints the resident memory as it goes.
-TEST_F(SetupConnectTest, DISABLED_SoakConnectedWithTrafficAndLogs) {
-    const int seconds = qEnvironmentVariableIsSet("VELYN_SOAK_SECONDS")
-                            ? qEnvironmentVariableIntValue("VELYN_SOAK_SECONDS")
-                            : 600;
+// A run of many fetches, connected, with traffic through the core's port and its log flowing into the
+// state, as the program runs for hours: every byte fetched is counted in the totals and the core's lines
+// reach the in-app log. It goes by rounds, not by the clock: how the resident memory behaves over hours is a
+// figure for a benchmark.
+TEST_F(SetupConnectTest, ManyFetchesWithTheLogFlowingAreAllCounted) {
     CoreScenario::instance().set("logsPerSecond", 50);
     // The in-app log list and the core manager, as the root view wires them.
     Debouncer debouncer;
@@ -235,36 +221,23 @@ TEST_F(SetupConnectTest, DISABLED_SoakConnectedWithTrafficAndLogs) {
         props.openLogs = true;
         return props;
     });
-    globalState().setUpdateInterval(1s);
 
     addProfile(profileText(mixedPort));
     await(setup().updateStatus(true));
     ASSERT_TRUE(spinUntil([&] { return systemProxyIs(mixedPort); }, kToolsLimit));
-    LoopbackTraffic traffic(20000);
+    constexpr int kBytes = 20000;
+    LoopbackTraffic traffic(kBytes);
+    // The core serves the port once it has answered the debounced setup: a fetch before that reaches nothing.
+    ASSERT_TRUE(spinUntil([&] { return traffic.fetchThrough(mixedPort) >= kBytes; }, 1min))
+        << "the core serves no proxy";
+    constexpr int kRounds = 40;
+    for (int round = 1; round < kRounds; ++round)
+        ASSERT_GE(traffic.fetchThrough(mixedPort), kBytes) << "round " << round;
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-    qint64 fetched = 0;
-    int nextReport = 0;
-    const QList<int> reportAt = {60, 300, 600};
-    while (elapsed.elapsed() < seconds * 1000LL) {
-        fetched += traffic.fetchThrough(mixedPort);
-        spin(100ms);
-        const int now = static_cast<int>(elapsed.elapsed() / 1000);
-        if (nextReport < reportAt.size() && now >= reportAt[nextReport]) {
-            std::printf("[soak] %d s: resident %ld kB, %lld bytes fetched, %lld logs in the list\n", now,
-                        residentKilobytes(), static_cast<long long>(fetched),
-                        static_cast<long long>(container->read(logsProvider).size()));
-            std::fflush(stdout);
-            ++nextReport;
-        }
-    }
-    std::printf("[soak] end %lld s: resident %ld kB, %lld bytes fetched\n",
-                static_cast<long long>(elapsed.elapsed() / 1000), residentKilobytes(),
-                static_cast<long long>(fetched));
-    EXPECT_GT(fetched, 0);
-    EXPECT_GT(container->read(totalTrafficProvider).down, 0);
-    EXPECT_FALSE(container->read(logsProvider).isEmpty());
+    EXPECT_TRUE(spinUntil(
+        [&] { return container->read(totalTrafficProvider).down >= qint64(kRounds) * kBytes; }, 1min))
+        << container->read(totalTrafficProvider).down;
+    EXPECT_TRUE(spinUntil([&] { return !container->read(logsProvider).isEmpty(); }, 1min));
 }
 
 } // namespace

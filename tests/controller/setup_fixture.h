@@ -20,6 +20,7 @@
 #include "support/async.h"
 #include "support/ports.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -159,6 +160,15 @@ protected:
         m_settingsWatch.cancel();
         container.reset();
         m_paths.reset();
+    }
+
+    // Lets what is under way reach the core and come back: the queued events are delivered, and a command's
+    // round trip proves that every command sent before it has been answered (the core answers in order)
+    // and that what followed those answers has run.
+    void settleWithCore() {
+        QCoreApplication::processEvents();
+        await(coreController().getMemory());
+        QCoreApplication::processEvents();
     }
 
     QString dir(const char* name) const { return QDir(m_dirs.path()).filePath(QString::fromLatin1(name)); }

@@ -112,6 +112,8 @@ TEST(StartSequence, WithASilentCoreItGoesOnAfterTheCapAndSaysSo) {
     // Far apart: the core's own time-out is the later of the two however slow the machine.
     setup.connectTimeout = 4000ms;
     setup.start.coreConnectCap = 150ms;
+    // The start's own commands after the cap wait this long for the core that never comes.
+    setup.connectWait = 200ms;
     ControllerHarness harness(setup);
     harness.scenario.set("connect", false);
 

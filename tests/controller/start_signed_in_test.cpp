@@ -10,23 +10,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Limits far beyond what the stand-in backend on loopback takes, even beside other work.
-const AccountTimeouts kPatientLimits{30s, 30s, 30s};
-constexpr auto kPatientProbe = 30s;
-
 TEST(StartSequenceSignedIn, TheDemoAccountsStartEndsWithStartUpComplete) {
     FakeBackend backend;
     MemoryStringPreferences preferences;
     MemoryCredentialStore credentials;
     {
-        AccountRig first({backend.origin()}, preferences, credentials, kPatientLimits, kPatientProbe);
+        AccountRig first({backend.origin()}, preferences, credentials);
         await(first.service.init());
         ASSERT_TRUE(
             await(first.service.login(QStringLiteral("demo@velyn.example"), QStringLiteral("velyn-demo"))));
     }
 
     // The next start: the account service restores the stored session while the core connects.
-    AccountRig account({backend.origin()}, preferences, credentials, kPatientLimits, kPatientProbe);
+    AccountRig account({backend.origin()}, preferences, credentials);
     ControllerHarness::Setup setup;
     setup.start.startAccountService = [&account]() -> QCoro::Task<void> { co_await account.service.init(); };
     ControllerHarness harness(setup);

@@ -29,14 +29,14 @@ protected:
     }
 
     void expectRestoredAndEnded() {
-        ASSERT_TRUE(spinUntil([&] { return harness.app.system().exitFinished(); }, 4s))
+        ASSERT_TRUE(spinUntil([&] { return harness.app.system().exitFinished(); }, 30s))
             << "the exit did not end";
         EXPECT_EQ(harness.exitCodes, QList<int>{0});
         EXPECT_FALSE(harness.anySystemProxyOn());
         EXPECT_EQ(harness.dnsServers(), Json::array({"192.168.1.1"}));
         EXPECT_TRUE(harness.tray.destroyed);
         EXPECT_TRUE(harness.window.calls.contains(QStringLiteral("close")));
-        EXPECT_TRUE(spinUntil([&] { return harness.service->livingProcessCount() == 0; }, 3s));
+        EXPECT_TRUE(spinUntil([&] { return harness.service->livingProcessCount() == 0; }, 30s));
         EXPECT_FALSE(QFile::exists(harness.dir.filePath(QStringLiteral("core.sock"))));
     }
 
@@ -103,7 +103,21 @@ TEST_F(ExitTest, ManyExitRequestsRunTheExitOnce) {
         << "the DNS servers were set again after the one restore";
 }
 
-TEST_F(ExitTest, AHangingRestoreStillEndsTheProcessAtTheForcedExit) {
+// The hanging tool is ended at the hang limit, well within the wait at the harness's end for the changes of
+// the system proxy and DNS to be over.
+class HangingToolExitTest : public ExitTest {
+protected:
+    HangingToolExitTest()
+        : ExitTest(withHangLimit()) {}
+
+    static ControllerHarness::Setup withHangLimit() {
+        ControllerHarness::Setup setup;
+        setup.toolLimit = kHangLimit;
+        return setup;
+    }
+};
+
+TEST_F(HangingToolExitTest, AHangingRestoreStillEndsTheProcessAtTheForcedExit) {
     harness.mac.changeState([](Json& state) {
         state["faults"] = Json::array({Json{
             {"command", Json::array({"networksetup", "-listallnetworkservices"})}, {"effect", "hang"}}});
@@ -116,7 +130,7 @@ TEST_F(ExitTest, AHangingRestoreStillEndsTheProcessAtTheForcedExit) {
     EXPECT_TRUE(log.contains(QStringLiteral("exit forced"), LogLevel::warning)) << log.dump().toStdString();
     EXPECT_EQ(harness.exitCodes, QList<int>{0});
     // Forced: the core process is killed, not left behind.
-    EXPECT_TRUE(spinUntil([&] { return harness.service->livingProcessCount() == 0; }, 1s));
+    EXPECT_TRUE(spinUntil([&] { return harness.service->livingProcessCount() == 0; }, 10s));
 }
 
 // A core that ignores SIGTERM is still gone when the exit has ended: the exit does not wait for it (given an

@@ -1,6 +1,7 @@
 #include "core_test_support.h"
 
 #include "core/core_event_manager.h"
+#include "core/recording_listener.h"
 
 #include <functional>
 
@@ -8,23 +9,6 @@ namespace velyn::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Records what reaches it, each hook as "<type>:<detail>".
-class RecordingListener : public CoreEventListener {
-public:
-    void onLog(const Log& log) override { heard << "log:" + log.payload; }
-    void onDelay(const Delay& delay) override { heard << "delay:" + delay.name; }
-    void onRequest(const TrackerInfo& request) override { heard << "request:" + request.id; }
-    void onLoaded(const QString& providerName) override { heard << "loaded:" + providerName; }
-    void onCrash(const QString& message) override {
-        heard << "crash:" + message;
-        if (onCrashDo)
-            onCrashDo();
-    }
-
-    QStringList heard;
-    std::function<void()> onCrashDo;
-};
 
 CoreEvent logEvent(const std::string& payload) {
     return CoreEvent{CoreEventType::log, Json{{"LogLevel", "info"}, {"Payload", payload}}};

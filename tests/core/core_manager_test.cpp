@@ -1,6 +1,9 @@
 #include "core_test_support.h"
 
 #include "core/core_manager.h"
+#include "core/recording_listener.h"
+
+#include <QCoreApplication>
 
 #include <QElapsedTimer>
 
@@ -102,6 +105,14 @@ protected:
         manager->watchState();
     }
 
+    // Hands every event sent so far to the listeners (the event manager does so from a posted call) and
+    // shows that it did: the recorder, listening after the manager, heard `last`.
+    void deliverEventsUpTo(const QString& last) {
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(!afterManager.heard.isEmpty() && afterManager.heard.last() == last)
+            << afterManager.heard.join(QStringLiteral(", ")).toStdString();
+    }
+
     QStringList recordedMethods() const {
         QFile file(m_dir.filePath("commands.log"));
         QStringList methods;
@@ -113,6 +124,7 @@ protected:
         return methods;
     }
 
+    RecordingListener afterManager;
     CoreEventManager eventManager;
     Debouncer debouncer;
     FakeApplication app;
@@ -269,14 +281,15 @@ TEST_F(CoreManagerTest, ACrashInTheBackgroundShowsNoMessage) {
 
 TEST_F(CoreManagerTest, ACrashWhileNotConnectedChangesNothing) {
     makeManager();
+    eventManager.addListener(&afterManager);
     for (const CoreStatus status : {CoreStatus::connecting, CoreStatus::disconnected}) {
         app.status = status;
         await(service->start());
         scenario.fault("forceGc", {{"kind", "closeSocket"}});
         const qsizetype seen = events.size();
         runDetached(service->forceGc(), QStringLiteral("test"));
-        EXPECT_TRUE(spinUntil([&] { return events.size() > seen; }));
-        spin(30ms);
+        ASSERT_TRUE(spinUntil([&] { return events.size() > seen; }));
+        deliverEventsUpTo(QStringLiteral("crash:socket done"));
         EXPECT_EQ(app.status, status);
         EXPECT_TRUE(app.coreError.isEmpty());
         EXPECT_TRUE(service->isConnected()) << "the core is not shut down";
@@ -288,8 +301,9 @@ TEST_F(CoreManagerTest, ACrashWhileNotConnectedChangesNothing) {
 TEST_F(CoreManagerTest, StopsListeningWhenDestroyed) {
     makeManager();
     manager.reset();
+    eventManager.addListener(&afterManager);
     eventManager.sendEvent(CoreEvent{CoreEventType::log, Json{{"Payload", "late"}}});
-    spin(30ms);
+    deliverEventsUpTo(QStringLiteral("log:late"));
     EXPECT_TRUE(app.logs.isEmpty());
 }
 

@@ -18,7 +18,6 @@ using velyn::LockOutcome;
 using velyn::SingleInstanceLock;
 using velyn::test::await;
 using velyn::test::FakeWindowPlatform;
-using velyn::test::spin;
 using velyn::test::spinUntil;
 
 namespace {
@@ -110,12 +109,12 @@ TEST(SingleInstance, StaleShowRequestIsDeletedWithoutShowing) {
         folder.show(), [&] { ++shown; }, 20ms);
     watcher.start();
     EXPECT_FALSE(QFile::exists(folder.show()));
-    spin(100ms);
     EXPECT_EQ(shown, 0);
 
+    // A request written now is shown once, and the stale one never: the tick that takes a request's file
+    // away shows it in the same step, and with the file gone no later tick has anything to show.
     ASSERT_TRUE(velyn::writeShowRequest(folder.show()));
-    ASSERT_TRUE(spinUntil([&] { return shown == 1; }, 1000ms));
-    spin(100ms);
+    ASSERT_TRUE(spinUntil([&] { return !QFile::exists(folder.show()); }, 10s));
     EXPECT_EQ(shown, 1);
 }
 

@@ -17,7 +17,6 @@ using velyn::MethodCall;
 using velyn::MethodChannel;
 using velyn::MethodResult;
 using velyn::test::await;
-using velyn::test::spin;
 using velyn::test::spinUntil;
 
 namespace {
@@ -42,8 +41,10 @@ public:
 struct WindowFixture {
     WindowFixture() {
         loginItems.setMethodCallHandler([this](const MethodCall& call) -> QCoro::Task<MethodResult> {
-            if (call.method == QLatin1String("launchAtStartupIsEnabled"))
+            if (call.method == QLatin1String("launchAtStartupIsEnabled")) {
+                ++queries;
                 co_return MethodResult::success(loginItem);
+            }
             loginItem = call.arguments.at("setEnabledValue").get<bool>();
             ++switches;
             co_return MethodResult::success();
@@ -53,6 +54,7 @@ struct WindowFixture {
     ChannelMessenger messenger;
     MethodChannel loginItems{QStringLiteral("launch_at_startup"), messenger};
     bool loginItem = false;
+    int queries = 0;
     int switches = 0;
     velyn::AutoLaunch autoLaunch{messenger};
     velyn::WindowExtManager windowExt{messenger};
@@ -120,17 +122,33 @@ TEST(WindowManager, QuitRequestRunsTheExitSequence) {
 
 TEST(WindowManager, LaunchAtLoginFollowsTheLastOfQuickChanges) {
     WindowFixture f;
+    // A change asks for the system's state, and a switch asks once more before and once after it. The
+    // runner answers each question at once and in order, so once a question of ours is answered, every step
+    // the change had before it has run.
+    const auto settled = [&f](int questions) {
+        if (!spinUntil([&] { return f.queries >= questions; }, 10s))
+            return false;
+        return await(f.autoLaunch.isEnable()) == f.loginItem;
+    };
+
     f.manager.onAutoLaunchChanged(true);
     f.manager.onAutoLaunchChanged(false);
     f.manager.onAutoLaunchChanged(true);
-    ASSERT_TRUE(spinUntil([&] { return f.loginItem; }, 2s));
-    spin(100ms);
+    // The end of the pause, brought forward: the last change alone runs, and nothing else is left pending.
+    ASSERT_TRUE(f.debouncer.flush(velyn::FunctionTag::autoLaunch));
+    ASSERT_TRUE(settled(3));
+    EXPECT_EQ(f.queries, 4) << "the change asked more than a switch does";
+    EXPECT_TRUE(f.loginItem);
     EXPECT_EQ(f.switches, 1);
+    EXPECT_FALSE(f.debouncer.flush(velyn::FunctionTag::autoLaunch));
 
     f.manager.onAutoLaunchChanged(false);
     f.manager.onAutoLaunchChanged(true); // back to what the system has: nothing to change
-    spin(150ms);
+    ASSERT_TRUE(f.debouncer.flush(velyn::FunctionTag::autoLaunch));
+    ASSERT_TRUE(settled(5));
+    EXPECT_EQ(f.queries, 6) << "the change asked again, as a switch does";
     EXPECT_EQ(f.switches, 1);
+    EXPECT_FALSE(f.debouncer.flush(velyn::FunctionTag::autoLaunch));
 }
 
 TEST(CloseShortcut, CommandWClosesOtherCombinationsDoNothing) {

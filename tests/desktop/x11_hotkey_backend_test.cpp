@@ -273,24 +273,28 @@ TEST_F(X11HotKeyBackendOnAServer, PressesReachTheCallbackWhateverTheLockKeys) {
     Typist typist(display());
 
     typist.chord({XK_Control_L, XK_Alt_L, XK_k});
-    EXPECT_TRUE(velyn::test::spinUntil([&] { return presses == 1; }, 3000ms));
+    EXPECT_TRUE(velyn::test::spinUntil([&] { return presses == 1; }, 10s));
 
     // A press in the same millisecond as the key's last release would count as auto-repeat.
     velyn::test::spin(20ms);
     typist.chord({XK_Num_Lock}); // Num Lock on
     typist.chord({XK_Control_L, XK_Alt_L, XK_k});
-    EXPECT_TRUE(velyn::test::spinUntil([&] { return presses == 2; }, 3000ms));
+    EXPECT_TRUE(velyn::test::spinUntil([&] { return presses == 2; }, 10s));
     typist.chord({XK_Num_Lock}); // and off again
     velyn::test::spin(20ms);
 
+    // The server hands this connection its events in order: once the other grabbed combination, pressed
+    // after a chord, has arrived, that chord would have arrived before it.
     typist.chord({XK_Control_L, XK_k}); // not the combination: not grabbed
-    velyn::test::spin(100ms);
+    typist.chord({XK_Super_L, XK_l});
+    ASSERT_TRUE(velyn::test::spinUntil([&] { return others == 1; }, 10s));
     EXPECT_EQ(presses, 2);
-    EXPECT_EQ(others, 0);
 
     await(backend.unregisterAll());
+    await(backend.registerHotKey(registration(0x0F, {KeyboardModifier::meta}, [&] { ++others; })));
     typist.chord({XK_Control_L, XK_Alt_L, XK_k});
-    velyn::test::spin(100ms);
+    typist.chord({XK_Super_L, XK_l});
+    ASSERT_TRUE(velyn::test::spinUntil([&] { return others == 2; }, 10s));
     EXPECT_EQ(presses, 2);
 #endif
 }

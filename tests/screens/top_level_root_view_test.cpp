@@ -108,7 +108,7 @@ TEST_F(RootViewPagesTest, CommandWCallsBackOrExitFromWhicheverWidgetHasTheFocus)
     QWidget* page = root->pages().current();
     ASSERT_NE(page, nullptr);
     QTest::keyClick(page, Qt::Key_W, Qt::ControlModifier);
-    EXPECT_TRUE(spinUntil([&] { return harness.window.calls.contains(QStringLiteral("hide")); }, 3s))
+    EXPECT_TRUE(spinUntil([&] { return harness.window.calls.contains(QStringLiteral("hide")); }, 10s))
         << harness.window.calls.join(QStringLiteral(", ")).toStdString();
     EXPECT_FALSE(harness.app.system().exitStarted());
 
@@ -117,8 +117,12 @@ TEST_F(RootViewPagesTest, CommandWCallsBackOrExitFromWhicheverWidgetHasTheFocus)
     QTest::keyClick(page, Qt::Key_W, Qt::MetaModifier);
     QTest::keyClick(page, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(page, Qt::Key_Q, Qt::ControlModifier);
-    spin(100ms);
-    EXPECT_FALSE(harness.window.calls.contains(QStringLiteral("hide")));
+    // Command+W once more, after them: the keys take one road in order, so once it has hidden the window,
+    // any of those before it would have done so first.
+    QTest::keyClick(page, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return harness.window.calls.contains(QStringLiteral("hide")); }, 10s));
+    EXPECT_EQ(harness.window.calls.count(QStringLiteral("hide")), 1)
+        << harness.window.calls.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(RootViewPagesTest, TheTitleStripShowsInTheNarrowLayoutOnMacOSLaterThan10) {

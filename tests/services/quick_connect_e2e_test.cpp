@@ -59,9 +59,14 @@ protected:
         scenario.set("silentNodes", silent);
         useProfile(subscriptionProfile());
         runConfig(subscriptionConfig());
+        // Loading moves the groups off their notice entries: that debounced switch, and the reload of the
+        // groups that follows it, end before the test begins.
+        int loads = 0;
+        const Subscription countLoads =
+            container.listen(groupsProvider, [&loads](const auto&, const auto&) { ++loads; });
         test::await(controller.proxies().updateGroups());
-        // Loading moved the groups off their notice entries; let that debounced switch finish first.
-        test::spin(kDebounce * 5);
+        ASSERT_TRUE(test::spinUntil([&] { return commandCount("changeProxy") >= 1 && loads >= 2; }, 1min))
+            << loads << " loads";
 
         // The silent node's test ends at its answer wait, far beyond what the answering nodes take even on a
         // loaded machine; a pick or failover would wait an hour for a test that did not end so.

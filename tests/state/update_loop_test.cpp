@@ -1,9 +1,8 @@
+#include "common/completer.h"
 #include "state/global_state.h"
 #include "support/async.h"
 
-#include <QCoroSignal>
-#include <QCoroTimer>
-#include <QTimer>
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,6 @@ namespace velyn {
 namespace {
 
 using namespace std::chrono_literals;
-using test::spin;
 using test::spinUntil;
 
 constexpr auto kInterval = 10ms;
@@ -23,6 +21,20 @@ UpdateTask counting(int& count) {
         ++count;
         co_return;
     };
+}
+
+// A task that counts its runs and then waits until the test lets it end.
+UpdateTask waitingFor(const Completer<void>& release, int& count) {
+    return [release, &count]() -> QCoro::Task<void> {
+        ++count;
+        co_await release;
+    };
+}
+
+// Delivers what the event loop has queued, without letting time pass. A loop that is not pending has no
+// timer armed, so once the queue is empty nothing can start another pass.
+void deliverQueued() {
+    QCoreApplication::processEvents();
 }
 
 class UpdateLoop : public ::testing::Test {
@@ -48,7 +60,7 @@ TEST_F(UpdateLoop, PassesFollowEachOtherUntilStopped) {
     state.stopUpdateTasks();
     EXPECT_FALSE(state.hasPendingUpdate());
     const int stoppedAt = count;
-    spin(kInterval * 5);
+    deliverQueued();
     EXPECT_EQ(count, stoppedAt);
 }
 
@@ -83,45 +95,37 @@ TEST_F(UpdateLoop, AFailingTaskIsLoggedAndTheLoopGoesOn) {
 
 TEST_F(UpdateLoop, AStopDuringAPassEndsTheLoopAfterIt) {
     int count = 0;
-    const UpdateTask slow = [&count]() -> QCoro::Task<void> {
-        ++count;
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(20ms);
-        co_await timer;
-    };
-    start(QList<UpdateTask>{slow});
+    Completer<void> firstPass;
+    start(QList<UpdateTask>{waitingFor(firstPass, count)});
     ASSERT_FALSE(state.hasPendingUpdate()) << "the first pass is still running";
     state.stopUpdateTasks();
-    spin(kInterval * 8);
-    EXPECT_EQ(count, 1);
+    firstPass.complete();
     EXPECT_FALSE(state.hasPendingUpdate());
+    deliverQueued();
+    EXPECT_EQ(count, 1);
 
     // A start that comes after the stop, still during the pass, keeps the loop going with its list.
+    int again = 0;
     int other = 0;
-    start(QList<UpdateTask>{slow});
+    Completer<void> secondPass;
+    start(QList<UpdateTask>{waitingFor(secondPass, again)});
     state.stopUpdateTasks();
     start(QList<UpdateTask>{counting(other)});
+    secondPass.complete();
     ASSERT_TRUE(spinUntil([&] { return other >= 2; }));
-    EXPECT_EQ(count, 2);
+    EXPECT_EQ(again, 1);
 }
 
 // A state that goes while a task of its pass still waits: the pass must end without touching it.
 TEST(UpdateLoopLifetime, AStateDestroyedDuringItsPassIsNotTouchedWhenTheTaskEnds) {
     auto state = std::make_unique<GlobalState>();
     state->setUpdateInterval(kInterval);
-    bool taskEnded = false;
-    UpdateTask slow = [&taskEnded]() -> QCoro::Task<void> {
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(20ms);
-        co_await qCoro(&timer, &QTimer::timeout);
-        taskEnded = true;
-    };
-    QCoro::Task<void> pass = state->startUpdateTasks(QList<UpdateTask>{slow});
+    int count = 0;
+    Completer<void> release;
+    QCoro::Task<void> pass = state->startUpdateTasks(QList<UpdateTask>{waitingFor(release, count)});
     state.reset();
-    ASSERT_TRUE(spinUntil([&] { return taskEnded; }));
-    spin(kInterval * 3);
+    release.complete();
+    deliverQueued();
     EXPECT_TRUE(pass.isReady());
 }
 
@@ -136,7 +140,7 @@ TEST_F(UpdateLoop, ATaskWhoseOwnerHasGoneEndsTheLoop) {
     start(QList<UpdateTask>{orphaned});
     EXPECT_EQ(count, 1);
     EXPECT_FALSE(state.hasPendingUpdate());
-    spin(kInterval * 5);
+    deliverQueued();
     EXPECT_EQ(count, 1);
 }
 

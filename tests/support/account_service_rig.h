@@ -97,17 +97,25 @@ public:
 // One account service with everything it uses, against the given origins; the stores outlive it, so a
 // second one made over them is a restart.
 struct AccountRig {
-    // Overall limits on the program's clock, which tests may run fast.
-    static AccountTimeouts quickLimits() {
-        return AccountTimeouts{std::chrono::milliseconds(400), std::chrono::milliseconds(400),
-                               std::chrono::milliseconds(400),
+    // Limits far beyond what the stand-in backend on loopback takes, even on a machine busy with a build and
+    // parallel test runs: only a server that never answers meets them.
+    static AccountTimeouts patientLimits() {
+        return AccountTimeouts{std::chrono::seconds(30), std::chrono::seconds(30), std::chrono::seconds(30),
                                TransferLimits{std::chrono::seconds(30), qint64(256) << 10},
                                TransferLimits{std::chrono::seconds(30), qint64(1) << 20}};
     }
 
+    // The patient limits with a short wait for an answer: for a request that the server takes and never
+    // answers, whose wait is the only one that can run out. Everything else goes through a patient rig.
+    static AccountTimeouts shortAnswerWait() {
+        AccountTimeouts limits = patientLimits();
+        limits.receive = std::chrono::milliseconds(300);
+        return limits;
+    }
+
     AccountRig(QStringList origins, MemoryStringPreferences& preferences, CredentialStore& credentials,
-               AccountTimeouts limits = quickLimits(),
-               std::chrono::milliseconds probeLimit = std::chrono::milliseconds(300))
+               AccountTimeouts limits = patientLimits(),
+               std::chrono::milliseconds probeLimit = std::chrono::seconds(30))
         : timeouts(limits)
         , resolver(origins, preferences.opener(), probeLimit)
         , identity(

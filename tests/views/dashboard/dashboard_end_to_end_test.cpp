@@ -20,6 +20,7 @@
 #include "state/network_detection.h"
 #include "state/profile_inputs.h"
 #include "storage/app_path.h"
+#include "support/ui_flush.h"
 #include "widgets/motion/entrance.h"
 #include "widgets/overlay_host.h"
 #include "wiring/program_dashboard.h"
@@ -121,7 +122,8 @@ protected:
 
     void TearDown() override {
         // The system proxy's walks end before their objects go.
-        spin(300ms);
+        EXPECT_TRUE(spinUntil([&] { return !harness.desktop->networkChangesUnderWay(); }, 30s))
+            << "a change of the system proxy was left running";
         proxyWatch.cancel();
     }
 
@@ -237,7 +239,8 @@ TEST(DashboardHomePage, TheProgramsHomePageShowsTheDashboardOnItsFirstTabOnly) {
         EXPECT_EQ(qobject_cast<TavoDashboardView*>(home->pageOf(VelynHome::HomeTab::settings)), nullptr)
             << width;
     }
-    spin(100ms);
+    // The pages' deferred deletions run while the harness is still there.
+    flushQueued();
 }
 
 } // namespace

@@ -64,15 +64,16 @@ TEST_F(LaunchAtLoginTest, TheRowSwitchesLaunchAtLoginOnAndItReadsBackOn) {
 
     click(row);
     EXPECT_TRUE(appSetting().autoLaunch);
-    ASSERT_TRUE(spinUntil([&] { return loginItem; }, 2s));
+    ASSERT_TRUE(spinUntil([&] { return loginItem; }, 10s));
     EXPECT_TRUE(await(autoLaunch.isEnable()));
 
     // Quick flips settle on the last one, with one switch of the system's state.
     click(row);
     click(row);
     click(row);
-    ASSERT_TRUE(spinUntil([&] { return !loginItem; }, 2s));
-    spin(60ms);
+    ASSERT_TRUE(spinUntil([&] { return !loginItem; }, 10s));
+    // The switch that ended there was the last: no other change waits for its quiet time to pass.
+    EXPECT_FALSE(debouncer.flush(FunctionTag::autoLaunch));
     EXPECT_FALSE(await(autoLaunch.isEnable()));
     EXPECT_EQ(switches, 2);
 }
