@@ -109,7 +109,11 @@ class FailoverTest : public ::testing::Test {
 protected:
     QCoro::Task<HttpResponse> get(QString origin, QString path = QStringLiteral("/api/client/me")) {
         tried << origin;
-        const auto client = HttpClient::create(options);
+        HttpClientOptions limits = options;
+        // Only an origin that is meant to stall waits briefly; an answering one has room on a busy machine.
+        if (origin == stallingOrigin)
+            limits.connectTimeout = limits.sendTimeout = limits.receiveTimeout = 300ms;
+        const auto client = HttpClient::create(limits);
         co_return co_await client->fetch(client->newRequest("GET", origin + path));
     }
 
@@ -117,10 +121,11 @@ protected:
     test::MemoryStringPreferences store;
     HttpClientOptions options = [] {
         HttpClientOptions o;
-        o.connectTimeout = o.sendTimeout = o.receiveTimeout = 300ms;
+        o.connectTimeout = o.sendTimeout = o.receiveTimeout = 30s;
         o.validateStatus = &HttpClientOptions::acceptEveryStatus;
         return o;
     }();
+    QString stallingOrigin;
     QStringList tried;
 };
 
@@ -148,6 +153,7 @@ TEST_F(FailoverTest, DroppedAndStalledOriginsCountAsUnreachable) {
     EXPECT_EQ(dropped.current(), second.origin());
 
     backend.scenario("/ip/1/", {{"stall", true}});
+    stallingOrigin = backend.origin();
     EndpointResolver stalled({backend.origin(), second.origin()}, store.opener());
     EXPECT_EQ(test::await(stalled.runWithFailover([this](QString o) { return get(o, "/ip/1/"); })).status,
               200);

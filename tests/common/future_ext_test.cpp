@@ -4,6 +4,7 @@
 #include "support/async.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -40,19 +41,29 @@ struct GatedOperations {
 TEST(WithTimeout, OperationThatNeverCompletesYieldsTheTimeoutValueThenCleansUp) {
     Completer<QString> neverAnswered;
     QElapsedTimer elapsed;
+    QStringList order;
     qint64 cleanedUpAt = -1;
     elapsed.start();
 
     const QString result = test::await(
         withTimeout(neverAnswered.future(), {.timeout = kTimeout,
-                                             .onTimeout = [] { return QStringLiteral("timed out"); },
-                                             .onCleanup = [&] { cleanedUpAt = elapsed.elapsed(); },
+                                             .onTimeout =
+                                                 [&] {
+                                                     order.append(QStringLiteral("time-out"));
+                                                     return QStringLiteral("timed out");
+                                                 },
+                                             .onCleanup =
+                                                 [&] {
+                                                     order.append(QStringLiteral("clean-up"));
+                                                     cleanedUpAt = elapsed.elapsed();
+                                                 },
                                              .cleanupMargin = kMargin}));
 
     EXPECT_EQ(result, QStringLiteral("timed out"));
     EXPECT_GE(elapsed.elapsed(), kTimeout.count());
-    EXPECT_EQ(cleanedUpAt, -1) << "clean-up comes after the time-out";
     ASSERT_TRUE(test::spinUntil([&] { return cleanedUpAt >= 0; }));
+    // A late event loop may run both in one turn; the clean-up still comes second and never early.
+    EXPECT_EQ(order, QStringList({QStringLiteral("time-out"), QStringLiteral("clean-up")}));
     EXPECT_GE(cleanedUpAt, (kTimeout + kMargin).count());
     // The abandoned wait ends only with its slot; left waiting, its frame would never be freed.
     neverAnswered.safeCompleter();
