@@ -32,6 +32,7 @@ scale="${E2E_TIME_SCALE:-1}"
 work="$(mktemp -d /tmp/velyn-e2e.XXXXXX)"
 log="$work/run.log"
 home="$work/home"
+mkdir -p "$work/tmp"
 # The emulated Mac of the macOS tools' stand-ins is the run's own, as its home is: runs side by side (or one
 # after a run that left the system proxy on) share no record of it.
 machine="$work/stand-in-mac"
@@ -164,6 +165,9 @@ e2e_start() {
     cd "$root"
     export RUN_HOME="$home"
     export RUN_MAC_DIR="$machine"
+    # The program's temporary folder is the system's, which each start clears as its own: a run's start
+    # would take away another run's files (a log export's prepared file while its save dialog is open).
+    export TMPDIR="$work/tmp"
     export VELYN_FAKE_CORE_SCENARIO="$work/core-scenario.json"
     # The backend's output is the run's own: two runs at once share no file.
     export RUN_BACKEND_OUT="$work/stand-in-backend.out"
@@ -240,7 +244,7 @@ e2e_dump_tree() { atspi dump >"$shots/tree-$1.txt" 2>&1 || true; }
 # The program's environment as the run script gives it, for a second start of the same program.
 e2e_program_env() {
   env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
-    VELYN_MAC_TOOLS_DIR="$machine" "$@"
+    VELYN_MAC_TOOLS_DIR="$machine" TMPDIR="$work/tmp" "$@"
 }
 
 # Fills the welcome page's form with the demo account and presses Continue, in either language.
