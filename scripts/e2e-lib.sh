@@ -25,7 +25,6 @@ if [ -z "${VELYN_E2E_ISOLATED:-}" ]; then
 fi
 
 build="$(realpath -m "${RUN_BUILD_DIR:-$root/build-run}")"
-machine="$build/stand-in-mac"
 limit="${E2E_LIMIT:-900}"
 # Every wait of the scripts is this many times longer (CI's sanitizer build runs the program slower).
 scale="${E2E_TIME_SCALE:-1}"
@@ -33,6 +32,10 @@ scale="${E2E_TIME_SCALE:-1}"
 work="$(mktemp -d /tmp/velyn-e2e.XXXXXX)"
 log="$work/run.log"
 home="$work/home"
+mkdir -p "$work/tmp"
+# The emulated Mac of the macOS tools' stand-ins is the run's own, as its home is: runs side by side (or one
+# after a run that left the system proxy on) share no record of it.
+machine="$work/stand-in-mac"
 mkdir -p "$shots"
 rm -f "$shots"/*.png "$shots"/tree-*.txt
 
@@ -113,18 +116,21 @@ snap() {
 core_record="$work/core-commands.jsonl"
 core_state_file="$work/core-state.json"
 # core_scenario [JSON]: the stand-in core's scenario, with the keys of the JSON object given added (read
-# again before each command). E2E_CORE_FAULTS="METHOD KIND ..." makes it misbehave from the start, for
-# trying a script's checks against a broken run.
+# again before each command). For trying a script's checks against a broken run, from the start:
+# E2E_CORE_FAULTS="METHOD KIND ..." makes it misbehave, and E2E_CORE_SCENARIO adds the keys of a JSON
+# object of its own (say '{"lostNodes": ["HK 01"]}'; the script's keys, given later, win).
 core_scenario() {
   local extra="${1:-}"
   [ -n "$extra" ] || extra='{}'
-  python3 - "$work/core-scenario.json" "$core_record" "$core_state_file" "$extra" "${E2E_CORE_FAULTS:-}" <<'PY'
+  python3 - "$work/core-scenario.json" "$core_record" "$core_state_file" "$extra" "${E2E_CORE_FAULTS:-}" \
+    "${E2E_CORE_SCENARIO:-{\}}" <<'PY'
 import json, os, sys
-path, record, state, extra, faults = sys.argv[1:6]
+path, record, state, extra, faults, broken = sys.argv[1:7]
 scenario = {"record": record, "state": state}
 faults = faults.split()
 if faults:
     scenario["faults"] = {faults[i]: {"kind": faults[i + 1]} for i in range(0, len(faults), 2)}
+scenario.update(json.loads(broken))
 scenario.update(json.loads(extra))
 with open(path + ".new", "w") as file:
     json.dump(scenario, file)
@@ -136,7 +142,7 @@ core_scenario
 # A value of what the stand-in core runs, as a Python expression over its state file `s` (None before the
 # file exists): core_state 's["applied"]["mode"]'. Lists and maps print as JSON.
 core_state() {
-  python3 - "$core_state_file" "$1" <<'PY'
+  /usr/bin/python3 - "$core_state_file" "$1" <<'PY'
 import json, sys
 try:
     s = json.load(open(sys.argv[1]))
@@ -158,6 +164,10 @@ e2e_start() {
   (
     cd "$root"
     export RUN_HOME="$home"
+    export RUN_MAC_DIR="$machine"
+    # The program's temporary folder is the system's, which each start clears as its own: a run's start
+    # would take away another run's files (a log export's prepared file while its save dialog is open).
+    export TMPDIR="$work/tmp"
     export VELYN_FAKE_CORE_SCENARIO="$work/core-scenario.json"
     # The backend's output is the run's own: two runs at once share no file.
     export RUN_BACKEND_OUT="$work/stand-in-backend.out"
@@ -233,7 +243,8 @@ e2e_dump_tree() { atspi dump >"$shots/tree-$1.txt" 2>&1 || true; }
 
 # The program's environment as the run script gives it, for a second start of the same program.
 e2e_program_env() {
-  env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" "$@"
+  env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    VELYN_MAC_TOOLS_DIR="$machine" TMPDIR="$work/tmp" "$@"
 }
 
 # Fills the welcome page's form with the demo account and presses Continue, in either language.

@@ -3,8 +3,10 @@
 # program (stand-in backend, core and macOS tools) on a virtual display, driven through its accessibility
 # tree: sign in and connect; hold three connections open through the core's mixed port; the connections
 # page lists the three, closes one (two left, its socket closed), then all (none left, every socket closed);
-# five requests through the proxy are listed on the requests page; the logs page exports its lines through
-# the save dialog into a file whose text is redacted. A screenshot of every step.
+# five requests through the proxy are listed on the requests page; the core's log is switched on, and its
+# lines name the account's session token, e-mail and subscription address (as the stand-in backend gives
+# them); the logs page exports its lines through the save dialog into a file that holds those lines and
+# the program's own, with none of the three values in it. A screenshot of every step.
 #
 # Usage: scripts/e2e-logs.sh [screenshot folder]   (default build-run/e2e-logs)
 # Settings (environment): RUN_BUILD_DIR, RUN_PORT, BUILD_TYPE, JOBS as for `make run`; E2E_LIMIT.
@@ -89,6 +91,35 @@ e2e_dump_tree requests
 snap requests
 press "push button" "返回|Back"
 
+# The account's secrets as the stand-in backend gives them: the session token of a sign-in and the
+# subscription address of the account's client information.
+email="demo@velyn.example"
+backend_json() { python3 -c 'import json, sys; print(eval(sys.argv[1], {"j": json.load(sys.stdin)}))' "$1"; }
+token="$(curl -sS --max-time 10 -H 'Content-Type: application/json' \
+  -d "{\"email\": \"$email\", \"password\": \"velyn-demo\"}" "http://127.0.0.1:$port/api/client/login" |
+  backend_json 'j["token"]')" || fail "the stand-in backend gave no session token"
+subscription="$(curl -sS --max-time 10 -H "Authorization: Bearer $token" "http://127.0.0.1:$port/api/client/me" |
+  backend_json 'j["sub"]["url"]')" || fail "the stand-in backend gave no subscription address"
+# The core's log names them, as a core's log names the addresses and accounts it works with; each line
+# has a marker that no redaction touches.
+core_scenario "$(python3 - "$token" "$email" "$subscription" "$port" <<'PY'
+import json, sys
+token, email, subscription, port = sys.argv[1:5]
+print(json.dumps({"logLines": [
+    f"[Provider] seeded line 1: pulled {subscription} (200)",
+    f"[HTTP] seeded line 2: GET http://127.0.0.1:{port}/api/client/me?token={token}",
+    f"[HTTP] seeded line 3: Authorization: Bearer {token}",
+    f"[Account] seeded line 4: session of {email} (\"{email}\")",
+]}))
+PY
+)"
+press "push button" "应用程序|Application"
+e2e_dump_tree application-settings
+press "check box" "日志捕获|Logcat"
+wait_until 10 grep -q '"method": *"startLog"' "$core_record" || fail "switching the core's log on sent no startLog"
+snap logcat-on
+press "push button" "返回|Back"
+
 press "push button" "诊断日志|Diagnostic logs|Logs"
 see panel ".*(日志|Logs).*"
 snap logs
@@ -102,8 +133,14 @@ snap exported
 exported="$(find "$home" -maxdepth 2 -name 'Velyn_*.log' | head -n1)"
 [ -s "$exported" ] || fail "the exported log $exported is empty"
 grep -q '\[APP\]' "$exported" || fail "the exported log holds none of the program's lines"
+for n in 1 2 3 4; do
+  grep -q "seeded line $n:" "$exported" || fail "the exported log lacks the core's line \"seeded line $n\""
+done
+for secret in "$token" "$email" "$subscription" "${subscription##*/}"; do
+  ! grep -qF -- "$secret" "$exported" || fail "the exported log holds \"$secret\": $(grep -F -- "$secret" "$exported" | head -n1)"
+done
 if grep -Eq '(token|password|secret)=[^<&[:space:]]' "$exported"; then
   fail "the exported log holds a secret in the clear"
 fi
 echo "exported: $exported ($(wc -l <"$exported") lines)"
-echo "PASSED: the connections page listed the three held connections, then two with one socket closed, then none with all three closed; the requests page listed the five requests; the logs were exported redacted through the save dialog."
+echo "PASSED: the connections page listed the three held connections, then two with one socket closed, then none with all three closed; the requests page listed the five requests; the logs were exported through the save dialog with the core's lines and the program's, and without the session token, the e-mail or the subscription address."

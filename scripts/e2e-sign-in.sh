@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End to end in a real window: the program as `make run` starts it (stand-in backend, stand-in core,
 # stand-ins for the macOS tools) on a virtual display with a tray host, driven through its accessibility
-# tree from the splash through the welcome page, two failed sign-ins and sign-in with the demo account to
-# the home shell.
+# tree from the splash (its busy progress bar) through the welcome page, two failed sign-ins and sign-in
+# with the demo account to the home shell.
 #
 # Usage: scripts/e2e-sign-in.sh [zh|en] [screenshot folder]
 #   zh (default) keeps the language the program starts in; en picks English in the welcome page's
@@ -23,9 +23,37 @@ shots="$(realpath -m "${2:-${RUN_BUILD_DIR:-$root/build-run}/e2e-$language}")"
 
 source "$root/scripts/e2e-lib.sh"
 
+# The splash stays until the start sequence is done, 3 s at most. The stand-in core answers the sequence's
+# core start late, so that the splash stays its whole time; the desktop's accessibility registry is started
+# before the program (by a first reader), and readers look for the splash from the moment the program's
+# process is there, each a fresh one (a reader keeps the list of programs it first got).
+core_scenario '{"faults": {"initClash": {"kind": "late", "ms": 5000}}}'
 e2e_display
+/usr/bin/python3 "$root/scripts/e2e-atspi.py" 1 count >/dev/null 2>&1 || true
 e2e_start
+for _ in $(seq "$((limit * 10))"); do
+  program="$(e2e_program_pid)"
+  [ -z "$program" ] || break
+  kill -0 "$run" 2>/dev/null || fail "the run ended before the program started"
+  sleep 0.1
+done
+[ -n "$program" ] || fail "the program did not start within ${limit} s"
+# The splash as a screen reader finds it: a busy progress bar named by its caption.
+splash_tree="$work/tree-splash.txt"
+splash_shown() {
+  atspi dump >"$splash_tree.new" 2>/dev/null || true
+  grep -q '^ *progress bar: "正在准备安全通道".*\[[^]]*busy' "$splash_tree.new" && mv "$splash_tree.new" "$splash_tree"
+}
+splash_gone() { grep -q "Splash timeout\|SplashPage._navigate" "$log" || ! kill -0 "$program" 2>/dev/null; }
+splash_watch() { until splash_shown || splash_gone; do sleep 0.1; done; }
+splash_watch &
+watcher=$!
+trap 'ended=$?; kill "$watcher" 2>/dev/null || true; e2e_stop "$ended"' EXIT
 e2e_wait_window
+wait "$watcher" || true
+[ -f "$splash_tree" ] ||
+  fail "no busy progress bar named \"正在准备安全通道\" was read while the splash was shown: $(tail -n 20 "$splash_tree.new" 2>/dev/null)"
+cp "$splash_tree" "$shots/tree-splash.txt"
 snap splash
 
 # The splash leaves at most 3 s after it appears.

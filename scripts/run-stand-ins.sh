@@ -13,24 +13,32 @@
 # program's home; default the build folder's "home"), RUN_BACKEND_CONTROL (a FIFO of the backend's control
 # lines), RUN_SUBSCRIPTION (a file the backend serves as the account's subscription in place of its
 # built-in one), RUN_BACKEND_OUT (the file of the backend's own output; default the build folder's
-# "stand-in-backend.out": a run beside another gives one of its own), BUILD_TYPE, JOBS.
+# "stand-in-backend.out": a run beside another gives one of its own), RUN_MAC_DIR (the emulated Mac's
+# folder; default the build folder's "stand-in-mac": a run beside another gives one of its own),
+# BUILD_TYPE, JOBS.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${RUN_BUILD_DIR:-$root/build-run}")"
 port="${RUN_PORT:-18480}"
-machine="$build/stand-in-mac"
+machine="$(realpath -m "${RUN_MAC_DIR:-$build/stand-in-mac}")"
 home="$(realpath -m "${RUN_HOME:-$build/home}")"
 
 # A build folder made for this is set up without tests; one that already holds a build (the tests' own, so
 # that CI builds once for both) keeps its type, its tests and its other settings, and only the origin and
 # the tools folder change, which rebuilds the few files that read them.
+# The program is built to take the stand-ins for the macOS tools; the build names the default folder, and
+# each run names its own to the program (VELYN_MAC_TOOLS_DIR), so that the build stays the same for all.
+# Runs side by side build in turn: two builds at once in one folder would write the same files.
+mkdir -p "$build"
+exec {build_lock}>"$build/.run-stand-ins.lock"
+flock "$build_lock"
 fresh=()
 [ -f "$build/CMakeCache.txt" ] ||
   fresh=(-G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DVELYN_BUILD_TESTS=OFF -DVELYN_BUILD_BENCH=OFF)
 cmake -S "$root" -B "$build" "${fresh[@]}" \
   -DVELYN_SITE_ORIGIN="http://127.0.0.1:$port" \
-  -DVELYN_MAC_TOOLS_DIR="$machine"
+  -DVELYN_MAC_TOOLS_DIR="$build/stand-in-mac"
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target Velyn velyn-fake-core velyn-fake-backend fake-macos
 
 # The emulated Mac: one network service, no proxy set, a router as DNS server. Kept between runs, so the
@@ -58,6 +66,8 @@ mkdir -p "$build/runner/assets/data"
 for file in GEOIP.metadb GEOIP.dat GEOSITE.dat ASN.mmdb; do
   [ -f "$build/runner/assets/data/$file" ] || : > "$build/runner/assets/data/$file"
 done
+flock -u "$build_lock"
+exec {build_lock}>&-
 
 # The backend and the program end together: whichever way the script ends (the program's own end, a
 # failure, a signal to the script), the trap ends the backend and waits until it is gone.
@@ -135,7 +145,7 @@ echo "Program data in $home; the emulated Mac's record in $machine."
 # for, so that a signal to the script reaches it as a request to end; Ctrl+C in a terminal reaches the
 # program directly too, and a second request to end changes nothing.
 HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
-  "$build/runner/Velyn" &
+  VELYN_MAC_TOOLS_DIR="$machine" "$build/runner/Velyn" &
 program=$!
 # A signal cuts a wait short; it is then waited for again. A wait for a job already reported says 127.
 status=""

@@ -62,7 +62,8 @@ QCoro::Task<void> runApp(Program& program, StartObserver observer) {
 
         step(QStringLiteral("desktop services"));
         DesktopServices::Options options;
-        options.tools.paths = macToolPathsIn(QString::fromUtf8(build::macToolsDir));
+        options.tools.paths = macToolPathsIn(macToolsFolder(
+            QString::fromUtf8(build::macToolsDir), qEnvironmentVariable("VELYN_MAC_TOOLS_DIR")));
         options.corePath = appPath().corePath();
         options.showRequestFilePath = co_await appPath().showRequestFilePath();
         options.dnsUndoFilePath = co_await appPath().dnsUndoFilePath();

@@ -176,4 +176,10 @@ MacToolPaths macToolPathsIn(const QString& folder) {
             dir.filePath(QStringLiteral("stat")), dir.filePath(QStringLiteral("osascript"))};
 }
 
+QString macToolsFolder(const QString& configured, const QString& chosen) {
+    if (configured.isEmpty() || chosen.isEmpty())
+        return configured;
+    return chosen;
+}
+
 } // namespace velyn

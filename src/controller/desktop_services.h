@@ -153,4 +153,10 @@ DesktopServices* desktopServices();
 // The macOS tools from a folder holding all four, or the system's own when the folder is empty.
 MacToolPaths macToolPathsIn(const QString& folder);
 
+// The folder of the macOS tools a run uses: a build made with a folder of stand-ins (`configured`) takes
+// the one a run names (`chosen`, from VELYN_MAC_TOOLS_DIR) in its place, so that runs side by side keep
+// their emulated machines apart; a build without one always uses the system's own tools, whatever the
+// environment says, since those run with administrator rights.
+QString macToolsFolder(const QString& configured, const QString& chosen);
+
 } // namespace velyn

@@ -74,11 +74,23 @@ INSTANTIATE_TEST_SUITE_P(
                       "https://ABCDEFGHIJ0123456789.supabase.co/x"},
         RedactionCase{"ShareLinkRestKept", "https://site.example/api/s/AbC-12_x/clash?flag=1",
                       "https://site.example/api/s/<token>/clash?flag=1"},
+        RedactionCase{"SubscriptionTokenRestKept", "GET http://127.0.0.1:18480/sub/Sub-demo_9/clash?flag=1",
+                      "GET http://127.0.0.1:18480/sub/<token>/clash?flag=1"},
+        RedactionCase{"SubscriptionPathIsCaseSensitive", "/SUB/abc /subs/abc", "/SUB/abc /subs/abc"},
+        RedactionCase{"EmailAlone", "signed in as demo@velyn.example", "signed in as <email>"},
+        RedactionCase{"EmailWithTagAndSubdomains", "to a.b+tag@mail.co.uk, cc", "to <email>, cc"},
+        RedactionCase{"EmailAnyCase", "{\"email\":\"Demo@Velyn.EXAMPLE\"}", "{\"email\":\"<email>\"}"},
+        RedactionCase{"EmailUrlEncoded", "?email=demo%40velyn.example&x=1", "?email=<email>&x=1"},
+        RedactionCase{"EmailAmongOtherScript", QString::fromUtf16(u"账号demo@velyn.example已登录"),
+                      QString::fromUtf16(u"账号<email>已登录")},
+        RedactionCase{"EmailInQueryTokenMaskedAsToken", "?token=demo@velyn.example", "?token=<redacted>"},
+        RedactionCase{"AtWithoutDomainKept", "user@localhost @here 1@2 a@b.c",
+                      "user@localhost @here 1@2 a@b.c"},
         RedactionCase{"NothingToMask", "[APP] rtt=38ms up=1.2KB = plain", "[APP] rtt=38ms up=1.2KB = plain"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The literal pre-checks that let most lines skip the patterns must never change the outcome: compare
-// against the six replacements applied to every line unconditionally, over lines built at random from
+// against the eight replacements applied to every line unconditionally, over lines built at random from
 // the fragments the patterns care about.
 QString redactWithoutShortcuts(QString line) {
     using Option = QRegularExpression::PatternOption;
@@ -93,12 +105,17 @@ QString redactWithoutShortcuts(QString line) {
     static const QRegularExpression origin(
         QStringLiteral(R"(https?://[a-z0-9]{20}\.supabase\.co(:[0-9]+)?)"));
     static const QRegularExpression share(QStringLiteral(R"(/api/s/[A-Za-z0-9_\-]+)"));
+    static const QRegularExpression subscription(QStringLiteral(R"(/sub/[A-Za-z0-9_\-]+)"));
+    static const QRegularExpression email(
+        QStringLiteral(R"([A-Za-z0-9._+\-]+(@|%40)[A-Za-z0-9\-]+(\.[A-Za-z0-9\-]+)*\.[A-Za-z]{2,})"));
     static const QRegularExpression bearer(QStringLiteral(R"((Bearer\s+)([A-Za-z0-9._\-]+))"), blind);
     line.replace(jwt, QStringLiteral("<jwt>"));
     line.replace(query, QStringLiteral(R"(\1=<redacted>)"));
     line.replace(origin, QStringLiteral("<sb>"));
     line.replace(QStringLiteral("/functions/v1/"), QStringLiteral("/<edge>/"));
     line.replace(share, QStringLiteral("/api/s/<token>"));
+    line.replace(subscription, QStringLiteral("/sub/<token>"));
+    line.replace(email, QStringLiteral("<email>"));
     line.replace(bearer, QStringLiteral(R"(\1<redacted>)"));
     return line;
 }
@@ -131,6 +148,10 @@ TEST(CommonPrintRedaction, ShortcutsNeverChangeTheOutcome) {
                                 ":8443",
                                 "/functions/v1/",
                                 "/api/s/",
+                                "/sub/",
+                                "@",
+                                "%40",
+                                "velyn.example",
                                 "Zx_9",
                                 "/rest",
                                 QString::fromUtf16(u"\u212Aey="),

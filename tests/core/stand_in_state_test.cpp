@@ -1,6 +1,7 @@
 // The stand-in core's record of what it runs, which the end-to-end scripts read in place of what the
 // program wrote: what a configuration and its updates set, the node choices it accepted (not one answered
-// with an error), and the latency tests each node received.
+// with an error), and the latency tests each node received; and the scenario keys with which a script
+// tries its checks on a broken run or feeds the program's log.
 
 #include "core_test_support.h"
 
@@ -58,6 +59,45 @@ TEST_F(StandInStateTest, RecordsTheConfigurationItAppliedItsChoicesAndItsLatency
                     "groups": {"Proxy": ["a", "b"]}, "selected": {"Proxy": "a"}},
         "tested": {"a": 2, "b": 1}})");
     EXPECT_EQ(state().dump(), expected.dump());
+}
+
+TEST_F(StandInStateTest, ALostLatencyTestIsNeitherAnsweredNorCounted) {
+    scenario.set("state", statePath().toStdString());
+    scenario.set("lostNodes", Json::array({"b"}));
+    await(service->start());
+    const auto test = [](const char* node) {
+        return QByteArray::fromStdString(
+            Json{{"id", std::string("t-") + node},
+                 {"method", "asyncTestDelay"},
+                 {"data", Json{{"proxy-name", node}, {"test-url", "http://127.0.0.1:9/"}}.dump()}}
+                .dump());
+    };
+    // Written without waiting for an answer; the stand-in handles lines in order, so once the test of
+    // "a" is answered the one of "b" has been read.
+    await(service->sendMessage(test("b"), std::chrono::seconds(5)));
+    send(ActionMethod::asyncTestDelay, Json{{"proxy-name", "a"}, {"test-url", "http://127.0.0.1:9/"}});
+
+    EXPECT_EQ(state()["tested"].dump(), Json({{"a", 1}}).dump());
+    EXPECT_FALSE(events.contains(CoreEvent{CoreEventType::crash, "socket done"}));
+}
+
+TEST_F(StandInStateTest, LogsItsScenarioLinesEachTimeLoggingIsSwitchedOn) {
+    scenario.set("logLines", Json::array({"first line", "second line"}));
+    await(service->start());
+    const auto logged = [this] {
+        QStringList payloads;
+        for (const CoreEvent& event : events)
+            if (event.type == CoreEventType::log)
+                payloads << QString::fromStdString(event.data.value("Payload", ""));
+        return payloads;
+    };
+    send(ActionMethod::startLog, Json(""));
+    send(ActionMethod::startLog, Json("")); // already on: nothing again
+    send(ActionMethod::stopLog, Json(""));
+    send(ActionMethod::startLog, Json(""));
+    const QStringList expected{"first line", "second line", "first line", "second line"};
+    EXPECT_TRUE(spinUntil([&] { return logged().size() >= expected.size(); }));
+    EXPECT_EQ(logged().join(u'|').toStdString(), expected.join(u'|').toStdString());
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 using velyn::test::await;
 
 TEST(DeepLinks, OnlyInstallConfigWithAWebAddressOffersAProfile) {
@@ -61,9 +63,12 @@ public:
     QCoro::Task<std::optional<QString>> chooseSavePath(const QString& suggestedName,
                                                        const QString& initialFolder) override {
         asked << suggestedName << initialFolder;
+        if (whileOpen)
+            whileOpen();
         co_return std::optional<QString>(answer);
     }
     std::optional<QString> answer;
+    std::function<void()> whileOpen;
     QStringList asked;
 };
 
@@ -110,4 +115,15 @@ TEST(Picker, SavesACopyWhereChosenAndAlwaysDeletesThePreparedFile) {
     dialog.answer = dir.filePath(QStringLiteral("no/such/folder/x.log"));
     EXPECT_THROW(await(picker.saveFileWithPath(QStringLiteral("x.log"), prepared)), std::runtime_error);
     EXPECT_FALSE(QFile::exists(prepared));
+
+    // The prepared file taken away while the dialog is open (its temporary folder cleared): the save fails,
+    // it does not pass as done with nothing written.
+    QFile taken(prepared);
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    const QString fresh = dir.filePath(QStringLiteral("fresh.log"));
+    dialog.answer = fresh;
+    dialog.whileOpen = [&] { QFile::remove(prepared); };
+    EXPECT_THROW(await(picker.saveFileWithPath(QStringLiteral("x.log"), prepared)), std::runtime_error);
+    EXPECT_FALSE(QFile::exists(fresh));
 }

@@ -268,6 +268,11 @@ void FakeCore::handleCommand(QLocalSocket* socket, const Json& command) {
     handling.start();
     const std::string method = command.value("method", "");
     const Json id = command.value("id", Json());
+    if (method == "asyncTestDelay" && !m_scenario.lostNodes.empty()) {
+        const Json& data = command.value("data", Json());
+        if (data.is_string() && m_scenario.lostNodes.count(parseParams(data).value("proxy-name", "")))
+            return;
+    }
     const Fault fault = m_scenario.faultFor(method);
     const std::uint64_t count = m_commandCounts[method]++;
     Answer result;
@@ -550,7 +555,11 @@ FakeCore::Answer FakeCore::answer(const std::string& method, const Json& data) {
         return {params.value("geo-name", "").empty() ? Json("no geo-data file named") : Json("")};
     }
     if (method == "startLog" || method == "stopLog") {
+        const bool switchedOn = !m_logging && method == "startLog";
         m_logging = method == "startLog";
+        if (switchedOn)
+            for (const std::string& line : m_scenario.logLines)
+                log("info", line);
         if (m_logging && m_scenario.logsPerSecond > 0)
             m_logTimer.start();
         else

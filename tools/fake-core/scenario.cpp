@@ -54,11 +54,15 @@ Scenario parse(const Json& json, const NodeTables& tables) {
         scenario.delays = tables.at("delays").get<std::unordered_map<std::string, int>>();
     if (tables.contains("silentNodes"))
         scenario.silentNodes = tables.at("silentNodes").get<std::unordered_set<std::string>>();
+    if (json.contains("lostNodes"))
+        scenario.lostNodes = json.at("lostNodes").get<std::unordered_set<std::string>>();
     scenario.delaysTakeTime = json.value("delaysTakeTime", false);
     scenario.offline = json.value("offline", false);
     scenario.answerBurst = json.value("answerBurst", 0);
     scenario.fixed = json.value("fixed", false);
     scenario.logsPerSecond = json.value("logsPerSecond", 0);
+    if (json.contains("logLines"))
+        scenario.logLines = json.at("logLines").get<std::vector<std::string>>();
     scenario.extraConnections = json.value("extraConnections", 0);
     scenario.record = json.value("record", "");
     scenario.state = json.value("state", "");

@@ -73,11 +73,15 @@ struct Misbehaviour {
 //   offline            true: nothing beyond loopback answers (by default the stand-in answers the program's
 //                      plain-HTTP address lookup itself, as the internet would)
 //   silentNodes        node names whose latency tests are never answered (a node that does not answer)
+//   lostNodes          node names whose latency tests are dropped unread: neither answered nor counted in
+//                      the state, as if the client had never sent them (for trying a check of the state)
 //   delaysTakeTime     true: a latency test is answered only after the node's delay has passed, as a real
 //                      measurement is
 //   answerBurst        n > 0: latency-test answers due are written n at a time, one group per millisecond,
 //                      so that the client receives them in groups of about that size
 //   logsPerSecond      log events per second while logging is on, beyond those of real traffic
+//   logLines           texts the core logs (info) each time logging is switched on, as a real core's log
+//                      names the addresses and accounts it works with
 //   extraConnections   made-up connections added to the "getConnections" answer; each keeps the start of the
 //                      first answer that lists it, as a core's connections do, and every tenth one's traffic
 //                      grows from one answer to the next
@@ -105,10 +109,12 @@ struct Scenario {
     // Looked up once per latency test: a scenario may name tens of thousands of nodes.
     std::unordered_map<std::string, int> delays;
     std::unordered_set<std::string> silentNodes;
+    std::unordered_set<std::string> lostNodes;
     bool delaysTakeTime = false;
     bool offline = false;
     int answerBurst = 0;
     int logsPerSecond = 0;
+    std::vector<std::string> logLines;
     int extraConnections = 0;
     std::map<std::string, Fault> faults;
     std::optional<Misbehaviour> misbehave;

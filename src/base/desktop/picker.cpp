@@ -31,8 +31,12 @@ void deleteIfPresent(const QString& path) {
 }
 
 void copyReplacing(const QString& from, const QString& to) {
-    // The dialog has already asked whether to replace an existing file.
-    if (QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
+    // The dialog has already asked whether to replace an existing file. Choosing the prepared file itself
+    // leaves it in place; a prepared file taken away while the dialog was open (its temporary folder
+    // cleared) has no canonical path, like a new target, and fails the copy below instead of passing as
+    // that case.
+    const QString prepared = QFileInfo(from).canonicalFilePath();
+    if (!prepared.isEmpty() && prepared == QFileInfo(to).canonicalFilePath())
         return;
     if (QFile::exists(to) && !QFile::remove(to))
         fail(QStringLiteral("cannot replace ") + to);

@@ -34,6 +34,12 @@ struct Patterns {
         uR"(https?://[a-z0-9]{20}\.)"_s +
         QRegularExpression::escape(QString::fromUtf16(kHostingProjectDomain)) + uR"((?::[0-9]+)?)"_s);
     QRegularExpression shareLink = compiled(uR"(/api/s/[A-Za-z0-9_\-]+)"_s);
+    // A subscription address carries the account's subscription token as the segment after "/sub/".
+    QRegularExpression subscriptionPath = compiled(uR"(/sub/[A-Za-z0-9_\-]+)"_s);
+    // An address as people write it, or URL-encoded ("%40") inside another address. ASCII alone: a
+    // letter of another script next to it ends it, so the words around an address stay readable.
+    QRegularExpression email =
+        compiled(uR"([A-Za-z0-9._+\-]+(?:@|%40)[A-Za-z0-9\-]+(?:\.[A-Za-z0-9\-]+)*\.[A-Za-z]{2,})"_s);
     QRegularExpression bearer =
         compiled(uR"((Bearer\s+)[A-Za-z0-9._\-]+)"_s,
                  QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
@@ -86,6 +92,10 @@ QString CommonPrint::redact(const QString& input) {
         line.replace(u"/functions/v1/"_s, u"/<edge>/"_s);
     if (line.contains(u"/api/s/"))
         line.replace(p.shareLink, u"/api/s/<token>"_s);
+    if (line.contains(u"/sub/"))
+        line.replace(p.subscriptionPath, u"/sub/<token>"_s);
+    if (line.contains(u'@') || line.contains(u"%40"))
+        line.replace(p.email, u"<email>"_s);
     if (line.contains(u"bearer", Qt::CaseInsensitive))
         line.replace(p.bearer, uR"(\1<redacted>)"_s);
     return line;

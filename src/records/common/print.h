@@ -14,8 +14,8 @@ namespace velyn {
 inline constexpr char16_t kHostingProjectDomain[] = u"supabase.co";
 
 // The program's one logger. Every line gets the prefix "[APP] ", is redacted (tokens, secrets in
-// addresses, backend hosts) and written to the console; once the application controller is attached the
-// line also goes to the in-app log list.
+// addresses, subscription tokens, e-mail addresses, backend hosts) and written to the console; once the
+// application controller is attached the line also goes to the in-app log list.
 class CommonPrint {
 public:
     // Where in-app log entries go: the level, the redacted line (prefix included) and the local time of
