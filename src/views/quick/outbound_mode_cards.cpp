@@ -277,6 +277,8 @@ void OutboundModeV2::applySegments() {
         segments.push_back({mode, content});
     }
     m_tabBar->setSegments(segments);
+    // The card shows no title: the modes are read as one set under the name the radio card shows.
+    m_tabBar->setAccessibleName(appLocalizations().outboundMode());
     m_tabBar->setThumbColor(modeColor(m_mode));
     m_tabBar->setSelectedKey(m_mode);
     m_body->update();

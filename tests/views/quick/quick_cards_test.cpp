@@ -356,6 +356,10 @@ TEST_F(QuickCardTest, CardsTakeTheNewLanguageWhenItChanges) {
     EXPECT_EQ(tun->optionsLabel()->text(), texts.options());
     EXPECT_EQ(segments->tabBar()->options().first().content.label, texts.lookupText(QStringLiteral("rule")));
     EXPECT_EQ(radios->card()->header()->title()->text(), texts.outboundMode());
+    // The segments, under no title of their own, are read as one set named as the radio card's title.
+    QAccessibleInterface* choices = QAccessible::queryAccessibleInterface(segments->tabBar())->child(0)->parent();
+    EXPECT_EQ(choices->role(), QAccessible::Grouping);
+    EXPECT_EQ(choices->text(QAccessible::Name), texts.outboundMode());
     AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
 }
 
