@@ -1,7 +1,9 @@
 #include "list_item_fixture.h"
+#include "support/accessibility_events.h"
 #include "widgets/list/delegates.h"
 #include "widgets/list/options_dialog.h"
 
+#include <QAccessible>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -81,6 +83,41 @@ TEST_F(OptionsDialogTest, TheCurrentOptionIsSelectedAndScrolledIntoView) {
     host->topLayer()->dismiss();
     settle();
     EXPECT_EQ(outcome->value, std::nullopt);
+}
+
+// The options are one set of choices under the dialog's title; each row is its option, read once as a radio
+// button (the ring it paints is only its picture, no second radio and no Tab stop), and a new choice is told
+// of the row.
+TEST_F(OptionsDialogTest, TheOptionsAreOneGroupNamedByTheTitleWithEachRowReadOnceAsARadio) {
+    const QStringList options{QStringLiteral("rule"), QStringLiteral("global"), QStringLiteral("direct")};
+    const auto outcome = open(options, QStringLiteral("global"));
+    ASSERT_TRUE(content);
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(content->group());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Mode"));
+    ASSERT_EQ(group->childCount(), options.size());
+    for (int i = 0; i < options.size(); ++i) {
+        SCOPED_TRACE(options[i].toStdString());
+        QAccessibleInterface* choice = group->child(i);
+        EXPECT_EQ(choice->object(), content->row(i));
+        EXPECT_EQ(choice->role(), QAccessible::RadioButton);
+        EXPECT_EQ(choice->text(QAccessible::Name), options[i]);
+        EXPECT_TRUE(choice->state().checkable);
+        EXPECT_EQ(choice->state().checked, i == 1);
+        QWidget* mark = content->row(i)->leading();
+        EXPECT_NE(QAccessible::queryAccessibleInterface(mark)->role(), QAccessible::RadioButton);
+        EXPECT_FALSE(mark->focusPolicy() & Qt::TabFocus);
+    }
+
+    // A choice closes the dialog with it, told of the row before.
+    velyn::testing::AccessibilityEventLog told;
+    content->group()->change(RadioGroup::Value(2));
+    EXPECT_TRUE(told.toldChoiceChange(content->row(2)));
+    EXPECT_FALSE(told.toldChoiceChange(content->row(2)->leading()));
+    settle();
+    ASSERT_TRUE(outcome->done);
+    EXPECT_EQ(outcome->value, QStringLiteral("direct"));
 }
 
 } // namespace

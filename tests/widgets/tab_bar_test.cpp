@@ -1,4 +1,5 @@
 #include "enum/enums.h"
+#include "widgets/accessibility/accessibility.h"
 #include "widgets/tab_bar/common_tab_bar.h"
 #include "widgets/tab_bar/segment_geometry.h"
 #include "widgets/tab_bar/spring_curve.h"
@@ -7,6 +8,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -426,6 +428,21 @@ TEST_F(TabBarTest, OptionsAreAccessibleAsExclusiveChoices) {
     control->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(chosen, std::vector<Mode>{Mode::global});
     EXPECT_TRUE(global->state().checked);
+}
+
+// The options are one set of choices named as the owner names the control: its accessible name, else the
+// visible heading it is labelled by, followed as that changes.
+TEST_F(TabBarTest, TheOptionsAreReadInAGroupNamedByTheControlsNameOrHeading) {
+    QLabel heading(QStringLiteral("Outbound mode"));
+    setAccessibleLabel(&bar, &heading);
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(&bar)->child(0)->parent();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Outbound mode"));
+    heading.setText(QStringLiteral("Mode"));
+    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Mode"));
+    bar.setAccessibleName(QStringLiteral("Proxy mode"));
+    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Proxy mode"));
 }
 
 } // namespace

@@ -27,6 +27,8 @@ public:
     QScrollArea* contentBox() const { return m_box; }
     QWidget* child() const { return m_child; }
     QString title() const;
+    // The title as shown, to name what the dialog's content holds by it.
+    QLabel* titleLabel() const { return m_title; }
     QList<QWidget*> actions() const { return m_actions; }
     void setActions(const QList<QWidget*>& actions);
 

@@ -285,7 +285,12 @@ ConnectionLogView::ConnectionLogView(ProviderContainer& ref, DraggableSheetLayer
     column->addWidget(m_count);
     column->addSpacing(8);
 
-    auto* chips = new QHBoxLayout;
+    // The chips are one set of choices, read under the sheet's title.
+    auto* chipRow = new QWidget;
+    chipRow->setObjectName(QStringLiteral("connectionLogFilters"));
+    markAsChoiceGroup(chipRow, QAccessible::Grouping, m_title);
+    auto* chips = new QHBoxLayout(chipRow);
+    chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(8);
     m_proxyChip = new FilterChip(QStringLiteral("代理"), QColor::fromRgba(ConnectionLogRow::kProxy));
     m_directChip = new FilterChip(QStringLiteral("直连"), QColor::fromRgba(ConnectionLogRow::kDirect));
@@ -298,7 +303,7 @@ ConnectionLogView::ConnectionLogView(ProviderContainer& ref, DraggableSheetLayer
         connect(chip, &QAbstractButton::clicked, this, [this, value = value] { toggleFilter(value); });
     }
     chips->addStretch(1);
-    column->addLayout(chips);
+    column->addWidget(chipRow);
     column->addSpacing(10);
 
     m_search = new QLineEdit;

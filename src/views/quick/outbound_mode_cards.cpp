@@ -105,6 +105,9 @@ OutboundMode::OutboundMode(QuickCardServices& services, QWidget* parent)
     CommonCard::Options options;
     options.info = Info{appLocalizations().outboundMode(), &card_glyphs::callSplit};
     m_card = new CommonCard(m_group, std::move(options), this);
+    // The modes are one set of choices, read under the card's title.
+    if (InfoHeader* header = m_card->header())
+        m_group->nameBy(header->title());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_card);
@@ -274,6 +277,8 @@ void OutboundModeV2::applySegments() {
         segments.push_back({mode, content});
     }
     m_tabBar->setSegments(segments);
+    // The card shows no title: the modes are read as one set under the name the radio card shows.
+    m_tabBar->setAccessibleName(appLocalizations().outboundMode());
     m_tabBar->setThumbColor(modeColor(m_mode));
     m_tabBar->setSelectedKey(m_mode);
     m_body->update();

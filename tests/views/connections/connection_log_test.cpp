@@ -3,6 +3,7 @@
 #include "connections/connection_log.h"
 #include "widgets/sheets.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -31,6 +32,17 @@ TEST_F(ConnectionLogTest, NoRequestsYetCountsZeroEverywhere) {
     EXPECT_EQ(view->countLabel()->text(), "共 0 条");
     EXPECT_EQ(chips(*view), "代理 0|直连 0|拦截 0");
     EXPECT_EQ(view->model()->rowCount(), 0);
+}
+
+// The chips are one set of choices, read under the sheet's title.
+TEST_F(ConnectionLogTest, TheChipsAreOneGroupNamedByTheSheetsTitle) {
+    ConnectionLogView* view = open();
+    for (const QString& value : {route_filter::proxy, route_filter::direct, route_filter::reject}) {
+        QAccessibleInterface* group = QAccessible::queryAccessibleInterface(view->chip(value))->parent();
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->role(), QAccessible::Grouping);
+        EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("连接"));
+    }
 }
 
 TEST_F(ConnectionLogTest, ChipsCountEveryRequestByRouteAndFilterTheList) {

@@ -13,6 +13,7 @@
 #include "widgets/list/radio_group.h"
 #include "widgets/sheets.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 
 #include <functional>
@@ -199,6 +200,29 @@ TEST_F(OutboundModeTest, ARowTapChangesTheModeThroughTheControllerAndTheRadiosFo
     EXPECT_EQ(card->shownMode(), Mode::direct);
 }
 
+// The rows are one set of choices under the card's title, each read once, as a radio checked for the mode in
+// force; the radio drawn in a row is only its picture.
+TEST_F(OutboundModeTest, TheRowsAreOneGroupNamedByTheCardsTitleEachReadOnceAsARadio) {
+    auto* card = place(new OutboundMode(services));
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(card->group());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), card->findChild<InfoHeader*>()->title()->text());
+    EXPECT_FALSE(group->text(QAccessible::Name).isEmpty());
+    int radios = 0;
+    for (int i = 0; i < group->childCount(); ++i) {
+        QAccessibleInterface* row = group->child(i);
+        if (row->role() != QAccessible::RadioButton)
+            continue;
+        ++radios;
+        const auto* item = qobject_cast<const ListItem*>(row->object());
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(row->state().checked, item == card->row(Mode::rule)) << item->objectName().toStdString();
+        EXPECT_NE(QAccessible::queryAccessibleInterface(item->leading())->role(), QAccessible::RadioButton);
+    }
+    EXPECT_EQ(radios, 3);
+}
+
 TEST_F(OutboundModeTest, PressingTheSelectedRadioAgainKeepsTheModeAndItsRadio) {
     auto* card = place(new OutboundMode(services));
     auto* radio = card->row(Mode::rule)->findChild<RadioMark*>();
@@ -332,6 +356,10 @@ TEST_F(QuickCardTest, CardsTakeTheNewLanguageWhenItChanges) {
     EXPECT_EQ(tun->optionsLabel()->text(), texts.options());
     EXPECT_EQ(segments->tabBar()->options().first().content.label, texts.lookupText(QStringLiteral("rule")));
     EXPECT_EQ(radios->card()->header()->title()->text(), texts.outboundMode());
+    // The segments, under no title of their own, are read as one set named as the radio card's title.
+    QAccessibleInterface* choices = QAccessible::queryAccessibleInterface(segments->tabBar())->child(0)->parent();
+    EXPECT_EQ(choices->role(), QAccessible::Grouping);
+    EXPECT_EQ(choices->text(QAccessible::Name), texts.outboundMode());
     AppLocalizations::load(MessageLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
 }
 

@@ -30,6 +30,7 @@ ListItem* row(const QString& title, const QString& subtitle, std::shared_ptr<con
 
 QWidget* radioSection() {
     auto* group = new RadioGroup(QStringLiteral("rule"), [](const RadioGroup::Value&) {});
+    group->setAccessibleName(QStringLiteral("Mode"));
     for (const QString& mode : {QStringLiteral("rule"), QStringLiteral("global"), QStringLiteral("direct")})
         group->column()->addWidget(
             row(mode, {}, std::make_shared<const RadioDelegate<QString>>(mode, [] {})));

@@ -15,6 +15,7 @@ CommonTabBar<Mode>* makeModeBar(QWidget* parent, std::optional<Mode> selected,
                                 std::vector<Mode> disabled = {}) {
     const ColorScheme& scheme = currentTheme().scheme;
     auto* bar = new CommonTabBar<Mode>(parent);
+    bar->setAccessibleName(QStringLiteral("Mode"));
     // Disabled before the segments exist, so they start out greyed rather than fading to it.
     bar->setDisabledKeys(disabled);
     bar->setSegments({{Mode::rule, {QStringLiteral("Rule"), 14.0, std::nullopt}},

@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QListView>
+#include <QPointer>
 
 namespace velyn {
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr const char* kChosenProperty = "velyn-chosen";
 constexpr const char* kGroupRoleProperty = "velyn-choice-group";
+constexpr const char* kRowMarkProperty = "velyn-choice-row-mark";
 
 // More rows than this changed at once are a new list, not a new choice: nothing to announce row by row.
 constexpr int kMostAnnouncedRows = 64;
@@ -58,6 +60,19 @@ std::optional<bool> chosenMark(const QWidget* widget) {
     if (!mark.isValid())
         return std::nullopt;
     return mark.toBool();
+}
+
+void markAsChoiceRow(QWidget* row, const AccessibleChoice* mark) {
+    // Held weakly: a row may take a new mark with a new delegate, and the old one goes before the row.
+    const auto* object = dynamic_cast<const QObject*>(mark);
+    row->setProperty(kRowMarkProperty, QVariant::fromValue(QPointer<QObject>(const_cast<QObject*>(object))));
+}
+
+const AccessibleChoice* choiceRowMark(const QWidget* row) {
+    const QVariant mark = row->property(kRowMarkProperty);
+    if (!mark.isValid())
+        return nullptr;
+    return dynamic_cast<const AccessibleChoice*>(mark.value<QPointer<QObject>>().data());
 }
 
 void markAsChoiceGroup(QWidget* container, QAccessible::Role role, QWidget* heading) {

@@ -79,6 +79,13 @@ void setChosen(QWidget* widget, bool chosen);
 // The mark given by `setChosen`; none for a widget never marked.
 std::optional<bool> chosenMark(const QWidget* widget);
 
+// A row that stands for one choice of a set and shows whether it is chosen by a mark painted inside it (a
+// radio's ring): the row is the choice, read as a radio button, checked while the mark is chosen. The mark is
+// only the row's picture and tells no choice of its own.
+void markAsChoiceRow(QWidget* row, const AccessibleChoice* mark);
+// The mark given by `markAsChoiceRow`; none for any other widget, or once the mark is gone.
+const AccessibleChoice* choiceRowMark(const QWidget* row);
+
 // Marks a container as one set of choices for assistive technology, so that its choices are read as
 // belonging together: read as `role` (Grouping around radio choices, List around items, PageTabList around
 // tabs) and named by what `heading` shows, the section's visible title, which it is labelled by; without a

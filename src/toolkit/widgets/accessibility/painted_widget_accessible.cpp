@@ -56,11 +56,18 @@ PaintedControlAccessible::PaintedControlAccessible(QWidget* widget)
     : QAccessibleWidget(widget, QAccessible::Button) {}
 
 QAccessible::Role PaintedControlAccessible::role() const {
+    if (choiceRowMark(widget()))
+        return QAccessible::RadioButton;
     return holdsControls(widget()) ? QAccessible::Grouping : QAccessible::Button;
 }
 
 QAccessible::State PaintedControlAccessible::state() const {
-    return withChosenMark(QAccessibleWidget::state(), widget());
+    QAccessible::State state = withChosenMark(QAccessibleWidget::state(), widget());
+    if (const AccessibleChoice* mark = choiceRowMark(widget())) {
+        state.checkable = true;
+        state.checked = mark->isChosen();
+    }
+    return state;
 }
 
 QString PaintedControlAccessible::text(QAccessible::Text t) const {

@@ -4,6 +4,7 @@
 #include "widgets/accessibility/accessibility.h"
 #include "widgets/list/delegates.h"
 #include "widgets/list/list_style.h"
+#include "widgets/list/radio_group.h"
 #include "widgets/open_container/open_container.h"
 
 #include <QHBoxLayout>
@@ -130,6 +131,9 @@ void ListItem::applyDelegate() {
     }
     m_delegateLeading = m_delegate->buildLeading();
     m_trailing = m_delegate->buildTrailing();
+    // A row with a radio is the choice itself; the radio is its picture.
+    if (auto* radio = qobject_cast<RadioMark*>(m_delegateLeading))
+        radio->standFor(this);
     // A row's radio or switch is read by the row's title, as the row reads it, in whatever it says now.
     if (m_options.title) {
         for (QWidget* control : {m_delegateLeading, m_trailing}) {

@@ -39,7 +39,10 @@ OptionsDialog::OptionsDialog(const QStringList& labels, std::optional<int> curre
 }
 
 CommonDialog* frameOptionsDialog(const QString& title, OptionsDialog* content) {
-    return new CommonDialog(title, content, {}, OptionsDialogStyle::contentPadding);
+    auto* dialog = new CommonDialog(title, content, {}, OptionsDialogStyle::contentPadding);
+    // The options are one set of choices, read under the dialog's title.
+    content->group()->nameBy(dialog->titleLabel());
+    return dialog;
 }
 
 void OptionsDialog::closeWithIndex(std::optional<int> index) {

@@ -16,6 +16,11 @@ RadioGroup::RadioGroup(Value selected, std::function<void(Value)> onChanged, QWi
     , m_column(new QVBoxLayout(this)) {
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
+    markAsChoiceGroup(this, QAccessible::Grouping);
+}
+
+void RadioGroup::nameBy(QWidget* heading) {
+    markAsChoiceGroup(this, QAccessible::Grouping, heading);
 }
 
 void RadioGroup::change(Value value) {
@@ -49,8 +54,18 @@ bool RadioMark::isSelected() const {
     return group && group->selected() && m_matches(*group->selected());
 }
 
+void RadioMark::standFor(QWidget* row) {
+    m_row = row;
+    setFocusPolicy(Qt::NoFocus);
+    markAsChoiceRow(row, this);
+}
+
 AccessibleFacts RadioMark::accessibleFacts() const {
     AccessibleFacts facts;
+    if (m_row) {
+        facts.role = QAccessible::Graphic;
+        return facts;
+    }
     facts.role = QAccessible::RadioButton;
     facts.checkable = true;
     facts.checked = isSelected();
@@ -71,7 +86,10 @@ void RadioMark::showEvent(QShowEvent* event) {
     m_watched = group;
     if (group) {
         connect(group, &RadioGroup::selectionChanged, this, qOverload<>(&QWidget::update));
-        connect(group, &RadioGroup::selectionChanged, this, [this] { announceStateChange(this); });
+        connect(group, &RadioGroup::selectionChanged, this, [this] {
+            // The row is the choice that changed, where the mark is its picture.
+            announceStateChange(m_row ? m_row.data() : this);
+        });
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/accessibility/accessible_element.h"
+#include "widgets/accessibility/choices.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -15,7 +16,8 @@ class QVBoxLayout;
 namespace velyn {
 
 // The choice among the radios inside it: which value is selected, and who hears when a radio changes it.
-// Radios find their nearest enclosing group.
+// Radios find their nearest enclosing group. Read as one group of choices, named by its heading
+// (`nameBy`), else by its accessible name.
 class RadioGroup final : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +28,9 @@ public:
     const Value& selected() const { return m_selected; }
     // A radio changed the choice: to its own value, or to none when the selected one was tapped again.
     void change(Value value);
+
+    // Names the group by what `heading` shows: the dialog's title, the card's title.
+    void nameBy(QWidget* heading);
 
     // The column the rows go into.
     QVBoxLayout* column() const { return m_column; }
@@ -53,16 +58,21 @@ template <typename T> RadioMatcher matchesValue(T value) {
 
 // A toggleable radio: tapping it selects its value in the group, and tapping it while selected clears the
 // group's choice.
-class RadioMark final : public QAbstractButton, public AccessibleElement {
+class RadioMark final : public QAbstractButton, public AccessibleElement, public AccessibleChoice {
     Q_OBJECT
 public:
     RadioMark(std::any value, RadioMatcher matches, QWidget* parent = nullptr);
 
     bool isSelected() const;
-    // A radio button, checked while its value is the group's: it is not checkable in Qt's sense, since the
-    // group holds the choice. Read by its row's title.
+    bool isChosen() const override { return isSelected(); }
+    // Makes the mark the picture of the row it sits in: the row is the choice, read as the radio and reached
+    // by Tab; the mark still takes a tap, but is neither a stop for Tab nor a second radio in the tree.
+    void standFor(QWidget* row);
+
+    // Alone, a radio button, checked while its value is the group's: it is not checkable in Qt's sense,
+    // since the group holds the choice. Read by its row's title. As a row's picture, a graphic.
     AccessibleFacts accessibleFacts() const override;
-    bool hasAccessiblePress() const override { return true; }
+    bool hasAccessiblePress() const override { return !m_row; }
     void accessiblePress() override { click(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -77,6 +87,7 @@ private:
     std::any m_value;
     RadioMatcher m_matches;
     QPointer<RadioGroup> m_watched;
+    QPointer<QWidget> m_row;
 };
 
 } // namespace velyn

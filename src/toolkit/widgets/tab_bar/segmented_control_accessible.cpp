@@ -1,5 +1,6 @@
 #include "widgets/tab_bar/segmented_control_accessible.h"
 
+#include "widgets/accessibility/accessibility.h"
 #include "widgets/tab_bar/segmented_control.h"
 
 #include <QAccessibleWidget>
@@ -61,6 +62,14 @@ public:
     }
 
     SegmentedControl* control() const { return static_cast<SegmentedControl*>(widget()); }
+
+    // The options are one set of choices, named as the owner names the control: by its accessible name or
+    // by the heading it is labelled by (`setAccessibleLabel`), so a reader tells what they are choices of.
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            return readableName(widget());
+        return QAccessibleWidget::text(t);
+    }
 
     int childCount() const override { return static_cast<int>(control()->options().size()); }
 
