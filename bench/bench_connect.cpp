@@ -20,6 +20,7 @@
 #include "state/profile_inputs.h"
 #include "state/settings_providers.h"
 #include "storage/app_path.h"
+#include "core_bench_rig.h"
 #include "stress_config.h"
 
 #include <QCoreApplication>
@@ -45,41 +46,16 @@ using namespace std::chrono_literals;
 
 constexpr qint64 kProfileId = 7379894305591369728;
 
-template <typename T> T wait(QCoro::Task<T> task) {
-    return QCoro::waitFor(std::move(task));
-}
-
-// Waiting for a task that throws would never return: the failure comes back as its text.
-QCoro::Task<QString> startCore() {
-    try {
-        co_await coreService().start();
-    } catch (const std::exception& error) {
-        co_return QString::fromUtf8(error.what());
-    }
-    co_return QString();
-}
+using bench::wait;
 
 // A home folder holding the stress profile, the process-wide core initialised on it, and a controller over
 // a fresh state container with that profile current.
 class ConnectRig {
 public:
     explicit ConnectRig(double scale = 1) {
-        for (const char* name : {"home", "tmp", "downloads"})
-            QDir(m_dirs.path()).mkpath(QString::fromLatin1(name));
-        m_paths =
-            std::make_unique<ScopedAppPath>(AppDirectories{path("home"), path("tmp"), path("downloads")});
-        for (const char* geo : CoreController::geoDataFiles) {
-            QFile file(QDir(path("home")).filePath(QString::fromLatin1(geo)));
-            file.open(QIODevice::WriteOnly);
-            file.write("geo");
-        }
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        mixedPort = probe.serverPort();
-        probe.close();
         Json config = bench::stressConfig(scale);
-        config["mixed-port"] = mixedPort;
-        const QString profileFile = AppPath::profileFileIn(path("home"), QString::number(kProfileId));
+        config["mixed-port"] = m_home.mixedPort;
+        const QString profileFile = AppPath::profileFileIn(m_home.path("home"), QString::number(kProfileId));
         QDir().mkpath(QFileInfo(profileFile).absolutePath());
         QFile file(profileFile);
         file.open(QIODevice::WriteOnly);
@@ -88,36 +64,18 @@ public:
 
     // Empty when the core is up and initialised, else why not.
     QString start() {
-        if (!QFile::exists(defaultCorePath()))
-            return QStringLiteral("the stand-in core is not linked as ") + defaultCorePath();
-        if (!coreService().isConnected()) {
-            const QString failure = wait(startCore());
-            if (!failure.isEmpty())
-                return failure;
-        }
-        if (!wait(coreController().init(0)))
-            return QStringLiteral("the core did not initialise");
-
-        std::vector<Override> overrides = buildAppStateOverrides(AppState::initial(Brightness::light, 13));
-        overrides.push_back(addedRuleStreamProvider.overrideWith([](ProviderContainer&, const qint64&) {
-            return std::make_unique<AddedRulesInput>(AsyncValue<QList<Rule>>::data({}));
-        }));
-        container = std::make_unique<ProviderContainer>(overrides);
-        container->notifier(scriptsProvider).setState(AsyncValue<QList<Script>>::data({}));
-        Profile profile;
-        profile.id = kProfileId;
-        profile.label = QStringLiteral("Stress");
-        profile.lastUpdateDate = QDateTime::currentDateTime();
-        container->notifier(profilesProvider).setState({profile});
-        container->notifier(currentProfileIdProvider).setState(kProfileId);
-        container->notifier(patchClashConfigProvider).update([this](const ClashConfig& config) {
-            return with(config, &ClashConfig::mixedPort, qint64(mixedPort));
+        if (const QString failure = bench::startInitialisedCore(); !failure.isEmpty())
+            return failure;
+        m_app.attach(m_home.mixedPort, [](ProviderContainer& container) {
+            Profile profile;
+            profile.id = kProfileId;
+            profile.label = QStringLiteral("Stress");
+            profile.lastUpdateDate = QDateTime::currentDateTime();
+            container.notifier(profilesProvider).setState({profile});
+            container.notifier(currentProfileIdProvider).setState(kProfileId);
         });
-        // The settings live while something watches them, as the saving of the settings does.
-        settingsWatch = container->listen(configProvider, [](const Config&, const Config&) {});
-        app = std::make_unique<AppController>();
-        app->attachWithoutInit(*container);
-        container->notifier(initProvider).setState(true);
+        app = m_app.app.get();
+        container = m_app.container.get();
         return QString();
     }
 
@@ -126,9 +84,6 @@ public:
             wait(app->setup().updateStatus(false));
             settle();
         }
-        app.reset();
-        settingsWatch.cancel();
-        container.reset();
     }
 
     struct Timing {
@@ -190,16 +145,12 @@ public:
         loop.exec();
     }
 
-    QString path(const char* name) const { return QDir(m_dirs.path()).filePath(QString::fromLatin1(name)); }
-
-    int mixedPort = 0;
-    std::unique_ptr<ProviderContainer> container;
-    Subscription settingsWatch;
-    std::unique_ptr<AppController> app;
+    AppController* app = nullptr;
+    ProviderContainer* container = nullptr;
 
 private:
-    QTemporaryDir m_dirs;
-    std::unique_ptr<ScopedAppPath> m_paths;
+    bench::BenchHome m_home;
+    bench::BenchApp m_app;
 };
 
 void runConnect(benchmark::State& state, std::chrono::milliseconds debounce, double scale = 1,

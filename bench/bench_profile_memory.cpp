@@ -36,6 +36,7 @@
 #include "state/profile_inputs.h"
 #include "state/settings_providers.h"
 #include "storage/app_path.h"
+#include "core_bench_rig.h"
 #include "stress_config.h"
 
 #include <QCoreApplication>
@@ -113,19 +114,7 @@ std::string subscriptionYaml(int mixedPort) {
     return yaml().encodeUtf8(config);
 }
 
-template <typename T> T wait(QCoro::Task<T> task) {
-    return QCoro::waitFor(std::move(task));
-}
-
-// Waiting for a task that throws would never return: the failure comes back as its text.
-QCoro::Task<QString> startCore() {
-    try {
-        co_await coreService().start();
-    } catch (const std::exception& error) {
-        co_return QString::fromUtf8(error.what());
-    }
-    co_return QString();
-}
+using bench::wait;
 
 QCoro::Task<QString> download(Profile profile, std::optional<Profile>& downloaded) {
     try {
@@ -141,48 +130,17 @@ QCoro::Task<QString> download(Profile profile, std::optional<Profile>& downloade
 class LoadRig {
 public:
     LoadRig() {
-        for (const char* name : {"home", "tmp", "downloads"})
-            QDir(m_dirs.path()).mkpath(QString::fromLatin1(name));
-        m_paths =
-            std::make_unique<ScopedAppPath>(AppDirectories{path("home"), path("tmp"), path("downloads")});
-        for (const char* geo : CoreController::geoDataFiles) {
-            QFile file(QDir(path("home")).filePath(QString::fromLatin1(geo)));
-            file.open(QIODevice::WriteOnly);
-            file.write("geo");
-        }
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        m_mixedPort = probe.serverPort();
-        probe.close();
         m_backend.scenario(QStringLiteral("/sub/profile-memory"),
-                           {{"status", 200}, {"body", subscriptionYaml(m_mixedPort)}});
+                           {{"status", 200}, {"body", subscriptionYaml(m_home.mixedPort)}});
     }
 
     // Empty when the core is up and initialised, else why not.
     QString start() {
-        if (!QFile::exists(defaultCorePath()))
-            return QStringLiteral("the stand-in core is not linked as ") + defaultCorePath();
-        if (!coreService().isConnected()) {
-            const QString failure = wait(startCore());
-            if (!failure.isEmpty())
-                return failure;
-        }
-        if (!wait(coreController().init(0)))
-            return QStringLiteral("the core did not initialise");
-        std::vector<Override> overrides = buildAppStateOverrides(AppState::initial(Brightness::light, 13));
-        overrides.push_back(addedRuleStreamProvider.overrideWith([](ProviderContainer&, const qint64&) {
-            return std::make_unique<AddedRulesInput>(AsyncValue<QList<Rule>>::data({}));
-        }));
-        container = std::make_unique<ProviderContainer>(overrides);
-        container->notifier(scriptsProvider).setState(AsyncValue<QList<Script>>::data({}));
-        container->notifier(patchClashConfigProvider).update([this](const ClashConfig& config) {
-            return with(config, &ClashConfig::mixedPort, qint64(m_mixedPort));
-        });
-        // The settings live while something watches them, as the saving of the settings does.
-        m_settingsWatch = container->listen(configProvider, [](const Config&, const Config&) {});
-        app = std::make_unique<AppController>();
-        app->attachWithoutInit(*container);
-        container->notifier(initProvider).setState(true);
+        if (const QString failure = bench::startInitialisedCore(); !failure.isEmpty())
+            return failure;
+        m_app.attach(m_home.mixedPort);
+        app = m_app.app.get();
+        container = m_app.container.get();
         return QString();
     }
 
@@ -190,9 +148,6 @@ public:
         model.reset();
         if (app)
             wait(app->setup().updateStatus(false));
-        app.reset();
-        m_settingsWatch.cancel();
-        container.reset();
     }
 
     // The subscription downloaded, checked by the core and saved as the current profile; empty when done.
@@ -241,18 +196,14 @@ public:
         return model->nodeCount();
     }
 
-    std::unique_ptr<ProviderContainer> container;
-    std::unique_ptr<AppController> app;
+    ProviderContainer* container = nullptr;
+    AppController* app = nullptr;
     std::unique_ptr<NodeListModel> model;
 
 private:
-    QString path(const char* name) const { return QDir(m_dirs.path()).filePath(QString::fromLatin1(name)); }
-
-    QTemporaryDir m_dirs;
-    std::unique_ptr<ScopedAppPath> m_paths;
+    bench::BenchHome m_home;
     test::FakeBackend m_backend;
-    int m_mixedPort = 0;
-    Subscription m_settingsWatch;
+    bench::BenchApp m_app;
     // The selector keeps its flattened list beside its rows.
     QList<FlatNode> m_flat;
 };
