@@ -42,6 +42,16 @@ protected:
         return all;
     }
 
+    // The core connected, the proxy started and the address known, and the button's way to its connected
+    // face run through.
+    void connectFully() {
+        container.notifier(initProvider).setState(true);
+        setCore(CoreStatus::connected);
+        setStarted(true);
+        setDetection(false, ip());
+        tick(1500ms);
+    }
+
     TavoDashboardView* view = nullptr;
 };
 
@@ -150,11 +160,7 @@ QCoro::Task<void> pushPage(QWidget& context, QWidget* page) {
 TEST_F(DashboardViewTest, DecorationsStopWhileAPageCoversTheDashboardOrTheWindowIsMinimised) {
     const motion::DecorationTicker& ticker = motion::DecorationTicker::instance();
     showView();
-    container.notifier(initProvider).setState(true);
-    setCore(CoreStatus::connected);
-    setStarted(true);
-    setDetection(false, ip());
-    tick(1500ms);
+    connectFully();
     ASSERT_EQ(view->connectButton()->phase(), ConnectPhase::connected);
     const auto running = [&] {
         return ticker.isTicking() && ticker.joinedCount() == 2 && motion::AnimationController::runningCount() == 2;
@@ -211,11 +217,7 @@ TEST_F(DashboardViewTest, RippleFramesRepaintTheBackdropAloneAndPulsesTheDotAlon
     // Just as tall as the column: the header shows at the top and the last card under the ripples, with
     // nothing to scroll. (The root lays the view out at its hint's height.)
     view->setMinimumHeight(view->scrollArea()->widget()->sizeHint().height());
-    container.notifier(initProvider).setState(true);
-    setCore(CoreStatus::connected);
-    setStarted(true);
-    setDetection(false, ip());
-    tick(1500ms);
+    connectFully();
     ASSERT_EQ(view->connectButton()->phase(), ConnectPhase::connected);
     ASSERT_TRUE(view->header()->dot()->isPulsing());
     auto* log = view->findChild<ConnectionLogButton*>();
