@@ -86,14 +86,7 @@ bool resetPeak() {
 // The subscription as its server sends it.
 std::string subscriptionYaml(int mixedPort) {
     namespace stress = bench::stress;
-    Json config = Json::object();
-    config["mixed-port"] = mixedPort;
-    config["allow-lan"] = false;
-    config["mode"] = "rule";
-    config["log-level"] = "info";
-    config["dns"] = {{"enable", true},
-                     {"enhanced-mode", "fake-ip"},
-                     {"nameserver", {"https://dns.example.com/dns-query", "223.5.5.5"}}};
+    Json config = stress::settings(mixedPort);
     Json nodes = Json::array();
     for (int i = 0; i < kNodes; ++i)
         nodes.push_back(stress::node(i));

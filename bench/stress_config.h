@@ -98,19 +98,25 @@ inline int scaled(int count, double scale) {
     return std::max(1, static_cast<int>(count * scale + 0.5));
 }
 
-// A profile as the core hands its parse back, `scale` times the stress profile's size.
-inline Json buildStressConfig(double scale = 1) {
-    const int nodeCount = scaled(kNodes, scale);
-    const int groupCount = scaled(kGroups, scale);
-    const int ruleCount = scaled(kRules, scale);
+// The settings at the head of a stress profile, before its nodes, groups, providers and rules.
+inline Json settings(int mixedPort) {
     Json config = Json::object();
-    config["mixed-port"] = 7890;
+    config["mixed-port"] = mixedPort;
     config["allow-lan"] = false;
     config["mode"] = "rule";
     config["log-level"] = "info";
     config["dns"] = {{"enable", true},
                      {"enhanced-mode", "fake-ip"},
                      {"nameserver", {"https://dns.example.com/dns-query", "223.5.5.5"}}};
+    return config;
+}
+
+// A profile as the core hands its parse back, `scale` times the stress profile's size.
+inline Json buildStressConfig(double scale = 1) {
+    const int nodeCount = scaled(kNodes, scale);
+    const int groupCount = scaled(kGroups, scale);
+    const int ruleCount = scaled(kRules, scale);
+    Json config = stress::settings(7890);
     Json nodes = Json::array();
     for (int i = 0; i < nodeCount; ++i)
         nodes.push_back(node(i));
