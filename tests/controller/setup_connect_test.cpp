@@ -231,8 +231,11 @@ TEST_F(SetupConnectTest, ManyFetchesWithTheLogFlowingAreAllCounted) {
     ASSERT_TRUE(spinUntil([&] { return traffic.fetchThrough(mixedPort) >= kBytes; }, 1min))
         << "the core serves no proxy";
     constexpr int kRounds = 40;
+    // A setup that follows may open the port again, as a core does on a reload: a fetch that reaches it
+    // in between is tried again, and only fetches that arrived whole are counted.
     for (int round = 1; round < kRounds; ++round)
-        ASSERT_GE(traffic.fetchThrough(mixedPort), kBytes) << "round " << round;
+        ASSERT_TRUE(spinUntil([&] { return traffic.fetchThrough(mixedPort) >= kBytes; }, 1min))
+            << "round " << round;
 
     EXPECT_TRUE(spinUntil(
         [&] { return container->read(totalTrafficProvider).down >= qint64(kRounds) * kBytes; }, 1min))
