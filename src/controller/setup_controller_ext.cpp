@@ -301,7 +301,7 @@ QCoro::Task<void> SetupControllerExt::applySteps(PreloadInvoke preloadInvoke) {
     co_await m_app.proxies().updateGroups();
     alive.check();
     co_await m_app.proxies().updateProviders();
-    releaseFreedHeap();
+    releaseFreedHeapSoon();
 }
 
 void SetupControllerExt::applyProfileDebounce(bool force) {

@@ -1,5 +1,7 @@
 #include "config_build/heap.h"
 
+#include <QThreadPool>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -10,6 +12,10 @@ void releaseFreedHeap() {
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+}
+
+void releaseFreedHeapSoon() {
+    QThreadPool::globalInstance()->start([] { releaseFreedHeap(); });
 }
 
 } // namespace velyn

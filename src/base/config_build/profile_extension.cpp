@@ -108,7 +108,7 @@ QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes, ProfileFileServ
     // A large subscription is megabytes, and its download grew buffers that are freed by now: the heap
     // they held goes back to the system before the core reads the text.
     bytes = QByteArray();
-    releaseFreedHeap();
+    releaseFreedHeapSoon();
 
     QString rejection;
     std::exception_ptr failure;

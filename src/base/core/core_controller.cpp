@@ -175,7 +175,7 @@ QCoro::Task<Json> CoreController::getConfig(qint64 profileId) {
     Json config = result.data ? std::move(*result.data) : Json();
     // Its text, as large again, was let go of on the worker that parsed it: the heap goes back to the
     // system before the profile is patched and written.
-    releaseFreedHeap();
+    releaseFreedHeapSoon();
     if (!config.is_object())
         throw JsonReadError(JsonReadError::Kind::WrongType, {},
                             std::string("the core's configuration is not an object but ") +
