@@ -8,6 +8,7 @@
 #include "shop/shop_widgets.h"
 #include "theme/theme_manager.h"
 #include "theme/typography.h"
+#include "widgets/accessibility/choice_group_box.h"
 #include "widgets/accessibility/choices.h"
 #include "widgets/message_bar.h"
 #include "widgets/overlay_host.h"
@@ -56,13 +57,8 @@ QLabel* purchaseSectionLabel(const QString& text, QWidget* parent) {
 
 // The cards of one section (the plans, the periods, the methods), read as one group of radio choices named by
 // the section's heading. Spaced as the column around it, so the cards lie where they would without it.
-QWidget* choiceSection(QLabel* heading, QWidget* parent) {
-    auto* section = new QWidget(parent);
-    markAsChoiceGroup(section, QAccessible::Grouping, heading);
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    return section;
+ChoiceGroupBox* choiceSection(QLabel* heading, QWidget* parent) {
+    return new ChoiceGroupBox(QBoxLayout::TopToBottom, 10, QAccessible::Grouping, heading, parent);
 }
 
 // A small painted icon that lets clicks through to its card.

@@ -1,7 +1,6 @@
 #include "connections/connection_log.h"
 
 #include "common/detached.h"
-#include "widgets/accessibility/accessibility.h"
 #include "l10n/app_localizations.h"
 #include "logs/newest_first.h"
 #include "state/app_state_providers.h"
@@ -11,6 +10,7 @@
 #include "theme/tavo_icons.h"
 #include "theme/theme_manager.h"
 #include "widgets/accessibility/accessibility.h"
+#include "widgets/accessibility/choice_group_box.h"
 #include "widgets/cards/tavo_card.h"
 #include "widgets/scroll.h"
 #include "widgets/sheets.h"
@@ -286,12 +286,9 @@ ConnectionLogView::ConnectionLogView(ProviderContainer& ref, DraggableSheetLayer
     column->addSpacing(8);
 
     // The chips are one set of choices, read under the sheet's title.
-    auto* chipRow = new QWidget;
+    auto* chipRow = new ChoiceGroupBox(QBoxLayout::LeftToRight, 8, QAccessible::Grouping, m_title);
     chipRow->setObjectName(QStringLiteral("connectionLogFilters"));
-    markAsChoiceGroup(chipRow, QAccessible::Grouping, m_title);
-    auto* chips = new QHBoxLayout(chipRow);
-    chips->setContentsMargins(0, 0, 0, 0);
-    chips->setSpacing(8);
+    QBoxLayout* chips = chipRow->lineup();
     m_proxyChip = new FilterChip(QStringLiteral("代理"), QColor::fromRgba(ConnectionLogRow::kProxy));
     m_directChip = new FilterChip(QStringLiteral("直连"), QColor::fromRgba(ConnectionLogRow::kDirect));
     m_rejectChip = new FilterChip(QStringLiteral("拦截"), QColor::fromRgba(ConnectionLogRow::kRejected));

@@ -6,6 +6,7 @@
 #include "shop/shop_widgets.h"
 #include "theme/tavo_style.h"
 #include "theme/theme_manager.h"
+#include "widgets/accessibility/choice_group_box.h"
 #include "widgets/accessibility/choices.h"
 #include "widgets/common_dialog.h"
 #include "widgets/message_bar.h"
@@ -595,12 +596,8 @@ QWidget* InviteView::tiers(QWidget* parent) {
     QLabel* heading = textLabel(QStringLiteral("邀请越多，比例越高"), 15, 700, theme.text, card);
     card->column()->addWidget(heading);
     // The tiers are one list under their heading, the one that applies now read as the selected item.
-    auto* tierRow = new QWidget(card);
+    auto* tierRow = new ChoiceGroupBox(QBoxLayout::LeftToRight, 8, QAccessible::List, heading, card);
     tierRow->setObjectName(QStringLiteral("tierList"));
-    markAsChoiceGroup(tierRow, QAccessible::List, heading);
-    auto* row = new QHBoxLayout(tierRow);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
     int index = 0;
     for (const TierCell& tier : tierCells(*m_data)) {
         auto* cell = tier.current ? new FilledBox(FilledBox::Fill::gradient, {}, 12, tierRow)
@@ -621,7 +618,7 @@ QWidget* InviteView::tiers(QWidget* parent) {
                                     tier.current ? withAlpha(Qt::white, 0.9) : mutedColor(theme), cell);
         caption->setAlignment(Qt::AlignHCenter);
         column->addWidget(caption);
-        row->addWidget(cell, 1);
+        tierRow->lineup()->addWidget(cell, 1);
     }
     card->column()->addWidget(tierRow);
     QLabel* progress = textLabel(tierProgressLine(*m_data), 12, 400, mutedColor(theme), card);

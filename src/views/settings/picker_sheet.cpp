@@ -1,8 +1,9 @@
 #include "settings/picker_sheet.h"
 
 #include "theme/svg_icon.h"
-#include "widgets/accessibility/accessibility.h"
 #include "theme/theme_manager.h"
+#include "widgets/accessibility/accessibility.h"
+#include "widgets/accessibility/choice_group_box.h"
 #include "widgets/overlay_host.h"
 #include "widgets/sheets.h"
 
@@ -27,12 +28,8 @@ PickerSheet::PickerSheet(const QString& heading, QList<Row> rows, QWidget* paren
     title->setContentsMargins(8, 4, 8, 12);
     layout->addWidget(title);
     // The rows are one radio group, named by the sheet's heading.
-    auto* group = new QWidget(this);
+    auto* group = new ChoiceGroupBox(QBoxLayout::TopToBottom, 0, QAccessible::Grouping, title, this);
     group->setObjectName(QStringLiteral("pickerRows"));
-    markAsChoiceGroup(group, QAccessible::Grouping, title);
-    auto* rowsLayout = new QVBoxLayout(group);
-    rowsLayout->setContentsMargins(0, 0, 0, 0);
-    rowsLayout->setSpacing(0);
     layout->addWidget(group);
     auto* choices = new ChoiceButtons(this);
     for (int i = 0; i < m_rows.size(); ++i) {
@@ -43,7 +40,7 @@ PickerSheet::PickerSheet(const QString& heading, QList<Row> rows, QWidget* paren
         connect(
             row, &QAbstractButton::clicked, this, [this, i] { closeWith(this, std::any(i)); },
             Qt::QueuedConnection);
-        rowsLayout->addWidget(row);
+        group->lineup()->addWidget(row);
     }
 }
 
