@@ -5,6 +5,8 @@
 #include "storage/preferences.h"
 #include "support/async.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 namespace velyn {
@@ -134,7 +136,8 @@ TEST_F(AuthServiceTest, AFailedSessionWriteFailsTheSignInAndKeepsThePreviousStat
     EXPECT_THROW(test::await(account->service.login(kEmail, kPassword)), CredentialStoreError);
     EXPECT_EQ(account->service.status(), AuthStatus::unauthenticated);
     EXPECT_FALSE(account->service.user());
-    test::spin(20ms);
+    // Broadcasts are posted as the status changes: delivering what is queued brings any that was sent.
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(account->broadcasts, QList<AuthStatus>{AuthStatus::unauthenticated});
 }
 
@@ -155,7 +158,7 @@ TEST_F(AuthServiceTest, TheSessionSurvivesARestart) {
 
     // A second start, also while the first runs, does nothing.
     test::await(restarted->service.init());
-    test::spin(20ms);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(restarted->broadcasts, QList<AuthStatus>{AuthStatus::authenticated});
 }
 

@@ -231,6 +231,41 @@ TEST_F(HttpClientTest, RequestsAfterManyBodiesCutOffAtTheSizeLimitStillConnect) 
     }
 }
 
+TEST_F(HttpClientTest, ARequestThatGetsNoConnectionIsAConnectTimeoutAndSaysSo) {
+    // Qt opens at most six connections to one server: six requests that are never answered hold them all,
+    // and a seventh waits for a connection until its connect limit. The abort at that limit brings the
+    // reply's last signals, which must not change what the failure says.
+    backend.scenario("/stall", {{"stall", true}});
+    HttpClientOptions options;
+    options.connectTimeout = 5s;
+    options.sendTimeout = options.receiveTimeout = std::chrono::minutes(10);
+    const auto client = HttpClient::create(options);
+    CancelToken release;
+    std::vector<QCoro::Task<HttpResponse>> stalled;
+    for (int i = 0; i < 6; ++i) {
+        HttpRequest request = client->newRequest("GET", at("/stall"));
+        request.cancelToken = release;
+        stalled.push_back(client->fetch(request));
+    }
+    ASSERT_TRUE(test::spinUntil([&] { return backend.requestsTo("/stall").size() == 6; }, 30s))
+        << "the six requests that hold the connections did not all arrive";
+
+    const HttpException error = failureOf(client, client->newRequest("GET", at("/ip/1/")));
+    EXPECT_EQ(error.kind(), HttpFailureKind::connectionTimeout) << error.text().toStdString();
+    EXPECT_TRUE(error.message().startsWith(QStringLiteral("Connection timeout"))) << error.text().toStdString();
+    EXPECT_TRUE(backend.requestsTo("/ip/1/").empty());
+
+    release.cancel();
+    for (QCoro::Task<HttpResponse>& held : stalled) {
+        try {
+            test::await(std::move(held));
+            ADD_FAILURE() << "a held request was answered";
+        } catch (const HttpException& cancelled) {
+            EXPECT_EQ(cancelled.kind(), HttpFailureKind::cancel) << cancelled.text().toStdString();
+        }
+    }
+}
+
 TEST_F(HttpClientTest, QueryAndHeadersAreSent) {
     auto options = HttpClientOptions{};
     options.baseUrl = at("/api/client");

@@ -5,6 +5,7 @@
 #include "fakes.h"
 #include "state/account_providers.h"
 #include "support/async.h"
+#include "support/settled_requests.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ protected:
         , api(resolver, {300ms, 300ms, 300ms})
         , polling(api, 1ms) { // one server second lasts a millisecond here
         api.init(account);
+        api.client()->addInterceptor(settled);
         polling.onBanned = [this] { calls << "banned"; };
         polling.onExpired = [this] { calls << "expired"; };
         polling.onForceLogout = [this] { calls << "forceLogout"; };
@@ -32,13 +34,14 @@ protected:
     void reply(Json body) { backend.control({{"cmd", "poll"}, {"reply", std::move(body)}}); }
     size_t polls() { return backend.requestsTo("/api/client/poll-status").size(); }
 
-    // One more poll, as on coming back to the foreground; waits for its answer to be handled.
+    // One more poll, as on coming back to the foreground; waits for its answer to be handled. The timer is
+    // stopped first, so that the request settled next is this poll's.
     void pollAgain() {
-        const size_t before = polls();
-        const qsizetype callsBefore = calls.size();
+        polling.didChangeAppLifecycleState(AppLifecycleState::hidden);
+        ASSERT_TRUE(test::spinUntil([&] { return !settled->inFlight(); }, 30s));
+        const int before = settled->settled();
         polling.didChangeAppLifecycleState(AppLifecycleState::resumed);
-        ASSERT_TRUE(test::spinUntil([&] { return polls() > before; }));
-        test::spinUntil([&] { return calls.size() > callsBefore; }, 300ms);
+        ASSERT_TRUE(test::spinUntil([&] { return settled->settled() > before; }, 30s));
     }
 
     FakeBackend backend;
@@ -48,6 +51,7 @@ protected:
     ApiClient api;
     PollingService polling;
     QStringList calls;
+    std::shared_ptr<test::SettledRequests> settled = std::make_shared<test::SettledRequests>();
 };
 
 TEST_F(PollingTest, TheServersIntervalHintIsClampedAndOnlyWholeNumbersCount) {
@@ -109,25 +113,43 @@ TEST_F(PollingTest, TheTimerPollsOnlyInTheForeground) {
     test::await(polling.start());
     EXPECT_TRUE(test::spinUntil([&] { return polls() >= 3; }));
 
+    // Hidden while a poll is under way: the timer stops, and the poll's late answer, whose new interval is
+    // taken, arms nothing. A stopped timer polls no more.
+    reply({{"next_poll_seconds", 90}});
+    polling.didChangeAppLifecycleState(AppLifecycleState::resumed);
     polling.didChangeAppLifecycleState(AppLifecycleState::hidden);
-    test::spin(30ms);
-    const size_t hidden = polls();
-    test::spin(200ms);
-    EXPECT_EQ(polls(), hidden);
+    EXPECT_FALSE(polling.isTimerRunning());
+    ASSERT_TRUE(test::spinUntil([&] { return polling.intervalSeconds() == 90; }, 30s));
     EXPECT_FALSE(polling.isTimerRunning());
 
     polling.didChangeAppLifecycleState(AppLifecycleState::inactive);
-    test::spin(100ms);
-    EXPECT_EQ(polls(), hidden);
+    EXPECT_FALSE(polling.isTimerRunning());
 
     polling.didChangeAppLifecycleState(AppLifecycleState::resumed);
-    EXPECT_TRUE(test::spinUntil([&] { return polls() == hidden + 1; }, 40ms)); // at once, not after a tick
     EXPECT_TRUE(polling.isTimerRunning());
 
+    // Stopped while a poll is under way: the same.
+    reply({{"next_poll_seconds", 120}});
+    polling.didChangeAppLifecycleState(AppLifecycleState::resumed);
     polling.stop();
-    const size_t stopped = polls();
-    test::spin(200ms);
-    EXPECT_EQ(polls(), stopped);
+    EXPECT_FALSE(polling.isTimerRunning());
+    ASSERT_TRUE(test::spinUntil([&] { return polling.intervalSeconds() == 120; }, 30s));
+    EXPECT_FALSE(polling.isTimerRunning());
+}
+
+TEST_F(PollingTest, ComingBackToTheForegroundPollsAtOnce) {
+    // A minute a server second: the first tick is an hour away at the least, so a poll seen after coming
+    // back is the one made at once.
+    PollingService hourly(api, std::chrono::minutes(1));
+    test::await(hourly.start());
+    hourly.didChangeAppLifecycleState(AppLifecycleState::hidden);
+    ASSERT_TRUE(test::spinUntil([&] { return !settled->inFlight(); }, 30s));
+    const size_t hidden = polls();
+
+    hourly.didChangeAppLifecycleState(AppLifecycleState::resumed);
+    EXPECT_TRUE(test::spinUntil([&] { return polls() == hidden + 1; }, 30s));
+    EXPECT_TRUE(hourly.isTimerRunning());
+    hourly.stop();
 }
 
 TEST(AccountStatus, SettersAndTheRefreshAllowance) {

@@ -1,6 +1,8 @@
 #include "profile_host.h"
 #include "support/async.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 namespace velyn {
@@ -78,7 +80,8 @@ TEST(SubscriptionProfile, ARejectedTextChangesNothing) {
     host.rejectText = QStringLiteral("yaml: line 1: did not find expected key");
     SubscriptionSaver saver;
     EXPECT_THROW(test::await(saver.save(host, kResponse)), std::runtime_error);
-    test::spin(20ms);
+    // What the failed save may have left queued is delivered: it changes nothing either.
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(host.list.size(), 2);
     EXPECT_TRUE(host.applied.isEmpty());
     EXPECT_FALSE(saver.lastSavedContent());

@@ -1,6 +1,7 @@
 #include "account_rig.h"
 
 #include "common/clock.h"
+#include "support/settled_requests.h"
 
 namespace velyn::test {
 namespace {
@@ -10,6 +11,7 @@ protected:
     void SetUp() override {
         rig.signIn();
         rig.app.init()._initAccountStatusCallbacks();
+        rig.account.api.client()->addInterceptor(settled);
     }
 
     // One status poll against the stand-in backend, answered with `reply`; the service's callbacks run.
@@ -17,16 +19,18 @@ protected:
     void pollWith(const Json& reply) {
         rig.backend.control({{"cmd", "poll"}, {"reply", reply}});
         rig.backend.forgetRequests();
+        ASSERT_TRUE(spinUntil([&] { return !settled->inFlight(); }, std::chrono::seconds(30)));
+        const int before = settled->settled();
         if (rig.account.polling.isStarted())
             rig.account.polling.didChangeAppLifecycleState(AppLifecycleState::resumed);
         else
             await(rig.account.polling.start());
-        ASSERT_TRUE(spinUntil(
-            [&] { return !rig.backend.requestsTo(QStringLiteral("/api/client/poll-status")).empty(); }));
-        spin(std::chrono::milliseconds(50));
+        ASSERT_TRUE(spinUntil([&] { return settled->settled() > before; }, std::chrono::seconds(30)));
+        ASSERT_FALSE(rig.backend.requestsTo(QStringLiteral("/api/client/poll-status")).empty());
     }
 
     ControllerRig rig;
+    std::shared_ptr<SettledRequests> settled = std::make_shared<SettledRequests>();
 };
 
 TEST_F(AccountCallbacks, APollThatCallsTheAccountNormalLeavesAnExpiredStateExpired) {

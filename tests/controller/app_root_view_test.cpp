@@ -1,4 +1,5 @@
 #include "controller/app_harness.h"
+#include "support/ui_flush.h"
 
 #include "application.h"
 #include "desktop/connectivity.h"
@@ -35,8 +36,9 @@ protected:
     }
 
     void TearDown() override {
-        // Work the root view started (local address, exit) settles before the state goes.
-        spin(std::chrono::milliseconds(100));
+        // What the root view left queued is delivered before the state goes; its exit, once the root view
+        // has gone, is waited for by the harness, and its other work is guarded by the controller's lifetime.
+        flushQueued();
     }
 
     ControllerHarness harness;

@@ -66,7 +66,8 @@ TEST_F(CommonGuardedRunTest, ALoudFailureOpensOneDialogTitledWithTheTitleOrTip) 
         options.silence = false;
         options.title = c.title;
         EXPECT_FALSE(await(common().safeRun(failing(QStringLiteral("broken")), options)));
-        spin(10ms);
+        // The dialog is asked for on the way out of the run; what that left queued is delivered.
+        QCoreApplication::processEvents();
         ASSERT_EQ(host.dialogs.size(), 1);
         EXPECT_EQ(host.dialogs[0].title, c.expected);
         EXPECT_EQ(host.dialogs[0].message, zhError(QStringLiteral("broken")));
@@ -131,7 +132,7 @@ TEST_F(CommonGuardedRunTest, ALoadingRunRaisesOnlyTheFlagOfItsTag) {
     EXPECT_EQ(host.notices.size(), 1);
     // Loud unless told otherwise.
     EXPECT_FALSE(await(common().loadingRun(failing(QStringLiteral("broken")), std::nullopt)));
-    spin(10ms);
+    QCoreApplication::processEvents();
     EXPECT_EQ(host.dialogs.size(), 1);
     EXPECT_TRUE(changes.isEmpty());
 }

@@ -27,10 +27,9 @@ UpdateGeoDataParams geo(const char* type, const char* name) {
     return params;
 }
 
-TEST(GeoDataSync, TheCoresAnswerDecidesAndSilenceIsAFailure) {
-    ControllerHarness::Setup setup;
-    setup.replyTimeout = 800ms;
-    ControllerHarness harness(setup);
+TEST(GeoDataSync, TheCoresAnswerDecides) {
+    // The harness's reply limit, which no loaded machine reaches: only an answer decides here.
+    ControllerHarness harness;
     await(harness.app.attach(harness.ref()));
     ASSERT_EQ(harness.coreStatus(), CoreStatus::connected);
     AppResourcesServices services(harness.app);
@@ -40,6 +39,34 @@ TEST(GeoDataSync, TheCoresAnswerDecidesAndSilenceIsAFailure) {
     // Refused: the core's own text.
     EXPECT_EQ(failureOf(services.updateGeoData(geo("ASN", ""))),
               std::optional<std::string>("no geo-data file named"));
+}
+
+// A transport on which the sync waits for its reply briefly, and every other call as long as the harness
+// lets it: the core never answers the sync, so that limit runs out whatever the machine's load.
+class BriefSyncWait final : public CoreService {
+public:
+    BriefSyncWait(CoreServiceOptions options, EventSink sink)
+        : CoreService(options, std::move(sink)) {}
+
+    QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data,
+                                                    std::optional<std::chrono::milliseconds> timeout,
+                                                    CoreReplyKind expected) override {
+        if (method == ActionMethod::updateGeoData && !timeout)
+            timeout = 300ms;
+        return CoreService::invoke(method, std::move(data), timeout, expected);
+    }
+};
+
+TEST(GeoDataSync, SilenceIsAFailure) {
+    ControllerHarness::Setup setup;
+    setup.makeService = [](CoreServiceOptions options, CoreService::EventSink sink) {
+        return std::make_unique<BriefSyncWait>(std::move(options), std::move(sink));
+    };
+    ControllerHarness harness(setup);
+    await(harness.app.attach(harness.ref()));
+    ASSERT_EQ(harness.coreStatus(), CoreStatus::connected);
+    AppResourcesServices services(harness.app);
+
     // No answer within the limit: a failure that says so (the time-out's own text), never a success.
     harness.scenario.fault("updateGeoData", {{"kind", "noReply"}});
     EXPECT_EQ(failureOf(services.updateGeoData(geo("GEOIP", "GEOIP.dat"))),

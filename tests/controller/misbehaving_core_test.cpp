@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -36,6 +37,7 @@ public:
                                                     CoreReplyKind expected) override {
         // The record outlives the transport, so nothing after the wait touches `this`.
         const std::shared_ptr<QList<Call>> calls = m_calls;
+        ++*m_started;
         std::optional<ActionResult> reply;
         try {
             QCoro::Task<std::optional<ActionResult>> calling =
@@ -50,9 +52,16 @@ public:
     }
 
     QList<Call> calls() const { return *m_calls; }
+    // Calls made that have not ended yet.
+    qsizetype waiting() const { return *m_started - m_calls->size(); }
+    qsizetype endedCallsOf(ActionMethod method) const {
+        return std::count_if(m_calls->cbegin(), m_calls->cend(),
+                             [method](const Call& call) { return call.method == method; });
+    }
 
 private:
     std::shared_ptr<QList<Call>> m_calls = std::make_shared<QList<Call>>();
+    std::shared_ptr<qsizetype> m_started = std::make_shared<qsizetype>(0);
 };
 
 ControllerHarness::Setup timedSetup(std::chrono::milliseconds replyTimeout) {
@@ -206,8 +215,15 @@ TEST_P(MisbehavingCoreController, StartConnectAndDisconnectEndOrSayWhyAndNoCallO
             connectFailure = "refused: the proxy stays stopped";
         }
     }
-    // Let the debounced apply, the update loop and the core's events run against the misbehaving core.
-    spin(400ms);
+    // Let the update loop run against the misbehaving core, two passes of it when the proxy runs, and every
+    // call under way (the debounced apply's, say) end, late or wrong as it may be.
+    if (started(harness)) {
+        const qsizetype samples = timed(harness).endedCallsOf(ActionMethod::getTraffic);
+        EXPECT_TRUE(spinUntil(
+            [&] { return timed(harness).endedCallsOf(ActionMethod::getTraffic) >= samples + 2; }, 30s))
+            << "the update loop did not run";
+    }
+    EXPECT_TRUE(spinUntil([&] { return timed(harness).waiting() == 0; }, 30s));
 
     // Disconnect: it completes or reports why not.
     const std::optional<std::string> disconnectFailure =

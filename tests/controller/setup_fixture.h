@@ -153,8 +153,9 @@ protected:
     void TearDown() override {
         if (app)
             await(app->setup().updateStatus(false));
-        // Debounced and detached work still in flight ends before the controller goes.
-        spin(200ms);
+        // What is queued is delivered before the controller goes; debounced and detached work still in
+        // flight is the controller's own, and ends with it.
+        QCoreApplication::processEvents();
         globalState().setMessageHost(nullptr);
         app.reset();
         m_settingsWatch.cancel();

@@ -95,9 +95,11 @@ TEST_F(ExitTest, ManyExitRequestsRunTheExitOnce) {
     ASSERT_NE(exit, nullptr);
     exit->action();
     exit->action();
-    runDetached(harness.app.system().handleExit(), QStringLiteral("second"));
+    // Held, so that its end is known: a request that ran the exit again would have ended the process again
+    // by then.
+    QCoro::Task<void> another = harness.app.system().handleExit();
     expectRestoredAndEnded();
-    spin(300ms);
+    ASSERT_TRUE(finishes(std::move(another)));
     EXPECT_EQ(harness.exitCodes, QList<int>{0});
     EXPECT_EQ(harness.mac.callsOf(QStringLiteral("networksetup"), QStringLiteral("-setdnsservers")).size(), 2)
         << "the DNS servers were set again after the one restore";

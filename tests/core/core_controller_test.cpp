@@ -353,7 +353,9 @@ TEST_F(CoreControllerTest, LogEventsFlowWhileTheLogIsOn) {
     await(controller->requestGc());
     events.clear();
     EXPECT_EQ(await(controller->setupConfig(SetupParams{})), QString());
-    spin(50ms);
+    // Events come on the commands' own connection, in the order written: a log line of the set-up would
+    // be in before the answer to a command sent after it.
+    await(controller->requestGc());
     EXPECT_TRUE(events.isEmpty());
 }
 

@@ -3,6 +3,8 @@
 #include "core/core_event_manager.h"
 #include "core/recording_listener.h"
 
+#include <QCoreApplication>
+
 #include <functional>
 
 namespace velyn::test {
@@ -37,12 +39,13 @@ TEST(CoreEventManagerTest, DeliversEachTypeToItsHookLaterAndInOrder) {
 TEST(CoreEventManagerTest, AnEventWithoutListenersIsNotKept) {
     CoreEventManager manager;
     manager.sendEvent(logEvent("early"));
-    spin(10ms);
+    // Events are dispatched from a posted call: delivering what is queued dispatches every event sent.
+    QCoreApplication::sendPostedEvents();
     RecordingListener listener;
     manager.addListener(&listener);
     manager.sendEvent(logEvent("late"));
     EXPECT_TRUE(spinUntil([&] { return !listener.heard.isEmpty(); }));
-    spin(10ms);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(listener.heard, QStringList{"log:late"});
 }
 
@@ -56,7 +59,7 @@ TEST(CoreEventManagerTest, AListenerAddedTwiceHearsTwiceUntilRemovedOnce) {
     manager.removeListener(&listener);
     manager.sendEvent(logEvent("b"));
     EXPECT_TRUE(spinUntil([&] { return listener.heard.size() == 3; }));
-    spin(10ms);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(listener.heard, (QStringList{"log:a", "log:a", "log:b"}));
 }
 
@@ -91,7 +94,7 @@ TEST(CoreEventManagerTest, ListenersChangedByAHookAreHandledOverASnapshot) {
     manager.sendEvent(CoreEvent{CoreEventType::crash, "x"});
     manager.sendEvent(CoreEvent{CoreEventType::crash, "y"});
     EXPECT_TRUE(spinUntil([&] { return first.heard.size() == 2; }));
-    spin(10ms);
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(removed.heard.isEmpty()) << "a removed listener is not called any more";
     EXPECT_EQ(added.heard, QStringList{"crash:y"}) << "an added one hears only later events";
 }

@@ -2,6 +2,7 @@
 // placeholder ships.
 
 #include "controller/app_harness.h"
+#include "support/ui_flush.h"
 
 #include "application.h"
 #include "connections/connection_log.h"
@@ -35,8 +36,9 @@ protected:
         root = std::make_unique<Application>(harness.ref(), *harness.desktop, harness.app, options);
     }
     void TearDown() override {
+        // The exit that the root view's going starts is waited for by the harness.
         root.reset();
-        spin(100ms);
+        flushQueued();
     }
 
     ControllerHarness harness;

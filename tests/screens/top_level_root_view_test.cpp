@@ -2,6 +2,7 @@
 // over a controller wired to the stand-ins.
 
 #include "controller/app_harness.h"
+#include "support/ui_flush.h"
 
 #include "application.h"
 #include "desktop/connectivity.h"
@@ -42,8 +43,9 @@ protected:
     }
 
     void TearDown() override {
-        // Work the root view started (local address, exit) settles before the state goes.
-        spin(100ms);
+        // What the root view left queued is delivered before the state goes; its exit, once the root view
+        // has gone, is waited for by the harness, and its other work is guarded by the controller's lifetime.
+        flushQueued();
     }
 
     ControllerHarness harness;

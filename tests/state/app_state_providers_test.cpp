@@ -56,11 +56,19 @@ TEST(AppStateProviders, StartValuesSeedTheNotifiersAndOwnInitialValuesApplyWitho
     }
 }
 
+// Runs the container's next disposal pass: a witness left unobserved just now goes in it, with every other
+// provider that pass releases, so once the witness has gone the pass has run.
+void runDisposalPass(ProviderContainer& container) {
+    const auto witness = selectedItemsProvider(QStringLiteral("witness of a disposal pass"));
+    container.notifier(witness).setState({QStringLiteral("w")});
+    ASSERT_TRUE(test::spinUntil([&] { return !container.exists(witness); }, std::chrono::seconds(30)));
+}
+
 TEST(AppStateProviders, ReleasedProviderTakesItsStartValueAgain) {
     ProviderContainer container(buildAppStateOverrides(AppState::initial(Brightness::dark, 14)));
     container.notifier(realTunEnableProvider).setState(true);
     container.notifier(runTimeProvider).setState(5);
-    test::spin(5ms);
+    runDisposalPass(container);
     EXPECT_FALSE(container.read(realTunEnableProvider)) << "released when unobserved";
     EXPECT_EQ(container.read(runTimeProvider), 5) << "kept";
 }
@@ -228,10 +236,10 @@ TEST(AppStateProviders, PerPageFamiliesAreReleasedWhenThePageGoes) {
     {
         const auto pageWatch = container.watch(page, [](const QSet<QString>&) {});
         container.notifier(page).setState({QStringLiteral("localhost")});
-        test::spin(5ms);
+        runDisposalPass(container);
         EXPECT_EQ(container.read(page), QSet<QString>{QStringLiteral("localhost")});
     }
-    test::spin(5ms);
+    runDisposalPass(container);
     EXPECT_FALSE(container.exists(page));
     EXPECT_TRUE(container.read(page).isEmpty());
 }

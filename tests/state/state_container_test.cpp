@@ -71,8 +71,13 @@ const Provider<AsyncValue<int>> loadableTimesTen{
         return loaded.hasValue() ? AsyncValue<int>::data(*loaded.value * 10) : loaded;
     }};
 
-void settle() {
-    test::spin(5ms);
+// Runs the container's next disposal pass. The pass takes every unobserved provider, and what those watched
+// in turn, at once: a witness left unobserved just now goes in it, so once the witness has gone, so has
+// everything else that pass releases.
+void settle(ProviderContainer& container) {
+    const auto witness = disposableFamily(QStringLiteral("witness of a disposal pass"));
+    container.notifier(witness).setState(1);
+    ASSERT_TRUE(test::spinUntil([&] { return !container.exists(witness); }, 30s));
 }
 
 TEST(StateContainer, DerivedProviderFollowsItsInputAndIsSilentWhenItsResultIsEqual) {
@@ -158,7 +163,7 @@ TEST(StateContainer, DependenciesFollowWhatTheLastComputationWatched) {
     EXPECT_EQ(g_chosenRuns, 1);
 
     container.notifier(flag).setState(false);
-    settle();
+    settle(container);
     EXPECT_FALSE(container.exists(other)) << "no longer watched, so released";
     g_chosenRuns = 0;
     container.notifier(other).setState(12); // builds it again; `chosen` does not care
@@ -188,17 +193,17 @@ TEST(StateContainer, UnobservedProvidersAreDisposedAndStartAgainFromTheirInitial
     container.notifier(member).setState(1);
     container.notifier(keptFamily(QStringLiteral("page"))).setState(1);
     EXPECT_TRUE(container.exists(member)) << "kept until control returns to the event loop";
-    settle();
+    settle(container);
     EXPECT_FALSE(container.exists(member));
     EXPECT_EQ(container.read(member), 7);
     EXPECT_EQ(container.read(keptFamily(QStringLiteral("page"))), 1) << "kept members stay";
 
     Subscription subscription = container.listen(member, [](int, int) {});
     container.notifier(member).setState(2);
-    settle();
+    settle(container);
     EXPECT_EQ(container.read(member), 2) << "observed, so kept";
     subscription.cancel();
-    settle();
+    settle(container);
     EXPECT_FALSE(container.exists(member));
 }
 
@@ -206,11 +211,11 @@ TEST(StateContainer, DisposingADerivedProviderReleasesWhatItWatched) {
     ProviderContainer container;
     {
         const auto subscription = container.listen(sum, [](int, int) {});
-        settle();
+        settle(container);
         EXPECT_TRUE(container.exists(doubled));
         EXPECT_TRUE(container.exists(next));
     }
-    settle();
+    settle(container);
     EXPECT_FALSE(container.exists(sum));
     EXPECT_FALSE(container.exists(doubled));
     EXPECT_FALSE(container.exists(next));

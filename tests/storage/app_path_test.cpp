@@ -2,6 +2,8 @@
 
 #include "support/async.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -58,7 +60,8 @@ TEST(AppPath, AGetterAskedBeforeTheDirectoriesAreKnownCompletesWhenTheyArrive) {
         *into = co_await path->databasePath();
     };
     auto waiting = wait(&path, &early);
-    test::spin(std::chrono::milliseconds(5));
+    // Whatever the getter could have queued is delivered: it still waits.
+    QCoreApplication::processEvents();
     EXPECT_FALSE(early);
 
     path.provideDirectories(directories);

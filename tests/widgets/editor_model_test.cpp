@@ -208,8 +208,8 @@ TEST_F(EditorModelTest, EveryPageHasASelectionOfItsOwnWhileItLives) {
         EXPECT_EQ(changes.count(), 1);
         key = second.argument();
     }
-    spin(5ms);
-    EXPECT_FALSE(container.exists(selectedItemsProvider(*key)));
+    // Released in the container's next disposal pass.
+    EXPECT_TRUE(spinUntil([&] { return !container.exists(selectedItemsProvider(*key)); }, 30s));
 }
 
 } // namespace

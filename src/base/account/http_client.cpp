@@ -290,13 +290,15 @@ public:
         if (m_abortReason == HttpFailureKind::tooLarge)
             return QStringLiteral("Response too large: the body is over the limit of %1 bytes")
                 .arg(m_options.maxBodyBytes);
-        switch (m_phase) {
+        // The phase whose limit ran out: the abort brings the reply's last signals, which move the phase on.
+        const qint64 limitMs = limitOf(m_abortPhase).count();
+        switch (m_abortPhase) {
         case Phase::connecting:
-            return QStringLiteral("Connection timeout: no connection within %1 ms").arg(limit().count());
+            return QStringLiteral("Connection timeout: no connection within %1 ms").arg(limitMs);
         case Phase::sending:
-            return QStringLiteral("Send timeout: the request was not sent within %1 ms").arg(limit().count());
+            return QStringLiteral("Send timeout: the request was not sent within %1 ms").arg(limitMs);
         case Phase::receiving:
-            return QStringLiteral("Receive timeout: nothing received for %1 ms").arg(limit().count());
+            return QStringLiteral("Receive timeout: nothing received for %1 ms").arg(limitMs);
         }
         return {};
     }
@@ -335,8 +337,10 @@ private:
         arm();
     }
 
-    std::chrono::milliseconds limit() const {
-        switch (m_phase) {
+    std::chrono::milliseconds limit() const { return limitOf(m_phase); }
+
+    std::chrono::milliseconds limitOf(Phase phase) const {
+        switch (phase) {
         case Phase::connecting:
             return m_options.connectTimeout;
         case Phase::sending:
@@ -377,6 +381,7 @@ private:
         if (m_abortReason)
             return;
         m_abortReason = reason;
+        m_abortPhase = m_phase;
         m_timer.stop();
         m_overall.stop();
         if (reason == HttpFailureKind::tooLarge)
@@ -391,6 +396,7 @@ private:
     bool m_hasBody;
     qint64 m_startedAt;
     Phase m_phase = Phase::connecting;
+    Phase m_abortPhase = Phase::connecting; // the phase when the reply was given up
     QTimer m_timer;
     QTimer m_overall;
     std::optional<HttpFailureKind> m_abortReason;
