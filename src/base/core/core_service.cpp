@@ -126,8 +126,9 @@ void CoreService::attachSocket(QLocalSocket* socket) {
         return;
     }
     destroySocket();
-    auto* connection = new CoreConnection(socket, this);
+    auto* connection = new CoreConnection(socket, m_options.readInterval, this);
     m_connection = connection;
+    paceReads();
     connect(connection, &CoreConnection::lineReceived, this,
             [this](const CoreInputLine& line) { handleLine(line); });
     connect(connection, &CoreConnection::ended, this,
@@ -310,6 +311,7 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invokeWritten(ActionMethod
     const std::chrono::milliseconds limit = timeout.value_or(m_options.replyTimeout);
     Completer<std::optional<ActionResult>> reply;
     m_pending.insert(id, PendingCall{reply, method, expected});
+    paceReads();
 
     QByteArray line = commandLine(method, dataText, id);
     if (isConnected()) {
@@ -347,8 +349,8 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invokeWritten(ActionMethod
             unanswered.safeCompleter();
             if (self)
                 DeadlineQueue::forThisThread().add(grace, [self, id] {
-                    if (self)
-                        self->m_pending.remove(id);
+                    if (self && self->m_pending.remove(id))
+                        self->paceReads();
                 });
         });
     const LifetimeWatch alive = m_lifetime.watch();
@@ -361,8 +363,8 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invokeWritten(ActionMethod
     }
     // Answered (or failed) in time: the slot goes now. After the deadline the clean-up takes it; with
     // this transport gone, nothing of it is touched.
-    if (alive.alive() && !timedOut)
-        m_pending.remove(id);
+    if (alive.alive() && !timedOut && m_pending.remove(id))
+        paceReads();
     if (failure)
         std::rethrow_exception(failure);
     co_return result;
@@ -377,6 +379,14 @@ QCoro::Task<void> CoreService::sendMessage(QByteArray line, std::chrono::millise
         throw std::runtime_error("no core connection to write to");
     if (!m_connection || !m_connection->writeLine(line))
         throw std::runtime_error("the core connection is closed");
+}
+
+void CoreService::paceReads() {
+    // A few calls waiting are mostly a sequence of commands, each waiting for the reply before it: read
+    // at once. Many are a stream of answers (a latency test's), where a few milliseconds do not show.
+    constexpr int kStreamOfAnswers = 32;
+    if (m_connection)
+        m_connection->setPaced(m_pending.size() >= kStreamOfAnswers);
 }
 
 void CoreService::clearCompleter() {

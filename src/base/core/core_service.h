@@ -42,6 +42,9 @@ struct CoreServiceOptions {
     std::chrono::milliseconds killGrace = std::chrono::seconds(2);
     // How long a command waits for the connection, and a latency test for its reply.
     CoreHandlerInterface::Timings commands;
+    // While many calls wait at once, the connection is read at most once per this interval (see
+    // CoreConnection): their answers then cost the thread one wake-up per interval, however they are spread.
+    std::chrono::milliseconds readInterval = std::chrono::milliseconds(8);
 };
 
 // Why the core could not be brought up.
@@ -149,6 +152,8 @@ private:
     void handleInvokeCrashEvent();
     void clearCompleter();
     void sendEvent(const CoreEvent& event);
+    // Paces the connection's reads while many calls wait for their answers.
+    void paceReads();
 
     CoreServiceOptions m_options;
     EventSink m_eventSink;
