@@ -28,6 +28,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -68,6 +70,13 @@ private:
     qint64 m_longest = 0;
     qint64 m_longestEnded = 0;
 };
+
+// The calling thread's minor page faults so far: each is a page of memory touched for the first time.
+long threadPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
 
 // A stand-in core started in a home folder of its own, running the given configuration.
 class RunningCore {
@@ -157,6 +166,7 @@ public:
         if (++asked == expectedAsks) {
             allAskedMs = clock.elapsed();
             allAskedCpuMs = bench::cpuSeconds() * 1e3;
+            allAskedPageFaults = threadPageFaults();
         }
         return m_core.getDelay(std::move(url), std::move(proxyName), answerWait);
     }
@@ -179,6 +189,7 @@ public:
     int expectedAsks = 0;
     qint64 allAskedMs = 0;      // when the last test was started
     double allAskedCpuMs = 0;   // the main thread's CPU then
+    long allAskedPageFaults = 0; // the main thread's page faults then
     QElapsedTimer clock;
 
 private:
@@ -239,12 +250,14 @@ struct LatencyRun {
     double processCpuMs = 0;
     double startMs = 0; // until the first slice had started its tests
     double allStartedMainCpuMs = 0; // the main thread's CPU until the last test was started
+    double allStartedPageFaults = 0; // the main thread's page faults until then
 };
 
 LatencyRun runLatencyTestOnce(const LatencyRig& rig, const QList<Proxy>& nodes, BenchLatencyHost& host) {
     host.expectedAsks = rig.nodes;
     LatencyTestOptions options;
     options.answerWait = rig.answerWait;
+    const long pageFaults = threadPageFaults();
     const double mainCpu = bench::cpuSeconds();
     const double processCpu = bench::cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     QElapsedTimer wall;
@@ -257,6 +270,7 @@ LatencyRun runLatencyTestOnce(const LatencyRig& rig, const QList<Proxy>& nodes, 
     figures.mainCpuMs = (bench::cpuSeconds() - mainCpu) * 1e3;
     figures.processCpuMs = (bench::cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpu) * 1e3;
     figures.allStartedMainCpuMs = host.allAskedCpuMs - mainCpu * 1e3;
+    figures.allStartedPageFaults = static_cast<double>(host.allAskedPageFaults - pageFaults);
     return figures;
 }
 
@@ -304,6 +318,7 @@ void runLatencyTest(benchmark::State& state, const LatencyRig& rig, const std::s
         state.counters["first_slice_ms"] = run.startMs;
         state.counters["all_started_ms"] = static_cast<double>(host.allAskedMs);
         state.counters["all_started_main_cpu_ms"] = run.allStartedMainCpuMs;
+        state.counters["all_started_page_faults"] = run.allStartedPageFaults;
         state.counters["stores"] = host.stores;
         state.counters["answered"] = answered;
         state.counters["answered_last_ms"] = static_cast<double>(latestAnswered);
