@@ -180,6 +180,7 @@ public:
                 answeredAt.insert(delay.name, now);
     }
     void addSortNum() override {}
+    void expectTests(qsizetype count) override { m_core.expectDelayTests(count); }
 
     DelayDataSource delays;
     QHash<QString, qint64> answeredAt; // when the final result landed, in ms since the run started

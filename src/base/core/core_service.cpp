@@ -1,5 +1,6 @@
 #include "core/core_service.h"
 
+#include "common/deadline_queue.h"
 #include "common/future_ext.h"
 #include "common/identifiers.h"
 #include "common/json_decode.h"
@@ -379,6 +380,13 @@ QCoro::Task<void> CoreService::sendMessage(QByteArray line, std::chrono::millise
         throw std::runtime_error("no core connection to write to");
     if (!m_connection || !m_connection->writeLine(line))
         throw std::runtime_error("the core connection is closed");
+}
+
+void CoreService::expectCalls(qsizetype count) {
+    if (count <= 0)
+        return;
+    m_pending.reserve(m_pending.size() + count);
+    DeadlineQueue::forThisThread().reserve(static_cast<std::size_t>(count));
 }
 
 void CoreService::paceReads() {

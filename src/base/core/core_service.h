@@ -133,6 +133,9 @@ public:
     qint64 coreProcessId() const;
     // Calls waiting for their reply, and those past their time-out for the clean-up grace.
     int pendingCallCount() const { return static_cast<int>(m_pending.size()); }
+    // Makes room for this many more calls about to wait at once (a latency test's): the table of waiting
+    // calls and the deadlines grow once, not step by step while thousands start.
+    void expectCalls(qsizetype count);
 
 signals:
     void connectionAttached();
