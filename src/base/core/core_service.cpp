@@ -314,27 +314,33 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invokeWritten(ActionMethod
     m_pending.insert(id, PendingCall{reply, method, expected});
     paceReads();
 
-    QByteArray line = commandLine(method, dataText, id);
-    if (isConnected()) {
-        // Written at once, as the wait below would: a latency test sends thousands of these in a row. A
-        // command that could not be written will never be answered, so its call ends at once with none.
-        if (!m_connection->writeLine(line)) {
-            reportUnhandledError(QStringLiteral("core command"),
-                                 std::make_exception_ptr(std::runtime_error("the core connection is closed")));
-            reply.safeCompleter();
-        }
-    } else {
-        // Not awaited: the call waits for its reply, not for the write.
-        [](CoreService* self, QByteArray line, std::chrono::milliseconds limit,
-           Completer<std::optional<ActionResult>> reply) -> QCoro::Task<void> {
-            try {
-                co_await self->sendMessage(std::move(line), limit);
-            } catch (const OwnerGone&) {
-            } catch (...) {
-                reportUnhandledError(QStringLiteral("core command"), std::current_exception());
+    {
+        // Neither the data's text nor the line outlives the write: a latency test has thousands of calls
+        // waiting at once, and each would keep both for its whole wait (tens of megabytes touched anew by
+        // the first test of a run).
+        QByteArray line = commandLine(method, std::exchange(dataText, {}), id);
+        if (isConnected()) {
+            // Written at once, as the wait below would: a latency test sends thousands of these in a row. A
+            // command that could not be written will never be answered, so its call ends at once with none.
+            if (!m_connection->writeLine(line)) {
+                reportUnhandledError(
+                    QStringLiteral("core command"),
+                    std::make_exception_ptr(std::runtime_error("the core connection is closed")));
                 reply.safeCompleter();
             }
-        }(this, std::move(line), limit, reply);
+        } else {
+            // Not awaited: the call waits for its reply, not for the write.
+            [](CoreService* self, QByteArray line, std::chrono::milliseconds limit,
+               Completer<std::optional<ActionResult>> reply) -> QCoro::Task<void> {
+                try {
+                    co_await self->sendMessage(std::move(line), limit);
+                } catch (const OwnerGone&) {
+                } catch (...) {
+                    reportUnhandledError(QStringLiteral("core command"), std::current_exception());
+                    reply.safeCompleter();
+                }
+            }(this, std::move(line), limit, reply);
+        }
     }
 
     // One deadline on the thread's queue, not a timer and a task of its own: thousands of calls may wait
