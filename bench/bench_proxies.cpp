@@ -2,7 +2,7 @@
 // - latency tests of 1,000 to 20,000 nodes of which 10% never answer: wall time, the main thread's and the
 //   process's CPU, how late each answered node's result landed after its own delay, when the unanswered
 //   ones were given up, and the longest stall of the main thread's event loop meanwhile; the same with the
-//   answers arriving in small and in large groups;
+//   answers arriving in small and in large groups, and the ratio of their main-thread CPU, run alternately;
 // - loading 5,000 nodes in 100 groups through the controller into the state (`updateGroups`).
 
 #include "app_controller.h"
@@ -28,10 +28,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <limits>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace bench_proxies {
 
@@ -67,6 +70,13 @@ private:
     qint64 m_longest = 0;
     qint64 m_longestEnded = 0;
 };
+
+// The calling thread's minor page faults so far: each is a page of memory touched for the first time.
+long threadPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
 
 // A stand-in core started in a home folder of its own, running the given configuration.
 class RunningCore {
@@ -156,6 +166,7 @@ public:
         if (++asked == expectedAsks) {
             allAskedMs = clock.elapsed();
             allAskedCpuMs = bench::cpuSeconds() * 1e3;
+            allAskedPageFaults = threadPageFaults();
         }
         return m_core.getDelay(std::move(url), std::move(proxyName), answerWait);
     }
@@ -169,6 +180,7 @@ public:
                 answeredAt.insert(delay.name, now);
     }
     void addSortNum() override {}
+    void expectTests(qsizetype count) override { m_core.expectDelayTests(count); }
 
     DelayDataSource delays;
     QHash<QString, qint64> answeredAt; // when the final result landed, in ms since the run started
@@ -178,6 +190,7 @@ public:
     int expectedAsks = 0;
     qint64 allAskedMs = 0;      // when the last test was started
     double allAskedCpuMs = 0;   // the main thread's CPU then
+    long allAskedPageFaults = 0; // the main thread's page faults then
     QElapsedTimer clock;
 
 private:
@@ -194,20 +207,21 @@ struct LatencyRig {
     int burst = 0;
 };
 
-// Runs the whole test through the stand-in core each iteration: the commands, the transport, the
-// decoding of each answer and the results into the delay store. The main thread's CPU and the process's
-// (the stand-in is a process of its own and not counted) are reported apart.
-void runLatencyTest(benchmark::State& state, const LatencyRig& rig, const std::string& family) {
-    if (!QFile::exists(bench::standInCorePath())) {
-        state.SkipWithError("the stand-in core is not built");
-        return;
-    }
+// The nodes of a latency test, the stand-in core's configuration and scenario for them, and when each
+// answered node's result is due.
+struct LatencyScenario {
+    Json config;
+    nlohmann::json scenario;
+    std::map<QString, int> expected; // by node; the silent ones are missing
+    QList<Proxy> nodes;
+};
+
+LatencyScenario latencyScenario(const LatencyRig& rig) {
+    LatencyScenario made;
     Json proxies = Json::array();
     // Keyed, not ordered: an ordered object of 20,000 keys takes seconds to build.
     nlohmann::json delays = nlohmann::json::object();
     nlohmann::json silent = nlohmann::json::array();
-    std::map<QString, int> expected;
-    QList<Proxy> nodes;
     for (int i = 0; i < rig.nodes; ++i) {
         const std::string name = "Node " + std::to_string(i);
         proxies.push_back(ssNode(name));
@@ -216,16 +230,60 @@ void runLatencyTest(benchmark::State& state, const LatencyRig& rig, const std::s
         if (i % 10 == 3)
             silent.push_back(name);
         else
-            expected[QString::fromStdString(name)] = rig.burst > 0 ? 0 : delay;
-        nodes.append(Proxy{QString::fromStdString(name), "Shadowsocks", std::nullopt});
+            made.expected[QString::fromStdString(name)] = rig.burst > 0 ? 0 : delay;
+        made.nodes.append(Proxy{QString::fromStdString(name), "Shadowsocks", std::nullopt});
     }
-    const Json config{{"proxies", proxies}, {"proxy-groups", Json::array()}};
-    const nlohmann::json scenario{{"delays", delays},
-                                  {"delaysTakeTime", rig.burst == 0},
-                                  {"answerBurst", rig.burst},
-                                  {"silentNodes", silent},
-                                  {"fixed", true}};
-    RunningCore core(config, scenario.dump(), rig.answerWait);
+    made.config = Json{{"proxies", proxies}, {"proxy-groups", Json::array()}};
+    made.scenario = nlohmann::json{{"delays", delays},
+                                   {"delaysTakeTime", rig.burst == 0},
+                                   {"answerBurst", rig.burst},
+                                   {"silentNodes", silent},
+                                   {"fixed", true}};
+    return made;
+}
+
+// One whole test through the stand-in core: the commands, the transport, the decoding of each answer and
+// the results into the delay store. The main thread's CPU and the process's (the stand-in is a process of
+// its own and not counted) are told apart.
+struct LatencyRun {
+    double wallMs = 0;
+    double mainCpuMs = 0;
+    double processCpuMs = 0;
+    double startMs = 0; // until the first slice had started its tests
+    double allStartedMainCpuMs = 0; // the main thread's CPU until the last test was started
+    double allStartedPageFaults = 0; // the main thread's page faults until then
+};
+
+LatencyRun runLatencyTestOnce(const LatencyRig& rig, const QList<Proxy>& nodes, BenchLatencyHost& host) {
+    host.expectedAsks = rig.nodes;
+    LatencyTestOptions options;
+    options.answerWait = rig.answerWait;
+    const long pageFaults = threadPageFaults();
+    const double mainCpu = bench::cpuSeconds();
+    const double processCpu = bench::cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    QElapsedTimer wall;
+    wall.start();
+    QCoro::Task<void> run = delayTest(nodes, host, options); // runs until every test is in flight
+    LatencyRun figures;
+    figures.startMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+    QCoro::waitFor(std::move(run));
+    figures.wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+    figures.mainCpuMs = (bench::cpuSeconds() - mainCpu) * 1e3;
+    figures.processCpuMs = (bench::cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpu) * 1e3;
+    figures.allStartedMainCpuMs = host.allAskedCpuMs - mainCpu * 1e3;
+    figures.allStartedPageFaults = static_cast<double>(host.allAskedPageFaults - pageFaults);
+    return figures;
+}
+
+// Runs the whole test through the stand-in core each iteration, with how late each answer landed, when the
+// silent nodes were given up and the event loop's longest stall meanwhile.
+void runLatencyTest(benchmark::State& state, const LatencyRig& rig, const std::string& family) {
+    if (!QFile::exists(bench::standInCorePath())) {
+        state.SkipWithError("the stand-in core is not built");
+        return;
+    }
+    const LatencyScenario made = latencyScenario(rig);
+    RunningCore core(made.config, made.scenario.dump(), rig.answerWait);
     if (!core.error.isEmpty()) {
         state.SkipWithError(core.error.toStdString().c_str());
         return;
@@ -233,21 +291,9 @@ void runLatencyTest(benchmark::State& state, const LatencyRig& rig, const std::s
 
     for (auto _ : state) {
         BenchLatencyHost host(*core.controller, QStringLiteral("https://test.example/204"));
-        host.expectedAsks = rig.nodes;
-        LatencyTestOptions options;
-        options.answerWait = rig.answerWait;
         LoopStallProbe probe;
-        const double mainCpu = bench::cpuSeconds();
-        const double processCpu = bench::cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-        QElapsedTimer wall;
-        wall.start();
-        QCoro::Task<void> run = delayTest(nodes, host, options); // runs until every test is in flight
-        const double startMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
-        QCoro::waitFor(std::move(run));
-        const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
-        const double mainCpuMs = (bench::cpuSeconds() - mainCpu) * 1e3;
-        const double processCpuMs = (bench::cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpu) * 1e3;
-        state.SetIterationTime(wallMs / 1000.0);
+        const LatencyRun run = runLatencyTestOnce(rig, made.nodes, host);
+        state.SetIterationTime(run.wallMs / 1000.0);
 
         qint64 latestAnswered = 0;
         qint64 worstLateness = 0;
@@ -255,8 +301,8 @@ void runLatencyTest(benchmark::State& state, const LatencyRig& rig, const std::s
         qint64 silentLatest = 0;
         int answered = 0;
         for (auto it = host.answeredAt.cbegin(); it != host.answeredAt.cend(); ++it) {
-            const auto own = expected.find(it.key());
-            if (own == expected.end()) {
+            const auto own = made.expected.find(it.key());
+            if (own == made.expected.end()) {
                 silentEarliest = std::min(silentEarliest, it.value());
                 silentLatest = std::max(silentLatest, it.value());
             } else {
@@ -266,13 +312,14 @@ void runLatencyTest(benchmark::State& state, const LatencyRig& rig, const std::s
             }
         }
         state.counters["nodes"] = rig.nodes;
-        bench::reportGrowth(state, family, "wall_ms", wallMs);
-        bench::reportGrowth(state, family, "main_cpu_ms", mainCpuMs);
-        bench::reportGrowth(state, family, "process_cpu_ms", processCpuMs);
-        state.counters["main_cpu_us_per_node"] = mainCpuMs * 1e3 / rig.nodes;
-        state.counters["first_slice_ms"] = startMs;
+        bench::reportGrowth(state, family, "wall_ms", run.wallMs);
+        bench::reportGrowth(state, family, "main_cpu_ms", run.mainCpuMs);
+        bench::reportGrowth(state, family, "process_cpu_ms", run.processCpuMs);
+        state.counters["main_cpu_us_per_node"] = run.mainCpuMs * 1e3 / rig.nodes;
+        state.counters["first_slice_ms"] = run.startMs;
         state.counters["all_started_ms"] = static_cast<double>(host.allAskedMs);
-        state.counters["all_started_main_cpu_ms"] = host.allAskedCpuMs - mainCpu * 1e3;
+        state.counters["all_started_main_cpu_ms"] = run.allStartedMainCpuMs;
+        state.counters["all_started_page_faults"] = run.allStartedPageFaults;
         state.counters["stores"] = host.stores;
         state.counters["answered"] = answered;
         state.counters["answered_last_ms"] = static_cast<double>(latestAnswered);
@@ -325,6 +372,54 @@ BENCHMARK(BM_LatencyTestArrivalBursts)
     ->Repetitions(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The same 5,000 nodes with answers 10 and 50 to a millisecond, run alternately against two stand-in cores
+// after one run of each that is not counted (the process's first runs grow its heap and tables): the median
+// main-thread CPU of each and their ratio, which should stay near 1.
+void BM_LatencyTestArrivalRatio(benchmark::State& state) {
+    if (!QFile::exists(bench::standInCorePath())) {
+        state.SkipWithError("the stand-in core is not built");
+        return;
+    }
+    constexpr int kRuns = 5;
+    const LatencyRig trickle{5000, std::chrono::milliseconds(1000), 10};
+    const LatencyRig bursts{5000, std::chrono::milliseconds(1000), 50};
+    const LatencyScenario trickleMade = latencyScenario(trickle);
+    const LatencyScenario burstsMade = latencyScenario(bursts);
+    RunningCore trickleCore(trickleMade.config, trickleMade.scenario.dump(), trickle.answerWait);
+    RunningCore burstsCore(burstsMade.config, burstsMade.scenario.dump(), bursts.answerWait);
+    if (!trickleCore.error.isEmpty() || !burstsCore.error.isEmpty()) {
+        state.SkipWithError((trickleCore.error + burstsCore.error).toStdString().c_str());
+        return;
+    }
+    const auto once = [](RunningCore& core, const LatencyRig& rig, const LatencyScenario& made) {
+        BenchLatencyHost host(*core.controller, QStringLiteral("https://test.example/204"));
+        return runLatencyTestOnce(rig, made.nodes, host).mainCpuMs;
+    };
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    for (auto _ : state) {
+        once(trickleCore, trickle, trickleMade);
+        once(burstsCore, bursts, burstsMade);
+        std::vector<double> trickleCpu;
+        std::vector<double> burstsCpu;
+        double wall = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            trickleCpu.push_back(once(trickleCore, trickle, trickleMade));
+            burstsCpu.push_back(once(burstsCore, bursts, burstsMade));
+            wall += static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        }
+        state.SetIterationTime(wall);
+        state.counters["main_cpu_ms_10_per_turn"] = median(trickleCpu);
+        state.counters["main_cpu_ms_50_per_turn"] = median(burstsCpu);
+        state.counters["ratio_10_to_50"] = median(trickleCpu) / median(burstsCpu);
+    }
+}
+BENCHMARK(BM_LatencyTestArrivalRatio)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- Loading 5,000 nodes in 100 groups -------------------------------------------------------------
 

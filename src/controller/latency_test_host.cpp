@@ -26,6 +26,7 @@ public:
     }
     void setDelays(const QList<Delay>& delays) override { controller().proxies().setDelays(delays); }
     void addSortNum() override { controller().proxies().addSortNum(); }
+    void expectTests(qsizetype count) override { controller().proxies().core().expectDelayTests(count); }
 
 private:
     AppController& controller() const {

@@ -46,6 +46,8 @@ public:
     QList<qsizetype> markStoreSizes; // the sizes of the hand-overs of "being tested" marks only
     std::chrono::microseconds storeCostPerDelay{0}; // what storing costs the main thread, per result
     int sortRequests = 0;
+    QList<qsizetype> expectedTests; // what the run announced, each time
+    qsizetype askedWhenExpected = -1;
 
     // Left waiting, the silent nodes' tests would still be pending when the process ends.
     ~FakeHost() override { m_waitsOver.safeCompleter(); }
@@ -76,6 +78,10 @@ public:
             recorded << delay;
     }
     void addSortNum() override { ++sortRequests; }
+    void expectTests(qsizetype count) override {
+        expectedTests << count;
+        askedWhenExpected = asked.size();
+    }
     void openGate() { m_gate.complete(); }
     // The wait of every silent node's test passes now.
     void endWaits() { m_waitsOver.complete(); }
@@ -122,6 +128,9 @@ TEST(LatencyTest, EachDistinctNodeShowsAsTestedThenGetsItsResult) {
     host.answerAfter = {{"HK 01", 5ms}, {"JP 01", 10ms}};
     test::await(delayTest(nodes({"HK 01", "JP 01", "HK 01"}), host));
     EXPECT_EQ(host.asked, (QStringList{"HK 01", "JP 01"}));
+    // Room for the tests is made once, for the distinct nodes, before the first one starts.
+    EXPECT_EQ(host.expectedTests, QList<qsizetype>{2});
+    EXPECT_EQ(host.askedWhenExpected, 0);
     // All tests start before the first answer arrives: both "testing" marks come first.
     EXPECT_EQ(host.recorded, (QList<Delay>{{"HK 01", kTestUrl, 0},
                                            {"JP 01", kTestUrl, 0},

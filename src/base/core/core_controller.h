@@ -89,6 +89,8 @@ public:
     // passed without an answer.
     QCoro::Task<Delay> getDelay(QString url, QString proxyName,
                                 std::optional<std::chrono::milliseconds> answerWait = std::nullopt);
+    // Makes room for this many delay tests about to wait at once.
+    void expectDelayTests(qsizetype count) { m_service.expectCalls(count); }
 
     // Traffic, connections, memory and logs.
     QCoro::Task<Traffic> getTraffic(bool onlyProxy);

@@ -1,5 +1,6 @@
 #include "core/core_service.h"
 
+#include "common/deadline_queue.h"
 #include "common/future_ext.h"
 #include "common/identifiers.h"
 #include "common/json_decode.h"
@@ -126,8 +127,9 @@ void CoreService::attachSocket(QLocalSocket* socket) {
         return;
     }
     destroySocket();
-    auto* connection = new CoreConnection(socket, this);
+    auto* connection = new CoreConnection(socket, m_options.readInterval, this);
     m_connection = connection;
+    paceReads();
     connect(connection, &CoreConnection::lineReceived, this,
             [this](const CoreInputLine& line) { handleLine(line); });
     connect(connection, &CoreConnection::ended, this,
@@ -310,28 +312,35 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invokeWritten(ActionMethod
     const std::chrono::milliseconds limit = timeout.value_or(m_options.replyTimeout);
     Completer<std::optional<ActionResult>> reply;
     m_pending.insert(id, PendingCall{reply, method, expected});
+    paceReads();
 
-    QByteArray line = commandLine(method, dataText, id);
-    if (isConnected()) {
-        // Written at once, as the wait below would: a latency test sends thousands of these in a row. A
-        // command that could not be written will never be answered, so its call ends at once with none.
-        if (!m_connection->writeLine(line)) {
-            reportUnhandledError(QStringLiteral("core command"),
-                                 std::make_exception_ptr(std::runtime_error("the core connection is closed")));
-            reply.safeCompleter();
-        }
-    } else {
-        // Not awaited: the call waits for its reply, not for the write.
-        [](CoreService* self, QByteArray line, std::chrono::milliseconds limit,
-           Completer<std::optional<ActionResult>> reply) -> QCoro::Task<void> {
-            try {
-                co_await self->sendMessage(std::move(line), limit);
-            } catch (const OwnerGone&) {
-            } catch (...) {
-                reportUnhandledError(QStringLiteral("core command"), std::current_exception());
+    {
+        // Neither the data's text nor the line outlives the write: a latency test has thousands of calls
+        // waiting at once, and each would keep both for its whole wait (tens of megabytes touched anew by
+        // the first test of a run).
+        QByteArray line = commandLine(method, std::exchange(dataText, {}), id);
+        if (isConnected()) {
+            // Written at once, as the wait below would: a latency test sends thousands of these in a row. A
+            // command that could not be written will never be answered, so its call ends at once with none.
+            if (!m_connection->writeLine(line)) {
+                reportUnhandledError(
+                    QStringLiteral("core command"),
+                    std::make_exception_ptr(std::runtime_error("the core connection is closed")));
                 reply.safeCompleter();
             }
-        }(this, std::move(line), limit, reply);
+        } else {
+            // Not awaited: the call waits for its reply, not for the write.
+            [](CoreService* self, QByteArray line, std::chrono::milliseconds limit,
+               Completer<std::optional<ActionResult>> reply) -> QCoro::Task<void> {
+                try {
+                    co_await self->sendMessage(std::move(line), limit);
+                } catch (const OwnerGone&) {
+                } catch (...) {
+                    reportUnhandledError(QStringLiteral("core command"), std::current_exception());
+                    reply.safeCompleter();
+                }
+            }(this, std::move(line), limit, reply);
+        }
     }
 
     // One deadline on the thread's queue, not a timer and a task of its own: thousands of calls may wait
@@ -347,8 +356,8 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invokeWritten(ActionMethod
             unanswered.safeCompleter();
             if (self)
                 DeadlineQueue::forThisThread().add(grace, [self, id] {
-                    if (self)
-                        self->m_pending.remove(id);
+                    if (self && self->m_pending.remove(id))
+                        self->paceReads();
                 });
         });
     const LifetimeWatch alive = m_lifetime.watch();
@@ -361,8 +370,8 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invokeWritten(ActionMethod
     }
     // Answered (or failed) in time: the slot goes now. After the deadline the clean-up takes it; with
     // this transport gone, nothing of it is touched.
-    if (alive.alive() && !timedOut)
-        m_pending.remove(id);
+    if (alive.alive() && !timedOut && m_pending.remove(id))
+        paceReads();
     if (failure)
         std::rethrow_exception(failure);
     co_return result;
@@ -377,6 +386,21 @@ QCoro::Task<void> CoreService::sendMessage(QByteArray line, std::chrono::millise
         throw std::runtime_error("no core connection to write to");
     if (!m_connection || !m_connection->writeLine(line))
         throw std::runtime_error("the core connection is closed");
+}
+
+void CoreService::expectCalls(qsizetype count) {
+    if (count <= 0)
+        return;
+    m_pending.reserve(m_pending.size() + count);
+    DeadlineQueue::forThisThread().reserve(static_cast<std::size_t>(count));
+}
+
+void CoreService::paceReads() {
+    // A few calls waiting are mostly a sequence of commands, each waiting for the reply before it: read
+    // at once. Many are a stream of answers (a latency test's), where a few milliseconds do not show.
+    constexpr int kStreamOfAnswers = 32;
+    if (m_connection)
+        m_connection->setPaced(m_pending.size() >= kStreamOfAnswers);
 }
 
 void CoreService::clearCompleter() {

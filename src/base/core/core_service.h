@@ -42,6 +42,9 @@ struct CoreServiceOptions {
     std::chrono::milliseconds killGrace = std::chrono::seconds(2);
     // How long a command waits for the connection, and a latency test for its reply.
     CoreHandlerInterface::Timings commands;
+    // While many calls wait at once, the connection is read at most once per this interval (see
+    // CoreConnection): their answers then cost the thread one wake-up per interval, however they are spread.
+    std::chrono::milliseconds readInterval = std::chrono::milliseconds(8);
 };
 
 // Why the core could not be brought up.
@@ -130,6 +133,9 @@ public:
     qint64 coreProcessId() const;
     // Calls waiting for their reply, and those past their time-out for the clean-up grace.
     int pendingCallCount() const { return static_cast<int>(m_pending.size()); }
+    // Makes room for this many more calls about to wait at once (a latency test's): the table of waiting
+    // calls and the deadlines grow once, not step by step while thousands start.
+    void expectCalls(qsizetype count);
 
 signals:
     void connectionAttached();
@@ -149,6 +155,8 @@ private:
     void handleInvokeCrashEvent();
     void clearCompleter();
     void sendEvent(const CoreEvent& event);
+    // Paces the connection's reads while many calls wait for their answers.
+    void paceReads();
 
     CoreServiceOptions m_options;
     EventSink m_eventSink;

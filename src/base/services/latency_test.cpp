@@ -140,6 +140,7 @@ QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTe
     MarkHandOver marks(*records);
     const QString fallbackUrl = host.testUrl();
     QSet<QString> seen;
+    seen.reserve(nodes.size());
     std::vector<NodeUnderTest> tests;
     tests.reserve(static_cast<std::size_t>(nodes.size()));
     for (const Proxy& node : std::as_const(nodes)) {
@@ -164,6 +165,7 @@ QCoro::Task<void> delayTest(QList<Proxy> nodes, LatencyTestHost& host, LatencyTe
     // node that never answers costs its own wait and holds up nothing else.
     std::vector<QCoro::Task<void>> running;
     running.reserve(tests.size());
+    host.expectTests(static_cast<qsizetype>(tests.size()));
     StartSlice slice(options.startSlice);
     for (NodeUnderTest& test : tests) {
         if (slice.over()) {

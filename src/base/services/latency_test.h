@@ -33,6 +33,9 @@ public:
     virtual void setDelays(const QList<Delay>& delays) = 0;
     // Asks the views that sort by latency to sort again.
     virtual void addSortNum() = 0;
+    // The run is about to start this many tests at once: whatever keeps state per waiting test makes room
+    // for them in one step, rather than growing its tables again and again while they start.
+    virtual void expectTests(qsizetype count) { (void)count; }
 
     // Ends with the host: a run still waiting when the host goes stops without touching it.
     LifetimeWatch watch() const { return m_lifetime.watch(); }

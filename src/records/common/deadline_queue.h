@@ -31,6 +31,8 @@ public:
     bool cancel(Handle handle);
 
     std::size_t waiting() const { return m_byHandle.size(); }
+    // Makes room for this many more deadlines.
+    void reserve(std::size_t more) { m_byHandle.reserve(m_byHandle.size() + more); }
 
 private:
     DeadlineQueue();
