@@ -1,6 +1,7 @@
 #include "widgets/beneath_picture.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
@@ -15,6 +16,16 @@ namespace {
 QWidget::RenderFlags ownBackground(const QWidget& widget) {
     return widget.isWindow() || widget.autoFillBackground() ? QWidget::DrawWindowBackground
                                                             : QWidget::RenderFlags();
+}
+
+bool isOpaque(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -68,21 +79,34 @@ BeneathPicture::~BeneathPicture() {
 }
 
 void BeneathPicture::paint(QPainter& painter) {
+    if (m_widget)
+        painter.drawPixmap(0, 0, picture());
+}
+
+const QPixmap& BeneathPicture::picture() {
     if (!m_widget)
-        return;
+        return m_picture;
     const qreal dpr = m_widget->devicePixelRatioF();
     if (m_picture.isNull() || m_picture.size() != m_widget->size() * dpr ||
         m_picture.devicePixelRatio() != dpr) {
-        m_picture = QPixmap(m_widget->size() * dpr);
-        m_picture.setDevicePixelRatio(dpr);
-        m_picture.fill(Qt::transparent);
-        QPainter onPicture(&m_picture);
-        // The paints of taking it are not changes under the widget.
-        m_taking = true;
-        paintBeneath(*m_widget, onPicture);
-        m_taking = false;
+        QImage image(m_widget->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        {
+            QPainter onPicture(&image);
+            // The paints of taking it are not changes under the widget.
+            m_taking = true;
+            paintBeneath(*m_widget, onPicture);
+            m_taking = false;
+        }
+        // Kept without alpha where nothing of it is see-through (the usual case, an ancestor fills its
+        // background): drawn back it is then copied line by line, not blended pixel by pixel, and the
+        // copy is most of what a frame of a widget over it costs. The pixels stay the same.
+        if (isOpaque(image))
+            image.convertTo(QImage::Format_RGB32);
+        m_picture = QPixmap::fromImage(std::move(image));
     }
-    painter.drawPixmap(0, 0, m_picture);
+    return m_picture;
 }
 
 void BeneathPicture::refresh() {
