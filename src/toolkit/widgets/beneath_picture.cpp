@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QtMath>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
@@ -18,10 +19,21 @@ QWidget::RenderFlags ownBackground(const QWidget& widget) {
                                                             : QWidget::RenderFlags();
 }
 
-bool isOpaque(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y) {
+// The part of `widget` its window can show: its rectangle within each ancestor's, in its own coordinates.
+QRect shownPart(const QWidget& widget) {
+    QRect part = widget.rect();
+    for (const QWidget* ancestor = widget.parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        part &= ancestor->rect().translated(widget.mapFrom(ancestor, QPoint(0, 0)));
+        if (ancestor->isWindow())
+            break;
+    }
+    return part;
+}
+
+bool isOpaque(const QImage& image, const QRect& part) {
+    for (int y = part.top(); y <= part.bottom(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
+        for (int x = part.left(); x <= part.right(); ++x)
             if (qAlpha(line[x]) != 255)
                 return false;
     }
@@ -99,10 +111,15 @@ const QPixmap& BeneathPicture::picture() {
             paintBeneath(*m_widget, onPicture);
             m_taking = false;
         }
-        // Kept without alpha where nothing of it is see-through (the usual case, an ancestor fills its
-        // background): drawn back it is then copied line by line, not blended pixel by pixel, and the
-        // copy is most of what a frame of a widget over it costs. The pixels stay the same.
-        if (isOpaque(image))
+        // Kept without alpha where nothing of what the window shows of it is see-through (the usual case,
+        // an ancestor fills its background; a widget hanging over the window's edge has see-through
+        // pixels there that are never shown): drawn back it is then copied line by line, not blended
+        // pixel by pixel, and the copy is most of what a frame of a widget over it costs. The pixels shown
+        // stay the same.
+        const QRect shown = shownPart(*m_widget);
+        const QRect shownPixels(QPoint(qFloor(shown.left() * dpr), qFloor(shown.top() * dpr)),
+                                QPoint(qCeil((shown.right() + 1) * dpr) - 1, qCeil((shown.bottom() + 1) * dpr) - 1));
+        if (isOpaque(image, shownPixels & image.rect()))
             image.convertTo(QImage::Format_RGB32);
         m_picture = QPixmap::fromImage(std::move(image));
     }
