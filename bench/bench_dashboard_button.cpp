@@ -21,6 +21,7 @@
 #include "still_dashboard.h"
 #include "theme/theme_manager.h"
 #include "ui_bench_support.h"
+#include "widgets/motion/decoration_ticker.h"
 #include "widgets/motion/render.h"
 #include "widgets/ui_clock.h"
 
@@ -234,6 +235,40 @@ void BM_DashboardConnectedHidden(benchmark::State& state) {
                 hidden.percent, hidden.paints, hidden.percent < kHiddenGoal ? "met" : "MISSED");
 }
 BENCHMARK(BM_DashboardConnectedHidden)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The work of one second of the connected dashboard alone: its frames of the decorations' clock (the
+// ripples and the dot's pulse) and the second's new figures on the cards, on a manual clock and painted
+// as the window would, without the event loop's waits and wake-ups. The real loop's share above depends
+// on what else the machine runs; this figure barely does, so it tells which of two builds paints less.
+// `ms_a_second` / 10 is the share of one core that painting takes.
+void BM_ConnectedSecondOfPainting(benchmark::State& state) {
+    ManualUiClock clock;
+    Dashboard dashboard;
+    arrange(dashboard, connected);
+    const auto frame = [&clock] {
+        clock.advance(motion::DecorationTicker::kFrame);
+        QApplication::processEvents();
+    };
+    // The entrance, and a whole turn of the ripples: every picture the frames keep is there.
+    for (auto settled = kSettle + 3200ms; settled > 0ms; settled -= motion::DecorationTicker::kFrame)
+        frame();
+    if (dashboard.button().phase() != ConnectPhase::connected) {
+        state.SkipWithError("the button is not connected");
+        return;
+    }
+    PaintCounter counter;
+    const double before = processCpuSeconds();
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i)
+            frame();
+        dashboard.second();
+        QApplication::processEvents();
+    }
+    const double seconds = double(state.iterations());
+    state.counters["ms_a_second"] = 1000 * (processCpuSeconds() - before) / seconds;
+    state.counters["paints_a_second"] = counter.paints / seconds;
+}
+BENCHMARK(BM_ConnectedSecondOfPainting)->Iterations(100)->Repetitions(5)->ReportAggregatesOnly(true);
 
 VELYN_BENCH_MAIN(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -82,6 +82,20 @@ TEST(MotionCurves, ControlPointsAreTheDesigns) {
     EXPECT_LT(curves::easeInBack.at(0.2), 0.0);
 }
 
+// Curves of single widgets are kept too, each as its own: asked in turn, each gives its own easing's values.
+TEST(MotionCurves, CurvesOutsideTheToolkitsSetEachGiveTheirOwnValues) {
+    constexpr CubicCurve ring{"ring", {0.33, 1.0}, {0.68, 1.0}};
+    constexpr CubicCurve slow{"slow", {0.9, 0.0}, {1.0, 0.1}};
+    for (int round = 0; round < 2; ++round) {
+        for (const CubicCurve& curve : {ring, slow}) {
+            SCOPED_TRACE(curve.name);
+            for (const qreal t : {0.0, 0.25, 0.5, 0.9, 1.0})
+                EXPECT_DOUBLE_EQ(curve.at(t), curve.easing().valueForProgress(t)) << t;
+        }
+    }
+    EXPECT_GT(ring.at(0.3), slow.at(0.3) + 0.5);
+}
+
 TEST(MotionCurves, IntervalClampsAndScales) {
     EXPECT_DOUBLE_EQ(interval(0.0, 0.3, -0.1), 0.0);
     EXPECT_DOUBLE_EQ(interval(0.0, 0.3, 0.15), 0.5);

@@ -1,6 +1,8 @@
 #include "widgets/beneath_picture.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QtMath>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
@@ -15,6 +17,27 @@ namespace {
 QWidget::RenderFlags ownBackground(const QWidget& widget) {
     return widget.isWindow() || widget.autoFillBackground() ? QWidget::DrawWindowBackground
                                                             : QWidget::RenderFlags();
+}
+
+// The part of `widget` its window can show: its rectangle within each ancestor's, in its own coordinates.
+QRect shownPart(const QWidget& widget) {
+    QRect part = widget.rect();
+    for (const QWidget* ancestor = widget.parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        part &= ancestor->rect().translated(widget.mapFrom(ancestor, QPoint(0, 0)));
+        if (ancestor->isWindow())
+            break;
+    }
+    return part;
+}
+
+bool isOpaque(const QImage& image, const QRect& part) {
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = part.left(); x <= part.right(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -68,21 +91,39 @@ BeneathPicture::~BeneathPicture() {
 }
 
 void BeneathPicture::paint(QPainter& painter) {
+    if (m_widget)
+        painter.drawPixmap(0, 0, picture());
+}
+
+const QPixmap& BeneathPicture::picture() {
     if (!m_widget)
-        return;
+        return m_picture;
     const qreal dpr = m_widget->devicePixelRatioF();
     if (m_picture.isNull() || m_picture.size() != m_widget->size() * dpr ||
         m_picture.devicePixelRatio() != dpr) {
-        m_picture = QPixmap(m_widget->size() * dpr);
-        m_picture.setDevicePixelRatio(dpr);
-        m_picture.fill(Qt::transparent);
-        QPainter onPicture(&m_picture);
-        // The paints of taking it are not changes under the widget.
-        m_taking = true;
-        paintBeneath(*m_widget, onPicture);
-        m_taking = false;
+        QImage image(m_widget->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        {
+            QPainter onPicture(&image);
+            // The paints of taking it are not changes under the widget.
+            m_taking = true;
+            paintBeneath(*m_widget, onPicture);
+            m_taking = false;
+        }
+        // Kept without alpha where nothing of what the window shows of it is see-through (the usual case,
+        // an ancestor fills its background; a widget hanging over the window's edge has see-through
+        // pixels there that are never shown): drawn back it is then copied line by line, not blended
+        // pixel by pixel, and the copy is most of what a frame of a widget over it costs. The pixels shown
+        // stay the same.
+        const QRect shown = shownPart(*m_widget);
+        const QRect shownPixels(QPoint(qFloor(shown.left() * dpr), qFloor(shown.top() * dpr)),
+                                QPoint(qCeil((shown.right() + 1) * dpr) - 1, qCeil((shown.bottom() + 1) * dpr) - 1));
+        if (isOpaque(image, shownPixels & image.rect()))
+            image.convertTo(QImage::Format_RGB32);
+        m_picture = QPixmap::fromImage(std::move(image));
     }
-    painter.drawPixmap(0, 0, m_picture);
+    return m_picture;
 }
 
 void BeneathPicture::refresh() {

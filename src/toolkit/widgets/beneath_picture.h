@@ -30,6 +30,9 @@ public:
 
     // Draws the picture at (0, 0), taking it first when it has none.
     void paint(QPainter& painter);
+    // The picture, taken first when it has none (null without the widget). A picture taken anew has a new
+    // `cacheKey()`: what a widget keeps that was painted over it is stale once that key changes.
+    const QPixmap& picture();
     // Drops the picture and repaints the widget.
     void refresh();
     bool hasPicture() const { return !m_picture.isNull(); }

@@ -345,11 +345,10 @@ private:
             paintLayer(painter, centre, scale, dark, halo);
             return;
         }
-        const qreal dpr = devicePixelRatioF();
-        const QString key = QStringLiteral("%1 %2 %3").arg(dark).arg(halo).arg(dpr);
-        if (key != m_layerKey || m_layer.isNull()) {
-            m_layerKey = key;
-            m_layer = pictureOf(rect(), dpr, [&](QPainter& p) { paintLayer(p, centre, 1.0, dark, halo); });
+        const LayerLook look{dark, halo, devicePixelRatioF()};
+        if (!(look == m_layerLook) || m_layer.isNull()) {
+            m_layerLook = look;
+            m_layer = pictureOf(rect(), look.dpr, [&](QPainter& p) { paintLayer(p, centre, 1.0, dark, halo); });
         }
         painter.drawPixmap(0, 0, m_layer);
     }
@@ -385,8 +384,15 @@ private:
 
     QPointer<ConnectionButton> m_button;
     BeneathPicture* m_beneath;
+    // What the kept shadow and halo show.
+    struct LayerLook {
+        bool dark = false;
+        bool halo = false;
+        qreal dpr = 0;
+        bool operator==(const LayerLook&) const = default;
+    };
     QPixmap m_layer;
-    QString m_layerKey;
+    LayerLook m_layerLook;
 };
 
 int ConnectionButton::backdropSize() {
@@ -850,15 +856,9 @@ void ConnectionButton::paintButton(QPainter& painter) {
     }
     // At rest the face is one kept picture: a ripple passing over the corners of this square repaints it.
     const qreal dpr = painter.device()->devicePixelRatioF();
-    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6")
-                            .arg(currentTheme().isDark())
-                            .arg(currentColor().rgba())
-                            .arg(progress())
-                            .arg(int(m_phase))
-                            .arg(dpr)
-                            .arg(m_label);
-    if (key != m_faceKey || m_face.isNull()) {
-        m_faceKey = key;
+    const FaceLook look{currentTheme().isDark(), currentColor().rgba(), progress(), m_phase, dpr, m_label};
+    if (!(look == m_faceLook) || m_face.isNull()) {
+        m_faceLook = look;
         m_face = pictureOf(rect(), dpr, [this](QPainter& p) { paintFace(p); });
     }
     painter.drawPixmap(0, 0, m_face);

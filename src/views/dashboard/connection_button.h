@@ -186,9 +186,19 @@ private:
     QString m_previousLabel;
     QPointer<QWidget> m_backdrop;
     int m_rippleStep = 0; // the step the rings show
-    // The face as it rests, kept while nothing of it moves; `m_faceKey` says what it shows.
+    // What the face at rest shows; compared at every paint, so no text is formatted for it.
+    struct FaceLook {
+        bool dark = false;
+        QRgb color = 0;
+        qreal progress = 0;
+        ConnectPhase phase = ConnectPhase::idle;
+        qreal dpr = 0;
+        QString label;
+        bool operator==(const FaceLook&) const = default;
+    };
+    // The face as it rests, kept while nothing of it moves; `m_faceLook` says what it shows.
     QPixmap m_face;
-    QString m_faceKey;
+    FaceLook m_faceLook;
     std::unique_ptr<RingPictures> m_rings;
     std::vector<Subscription> m_subscriptions;
     OwnerLifetime m_lifetime; // last: ends first

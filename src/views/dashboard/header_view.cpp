@@ -25,6 +25,9 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <algorithm>
+#include <array>
+
 namespace velyn {
 
 using namespace std::chrono_literals;
@@ -100,13 +103,51 @@ constexpr qreal kPulseLow = 0.4;
 constexpr int kPulseSteps = 50;
 } // namespace
 
+// The dot as it shows over the header at each step of the pulse, the header beneath included, painted the
+// first time a step shows: a step of the pulse then copies one opaque picture instead of drawing the
+// header's picture and filling a radial gradient over it again. The pictures hold for one state, scale
+// and picture of the header; a change of any of them (a theme change retakes the header's) drops them all.
+class CoreStatusDot::StepPictures {
+public:
+    struct Key {
+        DotState state = DotState::off;
+        qreal dpr = 0;
+        qint64 beneath = 0; // the `cacheKey()` of the header's picture
+        bool operator==(const Key&) const = default;
+    };
+
+    // The picture of `step` (0 to kPulseSteps) for `key`, of `size` logical pixels, painted by `paint`
+    // when there is none yet.
+    template <typename Paint> const QPixmap& at(const Key& key, int step, QSize size, Paint paint) {
+        if (!(key == m_key)) {
+            m_key = key;
+            for (QPixmap& picture : m_steps)
+                picture = QPixmap();
+        }
+        QPixmap& picture = m_steps[size_t(std::clamp(step, 0, kPulseSteps))];
+        if (picture.isNull()) {
+            picture = QPixmap(size * key.dpr);
+            picture.setDevicePixelRatio(key.dpr);
+            picture.fill(Qt::transparent);
+            QPainter painter(&picture);
+            paint(painter);
+        }
+        return picture;
+    }
+
+private:
+    Key m_key;
+    std::array<QPixmap, kPulseSteps + 1> m_steps;
+};
+
 CoreStatusDot::CoreStatusDot(std::shared_ptr<DashboardActions> actions, QWidget* parent)
     : QWidget(parent)
     , m_actions(std::move(actions))
     // Every build sets the period before the pulse first runs.
     , m_pulseController(new motion::AnimationController(1500ms, this, motion::Pace::decoration))
     // Opaque over a picture of the header beneath it: a step of the pulse repaints the dot alone.
-    , m_beneath(new BeneathPicture(*this)) {
+    , m_beneath(new BeneathPicture(*this))
+    , m_pictures(std::make_unique<StepPictures>()) {
     setObjectName(QStringLiteral("coreStatusDot"));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
@@ -217,10 +258,18 @@ void CoreStatusDot::hideEvent(QHideEvent* event) {
 
 void CoreStatusDot::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    m_beneath->paint(painter);
+    const QPixmap& beneath = m_beneath->picture();
+    const int step = qRound(pulse() * kPulseSteps);
+    const StepPictures::Key key{m_state, devicePixelRatioF(), beneath.cacheKey()};
+    painter.drawPixmap(0, 0, m_pictures->at(key, step, size(), [&](QPainter& onPicture) {
+        onPicture.drawPixmap(0, 0, beneath);
+        paintDot(onPicture, qreal(step) / kPulseSteps);
+    }));
+}
+
+void CoreStatusDot::paintDot(QPainter& painter, qreal value) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const DotAppearance look = dotAppearance(m_state);
-    const qreal value = qreal(qRound(pulse() * kPulseSteps)) / kPulseSteps;
     const QPointF centre = QRectF(rect()).center();
     const qreal radius = kDotSize / 2.0;
 

@@ -89,12 +89,17 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    class StepPictures;
+
     void rebuild();
     void runPulse(bool forwards);
+    // The glow and the dot at pulse strength `value`, over what `painter` already shows.
+    void paintDot(QPainter& painter, qreal value) const;
 
     std::shared_ptr<DashboardActions> m_actions;
     motion::AnimationController* m_pulseController;
     BeneathPicture* m_beneath;
+    std::unique_ptr<StepPictures> m_pictures;
     DotState m_state = DotState::off;
     std::chrono::milliseconds m_period{1500};
     bool m_pulseForwards = true;

@@ -107,6 +107,37 @@ TEST_F(HeaderViewTest, ThePulseSwingsBetween40And100PercentAndStopsAtFullWhenSte
     EXPECT_DOUBLE_EQ(dot->pulse(), 1.0);
 }
 
+// The dot keeps a picture of each step of its pulse, what lies beneath it included: a change beneath it (a
+// theme change repaints the page under it) or of its state shows at the next paint, not the kept picture.
+TEST_F(HeaderViewTest, TheDotsKeptPicturesFollowWhatLiesBeneathItAndItsState) {
+    HeaderView* header = showHeader();
+    CoreStatusDot* dot = header->dot();
+    container.notifier(initProvider).setState(true);
+    setCore(CoreStatus::connected);
+    ASSERT_EQ(dot->state(), DotState::running);
+    root->setAutoFillBackground(true);
+    const auto paintPage = [this](QRgb colour) {
+        QPalette page = root->palette();
+        page.setColor(QPalette::Window, QColor::fromRgba(colour));
+        root->setPalette(page);
+    };
+    // The corner lies beyond the glow: the page; the middle is the dot.
+    const QPoint corner = dot->mapTo(root.get(), QPoint(0, 0));
+    const QPoint middle = dot->mapTo(root.get(), dot->rect().center() + QPoint(1, 1));
+    const auto shown = [this](QPoint at) { return root->grab().toImage().pixel(at); };
+
+    paintPage(0xFF102030);
+    EXPECT_EQ(shown(corner), 0xFF102030u);
+    const QRgb running = shown(middle);
+    paintPage(0xFFF0E0D0);
+    EXPECT_EQ(shown(corner), 0xFFF0E0D0u) << "the picture of the old page shows";
+
+    setCore(CoreStatus::disconnected);
+    ASSERT_EQ(dot->state(), DotState::error);
+    EXPECT_NE(shown(middle), running) << "the picture of the old state shows";
+    EXPECT_EQ(shown(corner), 0xFFF0E0D0u);
+}
+
 TEST_F(HeaderViewTest, TappingTheDotExplainsTheStateItShows) {
     HeaderView* header = showHeader();
     container.notifier(initProvider).setState(true);

@@ -1,10 +1,37 @@
 #include "card_fixture.h"
 
 #include "dashboard/cards/statistics_view.h"
+#include "theme/theme_manager.h"
 #include "widgets/cards/tavo_card.h"
+
+#include <QEvent>
+#include <QImage>
+
+#include <functional>
 
 namespace velyn::test {
 namespace {
+
+// Calls `seen` for each event of `type` that reaches `widget`.
+class EventSpy final : public QObject {
+public:
+    EventSpy(QWidget* widget, QEvent::Type type, std::function<void()> seen)
+        : m_type(type)
+        , m_seen(std::move(seen)) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
 
 class StatisticsViewTest : public CardTest {
 protected:
@@ -73,6 +100,29 @@ TEST_F(StatisticsViewTest, TwoRowsOfTwoEqualPanelsTwelvePixelsApart) {
     EXPECT_LE(std::abs(a.width() - b.width()), 1);
     EXPECT_EQ(a.left(), c.left());
     EXPECT_EQ(b.right(), d.right());
+}
+
+// A figure paints its panel's fill under itself, in the theme of the moment: a new figure every second
+// repaints the figure alone, not its panel and the view beneath.
+TEST_F(StatisticsViewTest, ANewFigureRepaintsTheFigureAloneOnItsPanelsFill) {
+    auto* view = make();
+    StatCard* figure = view->card(StatisticsView::duration);
+    int figurePaints = 0;
+    int panelPaints = 0;
+    EventSpy onFigure(figure, QEvent::Paint, [&] { ++figurePaints; });
+    EventSpy onPanel(view->panel(StatisticsView::duration), QEvent::Paint, [&] { ++panelPaints; });
+    services.container.notifier(runTimeProvider).setState(61 * 1000LL);
+    flush();
+    EXPECT_GE(figurePaints, 1);
+    EXPECT_EQ(panelPaints, 0);
+
+    const TavoTheme before = currentTheme();
+    for (const TavoTheme& theme : {TavoTheme::light(), TavoTheme::dark()}) {
+        ThemeManager::instance().setTheme(theme);
+        const QImage shown = figure->grab().toImage();
+        EXPECT_EQ(shown.pixel(shown.width() - 1, 0), TavoCard::fillColor(theme).rgba()) << theme.isDark();
+    }
+    ThemeManager::instance().setTheme(before);
 }
 
 } // namespace

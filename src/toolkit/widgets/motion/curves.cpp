@@ -1,6 +1,8 @@
 #include "widgets/motion/curves.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace velyn::motion {
 
@@ -23,7 +25,15 @@ qreal CubicCurve::at(qreal progress) const {
         if (known.first == first && known.second == second)
             return built[i].valueForProgress(progress);
     }
-    return easing().valueForProgress(progress);
+    // A curve of a single widget (the connect button's ring) is built on its first use too, and kept: a
+    // value is asked for at every paint, even of a face at rest. Painting happens on the UI thread; each
+    // thread keeps its own.
+    thread_local std::vector<std::pair<CubicCurve, QEasingCurve>> others;
+    for (const auto& [known, easing] : others)
+        if (known.first == first && known.second == second)
+            return easing.valueForProgress(progress);
+    others.emplace_back(*this, easing());
+    return others.back().second.valueForProgress(progress);
 }
 
 qreal interval(qreal begin, qreal end, qreal progress) {

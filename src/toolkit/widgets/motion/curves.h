@@ -16,7 +16,7 @@ struct CubicCurve {
     QPointF second;
 
     QEasingCurve easing() const;
-    // The curve's value at `progress` (0..1); the toolkit's own curves are built once and kept.
+    // The curve's value at `progress` (0..1); each curve is built once (per thread) and kept.
     qreal at(qreal progress) const;
 };
 

@@ -55,7 +55,11 @@ StatCard::StatCard(IconBuilder icon, QString label, QColor color, QWidget* paren
     : QWidget(parent)
     , m_icon(std::move(icon))
     , m_label(std::move(label))
-    , m_color(color) {}
+    , m_color(color) {
+    // It lies within its panel's padding, on the panel's plain fill: painting that fill itself, it repaints
+    // alone when its figure changes every second, not the panel, its shadow and the view under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void StatCard::setLabel(QString label) {
     m_label = std::move(label);
@@ -80,6 +84,7 @@ QSize StatCard::minimumSizeHint() const {
 void StatCard::paintEvent(QPaintEvent*) {
     const cards::CardPalette palette = cards::CardPalette::current();
     QPainter painter(this);
+    painter.fillRect(rect(), TavoCard::fillColor(currentTheme()));
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
     cards::paintIcon(painter, m_icon(m_color, StatStyle::icon), area.topLeft());
