@@ -1,7 +1,13 @@
 #include "fake_backend.h"
 
 #include <QSslConfiguration>
-#include <QTcpServer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
 
 namespace velyn::test {
 
@@ -73,12 +79,40 @@ Json FakeBackend::requestsTo(const QString& path) {
     return matching;
 }
 
+namespace {
+
+// A loopback port bound for the whole test process and never listened on: a connection to it is refused,
+// and no other process can take it meanwhile (a port merely found free and let go again can be taken by a
+// test running beside this one, and then a connection "to nothing" is answered).
+class BoundClosedPort {
+public:
+    BoundClosedPort()
+        : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("no loopback port could be bound");
+        m_port = ntohs(address.sin_port);
+    }
+    ~BoundClosedPort() { ::close(m_fd); }
+    BoundClosedPort(const BoundClosedPort&) = delete;
+    BoundClosedPort& operator=(const BoundClosedPort&) = delete;
+
+    quint16 port() const { return m_port; }
+
+private:
+    int m_fd;
+    quint16 m_port = 0;
+};
+
+} // namespace
+
 QString closedOrigin() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return QStringLiteral("http://127.0.0.1:") + QString::number(port);
+    static const BoundClosedPort closed;
+    return QStringLiteral("http://127.0.0.1:") + QString::number(closed.port());
 }
 
 ScopedTrustedCa::ScopedTrustedCa(const QList<QSslCertificate>& authorities) {
