@@ -41,14 +41,14 @@ Json otherValue(const Json& data) {
     return data;
 }
 
-// The text of replyJson(…).dump() and its line feed for the data's JSON text, put together without copying
-// the data into a line first: a parsed profile is megabytes.
-std::string replyText(const Json& id, const std::string& method, const std::string& dataText, int code) {
-    std::string text = "{\"method\":" + Json(method).dump() + ",\"data\":";
-    text.reserve(text.size() + dataText.size() + 64);
-    text += dataText;
-    text += ",\"id\":" + id.dump() + ",\"code\":" + std::to_string(code) + "}\n";
-    return text;
+// The text of replyJson(…).dump() and its line feed before and after the data's JSON text: the data goes
+// to the socket as it is, without being copied into a line first (a parsed profile is megabytes).
+std::string replyHead(const std::string& method) {
+    return "{\"method\":" + Json(method).dump() + ",\"data\":";
+}
+
+std::string replyTail(const Json& id, int code) {
+    return ",\"id\":" + id.dump() + ",\"code\":" + std::to_string(code) + "}\n";
 }
 
 // The line of a reply, as the core writes it.
@@ -293,7 +293,7 @@ void FakeCore::handleCommand(QLocalSocket* socket, const Json& command) {
     }
     // Faults and misbehaviour change the answer's document: a written one is read back for them.
     if (result.dataText && (fault.kind != FaultKind::none || m_scenario.misbehave))
-        result.data = Json::parse(*std::exchange(result.dataText, std::nullopt));
+        result.data = Json::parse(*std::exchange(result.dataText, nullptr));
     if (fault.kind != FaultKind::ignored)
         recordState(method, command.value("data", Json()), result);
     if (method == "asyncTestDelay" && fault.kind == FaultKind::none && answerDelayTest(socket, id, method, result))
@@ -406,9 +406,13 @@ void FakeCore::misbehave(QLocalSocket* socket, const Json& id, const std::string
 void FakeCore::reply(QLocalSocket* socket, const Json& id, const std::string& method, const Answer& answer,
                      const Fault& fault) {
     if (fault.kind == FaultKind::none) {
-        const std::string text =
-            replyText(id, method, answer.dataText ? *answer.dataText : answer.data.dump(), answer.code);
-        socket->write(text.data(), static_cast<qint64>(text.size()));
+        const std::string dumped = answer.dataText ? std::string() : answer.data.dump();
+        const std::string& data = answer.dataText ? *answer.dataText : dumped;
+        const std::string head = replyHead(method);
+        const std::string tail = replyTail(id, answer.code);
+        socket->write(head.data(), static_cast<qint64>(head.size()));
+        socket->write(data.data(), static_cast<qint64>(data.size()));
+        socket->write(tail.data(), static_cast<qint64>(tail.size()));
         socket->flush();
         return;
     }
@@ -755,15 +759,21 @@ Json FakeCore::providersList() const {
     return list;
 }
 
-std::string FakeCore::connectionsText() {
+std::shared_ptr<const std::string> FakeCore::connectionsText() {
     std::string list = "{\"connections\":[";
     const Json proxied = m_proxy.connections();
     for (std::size_t i = 0; i < proxied.size(); ++i)
         list += (i > 0 ? "," : "") + proxied[i].dump();
-    std::string text = "\"" + escapedInString(list);
+    // An answer still holding the last text keeps it; this one gets a text of its own.
+    if (m_connectionsText.use_count() > 1)
+        m_connectionsText = std::make_shared<std::string>();
+    std::string& text = *m_connectionsText;
+    text.clear();
+    text += '"';
+    text += escapedInString(list);
     m_extraConnections.appendEscaped(text, m_scenario.extraConnections, m_extraConnectionsListed++, !proxied.empty());
     text += "]}\"";
-    return text;
+    return m_connectionsText;
 }
 
 std::string FakeCore::memory() const {

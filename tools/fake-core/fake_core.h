@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,7 +38,7 @@ private:
         int code = 0;
         // The data's JSON text, when it was written already (in place of `data`): a long connection list
         // is written straight into it.
-        std::optional<std::string> dataText;
+        std::shared_ptr<const std::string> dataText;
     };
 
     QLocalSocket* openConnection(std::function<void(QLocalSocket*)> onConnected);
@@ -72,7 +73,7 @@ private:
     Json providerEntry(const ConfigModel::Provider& provider) const;
     // The escaped JSON text of the "getConnections" answer's string: the proxy's connections and the
     // scenario's made-up ones.
-    std::string connectionsText();
+    std::shared_ptr<const std::string> connectionsText();
     std::string memory() const;
     int delayOf(const std::string& node) const;
     std::string listenProxy();
@@ -98,6 +99,9 @@ private:
     std::map<std::string, int> m_tested;  // latency tests received, by node
     HttpProxy m_proxy;
     MadeUpConnections m_extraConnections;
+    // Where the connection list is written, kept with its room from one answer to the next: the list of
+    // the made-up connections is megabytes, and fresh memory of that size costs a fault for every page.
+    std::shared_ptr<std::string> m_connectionsText = std::make_shared<std::string>();
     int m_extraConnectionsListed = 0; // answers that listed them so far
     qint64 m_sampledUp = 0;
     qint64 m_sampledDown = 0;
