@@ -404,37 +404,9 @@ public:
     bool atEnd() const { return m_p == m_end; }
     bool closed() const { return m_closed; }
     const char* position() const { return m_p; }
+    const char* end() const { return m_end; }
 
-    // At an opening bracket: where the container ends (past its closing bracket), found by its brackets
-    // and strings alone, without checking or reading what lies between; null when the text ends first.
-    // For a reader that has read the very same text before and takes what it read then.
-    const char* containerEnd() const {
-        int depth = 0;
-        for (const char* p = m_p; p != m_end; ++p) {
-            switch (*p) {
-            case '"':
-                for (++p; p != m_end && *p != '"'; ++p)
-                    if (*p == '\\' && ++p == m_end)
-                        return nullptr;
-                if (p == m_end)
-                    return nullptr;
-                break;
-            case '{':
-            case '[':
-                ++depth;
-                break;
-            case '}':
-            case ']':
-                if (--depth == 0)
-                    return p + 1;
-                break;
-            default:
-                break;
-            }
-        }
-        return nullptr;
-    }
-    // Moves on to `p`, which lies ahead in the text (a container's end from containerEnd).
+    // Moves on to `p`, which lies ahead in the text (past a value known to be there).
     void moveTo(const char* p) { m_p = p; }
 
     void skipSpace() {
