@@ -2,11 +2,13 @@
 
 #include "common/json_plain_reader.h"
 
+#include <QByteArrayView>
+#include <QHash>
+
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -55,10 +57,10 @@ public:
         const std::string_view id = leadingId(std::string_view(at, static_cast<std::size_t>(end - at)));
         if (id.empty())
             return std::nullopt;
-        const auto found = m_rowsById.find(id);
-        if (found == m_rowsById.end() || found->second == expected || !matches(found->second))
+        const auto found = m_rowsById.constFind(QByteArrayView(id.data(), static_cast<qsizetype>(id.size())));
+        if (found == m_rowsById.cend() || *found == expected || !matches(*found))
             return std::nullopt;
-        return found->second;
+        return *found;
     }
     std::string_view entry(qsizetype row) const { return m_entries[static_cast<std::size_t>(row)]; }
     const TrackerInfo& record(qsizetype row) const { return m_records.at(row); }
@@ -67,12 +69,13 @@ public:
     // order, from 0.
     void remember(std::string_view entry) {
         if (const std::string_view id = leadingId(entry); !id.empty())
-            m_rowsById.emplace(id, static_cast<qsizetype>(m_entries.size()));
+            m_rowsById.insert(QByteArrayView(id.data(), static_cast<qsizetype>(id.size())),
+                              static_cast<qsizetype>(m_entries.size()));
         m_entries.push_back(entry);
     }
     void reserve(qsizetype rows) {
         m_entries.reserve(static_cast<std::size_t>(rows));
-        m_rowsById.reserve(static_cast<std::size_t>(rows));
+        m_rowsById.reserve(rows);
     }
     void forgetEntries() {
         m_entries.clear();
@@ -89,7 +92,9 @@ private:
     std::string m_text;
     // Each row's entry text, within m_text; and the rows of the entries that lead with their id.
     std::vector<std::string_view> m_entries;
-    std::unordered_map<std::string_view, qsizetype> m_rowsById;
+    // The toolkit's table keeps its entries in a few blocks rather than one allocation each: it is built
+    // and let go of at every poll.
+    QHash<QByteArrayView, qsizetype> m_rowsById;
     QList<TrackerInfo> m_records;
 };
 
