@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QIODevice>
 #include <QStringList>
+
+#include <algorithm>
+#include <cstring>
 
 namespace velyn {
 namespace {
@@ -93,6 +97,59 @@ TEST(CoreLineReader, LinesFromTheRawLengthOnComeAsTheirBytes) {
     EXPECT_EQ(lines[1], (CoreInputLine{QString(), true, QByteArray("01234567\xff")}));
     EXPECT_EQ(lines[2], (CoreInputLine{QStringLiteral("tiny"), true, {}}));
     EXPECT_EQ(lines[3], (CoreInputLine{QString(), true, QByteArray("01234567")}));
+}
+
+// A device that holds what was last put in it, as a socket holds what arrived.
+class ArrivingBytes final : public QIODevice {
+public:
+    ArrivingBytes() { open(QIODevice::ReadOnly); }
+    void arrive(const QByteArray& bytes) { m_held += bytes; }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_held.size() + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 size) override {
+        const qint64 count = std::min<qint64>(size, m_held.size());
+        std::memcpy(data, m_held.constData(), static_cast<std::size_t>(count));
+        m_held.remove(0, count);
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_held;
+};
+
+// Reading from the connection gives the lines that feeding its chunks gives, however a long line and the
+// ones around it and their ends (a CR and its LF apart too) fall across the reads.
+TEST(CoreLineReader, ReadingFromTheConnectionGivesTheLinesOfItsChunks) {
+    const QList<QList<QByteArray>> arrivals = {
+        {"0123", "456789", "abc\nshort\n"},
+        {"0123456789", "abc", "def\r", "\nnext\n"},
+        {"0123456789", "abc\r", "next\r\n"},
+        {"0123456789\r", "\n0123456789", "xyz\n"},
+        {"01234567", "89\n0123456789abc", "\r\nlast"},
+        {"short\n01234", "5678\xff", "9\nnext\r\n0123456789\n"},
+    };
+    for (const QList<QByteArray>& chunks : arrivals) {
+        SCOPED_TRACE(chunks.join('|').toStdString());
+        CoreLineReader fed(8);
+        CoreLineReader read(8);
+        ArrivingBytes connection;
+        QList<CoreInputLine> expected;
+        QList<CoreInputLine> actual;
+        for (const QByteArray& chunk : chunks) {
+            expected << fed.feed(chunk);
+            connection.arrive(chunk);
+            actual << read.readFrom(connection);
+            EXPECT_EQ(connection.bytesAvailable(), 0);
+        }
+        if (auto last = fed.finish())
+            expected << *last;
+        if (auto last = read.finish())
+            actual << *last;
+        EXPECT_EQ(actual, expected);
+    }
 }
 
 // The check of a raw line's bytes accepts exactly what decoding accepts, at every boundary of the

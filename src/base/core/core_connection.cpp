@@ -48,7 +48,7 @@ void CoreConnection::close() {
 
 void CoreConnection::readAvailable() {
     while (!m_ended && m_socket->bytesAvailable() > 0)
-        m_backlog.append(m_reader.feed(m_socket->readAll()));
+        m_backlog.append(m_reader.readFrom(*m_socket));
     handOn(true);
 }
 
@@ -84,7 +84,7 @@ void CoreConnection::endInput(bool handTail) {
         return;
     if (handTail) {
         while (m_socket->bytesAvailable() > 0)
-            m_backlog.append(m_reader.feed(m_socket->readAll()));
+            m_backlog.append(m_reader.readFrom(*m_socket));
         handOn(false);
         if (m_ended)
             return;

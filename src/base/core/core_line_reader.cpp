@@ -78,6 +78,40 @@ QList<CoreInputLine> CoreLineReader::feed(QByteArrayView chunk) {
     return lines;
 }
 
+QList<CoreInputLine> CoreLineReader::readFrom(QIODevice& device) {
+    const qint64 available = device.bytesAvailable();
+    if (available <= 0)
+        return {};
+    if (!gatheringLongLine() || m_skipLineFeed)
+        return feed(device.readAll());
+    const qsizetype start = m_pending.size();
+    if (m_pending.capacity() < start + available)
+        m_pending.reserve(std::max(start + available, 2 * m_pending.capacity()));
+    m_pending.resize(start + available);
+    const qint64 read = device.read(m_pending.data() + start, available);
+    m_pending.resize(start + std::max<qint64>(read, 0));
+    const auto isTerminator = [](char c) { return c == '\n' || c == '\r'; };
+    const char* const end = m_pending.constData() + m_pending.size();
+    const char* const terminator = std::find_if(m_pending.constData() + start, end, isTerminator);
+    if (terminator == end)
+        return {};
+    // The line ends within what came: it goes on as it is, and what follows its end goes through as a
+    // chunk of its own.
+    const qsizetype lineEnd = terminator - m_pending.constData();
+    qsizetype restFrom = lineEnd + 1;
+    if (*terminator == '\r') {
+        if (terminator + 1 == end)
+            m_skipLineFeed = true;
+        else if (terminator[1] == '\n')
+            ++restFrom;
+    }
+    const QByteArray rest = m_pending.sliced(restFrom);
+    m_pending.truncate(lineEnd);
+    QList<CoreInputLine> lines{takePending()};
+    lines.append(feed(rest));
+    return lines;
+}
+
 std::optional<CoreInputLine> CoreLineReader::finish() {
     m_skipLineFeed = false;
     if (m_pending.isEmpty())

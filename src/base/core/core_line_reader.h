@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 
@@ -35,6 +36,10 @@ public:
 
     // Takes the next chunk and hands back the lines it completed, in order.
     QList<CoreInputLine> feed(QByteArrayView chunk);
+    // The same for what `device` holds now. While a long line is gathered, the bytes are read straight
+    // into its room, not copied there from a chunk of their own: the line is megabytes, read on the
+    // thread that serves the connection.
+    QList<CoreInputLine> readFrom(QIODevice& device);
 
     // The input has ended: the unterminated rest, if any, is the last line.
     std::optional<CoreInputLine> finish();
@@ -46,6 +51,7 @@ public:
 
 private:
     CoreInputLine take(QByteArrayView bytes) const;
+    bool gatheringLongLine() const { return m_rawLineBytes >= 0 && m_pending.size() >= m_rawLineBytes; }
     CoreInputLine takePending();
 
     qsizetype m_rawLineBytes;
