@@ -19,12 +19,15 @@
 #include "widgets/ui_clock.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace bench_connections_page {
 
@@ -161,16 +164,41 @@ private:
     CoreController& m_core;
 };
 
+// The stand-in's mean time for its last `answers` "getConnections" answers, from its timings file.
+double standInAnswerMs(const QString& timingsPath, int answers) {
+    QFile file(timingsPath);
+    if (answers <= 0 || !file.open(QIODevice::ReadOnly))
+        return 0;
+    std::vector<double> ms;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const Json entry = parseJson(std::string_view(line.constData(), std::size_t(line.size())));
+        if (entry.value("method", "") == "getConnections")
+            ms.push_back(entry.value("us", 0.0) / 1000.0);
+    }
+    const std::size_t taken = std::min(ms.size(), std::size_t(answers));
+    double sum = 0;
+    for (std::size_t i = ms.size() - taken; i < ms.size(); ++i)
+        sum += ms[i];
+    return taken == 0 ? 0 : sum / double(taken);
+}
+
 // The page on its own one-second poll against the stand-in core holding `range(0)` connections (a tenth
 // of which move traffic between polls, as busy connections do). One refresh is the poll's fetch, the
 // reply's transport and decoding, the model update and the repainted page; its CPU is taken for the main
 // thread and for the whole process (the decoding workers included; the stand-in is a process of its own).
 // At one refresh a second, a refresh's CPU milliseconds divided by 10 is the share of one core in percent.
 // "refresh_ms" is the wall time from the poll's start to the repainted page: it must stay well under the
-// interval, or the refreshes fall behind.
+// interval, or the refreshes fall behind. "stand_in_ms_per_refresh" is the part of it the stand-in spent
+// answering (from the command read to the reply handed to its socket): a real core's share, not the
+// program's.
 void BM_ConnectionsEndToEnd(benchmark::State& state) {
     const int count = int(state.range(0));
-    const QByteArray scenario = QByteArray::fromStdString(Json{{"extraConnections", count}}.dump());
+    QTemporaryDir timingsDir;
+    const QString timingsPath = timingsDir.filePath(QStringLiteral("timings.jsonl"));
+    const QByteArray scenario = QByteArray::fromStdString(
+        Json{{"extraConnections", count}, {"fixed", true}, {"timings", timingsPath.toStdString()}}.dump());
     bench::StandInCore core(scenario);
     if (!core.failure().isEmpty()) {
         state.SkipWithError(core.failure().toStdString().c_str());
@@ -221,6 +249,7 @@ void BM_ConnectionsEndToEnd(benchmark::State& state) {
         double(controller.connectionEntriesRead() - entriesReadBefore) / rounds;
     state.counters["refresh_ms"] = refreshMs / rounds;
     state.counters["refresh_worst_ms"] = worstRefreshMs;
+    state.counters["stand_in_ms_per_refresh"] = standInAnswerMs(timingsPath, int(rounds));
     delete view;
     QApplication::processEvents();
 }

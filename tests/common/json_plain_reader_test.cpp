@@ -62,6 +62,15 @@ std::string manyKeys(int count, bool repeated) {
     return text;
 }
 
+// A string longer than the room a reading starts with, many times over, with escapes and UTF-8 of every
+// length throughout: a document's text sent as a string.
+std::string longEscapedString() {
+    std::string text = "\"";
+    for (int i = 0; i < 8000; ++i)
+        text += R"({\"k\":\"é中😀\u00e9\ud83d\ude00\\\n\"},)";
+    return text + "\"";
+}
+
 // Every text reads as the library reads it: the same document, or a malformed-text failure where the
 // library fails. `quick` tells whether the quick reader takes the text itself or leaves it to the library.
 TEST(PlainJsonReader, ReadsEveryTextAsTheLibraryDoes) {
@@ -91,6 +100,8 @@ TEST(PlainJsonReader, ReadsEveryTextAsTheLibraryDoes) {
         // Strings: escapes, surrogate pairs, a zero character, UTF-8 of every length.
         {R"(["\"\\\/\b\f\n\r\t", "\u00e9\u4E2D\ud83d\ude00\u0000", "é中😀ü"])", true},
         {"\"" + std::string(70'000, 'x') + "\\n\"", true},
+        {longEscapedString(), true},
+        {"[" + longEscapedString() + "," + longEscapedString() + "]", true},
         {nested(256), true},
         // Valid, but left to the library.
         {"\xEF\xBB\xBF{}", false},

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <unistd.h>
 
 namespace fakecore {
@@ -40,13 +41,14 @@ Json otherValue(const Json& data) {
     return data;
 }
 
-// The text of replyJson(…).dump() and its line feed, put together without copying the data into a line
-// first: a parsed profile is megabytes.
-std::string replyText(const Json& id, const std::string& method, const Json& data, int code) {
-    std::string text = "{\"method\":" + Json(method).dump() + ",\"data\":";
-    text += data.dump();
-    text += ",\"id\":" + id.dump() + ",\"code\":" + std::to_string(code) + "}\n";
-    return text;
+// The text of replyJson(…).dump() and its line feed before and after the data's JSON text: the data goes
+// to the socket as it is, without being copied into a line first (a parsed profile is megabytes).
+std::string replyHead(const std::string& method) {
+    return "{\"method\":" + Json(method).dump() + ",\"data\":";
+}
+
+std::string replyTail(const Json& id, int code) {
+    return ",\"id\":" + id.dump() + ",\"code\":" + std::to_string(code) + "}\n";
 }
 
 // The line of a reply, as the core writes it.
@@ -289,6 +291,9 @@ void FakeCore::handleCommand(QLocalSocket* socket, const Json& command) {
             result = {error.what(), -1};
         }
     }
+    // Faults and misbehaviour change the answer's document: a written one is read back for them.
+    if (result.dataText && (fault.kind != FaultKind::none || m_scenario.misbehave))
+        result.data = Json::parse(*std::exchange(result.dataText, nullptr));
     if (fault.kind != FaultKind::ignored)
         recordState(method, command.value("data", Json()), result);
     if (method == "asyncTestDelay" && fault.kind == FaultKind::none && answerDelayTest(socket, id, method, result))
@@ -401,8 +406,13 @@ void FakeCore::misbehave(QLocalSocket* socket, const Json& id, const std::string
 void FakeCore::reply(QLocalSocket* socket, const Json& id, const std::string& method, const Answer& answer,
                      const Fault& fault) {
     if (fault.kind == FaultKind::none) {
-        const std::string text = replyText(id, method, answer.data, answer.code);
-        socket->write(text.data(), static_cast<qint64>(text.size()));
+        const std::string dumped = answer.dataText ? std::string() : answer.data.dump();
+        const std::string& data = answer.dataText ? *answer.dataText : dumped;
+        const std::string head = replyHead(method);
+        const std::string tail = replyTail(id, answer.code);
+        socket->write(head.data(), static_cast<qint64>(head.size()));
+        socket->write(data.data(), static_cast<qint64>(data.size()));
+        socket->write(tail.data(), static_cast<qint64>(tail.size()));
         socket->flush();
         return;
     }
@@ -534,7 +544,7 @@ FakeCore::Answer FakeCore::answer(const std::string& method, const Json& data) {
     if (method == "asyncTestDelay")
         return delayTest(parseParams(data));
     if (method == "getConnections")
-        return {textJson(Json{{"connections", connections()}})};
+        return {Json(), 0, connectionsText()};
     if (method == "closeConnections" || method == "resetConnections") {
         m_proxy.closeAll();
         return {true};
@@ -749,42 +759,21 @@ Json FakeCore::providersList() const {
     return list;
 }
 
-Json FakeCore::connections() {
-    Json list = m_proxy.connections();
-    if (m_extraConnectionsStart.empty())
-        m_extraConnectionsStart = isoNow();
-    const std::string& start = m_extraConnectionsStart;
-    const int answer = m_extraConnectionsListed++;
-    for (int i = 0; i < m_scenario.extraConnections; ++i) {
-        const int moved = i % 10 == 0 ? answer : 0;
-        Json metadata{{"network", "tcp"},
-                      {"type", "HTTP"},
-                      {"sourceIP", "127.0.0.1"},
-                      {"sourcePort", std::to_string(50000 + i % 10000)},
-                      {"destinationIP", "93.184.216.34"},
-                      {"destinationPort", "443"},
-                      {"host", "host-" + std::to_string(i) + ".example.com"},
-                      {"dnsMode", "normal"},
-                      {"uid", 501},
-                      {"process", "Browser"},
-                      {"processPath", "/Applications/Browser.app/Contents/MacOS/Browser"},
-                      {"specialProxy", ""},
-                      {"specialRules", ""},
-                      {"remoteDestination", "93.184.216.34"},
-                      {"sourceGeoIP", Json::array()},
-                      {"destinationGeoIP", Json::array({"US"})},
-                      {"destinationIPASN", "AS15133"},
-                      {"sourceIPASN", ""}};
-        list.push_back(Json{{"id", "00000000-0000-4000-8000-" + std::to_string(100000000000LL + i)},
-                            {"metadata", metadata},
-                            {"upload", 1024 * (i % 97 + moved)},
-                            {"download", 4096 * (i % 89 + moved)},
-                            {"start", start},
-                            {"chains", Json::array({"HK 01", "Proxy"})},
-                            {"rule", "DomainSuffix"},
-                            {"rulePayload", "example.com"}});
-    }
-    return list;
+std::shared_ptr<const std::string> FakeCore::connectionsText() {
+    std::string list = "{\"connections\":[";
+    const Json proxied = m_proxy.connections();
+    for (std::size_t i = 0; i < proxied.size(); ++i)
+        list += (i > 0 ? "," : "") + proxied[i].dump();
+    // An answer still holding the last text keeps it; this one gets a text of its own.
+    if (m_connectionsText.use_count() > 1)
+        m_connectionsText = std::make_shared<std::string>();
+    std::string& text = *m_connectionsText;
+    text.clear();
+    text += '"';
+    text += escapedInString(list);
+    m_extraConnections.appendEscaped(text, m_scenario.extraConnections, m_extraConnectionsListed++, !proxied.empty());
+    text += "]}\"";
+    return m_connectionsText;
 }
 
 std::string FakeCore::memory() const {

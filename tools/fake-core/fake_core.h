@@ -2,6 +2,7 @@
 
 #include "config_model.h"
 #include "http_proxy.h"
+#include "made_up_connections.h"
 #include "scenario.h"
 
 #include <QByteArray>
@@ -15,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -34,6 +36,9 @@ private:
     struct Answer {
         Json data;
         int code = 0;
+        // The data's JSON text, when it was written already (in place of `data`): a long connection list
+        // is written straight into it.
+        std::shared_ptr<const std::string> dataText;
     };
 
     QLocalSocket* openConnection(std::function<void(QLocalSocket*)> onConnected);
@@ -66,7 +71,9 @@ private:
     void writeBurst();
     Json providersList() const;
     Json providerEntry(const ConfigModel::Provider& provider) const;
-    Json connections();
+    // The escaped JSON text of the "getConnections" answer's string: the proxy's connections and the
+    // scenario's made-up ones.
+    std::shared_ptr<const std::string> connectionsText();
     std::string memory() const;
     int delayOf(const std::string& node) const;
     std::string listenProxy();
@@ -91,8 +98,11 @@ private:
     int m_updates = 0;                    // and by updateConfig
     std::map<std::string, int> m_tested;  // latency tests received, by node
     HttpProxy m_proxy;
-    std::string m_extraConnectionsStart; // when the made-up connections opened: at their first listing
-    int m_extraConnectionsListed = 0;    // answers that listed them so far
+    MadeUpConnections m_extraConnections;
+    // Where the connection list is written, kept with its room from one answer to the next: the list of
+    // the made-up connections is megabytes, and fresh memory of that size costs a fault for every page.
+    std::shared_ptr<std::string> m_connectionsText = std::make_shared<std::string>();
+    int m_extraConnectionsListed = 0; // answers that listed them so far
     qint64 m_sampledUp = 0;
     qint64 m_sampledDown = 0;
     struct BurstAnswer {

@@ -2,12 +2,37 @@
 
 #include "common/json_plain_reader.h"
 
+#include <QByteArrayView>
+#include <QHash>
+
+#include <cstring>
+#include <optional>
 #include <string>
-#include <unordered_map>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace velyn {
+
+namespace {
+
+// The id of an entry that begins with it, {"id":"…", as its raw text between the quotes (escapes left as
+// they are); empty for any other beginning. A core writes the id first; an entry that does not is simply
+// not looked up by it.
+std::string_view leadingId(std::string_view entry) {
+    constexpr std::string_view head = R"({"id":")";
+    if (!entry.starts_with(head))
+        return {};
+    for (std::size_t at = head.size(); at < entry.size(); ++at) {
+        if (entry[at] == '\\')
+            ++at;
+        else if (entry[at] == '"')
+            return entry.substr(head.size(), at - head.size());
+    }
+    return {};
+}
+
+} // namespace
 
 class ConnectionListMemo {
 public:
@@ -16,26 +41,60 @@ public:
 
     std::string_view text() const { return m_text; }
     qsizetype size() const { return m_records.size(); }
-    // The record read from an entry of exactly this text; null when there was none.
-    const TrackerInfo* find(std::string_view entry) const {
-        const auto found = m_entries.find(entry);
-        return found == m_entries.end() ? nullptr : &m_records.at(found->second);
-    }
 
-    // Written by the reading that fills it, before it is handed on; read only afterwards.
-    void remember(std::string_view entry, qsizetype row) { m_entries.emplace(entry, row); }
-    void forgetEntries() { m_entries.clear(); }
+    // The row whose entry the text from `at` to `end` begins with, byte for byte: `expected` when it
+    // does (a list polled again keeps its order), else the row of the same id. None when the entry is
+    // new or changed. An entry was a whole object, so the same bytes are the same object, ending where
+    // that entry ended; nothing after them needs to be looked at.
+    std::optional<qsizetype> match(const char* at, const char* end, qsizetype expected) const {
+        const auto matches = [&](qsizetype row) {
+            const std::string_view entry = m_entries[static_cast<std::size_t>(row)];
+            return static_cast<std::size_t>(end - at) >= entry.size() &&
+                   std::memcmp(at, entry.data(), entry.size()) == 0;
+        };
+        if (expected >= 0 && expected < static_cast<qsizetype>(m_entries.size()) && matches(expected))
+            return expected;
+        const std::string_view id = leadingId(std::string_view(at, static_cast<std::size_t>(end - at)));
+        if (id.empty())
+            return std::nullopt;
+        const auto found = m_rowsById.constFind(QByteArrayView(id.data(), static_cast<qsizetype>(id.size())));
+        if (found == m_rowsById.cend() || *found == expected || !matches(*found))
+            return std::nullopt;
+        return *found;
+    }
+    std::string_view entry(qsizetype row) const { return m_entries[static_cast<std::size_t>(row)]; }
+    const TrackerInfo& record(qsizetype row) const { return m_records.at(row); }
+
+    // Written by the reading that fills it, before it is handed on; read only afterwards. Rows come in
+    // order, from 0.
+    void remember(std::string_view entry) {
+        if (const std::string_view id = leadingId(entry); !id.empty())
+            m_rowsById.insert(QByteArrayView(id.data(), static_cast<qsizetype>(id.size())),
+                              static_cast<qsizetype>(m_entries.size()));
+        m_entries.push_back(entry);
+    }
+    void reserve(qsizetype rows) {
+        m_entries.reserve(static_cast<std::size_t>(rows));
+        m_rowsById.reserve(rows);
+    }
+    void forgetEntries() {
+        m_entries.clear();
+        m_rowsById.clear();
+    }
     void keepRecords(QList<TrackerInfo> records) { m_records = std::move(records); }
     // Gives the text back when the reading failed; the memo is of no use then.
     std::string takeText() {
-        m_entries.clear();
+        forgetEntries();
         return std::exchange(m_text, {});
     }
 
 private:
     std::string m_text;
-    // Each entry's text (within m_text) and its row in m_records.
-    std::unordered_map<std::string_view, qsizetype> m_entries;
+    // Each row's entry text, within m_text; and the rows of the entries that lead with their id.
+    std::vector<std::string_view> m_entries;
+    // The toolkit's table keeps its entries in a few blocks rather than one allocation each: it is built
+    // and let go of at every poll.
+    QHash<QByteArrayView, qsizetype> m_rowsById;
     QList<TrackerInfo> m_records;
 };
 
@@ -118,31 +177,38 @@ private:
 
     bool connections(QList<TrackerInfo>& list, int depth) {
         // A list is about as long as the one before.
-        if (m_previous)
+        if (m_previous) {
             list.reserve(m_previous->size());
+            if (m_next)
+                m_next->reserve(m_previous->size());
+        }
+        // The row of the list before that the next entry is expected to repeat: the one after the last
+        // taken over.
+        qsizetype expected = 0;
         return array(depth, [&] {
             const char* const begin = m_in.position();
             // The same text gives the same record, or fails the same way: one read before is taken over.
-            if (const char* end = m_previous && m_in.peek() == '{' ? m_in.containerEnd() : nullptr) {
-                const std::string_view entry(begin, static_cast<std::size_t>(end - begin));
-                if (const TrackerInfo* known = m_previous->find(entry)) {
-                    list.append(*known);
-                    m_in.moveTo(end);
-                    remember(entry, list.size() - 1);
-                    return true;
-                }
+            if (const std::optional<qsizetype> row =
+                    m_previous && m_in.peek() == '{' ? m_previous->match(begin, m_in.end(), expected) : std::nullopt) {
+                const std::string_view entry = m_previous->entry(*row);
+                list.append(m_previous->record(*row));
+                m_in.moveTo(begin + entry.size());
+                remember(std::string_view(begin, entry.size()));
+                expected = *row + 1;
+                return true;
             }
+            ++expected;
             ++m_entriesRead;
             if (!connection(list.emplace_back(), depth + 1))
                 return false;
-            remember(std::string_view(begin, static_cast<std::size_t>(m_in.position() - begin)), list.size() - 1);
+            remember(std::string_view(begin, static_cast<std::size_t>(m_in.position() - begin)));
             return true;
         });
     }
 
-    void remember(std::string_view entry, qsizetype row) {
+    void remember(std::string_view entry) {
         if (m_next)
-            m_next->remember(entry, row);
+            m_next->remember(entry);
     }
 
     bool connection(TrackerInfo& info, int depth) {

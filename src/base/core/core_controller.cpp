@@ -283,7 +283,8 @@ QCoro::Task<QList<TrackerInfo>> CoreController::getConnections() {
         reading = co_await std::move(job);
     }
     if (alive.alive()) {
-        m_connectionsRead = std::move(reading.memo);
+        // The list before, its text and records, is let go of on a worker.
+        releaseOnWorker(std::exchange(m_connectionsRead, std::move(reading.memo)));
         m_connectionEntriesRead += reading.entriesRead;
     }
     co_return std::move(reading.connections);

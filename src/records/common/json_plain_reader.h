@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -51,7 +52,7 @@ inline std::size_t utf8SequenceLength(const char* p, const char* end) {
     return 0;
 }
 
-inline void appendUtf8(std::string& out, std::uint32_t code) {
+template <typename Out> void appendUtf8(Out& out, std::uint32_t code) {
     if (code < 0x80) {
         out.push_back(static_cast<char>(code));
     } else if (code < 0x800) {
@@ -227,6 +228,57 @@ public:
     bool string(std::string& out) {
         ++m_p; // the opening quote
         out.clear();
+        StringWriter writer(out);
+        const bool read = decodeString(writer);
+        writer.finish();
+        return read;
+    }
+
+private:
+    // Writes a string's text through a pointer into room made ahead of it, rather than appending piece by
+    // piece: a whole document may come as one string, with an escaped quote every few characters.
+    class StringWriter {
+    public:
+        explicit StringWriter(std::string& out)
+            : m_out(out) {
+            // The room the string has already (its own buffer, or one reused for many strings), within
+            // reason: all of it is written over.
+            out.resize(std::min<std::size_t>(out.capacity(), kStartRoom));
+            m_at = out.data();
+            m_limit = m_at + out.size();
+        }
+
+        // Makes room for `count` more bytes; `rawLeft` is the raw text left, which the rest of the decoded
+        // string never exceeds.
+        void need(std::size_t count, std::size_t rawLeft) {
+            if (static_cast<std::size_t>(m_limit - m_at) >= count)
+                return;
+            const std::size_t length = static_cast<std::size_t>(m_at - m_out.data());
+            std::size_t size = std::max(length + count, 2 * m_out.size());
+            // A long one gets the room of the rest of the text at once, rather than a copy at every growth.
+            if (length >= kLongString)
+                size = std::max(size, length + rawLeft);
+            m_out.resize(size);
+            m_at = m_out.data() + length;
+            m_limit = m_out.data() + m_out.size();
+        }
+        void push_back(char c) { *m_at++ = c; }
+        void append(const char* from, std::size_t count) {
+            std::memcpy(m_at, from, count);
+            m_at += count;
+        }
+        void finish() { m_out.resize(static_cast<std::size_t>(m_at - m_out.data())); }
+
+    private:
+        static constexpr std::size_t kStartRoom = 256;
+        static constexpr std::size_t kLongString = 64 * 1024;
+
+        std::string& m_out;
+        char* m_at = nullptr;
+        char* m_limit = nullptr;
+    };
+
+    bool decodeString(StringWriter& out) {
         while (true) {
             const char* run = m_p;
             while (m_p != m_end) {
@@ -235,7 +287,9 @@ public:
                     break;
                 ++m_p;
             }
-            out.append(run, m_p);
+            // Room for the run, and for the escape or the character after it (at most four bytes).
+            out.need(static_cast<std::size_t>(m_p - run) + 4, static_cast<std::size_t>(m_end - run) + 4);
+            out.append(run, static_cast<std::size_t>(m_p - run));
             if (m_p == m_end)
                 return false;
             const auto c = static_cast<unsigned char>(*m_p);
@@ -258,8 +312,7 @@ public:
         }
     }
 
-private:
-    bool escape(std::string& out) {
+    bool escape(StringWriter& out) {
         ++m_p; // the backslash
         if (m_p == m_end)
             return false;
@@ -404,37 +457,9 @@ public:
     bool atEnd() const { return m_p == m_end; }
     bool closed() const { return m_closed; }
     const char* position() const { return m_p; }
+    const char* end() const { return m_end; }
 
-    // At an opening bracket: where the container ends (past its closing bracket), found by its brackets
-    // and strings alone, without checking or reading what lies between; null when the text ends first.
-    // For a reader that has read the very same text before and takes what it read then.
-    const char* containerEnd() const {
-        int depth = 0;
-        for (const char* p = m_p; p != m_end; ++p) {
-            switch (*p) {
-            case '"':
-                for (++p; p != m_end && *p != '"'; ++p)
-                    if (*p == '\\' && ++p == m_end)
-                        return nullptr;
-                if (p == m_end)
-                    return nullptr;
-                break;
-            case '{':
-            case '[':
-                ++depth;
-                break;
-            case '}':
-            case ']':
-                if (--depth == 0)
-                    return p + 1;
-                break;
-            default:
-                break;
-            }
-        }
-        return nullptr;
-    }
-    // Moves on to `p`, which lies ahead in the text (a container's end from containerEnd).
+    // Moves on to `p`, which lies ahead in the text (past a value known to be there).
     void moveTo(const char* p) { m_p = p; }
 
     void skipSpace() {

@@ -3,6 +3,7 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QFuture>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -53,6 +54,13 @@ template <typename Job> auto runWorkerJob(Job job) -> QCoro::Task<std::invoke_re
         }
     });
     return detail::awaitWorkerOutcome<Result>(std::move(done), std::move(outcome));
+}
+
+// Lets go of `value` on a pool thread, for the last owner of something large (twenty thousand records, a
+// text of megabytes) whose freeing would cost the caller's thread milliseconds. The job owns the value;
+// what it still shares with the caller (implicitly shared texts and lists) is counted atomically.
+template <typename T> void releaseOnWorker(T value) {
+    QThreadPool::globalInstance()->start([value = std::move(value)]() mutable { T gone = std::move(value); });
 }
 
 } // namespace velyn

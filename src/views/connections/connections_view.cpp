@@ -1,6 +1,7 @@
 #include "connections/connections_view.h"
 
 #include "common/detached.h"
+#include "common/worker_job.h"
 #include "connections/tracker_info_detail_view.h"
 #include "connections/tracker_services.h"
 #include "l10n/app_localizations.h"
@@ -105,8 +106,10 @@ void TrackerInfosPage::addKeyword(const QString& name) {
 }
 
 void TrackerInfosPage::setTrackerInfos(QList<TrackerInfo> infos) {
-    m_state.trackerInfos = std::move(infos);
+    // The list before is let go of once the new one is shown, away from this thread: thousands of records.
+    QList<TrackerInfo> before = std::exchange(m_state.trackerInfos, std::move(infos));
     showList(false);
+    releaseOnWorker(std::move(before));
 }
 
 void TrackerInfosPage::openDetail(const TrackerInfo& info) {

@@ -68,11 +68,45 @@ QVariant ConnectionListModel::data(const QModelIndex& index, int role) const {
     return trackerData(m_items.at(index.row()), role);
 }
 
-void ConnectionListModel::setConnections(QList<TrackerInfo> next) {
-    QHash<QString, qsizetype> nextRows;
-    nextRows.reserve(next.size());
+bool ConnectionListModel::holdsSameConnections(const QList<TrackerInfo>& next) const {
+    if (next.size() != m_items.size())
+        return false;
     for (qsizetype i = 0; i < next.size(); ++i)
-        nextRows.insert(next[i].id, i);
+        if (next.at(i).id != m_items.at(i).id)
+            return false;
+    return true;
+}
+
+void ConnectionListModel::updateRecords(const QList<TrackerInfo>& next) {
+    qsizetype changedFirst = -1;
+    for (qsizetype i = 0; i <= next.size(); ++i) {
+        const bool changed = i < next.size() && !(std::as_const(m_items).at(i) == next.at(i));
+        if (changed) {
+            m_items[i] = next.at(i);
+            if (changedFirst < 0)
+                changedFirst = i;
+        } else if (changedFirst >= 0) {
+            emit dataChanged(index(int(changedFirst)), index(int(i - 1)));
+            changedFirst = -1;
+        }
+    }
+}
+
+void ConnectionListModel::setConnections(QList<TrackerInfo> next) {
+    // Read only: the list is shared with its sender, and a write would copy every record of it.
+    const QList<TrackerInfo>& incoming = next;
+    // The usual poll: the same connections in the same order, some with new traffic. Their ids and
+    // records are compared where they stand (an unchanged record shares its texts with the one before, so
+    // that costs a pointer a text) and only the changed rows are written and reported.
+    if (holdsSameConnections(incoming)) {
+        updateRecords(incoming);
+        return;
+    }
+    QHash<QString, qsizetype> nextRows;
+    nextRows.reserve(incoming.size());
+    m_idsIndexed += incoming.size();
+    for (qsizetype i = 0; i < incoming.size(); ++i)
+        nextRows.insert(incoming.at(i).id, i);
 
     // Closed connections go, in runs from the end so that the rows before stay where they are.
     for (qsizetype row = m_items.size() - 1; row >= 0;) {
@@ -115,10 +149,10 @@ void ConnectionListModel::setConnections(QList<TrackerInfo> next) {
             emit dataChanged(index(int(changedFirst)), index(int(end - 1)));
         changedFirst = -1;
     };
-    for (qsizetype i = 0; i < next.size();) {
-        if (i < m_items.size() && m_items[i].id == next[i].id) {
-            if (!(m_items[i] == next[i])) {
-                m_items[i] = next[i];
+    for (qsizetype i = 0; i < incoming.size();) {
+        if (i < m_items.size() && m_items[i].id == incoming.at(i).id) {
+            if (!(m_items[i] == incoming.at(i))) {
+                m_items[i] = incoming.at(i);
                 if (changedFirst < 0)
                     changedFirst = i;
             } else {
@@ -130,11 +164,11 @@ void ConnectionListModel::setConnections(QList<TrackerInfo> next) {
         flushChanged(i);
         // The kept connections are in order, so the run of new ones ends at the next kept one.
         qsizetype end = i;
-        while (end < next.size() && !(i < m_items.size() && next[end].id == m_items[i].id))
+        while (end < incoming.size() && !(i < m_items.size() && incoming.at(end).id == m_items[i].id))
             ++end;
         beginInsertRows({}, int(i), int(end - 1));
         for (qsizetype k = i; k < end; ++k)
-            m_items.insert(k, next[k]);
+            m_items.insert(k, incoming.at(k));
         endInsertRows();
         i = end;
     }

@@ -38,9 +38,17 @@ public:
     const QList<TrackerInfo>& items() const { return m_items; }
 
     void setConnections(QList<TrackerInfo> connections);
+    // How many connections were looked up by id so far (a list of other connections than before is), for
+    // the tests.
+    qsizetype idsIndexed() const { return m_idsIndexed; }
 
 private:
+    bool holdsSameConnections(const QList<TrackerInfo>& next) const;
+    // Takes over the records that changed and reports their rows, for a list of the same connections.
+    void updateRecords(const QList<TrackerInfo>& next);
+
     QList<TrackerInfo> m_items;
+    qsizetype m_idsIndexed = 0;
 };
 
 // The reported requests, newest at the top.

@@ -56,6 +56,39 @@ TEST(ConnectionListModel, ANewListChangesOnlyTheRowsThatChanged) {
     EXPECT_EQ(resets.size(), 0);
 }
 
+// The usual poll brings the same connections, a few with new traffic: they are compared where they stand,
+// without looking each one up by id, and each run of changed rows is reported once.
+TEST(ConnectionListModel, TheSameConnectionsAgainAreComparedWhereTheyStand) {
+    ConnectionListModel model;
+    QList<TrackerInfo> list;
+    for (int i = 0; i < 1000; ++i)
+        list.append(tracker(QString::number(i), QStringLiteral("host-%1.example").arg(i)));
+    model.setConnections(list);
+    const qsizetype indexed = model.idsIndexed();
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy relaid(&model, &QAbstractItemModel::layoutChanged);
+
+    for (const int row : {0, 3, 4, 999})
+        list[row].upload += 512;
+    model.setConnections(list);
+    EXPECT_EQ(model.idsIndexed(), indexed);
+    QList<std::pair<int, int>> runs;
+    for (const QList<QVariant>& signal : changed)
+        runs.append({signal[0].toModelIndex().row(), signal[1].toModelIndex().row()});
+    EXPECT_EQ(runs, (QList<std::pair<int, int>>{{0, 0}, {3, 4}, {999, 999}}));
+    EXPECT_EQ(model.trackerAt(4).upload, list[4].upload);
+    EXPECT_EQ(inserted.size() + removed.size() + relaid.size(), 0);
+
+    // One connection fewer: the list is looked up by id again.
+    list.removeAt(500);
+    model.setConnections(list);
+    EXPECT_GT(model.idsIndexed(), indexed);
+    EXPECT_EQ(removed.size(), 1);
+    EXPECT_EQ(model.rowCount(), 999);
+}
+
 class ConnectionsViewTest : public ListFixture {
 protected:
     ConnectionsView* open() { return show(new ConnectionsView(services)); }
