@@ -77,6 +77,9 @@ public:
     void fullSetup();
     // Pushes the live core settings to the core after a quiet time; a failure is shown as a message.
     void updateConfigDebounce();
+    // Runs the debounced apply or update of `tag` now instead of at the end of its quiet time; false when
+    // none is pending. A test reads from it that nothing waits without letting the quiet time pass.
+    bool flushDebounced(FunctionTag tag) { return m_debouncer.flush(tag); }
     void changeMode(Mode mode);
 
     using AfterApply = std::function<QCoro::Task<void>()>;

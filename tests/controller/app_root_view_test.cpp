@@ -5,6 +5,9 @@
 #include "desktop/connectivity.h"
 #include "logs_controller_ext.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
+
 namespace velyn::test {
 namespace {
 
@@ -108,7 +111,7 @@ TEST_F(RootViewTest, AStoredProfileBeforeTheStartLeavesNoListenerFailureInTheLog
         config.mode = Mode::global;
         return config;
     });
-    spin(std::chrono::milliseconds(50));
+    flushQueued();
     EXPECT_FALSE(log.contains(QStringLiteral("not attached"))) << log.dump().toStdString();
     await(root->start());
     EXPECT_FALSE(log.contains(QStringLiteral("not attached"))) << log.dump().toStdString();
@@ -116,11 +119,35 @@ TEST_F(RootViewTest, AStoredProfileBeforeTheStartLeavesNoListenerFailureInTheLog
 }
 
 TEST_F(RootViewTest, TheProfileAutoUpdateIsReArmedAfterEveryRun) {
-    auto root = makeRoot(std::chrono::milliseconds(30));
+    // Every run finds one stored profile due, and a loopback server that counts the runs refuses its
+    // download with a server error (a refusal, unlike a cut connection, is not tried again): a failed run
+    // must not end the automatic updates. The start runs one update of its own and only the timer starts
+    // the others, so a fourth download shows that it was armed again after each run before.
+    QTcpServer subscription;
+    ASSERT_TRUE(subscription.listen(QHostAddress::LocalHost, 0));
+    int downloads = 0;
+    QObject::connect(&subscription, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = subscription.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&downloads, socket] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                ++downloads;
+                socket->write("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    Profile profile;
+    profile.id = 78;
+    profile.label = QStringLiteral("Due");
+    profile.url = QStringLiteral("http://127.0.0.1:%1/profile").arg(subscription.serverPort());
+    profile.autoUpdate = true;
+    harness.ref().notifier(profilesProvider).setState({profile});
+
+    auto root = makeRoot(std::chrono::milliseconds(1));
     await(root->start());
-    // Several runs pass; the timer is armed again after each.
-    spin(std::chrono::milliseconds(150));
-    EXPECT_TRUE(root->isAutoUpdateArmed());
+    EXPECT_TRUE(spinUntil([&] { return downloads >= 4; })) << "the automatic update stopped after a run";
 }
 
 } // namespace

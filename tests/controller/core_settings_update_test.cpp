@@ -48,10 +48,16 @@ TEST_F(CoreSettingsUpdateTest, ASwitchOnThePageReachesTheRunningCoreOnce) {
     services = std::make_unique<AppConfigServices>(*app);
     page = std::make_unique<ConfigView>(*container, *services);
 
+    // The update's quiet time never ends by itself here: it is run at once, and the core's answer to a
+    // later command shows that whatever it sent has been answered.
+    setup().setTimings({30ms, 1h});
     page->row(ConfigItem::allowLan)->tap();
     page->row(ConfigItem::tcpConcurrent)->tap();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(setup().flushDebounced(FunctionTag::updateConfig));
     ASSERT_TRUE(spinUntil([&] { return count(QStringLiteral("updateConfig")) > 0; }, 3s));
-    spin(100ms);
+    settleWithCore();
+    EXPECT_FALSE(setup().flushDebounced(FunctionTag::updateConfig)) << "both taps make one update";
     const QList<RecordedCommand> updates = recorded(QStringLiteral("updateConfig"));
     ASSERT_EQ(updates.size(), 1);
     EXPECT_EQ(updates[0].params["allow-lan"], true);
@@ -61,7 +67,9 @@ TEST_F(CoreSettingsUpdateTest, ASwitchOnThePageReachesTheRunningCoreOnce) {
 
     // A setting outside the live set waits for the next full configuration: nothing is sent now.
     page->row(ConfigItem::appendSystemDns)->tap();
-    spin(300ms);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(setup().flushDebounced(FunctionTag::updateConfig));
+    settleWithCore();
     EXPECT_EQ(count(QStringLiteral("updateConfig")), 1);
     EXPECT_TRUE(container->read(networkSettingProvider).appendSystemDns);
 }

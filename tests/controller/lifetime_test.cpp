@@ -20,10 +20,12 @@ class ControllerGoesWithWorkPending : public ControllerFixture {};
 
 TEST_F(ControllerGoesWithWorkPending, ADebouncedNodeChangeEndsWithTheController) {
     addProfile(profileText(mixedPort));
-    app->proxies().setDebounceDelay(20ms);
+    // No quiet time: a change that outlived its controller would be due at the first turn of the event
+    // loop, and the core's answer to a later command shows that it would have been answered by then.
+    app->proxies().setDebounceDelay(0ms);
     app->proxies().changeProxyDebounce(QStringLiteral("Proxy"), QStringLiteral("node-b"));
     app.reset();
-    spin(100ms);
+    settleWithCore();
     EXPECT_EQ(count(QStringLiteral("changeProxy")), 0) << "the change must not outlive its controller";
 }
 
@@ -58,11 +60,21 @@ TEST_F(ControllerGoesWithWorkPending, AnApplyWaitingOnItsWorkerEndsQuietly) {
     services.validate = [](QString) -> QCoro::Task<QString> { co_return QString(); };
     app->setup().setProfileFileServices(services);
 
-    runDetached(app->setup().applyProfile(true), QStringLiteral("apply"));
+    // The apply runs detached, as the program runs it; its end is marked however it ends.
+    const auto markingItsEnd = [](QCoro::Task<void> work, std::shared_ptr<bool> ended) -> QCoro::Task<void> {
+        const struct Mark {
+            std::shared_ptr<bool> ended;
+            ~Mark() { *ended = true; }
+        } mark{std::move(ended)};
+        co_await std::move(work);
+    };
+    auto applyEnded = std::make_shared<bool>(false);
+    runDetached(markingItsEnd(app->setup().applyProfile(true), applyEnded), QStringLiteral("apply"));
     ASSERT_TRUE(spinUntil([&] { return workerStarted->load(); }));
     app.reset();
     release->release(1);
-    spin(200ms);
+    ASSERT_TRUE(spinUntil([&] { return *applyEnded; })) << "the apply must end once its download has";
+    settleWithCore();
     EXPECT_EQ(count(QStringLiteral("setupConfig")), 0);
     EXPECT_TRUE(host.notices.isEmpty()) << host.notices.join(u'\n').toStdString();
 }
@@ -114,7 +126,7 @@ TEST_F(StartCutShort, TheContainersEndUnwindsTheStartAtOnce) {
     static_cast<void>(start(*app, end)); // detached, as the start sequence runs it
     ASSERT_TRUE(spinUntil([&] { return container->exists(setupStateProvider(kProfileId)); }))
         << "the apply never came to wait for the setup state";
-    spin(50ms);
+    settleWithCore();
     ASSERT_FALSE(end.unwound);
 
     container.reset();

@@ -419,14 +419,20 @@ TEST_F(SetupWiringTest, ALiveSettingChangeSendsOneDebouncedUpdateAndNoSetup) {
     addProfile(profileText(mixedPort));
     await(setup().applyProfile(true));
     makeManager();
+    // The update's quiet time never ends by itself here: it is run at once, and the core's answer to a
+    // later command shows that whatever it sent has been answered.
+    setup().setTimings({30ms, 1h});
     container->notifier(patchClashConfigProvider).update([](const ClashConfig& config) {
         return with(config, &ClashConfig::mode, Mode::global);
     });
     container->notifier(patchClashConfigProvider).update([](const ClashConfig& config) {
         return with(config, &ClashConfig::mode, Mode::direct);
     });
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(setup().flushDebounced(FunctionTag::updateConfig));
     ASSERT_TRUE(spinUntil([&] { return count(QStringLiteral("updateConfig")) > 0; }, 3s));
-    spin(100ms);
+    settleWithCore();
+    EXPECT_FALSE(setup().flushDebounced(FunctionTag::updateConfig)) << "both changes make one update";
     const QList<RecordedCommand> updates = recorded(QStringLiteral("updateConfig"));
     ASSERT_EQ(updates.size(), 1);
     EXPECT_EQ(updates[0].params["mode"], "direct");
@@ -459,8 +465,13 @@ TEST_F(SetupWiringTest, AChangeOfTheCurrentProfileSetsUpAgainAndRenewsTheLists) 
 TEST_F(SetupWiringTest, AFullSetupBeforeStartUpHasEndedDoesNothing) {
     addProfile(profileText(mixedPort));
     container->notifier(initProvider).setState(false);
+    const FixedList<Log> logsBefore = container->read(logsProvider);
     setup().fullSetup();
-    spin(100ms);
+    // It returned at once: the lists it renews are left as they were, and no apply waits.
+    EXPECT_EQ(container->read(logsProvider), logsBefore);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(setup().flushDebounced(FunctionTag::applyProfile));
+    settleWithCore();
     EXPECT_EQ(count(QStringLiteral("setupConfig")), 0);
 }
 
