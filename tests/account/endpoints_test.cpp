@@ -57,31 +57,36 @@ TEST(EndpointResolverState, TheStoredOriginIsTakenOnlyWhenBuiltIn) {
     test::await(second.init());
     EXPECT_EQ(second.current(), resolver.origins().last());
     EXPECT_EQ(second.ordered(), QStringList({resolver.origins().last(), resolver.origins().first()}));
-    test::spin(100ms); // let the probes end
+    // The probes that the starts left running end once every closed origin has refused them.
+    EXPECT_TRUE(test::spinUntil([&] { return !resolver.isProbing() && !second.isProbing(); }));
 }
 
 TEST(EndpointResolverState, MarkGoodWritesOnlyAChangeToABuiltInOrigin) {
+    // Closed loopback origins: the probes that each start leaves running are refused at once.
+    const QString one = test::closedOrigin();
+    const QString other = test::closedOrigin() + "0";
     test::MemoryStringPreferences store;
-    EndpointResolver single({"https://one.example"}, store.opener(), 50ms);
+    EndpointResolver single({one}, store.opener(), 50ms);
     test::await(single.init());
-    single.markGood("https://one.example");
-    single.markGood("https://other.example");
-    EXPECT_EQ(single.ordered(), QStringList{"https://one.example"});
+    single.markGood(one);
+    single.markGood(other);
+    EXPECT_EQ(single.ordered(), QStringList{one});
     EXPECT_EQ(store.writes, 0);
 
-    EndpointResolver two({"https://one.example", "https://two.example"}, store.opener(), 50ms);
+    EndpointResolver two({one, other}, store.opener(), 50ms);
     test::await(two.init());
-    two.markGood("https://two.example");
-    EXPECT_EQ(two.current(), "https://two.example");
-    EXPECT_EQ(store.values.value(PreferenceKeys::endpointLastGood), "https://two.example");
+    two.markGood(other);
+    EXPECT_EQ(two.current(), other);
+    EXPECT_EQ(store.values.value(PreferenceKeys::endpointLastGood), other);
 
     // Without a store the origin still changes, and nothing fails.
     store.failOpen = true;
-    EndpointResolver unstored({"https://one.example", "https://two.example"}, store.opener(), 50ms);
+    EndpointResolver unstored({one, other}, store.opener(), 50ms);
     test::await(unstored.init());
-    unstored.markGood("https://two.example");
-    EXPECT_EQ(unstored.current(), "https://two.example");
-    test::spin(100ms);
+    unstored.markGood(other);
+    EXPECT_EQ(unstored.current(), other);
+    EXPECT_TRUE(test::spinUntil(
+        [&] { return !single.isProbing() && !two.isProbing() && !unstored.isProbing(); }));
 }
 
 TEST(EndpointResolverProbe, TheFirstOriginToAnswerWinsWhateverItsStatus) {

@@ -112,6 +112,7 @@ QCoro::Task<void> probeOne(QString origin, std::chrono::milliseconds limit, Prob
 
 QCoro::Task<std::optional<QString>> EndpointResolver::probeFastest() {
     ProbeOutcome outcome;
+    ++m_probesUnderWay;
     auto remaining = std::make_shared<int>(static_cast<int>(m_origins.size()));
     if (m_origins.isEmpty())
         outcome.complete(std::nullopt);
@@ -121,6 +122,7 @@ QCoro::Task<std::optional<QString>> EndpointResolver::probeFastest() {
     const std::optional<QString> winner = co_await outcome;
     if (!alive.alive())
         co_return winner;
+    --m_probesUnderWay;
     if (winner)
         markGood(*winner);
     co_return winner;

@@ -47,6 +47,8 @@ public:
     // Asks every origin at once; the first to answer with any status wins and is marked good.
     QCoro::Task<std::optional<QString>> probeFastest();
 
+    // Whether a probe started here is still waiting for its outcome (every origin failed, or one answered).
+    bool isProbing() const { return m_probesUnderWay > 0; }
     QString current() const { return m_current; }
     const QStringList& origins() const { return m_origins; }
     // `current` first, then the other origins in built-in order.
@@ -68,6 +70,7 @@ private:
     std::chrono::milliseconds m_probeTimeout;
     QString m_current;
     StringPreferences* m_preferences = nullptr;
+    int m_probesUnderWay = 0;
     // A probe still running when the resolver goes (tests make many) must not touch it.
     OwnerLifetime m_lifetime;
 };
