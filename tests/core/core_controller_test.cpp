@@ -313,8 +313,10 @@ TEST_F(CoreControllerTest, ClosingOpenTunnelsLeavesNothingOnTheCoresErrorOutput)
     for (const auto& tunnel : tunnels)
         EXPECT_TRUE(spinUntil([&] { return tunnel->state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_TRUE(await(controller->getConnections()).isEmpty());
-    // The core's output comes on a pipe of its own, after the reply perhaps.
-    spin(200ms);
+    // The core's output comes on a pipe of its own, after the reply perhaps: the core is ended, and once
+    // it has been reaped every line it wrote has been read.
+    EXPECT_TRUE(await(service->shutdown(true)));
+    ASSERT_TRUE(spinUntil([&] { return service->livingProcessCount() == 0; }, 30s));
     EXPECT_FALSE(log.contains(QStringLiteral("QIODevice")) || log.contains(QStringLiteral("not open")))
         << qPrintable(log.dump());
 }
