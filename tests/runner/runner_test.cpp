@@ -6,6 +6,7 @@
 
 #include "plugins/window_ext.h"
 #include "support/async.h"
+#include "support/ui_flush.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,7 +204,9 @@ TEST_F(QuitRequestTest, EachSignalReachesTheProgramsListenerAndNeverEndsTheProce
         ++expected;
         ASSERT_TRUE(test::spinUntil([&] { return listener.told == expected; }, 2s)) << "signal " << signal;
     }
-    test::spin(50ms);
+    // The listener is told within the request's answer, so a fallback to the normal exit would have come
+    // by now or with what is still queued.
+    test::flushQueued();
     EXPECT_EQ(normalExits, 0);
     windowExt.removeListener(&listener);
 }
