@@ -1,6 +1,7 @@
 #include "account_rig.h"
 
 #include "common/clock.h"
+#include "support/ui_flush.h"
 
 namespace velyn::test {
 namespace {
@@ -166,7 +167,7 @@ TEST_F(ProfileOperations, AddingFromAnAddressDownloadsStoresAndShowsTheProfilesP
 
 TEST_F(ProfileOperations, AnAddressThatFailsToDownloadAddsNothingAndShowsADialog) {
     await(rig.app.profiles().addProfileFormURL(rig.backend.origin() + QStringLiteral("/sub/gone")));
-    spin(std::chrono::milliseconds(20));
+    flushQueued();
 
     EXPECT_TRUE(rig.profiles().isEmpty());
     EXPECT_FALSE(rig.currentId());
